@@ -1,0 +1,43 @@
+#pragma once
+// Everything that asks or tells the user goes through Dialogs, so that every flow of the windows
+// runs in tests with a scripted stand-in for the person (ScriptedDialogs) and for real with
+// QtDialogs. No handler calls QMessageBox or QFileDialog directly.
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace orvanta {
+
+// A running progress indication with a Cancel button.
+class Progress {
+public:
+    virtual ~Progress() = default;
+    // Reports `done` of the total; returns false once the user has asked to cancel.
+    virtual bool Step(int done) = 0;
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // A plain modal message box with an OK button.
+    virtual void ShowMessage(const QString& text) = 0;
+    // A Yes/No question; true only for Yes.
+    virtual bool AskYesNo(const QString& text, const QString& caption) = 0;
+    // An open-file dialog proposing `current`; nullopt when the user cancels.
+    virtual std::optional<QString> OpenFileName(const QString& current) = 0;
+    // A save-file dialog proposing `current`; nullopt when the user cancels.
+    virtual std::optional<QString> SaveFileName(const QString& current) = 0;
+    // A progress dialog over `total` steps with the given label.
+    virtual std::unique_ptr<Progress> StartProgress(const QString& label, int total) = 0;
+};
+
+// Opens a document or an address with the desktop's default handler.
+class DocumentOpener {
+public:
+    virtual ~DocumentOpener() = default;
+    // `target` is a local file path or an absolute URL ("https://...").
+    virtual void Open(const QString& target) = 0;
+};
+
+}  // namespace orvanta

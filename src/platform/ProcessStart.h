@@ -1,0 +1,18 @@
+#pragma once
+// Starting a companion executable hidden, with an argument vector: never through a shell, so a
+// path goes in as one argument whatever characters it holds.
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+namespace orvanta {
+
+// Starts `program` with `arguments` (argv[1..]); returns the child's pid, or -1 when it could not
+// be started. The caller does not wait; finished children are reaped by later calls.
+pid_t StartProcess(const QString& program, const QStringList& arguments);
+
+// Reaps every child started by StartProcess that has ended (no waiting).
+void ReapFinishedProcesses();
+
+}  // namespace orvanta

@@ -1,0 +1,67 @@
+#include "platform/QtDialogs.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QUrl>
+
+namespace orvanta {
+
+void QtDialogs::ShowMessage(const QString& text) {
+    QMessageBox::information(owner_, QApplication::applicationName(), text);
+}
+
+bool QtDialogs::AskYesNo(const QString& text, const QString& caption) {
+    // The confirmation has no owner window, so it stands on its own above every window.
+    return QMessageBox::question(nullptr, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+std::optional<QString> QtDialogs::OpenFileName(const QString& current) {
+    const QString name = QFileDialog::getOpenFileName(owner_, QString(), current);
+    if (name.isEmpty()) return std::nullopt;
+    return name;
+}
+
+std::optional<QString> QtDialogs::SaveFileName(const QString& current) {
+    // The report's own rule decides the extension; the dialog asks about overwriting itself.
+    const QString name = QFileDialog::getSaveFileName(owner_, QString(), current);
+    if (name.isEmpty()) return std::nullopt;
+    return name;
+}
+
+namespace {
+class QtProgress : public Progress {
+public:
+    QtProgress(QWidget* owner, const QString& label, int total)
+        : dialog_(label, QStringLiteral("Cancel"), 0, total, owner) {
+        dialog_.setWindowModality(Qt::WindowModal);
+        dialog_.setMinimumDuration(300);
+        dialog_.setValue(0);
+    }
+    bool Step(int done) override {
+        dialog_.setValue(done);
+        dialog_.setLabelText(label_prefix_ + QString::number(done) + QStringLiteral(" of ") +
+                             QString::number(dialog_.maximum()));
+        QApplication::processEvents();
+        return !dialog_.wasCanceled();
+    }
+
+private:
+    QProgressDialog dialog_;
+    QString label_prefix_ = QStringLiteral("Clips written: ");
+};
+}  // namespace
+
+std::unique_ptr<Progress> QtDialogs::StartProgress(const QString& label, int total) {
+    return std::make_unique<QtProgress>(owner_, label, total);
+}
+
+void QtDocumentOpener::Open(const QString& target) {
+    const QUrl url = target.contains(QStringLiteral("://")) ? QUrl(target) : QUrl::fromLocalFile(target);
+    QDesktopServices::openUrl(url);
+}
+
+}  // namespace orvanta

@@ -1,0 +1,28 @@
+#pragma once
+// The real dialogs and the desktop's opener, on Qt Widgets.
+#include "platform/Dialogs.h"
+
+class QWidget;
+
+namespace orvanta {
+
+class QtDialogs : public Dialogs {
+public:
+    // `owner` is the window the dialogs are centred on (may be null).
+    explicit QtDialogs(QWidget* owner = nullptr) : owner_(owner) {}
+    void ShowMessage(const QString& text) override;
+    bool AskYesNo(const QString& text, const QString& caption) override;
+    std::optional<QString> OpenFileName(const QString& current) override;
+    std::optional<QString> SaveFileName(const QString& current) override;
+    std::unique_ptr<Progress> StartProgress(const QString& label, int total) override;
+
+private:
+    QWidget* owner_;
+};
+
+class QtDocumentOpener : public DocumentOpener {
+public:
+    void Open(const QString& target) override;
+};
+
+}  // namespace orvanta

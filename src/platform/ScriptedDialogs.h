@@ -1,0 +1,71 @@
+#pragma once
+// The stand-in for the person in tests: answers come from queues set up by the test, and every
+// question asked is recorded. An unexpected question fails loudly instead of blocking.
+#include "platform/Dialogs.h"
+
+#include <QStringList>
+
+#include <deque>
+#include <stdexcept>
+
+namespace orvanta {
+
+class ScriptedDialogs : public Dialogs {
+public:
+    QStringList messages;          // texts of ShowMessage, in order
+    QStringList questions;         // texts of AskYesNo, in order
+    QStringList openProposals;     // `current` of each OpenFileName
+    QStringList saveProposals;     // `current` of each SaveFileName
+    std::deque<bool> yesNoAnswers;
+    std::deque<std::optional<QString>> openAnswers;  // nullopt = Cancel
+    std::deque<std::optional<QString>> saveAnswers;
+    int cancelProgressAfter = -1;  // Step(done) returns false once done >= this (when >= 0)
+    QList<int> progressSteps;
+
+    void ShowMessage(const QString& text) override { messages << text; }
+    bool AskYesNo(const QString& text, const QString& /*caption*/) override {
+        questions << text;
+        return Take(yesNoAnswers, "AskYesNo");
+    }
+    std::optional<QString> OpenFileName(const QString& current) override {
+        openProposals << current;
+        return Take(openAnswers, "OpenFileName");
+    }
+    std::optional<QString> SaveFileName(const QString& current) override {
+        saveProposals << current;
+        return Take(saveAnswers, "SaveFileName");
+    }
+    std::unique_ptr<Progress> StartProgress(const QString&, int) override {
+        return std::make_unique<ScriptedProgress>(*this);
+    }
+
+private:
+    class ScriptedProgress : public Progress {
+    public:
+        explicit ScriptedProgress(ScriptedDialogs& d) : d_(d) {}
+        bool Step(int done) override {
+            d_.progressSteps << done;
+            return d_.cancelProgressAfter < 0 || done < d_.cancelProgressAfter;
+        }
+
+    private:
+        ScriptedDialogs& d_;
+    };
+
+    template <typename T>
+    static T Take(std::deque<T>& queue, const char* what) {
+        if (queue.empty()) throw std::logic_error(std::string("unexpected dialog: ") + what);
+        T answer = queue.front();
+        queue.pop_front();
+        return answer;
+    }
+};
+
+// Records what would have been opened with the desktop's default handler.
+class RecordingOpener : public DocumentOpener {
+public:
+    QStringList opened;
+    void Open(const QString& target) override { opened << target; }
+};
+
+}  // namespace orvanta

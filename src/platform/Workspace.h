@@ -1,0 +1,42 @@
+#pragma once
+// The per-user workspace folder and the instance number of a running orvanta.
+#include <QString>
+
+namespace orvanta {
+
+// Holds the lock that marks an instance number as in use for as long as the process runs.
+// The lock is an flock on a file in the workspace, so a crashed instance leaves no false sign.
+class InstanceLock {
+public:
+    InstanceLock() = default;
+    explicit InstanceLock(int fd) : fd_(fd) {}
+    ~InstanceLock();
+    InstanceLock(InstanceLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    InstanceLock& operator=(InstanceLock&& other) noexcept;
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+struct Workspace {
+    QString dir;             // the workspace folder with a trailing "/"; empty when unusable
+    int instanceNumber = 0;  // 0..999, not in use by another running instance of this user
+    InstanceLock lock;       // keeps instanceNumber ours while we run
+    QString error;           // why the folder cannot be used (empty when it can)
+};
+
+// The base folder: $TEMP, else $XDG_RUNTIME_DIR, else $TMPDIR, else /tmp.
+QString WorkspaceBase();
+
+// Creates the workspace (mode 0700, a real folder owned by the user), draws a free instance
+// number and locks it, then empties the folder of plain files of instances that no longer run.
+Workspace PrepareWorkspace();
+
+// The instance number a workspace file name belongs to ("12.ogv", "12_3.jpg", "12.html" -> 12),
+// or -1 when the name is not of that form.
+int InstanceNumberOfFileName(const QString& fileName);
+
+}  // namespace orvanta

@@ -1,0 +1,35 @@
+#pragma once
+// The application state that the windows and pages share. One object, owned by main and handed
+// by reference to every window and page; only the GUI thread touches it, so nothing is guarded.
+#include <QString>
+
+namespace orvanta {
+
+struct AppState {
+    // Workspace names, fixed once the main window is constructed.
+    QString ExeDir;          // folder of the running executable, no trailing separator
+    QString WorkDir;         // the user's workspace folder, with a trailing separator
+    int InstanceNumber = 0;  // 0..999
+    QString SceneVideoFile;  // WorkDir + N + ".ogv"
+    QString MapPageFile;     // WorkDir + N + ".html"
+    QString TableImageBase;  // WorkDir + N + "_.jpg"
+    QString IpcBaseName;     // "ORVANTA_" + N
+
+    QString DatabasePath;  // the file chosen last with File > Open (OpenDialog1's file name)
+
+    bool DatabaseOpen = false;      // a database was connected and listed at least once; never cleared
+    bool SceneGraphReady = false;   // the scene clip's playback graph exists and was started
+    bool ScenePaused = false;       // Play resumes the scene graph instead of rebuilding it
+    bool SourceGraphReady = false;  // the same two for the source video
+    bool SourcePaused = false;
+    bool SeekEnabled = false;       // user moves of the position bars seek (the timer clears it around its own moves)
+    bool FrameServerOpen = false;   // the frame server has the current clip open
+    bool SceneTablesMade = false;   // a table page of the current scene was loaded and shown
+    bool FrameDisplayBusy = false;  // re-entry guard of the show-frame step
+
+    int FrameWidth = 0;
+    int FrameHeight = 0;
+    int SelectedRow = -1;  // the scenes list row last activated; -1 forces the next activation
+};
+
+}  // namespace orvanta

@@ -1,0 +1,42 @@
+#include "store/SceneGrid.h"
+
+#include <algorithm>
+
+namespace orvanta {
+
+const std::array<QString, SceneGrid::kColumns>& SceneGrid::Titles() {
+    static const std::array<QString, kColumns> titles = {
+        "N", "Id", "Scene", "Priority", "Date", "Time", "Title", "Location",
+        "Latitude", "Longitude", "Persons", "Description", "File", "Position", "Duration"};
+    return titles;
+}
+
+const std::array<int, SceneGrid::kColumns>& SceneGrid::Widths() {
+    static const std::array<int, kColumns> widths = {30, 30, 100, 50, 70, 70, 120, 120, 80, 80, 120, 500, 200, 60, 60};
+    return widths;
+}
+
+SceneGrid::SceneGrid() : rows_(kDesignRows) { rows_[0] = Titles(); }
+
+const QString& SceneGrid::Cell(int column, int row) const {
+    static const QString empty;
+    if (row < 0 || row >= RowCount() || column < 0 || column >= kColumns) return empty;
+    return rows_[static_cast<size_t>(row)][static_cast<size_t>(column)];
+}
+
+void SceneGrid::SetDataRows(std::vector<Row> rows) {
+    rows_.resize(1);
+    rows_.reserve(rows.size() + 1);
+    for (auto& r : rows) rows_.push_back(std::move(r));
+    if (rows_.size() < 2) rows_.emplace_back();  // a grid always keeps one data row below the titles
+    current_ = 1;
+}
+
+bool SceneGrid::SetCurrentRow(int row) {
+    row = std::clamp(row, 1, std::max(1, RowCount() - 1));
+    if (row == current_) return false;
+    current_ = row;
+    return true;
+}
+
+}  // namespace orvanta

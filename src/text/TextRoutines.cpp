@@ -1,0 +1,95 @@
+#include "text/TextRoutines.h"
+
+#include <cstdio>
+
+namespace orvanta {
+
+QString IntegerText(std::int32_t n) { return QString::number(n); }
+
+QString ReplaceAll(const QString& pattern, const QString& replacement, const QString& text) {
+    if (pattern.isEmpty()) return text;
+    QString result;
+    result.reserve(text.size());
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = text.indexOf(pattern, from, Qt::CaseSensitive);
+        if (at < 0) break;
+        result.append(QStringView(text).mid(from, at - from));
+        result.append(replacement);
+        from = at + pattern.size();
+    }
+    result.append(QStringView(text).mid(from));
+    return result;
+}
+
+QString EscapeQuotes(const QString& text) {
+    QString s = ReplaceAll(QStringLiteral("\\"), QStringLiteral("\\\\"), text);
+    s = ReplaceAll(QStringLiteral("\r"), QStringLiteral("\\r"), s);
+    s = ReplaceAll(QStringLiteral("\n"), QStringLiteral("\\n"), s);
+    s = ReplaceAll(QStringLiteral("'"), QStringLiteral("\\'"), s);
+    s = ReplaceAll(QStringLiteral("\""), QStringLiteral("\\\""), s);
+    return ReplaceAll(QStringLiteral("<"), QStringLiteral("\\u003C"), s);
+}
+
+QString EscapeHtml(const QString& text) {
+    // "&" first, so that the entities made by the later steps are not touched again.
+    QString s = ReplaceAll(QStringLiteral("&"), QStringLiteral("&amp;"), text);
+    s = ReplaceAll(QStringLiteral("<"), QStringLiteral("&lt;"), s);
+    s = ReplaceAll(QStringLiteral(">"), QStringLiteral("&gt;"), s);
+    s = ReplaceAll(QStringLiteral("\""), QStringLiteral("&quot;"), s);
+    return ReplaceAll(QStringLiteral("'"), QStringLiteral("&#39;"), s);
+}
+
+QString GroupDigits(std::int32_t n) {
+    const QString digits = IntegerText(n);
+    QString result;
+    int taken = 0;
+    for (qsizetype i = digits.size() - 1; i >= 0; --i) {
+        result.prepend(digits[i]);
+        if (++taken % 3 == 0) result.prepend(QLatin1Char(' '));
+    }
+    if (result.startsWith(QLatin1Char(' '))) result.remove(0, 1);
+    return result;
+}
+
+QString FormatDuration(std::int32_t s) {
+    QString text;
+    std::int32_t r = s;
+    if (s < 3600) {
+        text = QStringLiteral("0:");
+    } else {
+        text = IntegerText(s / 3600) + QLatin1Char(':');
+        r = s % 3600;
+    }
+    std::int32_t seconds = r;
+    if (r < 60) {
+        text += QStringLiteral("00:");
+    } else {
+        const std::int32_t m = r / 60;
+        seconds = r % 60;
+        if (m < 10) text += QLatin1Char('0');
+        text += IntegerText(m) + QLatin1Char(':');
+    }
+    if (seconds < 10) text += QLatin1Char('0');
+    text += IntegerText(seconds);
+    return text + QStringLiteral(" (") + GroupDigits(s) + QStringLiteral(" sec)");
+}
+
+QString FileNameOf(const QString& path) {
+    for (qsizetype i = path.size() - 1; i >= 0; --i) {
+        if (path[i] == QLatin1Char('\\') || path[i] == QLatin1Char('/')) return path.mid(i + 1);
+    }
+    return path;
+}
+
+QString FolderOf(const QString& path) {
+    const qsizetype at = path.lastIndexOf(QLatin1Char('\\'));
+    return at < 0 ? path : path.left(at);
+}
+
+QString NumberText(double value) {
+    // Qt's own conversion ignores the C locale, so the point stays whatever the user's locale.
+    return QString::number(value, 'g', 15);
+}
+
+}  // namespace orvanta
