@@ -28,8 +28,7 @@ void SceneGrid::SetDataRows(std::vector<Row> rows) {
     rows_.resize(1);
     rows_.reserve(rows.size() + 1);
     for (auto& r : rows) rows_.push_back(std::move(r));
-    if (rows_.size() < 2) rows_.emplace_back();  // a grid always keeps one data row below the titles
-    current_ = 1;
+    current_ = 1;  // with no data rows there is no scene at row 1, and every cell reads empty
 }
 
 bool SceneGrid::SetCurrentRow(int row) {

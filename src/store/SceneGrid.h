@@ -29,10 +29,12 @@ public:
     int RowCount() const { return static_cast<int>(rows_.size()); }
     // The text of a cell; empty outside the grid.
     const QString& Cell(int column, int row) const;
-    // The current row (1 while any data row exists).
+    // The current row (1 while no other row was chosen).
     int CurrentRow() const { return current_; }
+    bool HasDataRows() const { return RowCount() > 1; }
 
-    // Replaces the data rows (the title row stays); the current row becomes 1.
+    // Replaces the data rows (the title row stays); the current row becomes 1. An empty list leaves
+    // the title row alone: a database without scenes shows no rows.
     void SetDataRows(std::vector<Row> rows);
     // Sets the current row, clamped to the data rows; returns true when it changed.
     bool SetCurrentRow(int row);

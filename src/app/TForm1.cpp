@@ -1,0 +1,130 @@
+#include "app/TForm1.h"
+
+#include "state/AppState.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace orvanta {
+
+TForm1::TForm1(AppState& state, PageDispatch& dispatch, QWidget* parent)
+    : QMainWindow(parent), state_(state), dispatch_(dispatch) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Orvanta"));
+    move(0, 0);
+    resize(777, 493);
+
+    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+    Open1 = file->addAction(QStringLiteral("Open"), this, [this] { Run(commands_.Open); });
+    Open1->setShortcut(QKeySequence::Open);
+    file->addSeparator();
+    ExporttoHTML1 = file->addAction(QStringLiteral("Export to HTML"), this, [this] { Run(commands_.ExportToHtml); });
+    file->addSeparator();
+    exit1 = file->addAction(QStringLiteral("Exit"), this, &TForm1::exit1Click);
+    exit1->setShortcut(QKeySequence::Quit);
+    QMenu* window = menuBar()->addMenu(QStringLiteral("Window"));
+    Sceneslist1 = window->addAction(QStringLiteral("Scenes list"), this, [this] { Run(commands_.ShowScenesList); });
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    Manual1 = help->addAction(QStringLiteral("Manual"), this, [this] { Run(commands_.Manual); });
+    Manual1->setShortcut(QKeySequence::HelpContents);
+    help->addSeparator();
+    Online1 = help->addAction(QStringLiteral("On-line help"), this, [this] { Run(commands_.Online); });
+    help->addSeparator();
+    About1 = help->addAction(QStringLiteral("About"), this, [this] { Run(commands_.About); });
+
+    PopupMenu1 = new QMenu(this);
+    AddCommand(QStringLiteral("Stop scene"), [this] { Run(commands_.Stopscene); });
+    AddCommand(QStringLiteral("Stop source"), [this] { Run(commands_.Stopsource); });
+    AddCommand(QStringLiteral("Play"), [this] { Play1Click(); });
+    AddCommand(QStringLiteral("Stop"), [this] { Stop1Click(); });
+    AddCommand(QStringLiteral("Open Pellux"), [this] { Run(commands_.OpenPellux); });
+    AddCommand(QStringLiteral("Close Pellux"), [this] { Run(commands_.ClosePellux); });
+    AddCommand(QStringLiteral("Show frame"), [this] { Run(commands_.Showframe); });
+    AddCommand(QStringLiteral("Image scale"), [this] { Run(commands_.Imagescale); });
+    AddCommand(QStringLiteral("Make scene tables"), [this] { Run(commands_.MakeTables); });
+    AddCommand(QStringLiteral("Show scene table"), [this] { Run(commands_.Showscenetable); });
+    AddCommand(QStringLiteral("Table image scale"), [this] { Run(commands_.Tableimagescale); });
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    PageControl1 = new QTabWidget(central);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setDocumentMode(true);
+    const char* const captions[] = {"Scene video", "Scene images", "Scene images table", "Source video"};
+    for (int i = 0; i < 4; ++i) {
+        auto* sheet = new QWidget(PageControl1);
+        sheet->setObjectName(QStringLiteral("TabSheet%1").arg(i + 1));
+        auto* sheetLayout = new QVBoxLayout(sheet);
+        sheetLayout->setContentsMargins(0, 0, 0, 0);
+        PageControl1->addTab(sheet, QString::fromLatin1(captions[i]));
+        TabSheets[static_cast<size_t>(i)] = sheet;
+    }
+    layout->addWidget(PageControl1, 1);
+    setCentralWidget(central);
+
+    // The user's choice of page: the page left is paused before the new one is loaded.
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int) {
+        PageControl1Changing(shownPage_);
+        shownPage_ = PageControl1->currentIndex();
+        PageControl1Change();
+    });
+}
+
+QAction* TForm1::AddCommand(const QString& caption, std::function<void()> run) {
+    QAction* action = PopupMenu1->addAction(caption);
+    connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
+    return action;
+}
+
+void TForm1::SetPages(const std::array<QWidget*, 4>& pages, const std::array<QStatusBar*, 4>& statusBars) {
+    auto* layout = static_cast<QVBoxLayout*>(centralWidget()->layout());
+    for (size_t i = 0; i < 4; ++i) {
+        if (pages[i]) TabSheets[i]->layout()->addWidget(pages[i]);
+        statusBars_[i] = statusBars[i];
+        if (statusBars[i]) {
+            statusBars[i]->setParent(centralWidget());
+            layout->addWidget(statusBars[i]);
+            statusBars[i]->setVisible(static_cast<int>(i) == PageControl1->currentIndex());
+        }
+    }
+}
+
+void TForm1::Play1Click() { dispatch_.Play(PageControl1->currentIndex()); }
+
+void TForm1::Stop1Click() { dispatch_.Stop(); }
+
+void TForm1::PageControl1Changing(int leaving) { dispatch_.Leaving(leaving); }
+
+void TForm1::PageControl1Change() {
+    const int page = PageControl1->currentIndex();
+    for (QStatusBar* bar : statusBars_) {
+        if (bar) bar->hide();
+    }
+    if (QStatusBar* bar = statusBars_[static_cast<size_t>(page)]) bar->show();
+    dispatch_.Shown(page);
+}
+
+void TForm1::exit1Click() {
+    // File > Exit ends the program without the close query.
+    QApplication::quit();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    Run(commands_.CloseQuery);
+    event->accept();
+    QApplication::quit();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    Run(commands_.FitVideo);
+}
+
+}  // namespace orvanta

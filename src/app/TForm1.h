@@ -1,0 +1,78 @@
+#pragma once
+// The main window: menus, the four pages with their status bars, and the dispatch of Play, Stop
+// and page changes. The pages and the other windows are handed in by main.
+#include "app/PageDispatch.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <functional>
+
+class QAction;
+class QMenu;
+class QStatusBar;
+class QTabWidget;
+
+namespace orvanta {
+
+struct AppState;
+
+// Menu commands whose work belongs to other windows; wired by main.
+struct MainWindowCommands {
+    std::function<void()> Open;          // File > Open
+    std::function<void()> ExportToHtml;  // File > Export to HTML
+    std::function<void()> ShowScenesList;
+    std::function<void()> Manual, Online, About;
+    std::function<void()> CloseQuery;  // the main window is about to close
+    std::function<void()> FitVideo;    // the window was resized
+    // The hidden command menu's page commands beyond Play and Stop, by caption.
+    std::function<void()> OpenPellux, ClosePellux, Showframe, Imagescale, MakeTables, Showscenetable,
+        Tableimagescale, Stopscene, Stopsource;
+};
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    TForm1(AppState& state, PageDispatch& dispatch, QWidget* parent = nullptr);
+
+    // Puts the four pages' contents into their tabs and their status bars under the pages.
+    void SetPages(const std::array<QWidget*, 4>& pages, const std::array<QStatusBar*, 4>& statusBars);
+    void SetCommands(MainWindowCommands commands) { commands_ = std::move(commands); }
+    QStatusBar* PageStatusBar(int page) const { return statusBars_[static_cast<size_t>(page)]; }
+
+    QTabWidget* PageControl1;
+    std::array<QWidget*, 4> TabSheets{};
+    QMenu* PopupMenu1;  // the named commands; attached to no control
+    QAction* Open1;
+    QAction* ExporttoHTML1;
+    QAction* exit1;
+    QAction* Sceneslist1;
+    QAction* Manual1;
+    QAction* Online1;
+    QAction* About1;
+
+public slots:
+    void Play1Click();
+    void Stop1Click();
+    void PageControl1Change();
+    void exit1Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void PageControl1Changing(int leaving);
+    QAction* AddCommand(const QString& caption, std::function<void()> run);
+    static void Run(const std::function<void()>& command) {
+        if (command) command();
+    }
+
+    AppState& state_;
+    PageDispatch& dispatch_;
+    MainWindowCommands commands_;
+    std::array<QStatusBar*, 4> statusBars_{};
+    int shownPage_ = 0;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,20 @@
+#include "app/VisualStyle.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QStyleFactory>
+
+namespace orvanta {
+
+QString ApplyVisualStyle(QApplication& app, const QString& name) {
+    QFile file(QStringLiteral(":/styles/") + name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QStringLiteral("Can't load the visual style \"%1\": %2").arg(name, file.errorString());
+    }
+    // Fusion draws every control from the palette and the sheet alike on any desktop.
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
+    app.setStyleSheet(QString::fromUtf8(file.readAll()));
+    return {};
+}
+
+}  // namespace orvanta

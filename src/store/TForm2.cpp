@@ -1,0 +1,283 @@
+#include "store/TForm2.h"
+
+#include "platform/Dialogs.h"
+#include "state/AppState.h"
+#include "store/SceneGridModel.h"
+#include "text/TextRoutines.h"
+
+#include <QActionGroup>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace orvanta {
+
+TForm2::TForm2(AppState& state, Dialogs& dialogs, SceneGrid& grid, QWidget* parent)
+    : QWidget(parent, Qt::Window), state_(state), dialogs_(dialogs), grid_(grid) {
+    setWindowTitle(QStringLiteral("Scenes list"));
+    setObjectName(QStringLiteral("Form2"));
+    move(0, 600);
+    resize(1118, 301);
+
+    model_ = new SceneGridModel(grid_, this);
+    StringGrid1 = new QTableView(this);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setModel(model_);
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
+    StringGrid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    StringGrid1->verticalHeader()->hide();
+    StringGrid1->verticalHeader()->setDefaultSectionSize(18);
+    StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    StringGrid1->horizontalHeader()->setHighlightSections(false);
+    StringGrid1->setWordWrap(false);
+    StringGrid1->setShowGrid(true);
+    for (int c = 0; c < SceneGrid::kColumns; ++c) StringGrid1->setColumnWidth(c, SceneGrid::Widths()[static_cast<size_t>(c)]);
+    StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    PopupMenu1 = new QMenu(this);
+    SortItems = new QActionGroup(this);
+    SortItems->setExclusive(true);
+    Sortbyid1 = AddSortItem(QStringLiteral("Sort by Id"), SortKey::Id);
+    Sortbyscene1 = AddSortItem(QStringLiteral("Sort by Scene"), SortKey::Scene);
+    Sortbypriority1 = AddSortItem(QStringLiteral("Sort by Priority"), SortKey::Priority);
+    SortbyDateTime1 = AddSortItem(QStringLiteral("Sort by Date, Time"), SortKey::DateTime);
+    SortbyTime1 = AddSortItem(QStringLiteral("Sort by Time"), SortKey::Time);
+    SortbyLocation1 = AddSortItem(QStringLiteral("Sort by Location"), SortKey::Location);
+    SortbyPersons1 = AddSortItem(QStringLiteral("Sort by Persons"), SortKey::Persons);
+    SortbyFilePosition1 = AddSortItem(QStringLiteral("Sort by File, Position"), SortKey::FilePosition);
+    SortbyDuration1 = AddSortItem(QStringLiteral("Sort by Duration"), SortKey::Duration);
+    Sortbyid1->setChecked(true);
+    connect(StringGrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(StringGrid1->viewport()->mapToGlobal(at)); });
+
+    connect(StringGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current, const QModelIndex&) {
+                if (current.isValid()) OnViewCurrentChanged(current.row(), current.column());
+            });
+    // A click on the cell that is already current still shows its text, as any click does.
+    connect(StringGrid1, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid() && index.row() + 1 == grid_.CurrentRow() && index.column() == currentColumn_) StringGrid1Click();
+    });
+
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setFixedHeight(45);
+    auto* buttons = new QHBoxLayout(panel);
+    buttons->setContentsMargins(4, 4, 4, 4);
+    buttons->addStretch(1);
+    auto makeButton = [&](const QString& caption, const char* name) {
+        auto* b = new QPushButton(caption, panel);
+        b->setObjectName(QLatin1String(name));
+        b->setFixedSize(100, 37);
+        buttons->addWidget(b);
+        return b;
+    };
+    BitBtn1 = makeButton(QStringLiteral("First"), "BitBtn1");
+    BitBtn2 = makeButton(QStringLiteral("Previous"), "BitBtn2");
+    BitBtn3 = makeButton(QStringLiteral("View info"), "BitBtn3");
+    BitBtn6 = makeButton(QStringLiteral("Show map"), "BitBtn6");
+    BitBtn4 = makeButton(QStringLiteral("Next"), "BitBtn4");
+    BitBtn5 = makeButton(QStringLiteral("Last"), "BitBtn5");
+    connect(BitBtn1, &QPushButton::clicked, this, &TForm2::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TForm2::BitBtn2Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &TForm2::BitBtn4Click);
+    connect(BitBtn5, &QPushButton::clicked, this, &TForm2::BitBtn5Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &TForm2::ViewInfoRequested);
+    connect(BitBtn6, &QPushButton::clicked, this, &TForm2::ShowMapRequested);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    statusText_ = new QLabel(StatusBar1);
+    statusText_->setMinimumWidth(50);
+    StatusBar1->addWidget(statusText_, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(StringGrid1, 1);
+    layout->addWidget(panel);
+    layout->addWidget(StatusBar1);
+
+    state_.SelectedRow = -1;
+}
+
+TForm2::~TForm2() = default;
+
+QAction* TForm2::AddSortItem(const QString& caption, SortKey key) {
+    QAction* item = PopupMenu1->addAction(caption);
+    item->setCheckable(true);
+    item->setData(static_cast<int>(key));
+    SortItems->addAction(item);
+    // Mark the item, then re-read in its order.
+    connect(item, &QAction::triggered, this, [this, item] {
+        item->setChecked(true);
+        Actionaftersort1Click();
+    });
+    return item;
+}
+
+SortKey TForm2::MarkedSortKey() const {
+    const QAction* marked = SortItems->checkedAction();
+    return marked ? static_cast<SortKey>(marked->data().toInt()) : SortKey::Id;
+}
+
+void TForm2::Open1Click() {
+    const std::optional<QString> chosen = dialogs_.OpenFileName(state_.DatabasePath);
+    if (!chosen) return;
+    OpenFile(*chosen);
+}
+
+bool TForm2::OpenFile(const QString& path) {
+    show();
+    if (!Opendatabase1Click(path)) return false;
+    SetRow(1);
+    state_.SelectedRow = -1;
+    StringGrid1Click();
+    return true;
+}
+
+bool TForm2::Opendatabase1Click(const QString& path) {
+    const QString target = path.isEmpty() ? state_.DatabasePath : path;
+    // The new file is opened and read on its own connection first: a file that fails leaves the
+    // database that was open before open and in use, so Save and Delete never hit the wrong file.
+    std::unique_ptr<SceneDatabase> opened;
+    SceneDatabase* db = database_ && database_->Path() == target ? database_.get() : nullptr;
+    if (!db) {
+        try {
+            opened = SceneDatabase::Open(target);
+        } catch (const DatabaseOpenError&) {
+            dialogs_.ShowMessage(QStringLiteral("Can't open file"));
+            return false;
+        }
+        db = opened.get();
+    }
+    std::vector<SceneFields> rows;
+    try {
+        rows = db->ReadSceneList(MarkedSortKey());
+    } catch (const DatabaseStatementError& e) {
+        dialogs_.ShowMessage(QStringLiteral("The file holds no readable scene table:\n") + target + QStringLiteral("\n\n") +
+                             QString::fromUtf8(e.what()));
+        return false;
+    } catch (const DatabaseReadError&) {
+        dialogs_.ShowMessage(QStringLiteral("Can't read information"));
+        return false;
+    }
+    if (opened) database_ = std::move(opened);
+    state_.DatabasePath = target;
+    PlaceRows(rows);
+    state_.DatabaseOpen = true;
+    if (hooks_.DatabaseOpened) hooks_.DatabaseOpened(target);
+    return true;
+}
+
+void TForm2::PlaceRows(const std::vector<SceneFields>& rows) {
+    std::vector<SceneGrid::Row> placed;
+    placed.reserve(rows.size());
+    const QString comma = QStringLiteral(","), point = QStringLiteral(".");
+    int n = 0;
+    for (const SceneFields& fields : rows) {
+        SceneGrid::Row row;
+        row[SceneColumn::N] = IntegerText(++n);
+        for (size_t f = 0; f < fields.size(); ++f) row[f + 1] = fields[f];
+        row[SceneColumn::Latitude] = ReplaceAll(comma, point, row[SceneColumn::Latitude]);
+        row[SceneColumn::Longitude] = ReplaceAll(comma, point, row[SceneColumn::Longitude]);
+        placed.push_back(std::move(row));
+    }
+    model_->BeginReset();
+    grid_.SetDataRows(std::move(placed));
+    model_->EndReset();
+    SyncViewToGrid();  // placing rows leaves row 1 current, silently
+}
+
+void TForm2::Actionaftersort1Click() {
+    if (!state_.DatabaseOpen) return;
+    if (!Opendatabase1Click()) return;
+    state_.SelectedRow = -1;
+    SetRow(1);
+    StringGrid1Click();
+}
+
+void TForm2::SetRow(int row) {
+    if (!grid_.SetCurrentRow(row)) return;
+    SyncViewToGrid();
+    StringGrid1Click();
+}
+
+void TForm2::SyncViewToGrid() {
+    if (!grid_.HasDataRows()) return;
+    syncing_ = true;
+    const QModelIndex index = model_->index(grid_.CurrentRow() - 1, currentColumn_);
+    StringGrid1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    StringGrid1->scrollTo(index);
+    syncing_ = false;
+}
+
+void TForm2::OnViewCurrentChanged(int viewRow, int column) {
+    if (syncing_) return;
+    currentColumn_ = column;
+    grid_.SetCurrentRow(viewRow + 1);
+    StringGrid1Click();
+}
+
+void TForm2::StringGrid1Click() {
+    statusText_->setText(grid_.Cell(currentColumn_, grid_.CurrentRow()));
+    // Before any database the design's empty rows hold no scene to activate.
+    if (!state_.DatabaseOpen) return;
+    if (!grid_.HasDataRows()) {
+        // A database without scenes: nothing to activate, and nothing of the previous one stays.
+        state_.SelectedRow = -1;
+        if (hooks_.Stop) hooks_.Stop();
+        if (hooks_.ClearDescription) hooks_.ClearDescription();
+        return;
+    }
+    if (grid_.CurrentRow() == state_.SelectedRow) return;
+
+    state_.SelectedRow = grid_.CurrentRow();
+    if (hooks_.Stop) hooks_.Stop();
+    if (hooks_.FillDescription) hooks_.FillDescription();
+    if (database_) {
+        try {
+            database_->ExtractClip(grid_.Cell(SceneColumn::Id, grid_.CurrentRow()), state_.SceneVideoFile);
+        } catch (const DatabaseReadError&) {
+            dialogs_.ShowMessage(QStringLiteral("Can't read video data from file"));
+            return;
+        } catch (const DatabaseStatementError&) {
+            // The clip statement itself could not run: play whatever the scene video file holds.
+        }
+    }
+    if (hooks_.RebuildMap) hooks_.RebuildMap();
+    if (hooks_.Play) hooks_.Play();
+}
+
+int TForm2::RowOfId(const QString& id) const {
+    for (int r = 1; r < grid_.RowCount(); ++r) {
+        if (grid_.Cell(SceneColumn::Id, r) == id) return r;
+    }
+    return 0;
+}
+
+void TForm2::BitBtn1Click() {
+    if (state_.DatabaseOpen) SetRow(1);
+}
+
+void TForm2::BitBtn2Click() {
+    if (state_.DatabaseOpen && grid_.CurrentRow() > 1) SetRow(grid_.CurrentRow() - 1);
+}
+
+void TForm2::BitBtn4Click() {
+    if (state_.DatabaseOpen && grid_.CurrentRow() < grid_.RowCount() - 1) SetRow(grid_.CurrentRow() + 1);
+}
+
+void TForm2::BitBtn5Click() {
+    if (state_.DatabaseOpen) SetRow(grid_.RowCount() - 1);
+}
+
+}  // namespace orvanta

@@ -1,0 +1,109 @@
+#pragma once
+// The scenes list window: lists the open database's scenes, re-sorts and navigates them, and
+// activates the scene of every row that becomes current.
+#include "store/SceneDatabase.h"
+#include "store/SceneGrid.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QStatusBar;
+class QTableView;
+
+namespace orvanta {
+
+struct AppState;
+class Dialogs;
+class SceneGridModel;
+
+// What an activation and an opened database do outside this window; wired by main.
+struct SceneListHooks {
+    std::function<void()> Stop;              // the main window's Stop command
+    std::function<void()> FillDescription;   // the description window, from the current row
+    std::function<void()> ClearDescription;  // a database without scenes
+    std::function<void()> RebuildMap;        // the map window's rebuild
+    std::function<void()> Play;              // the main window's Play command
+    std::function<void(const QString& path)> DatabaseOpened;  // caption, source locations, scale
+};
+
+class TForm2 : public QWidget {
+    Q_OBJECT
+public:
+    TForm2(AppState& state, Dialogs& dialogs, SceneGrid& grid, QWidget* parent = nullptr);
+    ~TForm2() override;
+
+    void SetHooks(SceneListHooks hooks) { hooks_ = std::move(hooks); }
+    // The open database, or null before the first successful open.
+    SceneDatabase* Database() const { return database_.get(); }
+    const SceneGrid& Grid() const { return grid_; }
+    SortKey MarkedSortKey() const;
+
+    // File > Open: asks for a file, then opens it as OpenFile does.
+    void Open1Click();
+    // Shows this window, reads `path` and activates its first scene. False when it failed (the
+    // database that was open before stays open and in use).
+    bool OpenFile(const QString& path);
+    // (Re)reads the list of AppState::DatabasePath, or of `path` when given, in the marked order.
+    bool Opendatabase1Click(const QString& path = QString());
+    void Actionaftersort1Click();
+    void StringGrid1Click();
+    // Moves the current row as a program step: raises the click handling when the row changes.
+    void SetRow(int row);
+    // The data row whose Id cell is `id`, or 0.
+    int RowOfId(const QString& id) const;
+
+    QTableView* StringGrid1;
+    QStatusBar* StatusBar1;
+    QMenu* PopupMenu1;
+    QActionGroup* SortItems;
+    QAction* Sortbyid1;
+    QAction* Sortbyscene1;
+    QAction* Sortbypriority1;
+    QAction* SortbyDateTime1;
+    QAction* SortbyTime1;
+    QAction* SortbyLocation1;
+    QAction* SortbyPersons1;
+    QAction* SortbyFilePosition1;
+    QAction* SortbyDuration1;
+    QPushButton* BitBtn1;  // First
+    QPushButton* BitBtn2;  // Previous
+    QPushButton* BitBtn3;  // View info
+    QPushButton* BitBtn6;  // Show map
+    QPushButton* BitBtn4;  // Next
+    QPushButton* BitBtn5;  // Last
+
+signals:
+    void ViewInfoRequested();  // "View info"
+    void ShowMapRequested();   // "Show map"
+
+public slots:
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void BitBtn4Click();
+    void BitBtn5Click();
+
+private:
+    QAction* AddSortItem(const QString& caption, SortKey key);
+    void PlaceRows(const std::vector<SceneFields>& rows);
+    void SyncViewToGrid();
+    void OnViewCurrentChanged(int viewRow, int column);
+
+    AppState& state_;
+    Dialogs& dialogs_;
+    SceneGrid& grid_;
+    SceneGridModel* model_;
+    QLabel* statusText_;
+    std::unique_ptr<SceneDatabase> database_;
+    SceneListHooks hooks_;
+    int currentColumn_ = 1;
+    bool syncing_ = false;  // the program moves the view; the grid already knows
+};
+
+}  // namespace orvanta

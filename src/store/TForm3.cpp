@@ -1,0 +1,153 @@
+#include "store/TForm3.h"
+
+#include "platform/Dialogs.h"
+#include "state/AppState.h"
+#include "store/SceneDatabase.h"
+#include "store/TForm2.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace orvanta {
+namespace {
+
+const char* const kKeys[] = {"Id",       "Scene",     "Priority", "Date", "Time",     "Title",   "Location",
+                             "Latitude", "Longitude", "Persons",  "File", "Position", "Duration"};
+constexpr int kRows = 13;
+
+// The scenes list column that activation copies into each editor row (1-based rows).
+int ColumnOfRow(int row) { return row <= 10 ? row : row + 1; }
+
+}  // namespace
+
+TForm3::TForm3(AppState& state, Dialogs& dialogs, TForm2& scenesList, QWidget* parent)
+    : QWidget(parent, Qt::Window), state_(state), dialogs_(dialogs), list_(scenesList) {
+    setWindowTitle(QStringLiteral("Scene description"));
+    setObjectName(QStringLiteral("Form3"));
+    move(800, 0);
+    resize(439, 482);
+
+    ValueListEditor1 = new QTableWidget(kRows, 2, this);
+    ValueListEditor1->setObjectName(QStringLiteral("ValueListEditor1"));
+    ValueListEditor1->setHorizontalHeaderLabels({QStringLiteral("Key"), QStringLiteral("Value")});
+    ValueListEditor1->verticalHeader()->hide();
+    ValueListEditor1->setColumnWidth(0, 78);
+    ValueListEditor1->setColumnWidth(1, 355);
+    ValueListEditor1->horizontalHeader()->setStretchLastSection(true);
+    ValueListEditor1->setFixedHeight(273);
+    ValueListEditor1->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    for (int r = 0; r < kRows; ++r) {
+        auto* key = new QTableWidgetItem(QString::fromLatin1(kKeys[r]));
+        key->setFlags(Qt::ItemIsEnabled);  // keys are not editable
+        ValueListEditor1->setItem(r, 0, key);
+        ValueListEditor1->setItem(r, 1, new QTableWidgetItem());
+        ValueListEditor1->setRowHeight(r, 20);
+    }
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setFixedHeight(45);
+    auto* buttons = new QHBoxLayout(panel);
+    buttons->setContentsMargins(3, 3, 3, 3);
+    BitBtn1 = new QPushButton(QStringLiteral("Save changes"), panel);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setFixedSize(100, 39);
+    BitBtn2 = new QPushButton(QStringLiteral("Delete record"), panel);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn2->setFixedSize(100, 39);
+    buttons->addWidget(BitBtn1);
+    buttons->addStretch(1);
+    buttons->addWidget(BitBtn2);
+    connect(BitBtn1, &QPushButton::clicked, this, &TForm3::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TForm3::BitBtn2Click);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(ValueListEditor1);
+    layout->addWidget(Memo1, 1);
+    layout->addWidget(panel);
+}
+
+QString TForm3::Value(int row) const { return ValueListEditor1->item(row - 1, 1)->text(); }
+
+void TForm3::SetValue(int row, const QString& text) { ValueListEditor1->item(row - 1, 1)->setText(text); }
+
+void TForm3::FillFromCurrentRow() {
+    const SceneGrid& grid = list_.Grid();
+    const int row = grid.CurrentRow();
+    Memo1->setPlainText(grid.Cell(SceneColumn::Description, row));
+    for (int r = 1; r <= kRows; ++r) SetValue(r, grid.Cell(ColumnOfRow(r), row));
+    activeId_ = grid.Cell(SceneColumn::Id, row);
+    hasScene_ = true;
+}
+
+void TForm3::Clear() {
+    Memo1->clear();
+    for (int r = 1; r <= kRows; ++r) SetValue(r, QString());
+    activeId_.clear();
+    hasScene_ = false;
+}
+
+void TForm3::BitBtn1Click() {
+    SceneDatabase* db = list_.Database();
+    if (!db || !hasScene_) {
+        dialogs_.ShowMessage(QStringLiteral("No scene is open to save."));
+        return;
+    }
+    // The memo's lines are stored joined with CR LF, as the description column holds them.
+    QString description = Memo1->toPlainText();
+    description.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    const SceneEdit edit{Value(2), Value(3), Value(4), Value(5),  Value(6),  Value(7),   Value(8),
+                         Value(9), Value(10), Value(11), Value(12), Value(13), description};
+    try {
+        db->SaveScene(activeId_, edit);
+    } catch (const std::exception& e) {
+        dialogs_.ShowMessage(QString::fromUtf8(e.what()));
+        return;
+    }
+    hide();
+    const int before = list_.Grid().CurrentRow();
+    if (!list_.Opendatabase1Click()) return;
+    // The saved scene may have moved in the sort order: the current row follows it, and since it
+    // stays the selected scene nothing is activated again (what plays goes on playing).
+    const int row = list_.RowOfId(activeId_);
+    state_.SelectedRow = row > 0 ? row : before;
+    list_.SetRow(state_.SelectedRow);
+    list_.StringGrid1Click();
+}
+
+void TForm3::BitBtn2Click() {
+    if (!dialogs_.AskYesNo(QStringLiteral("Delete record?"), QStringLiteral("Confirmation"))) return;
+    SceneDatabase* db = list_.Database();
+    if (!db || !hasScene_) {
+        dialogs_.ShowMessage(QStringLiteral("No scene is open to delete."));
+        return;
+    }
+    const int shown = list_.RowOfId(activeId_);
+    const int r = shown > 0 ? shown : list_.Grid().CurrentRow();
+    try {
+        db->DeleteScene(activeId_);
+    } catch (const std::exception& e) {
+        dialogs_.ShowMessage(QString::fromUtf8(e.what()));
+        return;
+    }
+    hide();
+    if (!list_.Opendatabase1Click()) return;
+    const int rows = list_.Grid().RowCount();
+    // SelectedRow is cleared before the move, so the scene that takes the place is activated once.
+    state_.SelectedRow = -1;
+    list_.SetRow(r < rows ? r : rows - 1);
+    list_.StringGrid1Click();
+}
+
+}  // namespace orvanta

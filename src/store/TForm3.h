@@ -1,0 +1,46 @@
+#pragma once
+// The scene description window: the active scene's fields, editable, with Save and Delete.
+#include <QWidget>
+
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace orvanta {
+
+struct AppState;
+class Dialogs;
+class TForm2;
+
+class TForm3 : public QWidget {
+    Q_OBJECT
+public:
+    TForm3(AppState& state, Dialogs& dialogs, TForm2& scenesList, QWidget* parent = nullptr);
+
+    // Fills the editor from the scenes list's current row (scene activation); the window is not shown.
+    void FillFromCurrentRow();
+    // Empties the editor: no scene is active.
+    void Clear();
+    // The id of the scene the editor shows (read at activation), which Save and Delete act on.
+    const QString& ActiveId() const { return activeId_; }
+    QString Value(int row) const;  // row 1..13 of the value list
+    void SetValue(int row, const QString& text);
+
+    QTableWidget* ValueListEditor1;
+    QPlainTextEdit* Memo1;
+    QPushButton* BitBtn1;  // Save changes
+    QPushButton* BitBtn2;  // Delete record
+
+public slots:
+    void BitBtn1Click();
+    void BitBtn2Click();
+
+private:
+    AppState& state_;
+    Dialogs& dialogs_;
+    TForm2& list_;
+    QString activeId_;
+    bool hasScene_ = false;
+};
+
+}  // namespace orvanta

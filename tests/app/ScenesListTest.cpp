@@ -1,0 +1,332 @@
+// The scenes list and scene description windows on a real sample database: listing, sorting,
+// navigation, activation, Save and Delete, and the failures that must lose nothing.
+#include "platform/ScriptedDialogs.h"
+#include "state/AppState.h"
+#include "store/TForm2.h"
+#include "store/TForm3.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTableView>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+using namespace orvanta;
+
+namespace {
+
+int g_argc = 1;
+char g_arg0[] = "app_sceneslist_tests";
+char* g_argv[] = {g_arg0, nullptr};
+QApplication* g_app = new QApplication(g_argc, g_argv);
+
+QString FixtureDb() { return QString::fromLocal8Bit(qgetenv("ORVANTA_FIXTURE_DIR")) + "/sample.db"; }
+
+// Runs one SQL text on a database file (test setup and independent read-back).
+void Exec(const QString& db, const std::string& sql) {
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(db.toUtf8().constData(), &h), SQLITE_OK);
+    char* err = nullptr;
+    const int rc = sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &err);
+    const std::string message = err ? err : "";
+    sqlite3_free(err);
+    sqlite3_close(h);
+    ASSERT_EQ(rc, SQLITE_OK) << message;
+}
+
+QByteArray QueryBytes(const QString& db, const std::string& sql) {
+    sqlite3* h = nullptr;
+    sqlite3_open(db.toUtf8().constData(), &h);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr);
+    QByteArray out;
+    if (sqlite3_step(st) == SQLITE_ROW) {
+        out = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    return out;
+}
+
+class ScenesList : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        db = dir.filePath("scenes.db");
+        ASSERT_TRUE(QFile::copy(FixtureDb(), db));
+        state.SceneVideoFile = dir.filePath("7.ogv");
+        list = std::make_unique<TForm2>(state, dialogs, grid);
+        editor = std::make_unique<TForm3>(state, dialogs, *list);
+        SceneListHooks hooks;
+        hooks.Stop = [this] { calls.push_back("Stop"); };
+        hooks.FillDescription = [this] {
+            calls.push_back("Fill");
+            editor->FillFromCurrentRow();
+        };
+        hooks.ClearDescription = [this] {
+            calls.push_back("Clear");
+            editor->Clear();
+        };
+        hooks.RebuildMap = [this] {
+            calls.push_back("Map");
+            clipAtMap = QFile::exists(state.SceneVideoFile);
+        };
+        hooks.Play = [this] { calls.push_back("Play:" + Cell(SceneColumn::Id).toStdString()); };
+        hooks.DatabaseOpened = [this](const QString& path) { opened << path; };
+        list->SetHooks(std::move(hooks));
+    }
+
+    QString Cell(int column, int row = -1) const { return grid.Cell(column, row < 0 ? grid.CurrentRow() : row); }
+    std::vector<std::string> Activations() const {
+        std::vector<std::string> plays;
+        for (const auto& c : calls) {
+            if (c.rfind("Play:", 0) == 0) plays.push_back(c.substr(5));
+        }
+        return plays;
+    }
+    QStringList Column(int column) const {
+        QStringList values;
+        for (int r = 1; r < grid.RowCount(); ++r) values << grid.Cell(column, r);
+        return values;
+    }
+
+    QTemporaryDir dir;
+    QString db;
+    AppState state;
+    ScriptedDialogs dialogs;
+    SceneGrid grid;
+    std::unique_ptr<TForm2> list;
+    std::unique_ptr<TForm3> editor;
+    std::vector<std::string> calls;
+    QStringList opened;
+    bool clipAtMap = false;
+};
+
+using Calls = std::vector<std::string>;
+
+}  // namespace
+
+TEST_F(ScenesList, OpenListsEveryRowAndActivatesRowOneInOrder) {
+    ASSERT_TRUE(list->OpenFile(db));
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_TRUE(state.DatabaseOpen);
+    EXPECT_EQ(state.DatabasePath, db);
+    EXPECT_EQ(opened, QStringList{db});
+    ASSERT_EQ(grid.RowCount(), 9);
+    EXPECT_EQ(Column(SceneColumn::N), QStringList({"1", "2", "3", "4", "5", "6", "7", "8"}));
+    // Coordinates as numbers, as texts, and as texts with a decimal comma all read with a point.
+    EXPECT_EQ(grid.Cell(SceneColumn::Latitude, 1), "52.520008");
+    EXPECT_EQ(grid.Cell(SceneColumn::Latitude, 3), "-33.8688");
+    EXPECT_EQ(grid.Cell(SceneColumn::Longitude, 3), "151.2093");
+    EXPECT_EQ(grid.Cell(SceneColumn::Latitude, 6), "");
+    EXPECT_EQ(calls, (Calls{"Stop", "Fill", "Map", "Play:1"}));
+    EXPECT_TRUE(clipAtMap) << "the clip is written before the map is rebuilt";
+    EXPECT_EQ(QFile(state.SceneVideoFile).size(), QueryBytes(db, "select video from scenes where id=1").size());
+    EXPECT_EQ(editor->Value(1), "1");
+    EXPECT_EQ(editor->Value(6), grid.Cell(SceneColumn::Title, 1));
+    EXPECT_EQ(editor->Memo1->toPlainText(), QString(grid.Cell(SceneColumn::Description, 1)).replace("\r\n", "\n"));
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(ScenesList, NavigationActivatesOnlyWhenTheRowMoves) {
+    list->BitBtn4Click();  // before any database: nothing
+    list->Sortbyscene1->trigger();
+    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(list->Sortbyscene1->isChecked());
+    list->Sortbyid1->trigger();
+
+    ASSERT_TRUE(list->OpenFile(db));
+    calls.clear();
+    list->BitBtn1Click();  // First on row 1
+    list->BitBtn2Click();  // Previous on row 1
+    EXPECT_TRUE(Activations().empty());
+    list->BitBtn4Click();
+    EXPECT_EQ(Activations(), Calls{"2"});
+    list->BitBtn5Click();
+    list->BitBtn4Click();  // Next on the last row
+    EXPECT_EQ(Activations(), (Calls{"2", "8"}));
+    list->BitBtn2Click();
+    EXPECT_EQ(Activations(), (Calls{"2", "8", "7"}));
+    // The scene without a clip gives an empty clip file.
+    EXPECT_EQ(Cell(SceneColumn::Id), "7");
+    EXPECT_EQ(QFile(state.SceneVideoFile).size(), 0);
+    // A click on another cell of the active row shows its text and activates nothing.
+    const QModelIndex title = list->StringGrid1->model()->index(grid.CurrentRow() - 1, SceneColumn::Title);
+    list->StringGrid1->setCurrentIndex(title);
+    EXPECT_EQ(Activations().size(), 3u);
+    EXPECT_EQ(list->StatusBar1->findChild<QLabel*>()->text(), Cell(SceneColumn::Title));
+}
+
+TEST_F(ScenesList, EverySortItemRereadsInItsOrderAndActivatesRowOneOnce) {
+    struct Case {
+        QAction* TForm2::*item;
+        std::vector<int> columns;
+    };
+    const Case cases[] = {
+        {&TForm2::Sortbyscene1, {SceneColumn::Scene}},
+        {&TForm2::Sortbypriority1, {SceneColumn::Priority}},
+        {&TForm2::SortbyDateTime1, {SceneColumn::Date, SceneColumn::Time}},
+        {&TForm2::SortbyTime1, {SceneColumn::Time}},
+        {&TForm2::SortbyLocation1, {SceneColumn::Location}},
+        {&TForm2::SortbyPersons1, {SceneColumn::Persons}},
+        {&TForm2::SortbyFilePosition1, {SceneColumn::File, SceneColumn::Position}},
+        {&TForm2::SortbyDuration1, {SceneColumn::Duration}},
+        {&TForm2::Sortbyid1, {}},
+    };
+    ASSERT_TRUE(list->OpenFile(db));
+    for (const Case& c : cases) {
+        list->BitBtn5Click();
+        calls.clear();
+        (list.get()->*c.item)->trigger();
+        EXPECT_EQ(list->SortItems->checkedAction(), list.get()->*c.item);
+        EXPECT_EQ(Activations().size(), 1u) << (list.get()->*c.item)->text().toStdString();
+        EXPECT_EQ(grid.CurrentRow(), 1);
+        EXPECT_EQ(Column(SceneColumn::N).first(), "1");
+        for (int r = 2; r < grid.RowCount(); ++r) {
+            QStringList a, b;
+            for (int col : c.columns) a << grid.Cell(col, r - 1), b << grid.Cell(col, r);
+            if (c.columns.empty()) {
+                EXPECT_LT(grid.Cell(SceneColumn::Id, r - 1).toInt(), grid.Cell(SceneColumn::Id, r).toInt());
+            } else {
+                EXPECT_LE(a.join('\x1f').toUtf8(), b.join('\x1f').toUtf8())
+                    << (list.get()->*c.item)->text().toStdString() << " row " << r;
+            }
+        }
+    }
+}
+
+TEST_F(ScenesList, SaveStoresTextsUnchangedAndFollowsTheSavedScene) {
+    list->Sortbyscene1->trigger();
+    ASSERT_TRUE(list->OpenFile(db));
+    list->BitBtn4Click();
+    const QString id = editor->ActiveId();
+    const QString description = "It's a \"quoted\" line\nC:\\path\\with\\backslashes\nthird line";
+    editor->Memo1->setPlainText(description);
+    editor->SetValue(2, "zzz last in order");  // the Scene field is the sort key
+    editor->SetValue(1, "9999");                // the Id row is for display only
+    editor->show();
+    calls.clear();
+    editor->BitBtn1Click();
+
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(grid.CurrentRow(), grid.RowCount() - 1) << "the row follows the saved scene";
+    EXPECT_EQ(Cell(SceneColumn::Id), id);
+    EXPECT_TRUE(Activations().empty()) << "what plays goes on playing";
+    EXPECT_EQ(editor->ActiveId(), id);
+    EXPECT_EQ(QString::fromUtf8(QueryBytes(db, "select description from scenes where id=" + id.toStdString())),
+              QString(description).replace("\n", "\r\n"));
+    EXPECT_EQ(QueryBytes(db, "select count(*) from scenes where id=9999"), QByteArray("0"));
+
+    // Activated again, the editor shows exactly what was typed.
+    list->BitBtn1Click();
+    list->BitBtn5Click();
+    EXPECT_EQ(editor->Memo1->toPlainText(), description);
+    EXPECT_EQ(editor->Value(2), "zzz last in order");
+}
+
+TEST_F(ScenesList, DeleteActivatesTheSceneThatTakesItsPlace) {
+    ASSERT_TRUE(list->OpenFile(db));
+    list->SetRow(3);
+    calls.clear();
+    dialogs.yesNoAnswers = {false};
+    editor->show();
+    editor->BitBtn2Click();
+    EXPECT_EQ(dialogs.questions, QStringList{"Delete record?"});
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(grid.RowCount(), 9);
+
+    dialogs.yesNoAnswers = {true};
+    editor->BitBtn2Click();
+    EXPECT_EQ(grid.RowCount(), 8);
+    EXPECT_EQ(grid.CurrentRow(), 3);
+    EXPECT_EQ(Activations(), Calls{"4"}) << "the scene that followed, activated once";
+
+    list->BitBtn5Click();
+    calls.clear();
+    dialogs.yesNoAnswers = {true};
+    editor->BitBtn2Click();
+    EXPECT_EQ(grid.RowCount(), 7);
+    EXPECT_EQ(grid.CurrentRow(), 6);
+    EXPECT_EQ(Activations(), Calls{"7"}) << "the new last scene, activated once";
+}
+
+TEST_F(ScenesList, AFailedSaveShowsTheDatabaseMessageAndKeepsEverything) {
+    ASSERT_TRUE(list->OpenFile(db));
+    Exec(db, "create trigger frozen before update on scenes begin select raise(abort, 'scenes are frozen'); end;");
+    editor->show();
+    editor->SetValue(6, "changed");
+    calls.clear();
+    editor->BitBtn1Click();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].contains("scenes are frozen")) << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_TRUE(calls.empty());
+    // The transaction was ended: a later change on the same connection still lands.
+    Exec(db, "drop trigger frozen");
+    editor->BitBtn1Click();
+    EXPECT_EQ(QString::fromUtf8(QueryBytes(db, "select title from scenes where id=1")), "changed");
+}
+
+TEST_F(ScenesList, AFileThatFailsToOpenLeavesTheOpenDatabaseInUse) {
+    ASSERT_TRUE(list->OpenFile(db));
+    const QString notSqlite = dir.filePath("notes.txt");
+    QFile f(notSqlite);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    const QString foreign = dir.filePath("foreign.db");
+    Exec(foreign, "create table other (a)");
+    const QString missing = dir.filePath("missing.db");
+
+    struct Case {
+        QString path;
+        QString message;
+    };
+    const Case cases[] = {{missing, "Can't open file"},
+                          {notSqlite, "Can't open file"},
+                          {foreign, "The file holds no readable scene table"}};
+    for (const Case& c : cases) {
+        dialogs.messages.clear();
+        calls.clear();
+        dialogs.openAnswers = {c.path};
+        list->Open1Click();
+        ASSERT_EQ(dialogs.messages.size(), 1) << c.path.toStdString();
+        EXPECT_TRUE(dialogs.messages[0].startsWith(c.message)) << dialogs.messages[0].toStdString();
+        EXPECT_EQ(state.DatabasePath, db);
+        EXPECT_EQ(grid.RowCount(), 9);
+        EXPECT_TRUE(calls.empty());
+    }
+    EXPECT_FALSE(QFile::exists(missing)) << "opening never creates a file";
+    // The database that was open still takes the edits.
+    editor->SetValue(6, "still here");
+    editor->BitBtn1Click();
+    EXPECT_EQ(QString::fromUtf8(QueryBytes(db, "select title from scenes where id=1")), "still here");
+}
+
+TEST_F(ScenesList, ADatabaseWithoutScenesShowsAnEmptyListAndActivatesNothing) {
+    ASSERT_TRUE(list->OpenFile(db));
+    const QString empty = dir.filePath("empty.db");
+    ASSERT_TRUE(QFile::copy(db, empty));
+    Exec(empty, "delete from scenes");
+    calls.clear();
+    ASSERT_TRUE(list->OpenFile(empty));
+    EXPECT_EQ(grid.RowCount(), 1);
+    EXPECT_EQ(list->StringGrid1->model()->rowCount(), 0);
+    EXPECT_EQ(calls, (Calls{"Stop", "Clear"}));
+    EXPECT_TRUE(editor->ActiveId().isEmpty());
+    list->BitBtn5Click();
+    list->BitBtn4Click();
+    EXPECT_TRUE(Activations().empty());
+}
