@@ -1,0 +1,173 @@
+// The whole program's windows, built as main builds them, with real pages, real pipelines and
+// the real companions, on a sample database: start-up state, activation and the page rules.
+#include "app/Composition.h"
+#include "app/OrvantaApplication.h"
+#include "app/TForm1.h"
+#include "frames/FramesPage.h"
+#include "help/TAboutBox.h"
+#include "map/TForm4.h"
+#include "map/WebEngineSetup.h"
+#include "platform/ScriptedDialogs.h"
+#include "platform/StatusPanels.h"
+#include "playback/ScenePage.h"
+#include "playback/SourcePage.h"
+#include "store/TForm2.h"
+#include "store/TForm3.h"
+#include "tables/TablesPage.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace orvanta;
+
+namespace {
+
+OrvantaApplication* MakeApp() {
+    static int argc = 1;
+    static char arg0[] = "app_windows_tests";
+    static char* argv[] = {arg0, nullptr};
+    PrepareWebEngine();
+    return new OrvantaApplication(argc, argv);
+}
+OrvantaApplication* g_app = MakeApp();
+
+QString FixtureDir() { return QString::fromLocal8Bit(qgetenv("ORVANTA_FIXTURE_DIR")); }
+
+class Windows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        qputenv("TEMP", dir.filePath("tmp").toLocal8Bit());
+        QDir().mkpath(dir.filePath("tmp"));
+        db = dir.filePath("scenes.db");
+        ASSERT_TRUE(QFile::copy(FixtureDir() + "/sample.db", db));
+        g_app->SetDialogs(&dialogs);
+        app = std::make_unique<Composition>(dialogs, opener, QString::fromLocal8Bit(qgetenv("ORVANTA_BIN_DIR")));
+        app->Form1->show();
+    }
+    void TearDown() override {
+        if (app) app->Form1->close();
+        app.reset();
+        g_app->SetDialogs(nullptr);
+    }
+    void ShowPage(int page) { app->Form1->PageControl1->setCurrentIndex(page); }
+    bool StatusBarShown(int page) { return app->Form1->PageStatusBar(page)->isVisibleTo(app->Form1.get()); }
+
+    QTemporaryDir dir;
+    QString db;
+    ScriptedDialogs dialogs;
+    RecordingOpener opener;
+    std::unique_ptr<Composition> app;
+};
+
+}  // namespace
+
+TEST_F(Windows, StartUpState) {
+    const AppState& s = app->state;
+    EXPECT_EQ(app->Form1->windowTitle(), "Orvanta");
+    EXPECT_EQ(app->Form1->PageControl1->currentIndex(), 0);
+    const char* captions[] = {"Scene video", "Scene images", "Scene images table", "Source video"};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(app->Form1->PageControl1->tabText(i), captions[i]);
+    EXPECT_TRUE(StatusBarShown(0));
+    for (int page = 1; page < 4; ++page) EXPECT_FALSE(StatusBarShown(page)) << page;
+    EXPECT_EQ(app->scenePage->Edit1->text(), "1");
+    EXPECT_EQ(app->scenePage->Edit2->text(), "100");
+    EXPECT_EQ(app->sourcePage->Edit3->text(), "100");
+    EXPECT_FALSE(app->Form2->isVisible());
+    EXPECT_FALSE(app->Form3->isVisible());
+    EXPECT_FALSE(app->Form4->isVisible());
+    EXPECT_FALSE(app->AboutBox->isVisible());
+    EXPECT_FALSE(s.DatabaseOpen || s.SceneGraphReady || s.SourceGraphReady || s.FrameServerOpen || s.SceneTablesMade);
+    EXPECT_EQ(s.SelectedRow, -1);
+
+    // The per-instance names: the workspace under TEMP, the number without leading zeros.
+    EXPECT_EQ(s.WorkDir, dir.filePath("tmp") + "/Orvanta/");
+    const QString n = QString::number(s.InstanceNumber);
+    EXPECT_TRUE(QRegularExpression("^(0|[1-9][0-9]{0,2})$").match(n).hasMatch()) << n.toStdString();
+    EXPECT_EQ(s.SceneVideoFile, s.WorkDir + n + ".ogv");
+    EXPECT_EQ(s.MapPageFile, s.WorkDir + n + ".html");
+    EXPECT_EQ(s.TableImageBase, s.WorkDir + n + "_.jpg");
+    EXPECT_EQ(s.IpcBaseName, "ORVANTA_" + n);
+
+    // Showing pages before a database only swaps the status bars.
+    for (int page : {1, 2, 3, 0}) {
+        ShowPage(page);
+        EXPECT_TRUE(StatusBarShown(page));
+    }
+    EXPECT_FALSE(s.FrameServerOpen || s.SceneTablesMade || s.SourceGraphReady || s.SceneGraphReady);
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
+}
+
+TEST_F(Windows, OpenPlaysTheFirstSceneAndPagesLoadWhenShown) {
+    AppState& s = app->state;
+    dialogs.openAnswers = {db};
+    app->Form1->Open1->trigger();
+    EXPECT_EQ(app->Form1->windowTitle(), "Orvanta - " + db);
+    EXPECT_TRUE(app->Form2->isVisible());
+    EXPECT_TRUE(s.SceneGraphReady);
+    EXPECT_FALSE(s.ScenePaused);
+    EXPECT_GT(QFile(s.SceneVideoFile).size(), 0);
+    EXPECT_TRUE(QFile::exists(s.MapPageFile)) << "activation rebuilds the map, hidden or not";
+    EXPECT_EQ(app->Form3->Value(1), "1");
+
+    // Leaving the scene page pauses it; the frames page loads through the real frame server.
+    ShowPage(1);
+    EXPECT_TRUE(s.ScenePaused);
+    EXPECT_TRUE(s.FrameServerOpen) << dialogs.messages.join('|').toStdString();
+    EXPECT_TRUE(StatusBarShown(1));
+    ShowPage(0);
+    EXPECT_TRUE(s.ScenePaused) << "a page shown again is not resumed";
+
+    // The table page runs the table maker once for the active scene.
+    ShowPage(2);
+    EXPECT_TRUE(s.SceneTablesMade);
+    ShowPage(3);
+    EXPECT_TRUE(s.SourceGraphReady) << dialogs.messages.join('|').toStdString();
+
+    // Activating another scene while the source page is current stops everything and plays the
+    // new scene's source video at once; the other pages load when shown.
+    app->Form2->BitBtn4Click();
+    EXPECT_EQ(s.SelectedRow, 2);
+    EXPECT_TRUE(s.SourceGraphReady);
+    EXPECT_FALSE(s.SceneGraphReady);
+    EXPECT_FALSE(s.FrameServerOpen);
+    EXPECT_FALSE(s.SceneTablesMade);
+    EXPECT_EQ(app->Form3->Value(1), "2");
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
+}
+
+TEST_F(Windows, ACommandLineDatabaseOpensAsFileOpenWould) {
+    ASSERT_TRUE(app->Form2->OpenFile(db));
+    EXPECT_TRUE(app->state.DatabaseOpen);
+    EXPECT_EQ(app->state.SelectedRow, 1);
+    EXPECT_EQ(app->Form1->windowTitle(), "Orvanta - " + db);
+}
+
+TEST_F(Windows, AnUncaughtFailureOfAHandlerIsShownAndTheProgramGoesOn) {
+    ASSERT_TRUE(app->Form2->OpenFile(db));
+    // A map page that cannot be written ends the activation with the failure's own message.
+    QFile::remove(app->state.MapPageFile);
+    QDir().mkpath(app->state.MapPageFile);  // a folder where the page file should go
+    dialogs.messages.clear();
+    QTest::mouseClick(app->Form2->BitBtn4, Qt::LeftButton);
+    EXPECT_EQ(app->state.SelectedRow, 2);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_FALSE(dialogs.messages[0].isEmpty());
+    EXPECT_FALSE(app->state.SceneGraphReady) << "the activation ended before Play";
+    // The program goes on: the next activation works.
+    QDir().rmdir(app->state.MapPageFile);
+    QTest::mouseClick(app->Form2->BitBtn4, Qt::LeftButton);
+    EXPECT_EQ(app->state.SelectedRow, 3);
+    EXPECT_TRUE(app->state.SceneGraphReady);
+}
