@@ -36,7 +36,7 @@ Composition::Composition(Dialogs& dialogs, DocumentOpener& opener, const QString
                     {scenePage->StatusBar1, framesPage->StatusBar2, tablesPage->StatusBar3, sourcePage->StatusBar4});
     playback = std::make_unique<PlaybackPages>(*scenePage, *sourcePage);
 
-    *dispatch = PageDispatch(state, PageCommands{
+    dispatch->SetCommands(PageCommands{
         [this] { scenePage->BitBtn3Click(); }, [this] { scenePage->BitBtn4Click(); },
         [this] { scenePage->Stopscene1Click(); }, [this] { framesPage->OpenPellux1Click(); },
         [this] { framesPage->ClosePellux1Click(); }, [this] { tablesPage->MakeTables1Click(); },

@@ -10,7 +10,6 @@ namespace orvanta {
 OrvantaApplication::OrvantaApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Orvanta"));
     setOrganizationName(QStringLiteral("Orvanta"));
-    setApplicationDisplayName(QStringLiteral("Orvanta"));
 }
 
 bool OrvantaApplication::notify(QObject* receiver, QEvent* event) {

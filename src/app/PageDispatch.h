@@ -20,6 +20,8 @@ public:
     enum Page { SceneVideo = 0, SceneImages = 1, SceneTables = 2, SourceVideo = 3, PageCount = 4 };
 
     PageDispatch(AppState& state, PageCommands commands) : state_(state), commands_(std::move(commands)) {}
+    // The pages come after the main window; their loaders are plugged in once they exist.
+    void SetCommands(PageCommands commands) { commands_ = std::move(commands); }
 
     // Play: loads the current page's content (only while a database is open).
     void Play(int currentPage);

@@ -4,9 +4,14 @@
 #include <QFile>
 #include <QStyleFactory>
 
+// The style sheet lives in this static library's resources, which the linker keeps only when
+// something refers to them.
+static void InitStyleResources() { Q_INIT_RESOURCE(app); }
+
 namespace orvanta {
 
 QString ApplyVisualStyle(QApplication& app, const QString& name) {
+    InitStyleResources();
     QFile file(QStringLiteral(":/styles/") + name);
     if (!file.open(QIODevice::ReadOnly)) {
         return QStringLiteral("Can't load the visual style \"%1\": %2").arg(name, file.errorString());

@@ -11,35 +11,40 @@
 #include <QSocketNotifier>
 
 #include <csignal>
-#include <cstdio>
+#include <pthread.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace {
 
-int g_signalPipe[2] = {-1, -1};
-
-void OnTerminate(int) {
-    const char byte = 1;
-    [[maybe_unused]] ssize_t n = write(g_signalPipe[1], &byte, 1);
+// SIGTERM and SIGINT close the main window as its close box would, so the program ends cleanly
+// (and tells its frame server to end) when a session or a terminal stops it. The signals are
+// blocked before any thread starts and read from a signalfd on the GUI thread, so no library's
+// own handler can take them over.
+int BlockTerminateSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    return signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
 }
 
-// SIGTERM and SIGINT close the main window as its close box would, so the program ends cleanly
-// (and tells its frame server to end) when a session or a terminal stops it.
-void CloseOnTerminateSignals(QWidget& mainWindow) {
-    if (pipe(g_signalPipe) != 0) return;
-    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &mainWindow);
-    QObject::connect(notifier, &QSocketNotifier::activated, &mainWindow, [&mainWindow] {
-        char byte;
-        [[maybe_unused]] ssize_t n = read(g_signalPipe[0], &byte, 1);
+void CloseOnTerminateSignals(int fd, QWidget& mainWindow) {
+    if (fd < 0) return;
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, &mainWindow);
+    QObject::connect(notifier, &QSocketNotifier::activated, &mainWindow, [fd, &mainWindow] {
+        signalfd_siginfo info;
+        while (read(fd, &info, sizeof info) == sizeof info) {
+        }
         mainWindow.close();
     });
-    std::signal(SIGTERM, OnTerminate);
-    std::signal(SIGINT, OnTerminate);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const int signalFd = BlockTerminateSignals();
     orvanta::PrepareWebEngine();
     orvanta::OrvantaApplication app(argc, argv);
     orvanta::QtDialogs dialogs;
@@ -53,7 +58,7 @@ int main(int argc, char** argv) {
 
     try {
         orvanta::Composition windows(dialogs, opener, QFileInfo(QCoreApplication::applicationFilePath()).absolutePath());
-        CloseOnTerminateSignals(*windows.Form1);
+        CloseOnTerminateSignals(signalFd, *windows.Form1);
         windows.Form1->show();
         // Beyond the original program: a database named on the command line opens at start.
         const QStringList args = QCoreApplication::arguments();

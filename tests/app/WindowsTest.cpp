@@ -3,6 +3,7 @@
 #include "app/Composition.h"
 #include "app/OrvantaApplication.h"
 #include "app/TForm1.h"
+#include "app/VisualStyle.h"
 #include "frames/FramesPage.h"
 #include "help/TAboutBox.h"
 #include "map/TForm4.h"
@@ -170,4 +171,14 @@ TEST_F(Windows, AnUncaughtFailureOfAHandlerIsShownAndTheProgramGoesOn) {
     QTest::mouseClick(app->Form2->BitBtn4, Qt::LeftButton);
     EXPECT_EQ(app->state.SelectedRow, 3);
     EXPECT_TRUE(app->state.SceneGraphReady);
+}
+
+TEST(VisualStyle, RubyGraphiteAppliesAndAMissingStyleIsReported) {
+    const QString before = g_app->styleSheet();
+    const QString missing = ApplyVisualStyle(*g_app, "NO_SUCH_STYLE");
+    EXPECT_TRUE(missing.contains("NO_SUCH_STYLE")) << missing.toStdString();
+    EXPECT_EQ(g_app->styleSheet(), before) << "the look stays as it was";
+    EXPECT_TRUE(ApplyVisualStyle(*g_app, "RUBYGRAPHITE").isEmpty());
+    EXPECT_TRUE(g_app->styleSheet().contains("#9b1b30")) << "the ruby accent";
+    g_app->setStyleSheet(before);
 }

@@ -4,9 +4,6 @@
 set -euo pipefail
 orvanta=$1
 fixtures=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp "$fixtures/sample.db" "$fixtures/sample.source.ogv" "$work/"
 
 run() {
     export TEMP="$work/tmp" GST_AUDIOSINK=fakesink QT_QPA_PLATFORM=xcb
@@ -38,6 +35,13 @@ run() {
     echo "exit status: $status"
     [ "$status" -eq 0 ]
 }
-export -f run
-export orvanta work
-xvfb-run -a -s "-screen 0 1600x1000x24" bash -c run
+# Outside Xvfb: prepare, then run this script again inside it.
+if [ "${3:-}" != --inside ]; then
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    cp "$fixtures/sample.db" "$fixtures/sample.source.ogv" "$work/"
+    xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$orvanta" "$fixtures" --inside "$work"
+else
+    work=$4
+    run
+fi
