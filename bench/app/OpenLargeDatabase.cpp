@@ -3,6 +3,7 @@
 //   bench_open_large [DATABASE]   (default: build/bench-data/large.db, made on first use)
 #include "app/Composition.h"
 #include "app/OrvantaApplication.h"
+#include "app/TForm1.h"
 #include "map/WebEngineSetup.h"
 #include "platform/ScriptedDialogs.h"
 #include "store/TForm2.h"

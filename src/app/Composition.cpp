@@ -52,6 +52,8 @@ Composition::Composition(Dialogs& dialogs, DocumentOpener& opener, const QString
     Form2 = std::make_unique<TForm2>(state, dialogs_, grid);
     Form3 = std::make_unique<TForm3>(state, dialogs_, *Form2);
     Form4 = std::make_unique<TForm4>(state, grid);
+    // Rebuilds started by the map window's own controls report their failures here.
+    Form4->SetFailureDisplay([this](const QString& message) { dialogs_.ShowMessage(message); });
     AboutBox = std::make_unique<TAboutBox>(opener_);
     report = std::make_unique<ReportExport>(state, dialogs_, opener_, grid, [this] { return Form2->Database(); });
     help = std::make_unique<HelpCommands>(state, opener_);

@@ -49,6 +49,9 @@ public:
     // The fourteen texts of every row in the key's order. A NULL reads as "", a number stored as
     // floating point as its text with a point.
     std::vector<SceneFields> ReadSceneList(SortKey key);
+    // The same, handing each row over as it is read, so that a failure part way (thrown as
+    // DatabaseReadError) leaves the caller with the rows before it.
+    void ReadSceneList(SortKey key, const std::function<void(SceneFields&& row)>& onRow);
 
     // Streams the clip of the row with this id into `target` (written under a temporary name in the
     // target's folder and renamed over it). A NULL clip gives an empty file. Returns false, writing

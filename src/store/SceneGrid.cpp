@@ -25,9 +25,9 @@ const QString& SceneGrid::Cell(int column, int row) const {
 }
 
 void SceneGrid::SetDataRows(std::vector<Row> rows) {
-    rows_.resize(1);
-    rows_.reserve(rows.size() + 1);
-    for (auto& r : rows) rows_.push_back(std::move(r));
+    // The new rows take the title row in front; the old list is released in one go.
+    rows.insert(rows.begin(), std::move(rows_[0]));
+    rows_ = std::move(rows);
     current_ = 1;  // with no data rows there is no scene at row 1, and every cell reads empty
 }
 

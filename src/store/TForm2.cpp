@@ -172,25 +172,27 @@ bool TForm2::Opendatabase1Click(const QString& path) {
     }
     if (opened) database_ = std::move(opened);
     state_.DatabasePath = target;
-    PlaceRows(rows);
+    PlaceRows(std::move(rows));
     state_.DatabaseOpen = true;
     if (hooks_.DatabaseOpened) hooks_.DatabaseOpened(target);
     return true;
 }
 
-void TForm2::PlaceRows(const std::vector<SceneFields>& rows) {
+void TForm2::PlaceRows(std::vector<SceneFields>&& rows) {
     std::vector<SceneGrid::Row> placed;
     placed.reserve(rows.size());
     const QString comma = QStringLiteral(","), point = QStringLiteral(".");
     int n = 0;
-    for (const SceneFields& fields : rows) {
-        SceneGrid::Row row;
+    for (SceneFields& fields : rows) {
+        SceneGrid::Row& row = placed.emplace_back();
         row[SceneColumn::N] = IntegerText(++n);
-        for (size_t f = 0; f < fields.size(); ++f) row[f + 1] = fields[f];
-        row[SceneColumn::Latitude] = ReplaceAll(comma, point, row[SceneColumn::Latitude]);
-        row[SceneColumn::Longitude] = ReplaceAll(comma, point, row[SceneColumn::Longitude]);
-        placed.push_back(std::move(row));
+        for (size_t f = 0; f < fields.size(); ++f) row[f + 1] = std::move(fields[f]);
+        for (int column : {SceneColumn::Latitude, SceneColumn::Longitude}) {
+            QString& cell = row[static_cast<size_t>(column)];
+            if (cell.contains(QLatin1Char(','))) cell = ReplaceAll(comma, point, cell);
+        }
     }
+    rows.clear();
     model_->BeginReset();
     grid_.SetDataRows(std::move(placed));
     model_->EndReset();

@@ -91,7 +91,7 @@ public slots:
 
 private:
     QAction* AddSortItem(const QString& caption, SortKey key);
-    void PlaceRows(const std::vector<SceneFields>& rows);
+    void PlaceRows(std::vector<SceneFields>&& rows);
     void SyncViewToGrid();
     void OnViewCurrentChanged(int viewRow, int column);
 

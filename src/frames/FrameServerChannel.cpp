@@ -1,0 +1,101 @@
+#include "frames/FrameServerChannel.h"
+
+#include <QStringList>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "frames/FrameServerProtocol.h"
+#include "platform/Dialogs.h"
+#include "platform/PresenceLock.h"
+#include "platform/ProcessStart.h"
+#include "platform/SharedMemory.h"
+#include "state/AppState.h"
+
+namespace orvanta {
+namespace {
+
+constexpr auto kReplyWait = std::chrono::milliseconds(100);
+constexpr int kReplyPolls = 100;
+constexpr auto kStartWait = std::chrono::milliseconds(500);
+constexpr int kStartAttempts = 3;
+
+using Reply = std::array<char, kResultMemorySize>;
+
+// One look at the result memory; false when it cannot be opened.
+bool ReadReply(const std::string& name, Reply& reply) {
+    SharedMemory memory = SharedMemory::Open(name, kResultMemorySize);
+    if (!memory) return false;
+    std::memcpy(reply.data(), memory.data(), reply.size());
+    return true;
+}
+
+bool EchoMatches(const Reply& reply, const char* command, std::size_t n) {
+    return std::memcmp(reply.data(), command, n) == 0;
+}
+
+}  // namespace
+
+int SendFrameServerCommand(const std::string& ipcBaseName, const char* command, char* result,
+                           std::size_t resultSize) {
+    const std::size_t n = std::strlen(command);
+    if (n >= kCommandBufferSize) return kNoFrameServer;
+    // Objects left behind by a server that died are no server: without its sign of life the
+    // command memory counts as missing.
+    const std::string presence = FrameServerPresenceName(ipcBaseName);
+    if (!PresenceHeld(presence)) return kNoFrameServer;
+    {
+        SharedMemory commands = SharedMemory::Open(FrameServerCommandName(ipcBaseName), kCommandMemorySize);
+        if (commands.failure() == SharedMemory::Failure::Missing ||
+            commands.failure() == SharedMemory::Failure::Foreign)
+            return kNoFrameServer;
+        // A memory that cannot be mapped gets nothing written, and the wait goes on all the same.
+        if (commands) std::memcpy(commands.data(), command, n + 1);
+    }
+    if (std::strcmp(command, "exit") == 0) return kExchangeOk;
+
+    const std::string resultName = FrameServerResultName(ipcBaseName);
+    Reply reply{};
+    for (int poll = 0; poll < kReplyPolls; ++poll) {
+        std::this_thread::sleep_for(kReplyWait);
+        if (!ReadReply(resultName, reply) || !EchoMatches(reply, command, n)) {
+            // A server that ended (or crashed) meanwhile will never answer: no reason to wait
+            // out the remaining polls.
+            if (!PresenceHeld(presence)) return kNoReply;
+            continue;
+        }
+        // The server writes the echo last; a second look taken after seeing the whole echo
+        // holds the whole reply even if the first caught it while being written.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (!ReadReply(resultName, reply) || !EchoMatches(reply, command, n)) continue;
+        // The result text runs from n + 1 to its zero byte; a reply without one is cut at the
+        // end of the memory, and the text is cut to the caller's buffer.
+        const char* text = reply.data() + n + 1;
+        const std::size_t available = reply.size() - (n + 1);
+        const void* zero = std::memchr(text, 0, available);
+        std::size_t length =
+            zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - text) : available;
+        if (resultSize == 0) return kExchangeOk;
+        if (length > resultSize - 1) length = resultSize - 1;
+        std::memcpy(result, text, length);
+        result[length] = '\0';
+        return kExchangeOk;
+    }
+    std::this_thread::sleep_for(kReplyWait);
+    return kNoReply;
+}
+
+bool StartFrameServer(const AppState& state, Dialogs& dialogs) {
+    const std::string presence = FrameServerPresenceName(state.IpcBaseName.toStdString());
+    for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+        if (PresenceHeld(presence)) return true;
+        StartProcess(state.ExeDir + "/pellux", QStringList{state.IpcBaseName});
+        std::this_thread::sleep_for(kStartWait);
+    }
+    dialogs.ShowMessage("Can't run Pellux!");
+    return false;
+}
+
+}  // namespace orvanta

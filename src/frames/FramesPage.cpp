@@ -1,0 +1,252 @@
+#include "frames/FramesPage.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "frames/FrameCopy.h"
+#include "frames/FrameImage.h"
+#include "frames/FrameServerChannel.h"
+#include "frames/FrameServerProtocol.h"
+#include "frames/ImageScale.h"
+#include "frames/OpenReply.h"
+#include "platform/Dialogs.h"
+#include "platform/SharedMemory.h"
+#include "platform/StatusPanels.h"
+#include "state/AppState.h"
+#include "text/TextRoutines.h"
+
+namespace orvanta {
+
+FramesPage::FramesPage(AppState& state, Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent), state_(state), dialogs_(dialogs) {
+    BuildControls();
+    StatusBar2 = new StatusPanels({{200, true}, {200, true}, {200, true}, {50, false}});
+    ownedStatusBar_ = StatusBar2;
+    FrameBitmap = QImage(0, 0, QImage::Format_BGR888);
+}
+
+FramesPage::~FramesPage() {
+    if (ownedStatusBar_ && ownedStatusBar_->parent() == nullptr) delete ownedStatusBar_.data();
+}
+
+void FramesPage::BuildControls() {
+    ScrollBox1 = new QScrollArea(this);
+    Image1 = new FrameImage;
+    ScrollBox1->setWidget(Image1);
+    ScrollBox1->setWidgetResizable(true);
+    ScrollBox1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    TrackBar2 = new QSlider(Qt::Horizontal, this);
+    TrackBar2->setRange(0, 10);
+    TrackBar2->setValue(0);
+    TrackBar2->setFixedHeight(40);
+    TrackBar2->setTickPosition(QSlider::TicksBelow);
+
+    Panel3 = new QWidget(this);
+    Panel3->setFixedHeight(45);
+    GroupBox4 = new QGroupBox("Scale", Panel3);
+    GroupBox4->setFixedWidth(70);
+    ComboBox1 = new QComboBox(GroupBox4);
+    ComboBox1->addItems({"Fit", "100%", "150%", "200%", "300%"});
+    ComboBox1->setCurrentIndex(kScaleFit);
+    auto* groupLayout = new QVBoxLayout(GroupBox4);
+    groupLayout->setContentsMargins(2, 0, 2, 2);
+    groupLayout->addWidget(ComboBox1);
+
+    auto makeButton = [this](const char* caption) {
+        auto* button = new QPushButton(caption, Panel3);
+        button->setFixedSize(100, 39);
+        return button;
+    };
+    BitBtn1 = makeButton("First");
+    BitBtn2 = makeButton("Previous");
+    BitBtn5 = makeButton("Next");
+    BitBtn6 = makeButton("Last");
+    auto* panelLayout = new QHBoxLayout(Panel3);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->addWidget(GroupBox4);
+    panelLayout->addStretch(1);
+    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn5, BitBtn6}) panelLayout->addWidget(b);
+
+    auto* pageLayout = new QVBoxLayout(this);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSpacing(0);
+    pageLayout->addWidget(ScrollBox1, 1);
+    pageLayout->addWidget(TrackBar2);
+    pageLayout->addWidget(Panel3);
+
+    connect(TrackBar2, &QSlider::valueChanged, this, &FramesPage::TrackBar2Change);
+    connect(BitBtn1, &QPushButton::clicked, this, &FramesPage::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &FramesPage::BitBtn2Click);
+    connect(BitBtn5, &QPushButton::clicked, this, &FramesPage::BitBtn5Click);
+    connect(BitBtn6, &QPushButton::clicked, this, &FramesPage::BitBtn6Click);
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &FramesPage::Imagescale1Click);
+}
+
+void FramesPage::OpenPellux1Click() {
+    if (!StartFrameServer(state_, dialogs_)) return;
+    const std::string command = "open " + QFile::encodeName(state_.SceneVideoFile).toStdString();
+    char result[kResultBufferSize] = {};
+    const int code =
+        SendFrameServerCommand(state_.IpcBaseName.toStdString(), command.c_str(), result, sizeof result);
+    if (code != kExchangeOk) {
+        dialogs_.ShowMessage("Error code: " + QString::number(code));
+    } else if (const std::optional<OpenReply> reply = ParseOpenReply(result); !reply) {
+        // The server could not open the clip (its reply is the reason), or a reply that is no
+        // frame size: the page stays closed instead of working on undefined numbers.
+        state_.FrameWidth = 0;
+        state_.FrameHeight = 0;
+        dialogs_.ShowMessage(result[0] != '\0' ? QString::fromLocal8Bit(result)
+                                               : QString("Can't open the clip"));
+    } else {
+        state_.FrameServerOpen = true;
+        state_.FrameDisplayBusy = false;
+        state_.FrameWidth = reply->width;
+        state_.FrameHeight = reply->height;
+        StatusBar2->setPanelText(0, QString("%1x%2@%3")
+                                        .arg(state_.FrameWidth)
+                                        .arg(state_.FrameHeight)
+                                        .arg(NumberText(reply->framesPerSecond)));
+        StatusBar2->setPanelText(1, "All frames: " + QString::number(reply->frames));
+        FrameBitmap = QImage(state_.FrameWidth, state_.FrameHeight, QImage::Format_BGR888);
+        FrameBitmap.fill(Qt::black);
+        Image1->setPicture(FrameBitmap);
+        TrackBar2->setValue(0);
+        // A clip without frames would make the maximum fall below the minimum: kept as it is.
+        const std::int64_t last = reply->frames - 1;
+        if (last >= TrackBar2->minimum())
+            TrackBar2->setMaximum(static_cast<int>(std::min<std::int64_t>(last, INT32_MAX)));
+        TrackBar2Change();
+    }
+    state_.FrameDisplayBusy = false;
+}
+
+void FramesPage::ClosePellux1Click() {
+    frameMemory_ = SharedMemory();
+    char result[kResultBufferSize] = {};
+    SendFrameServerCommand(state_.IpcBaseName.toStdString(), "close", result, sizeof result);
+}
+
+void FramesPage::SendExit() {
+    char result[kResultBufferSize] = {};
+    SendFrameServerCommand(state_.IpcBaseName.toStdString(), "exit", result, sizeof result);
+}
+
+void FramesPage::TrackBar2Change() {
+    if (!state_.FrameServerOpen) return;
+    char command[kCommandBufferSize];
+    std::snprintf(command, sizeof command, "read %i 1", TrackBar2->value());
+    char result[kResultBufferSize] = {};
+    const int code = SendFrameServerCommand(state_.IpcBaseName.toStdString(), command, result, sizeof result);
+    if (code != kExchangeOk || result[0] != '\0')
+        dialogs_.ShowMessage("Read error");
+    else
+        Showframe1Click();
+}
+
+void FramesPage::Showframe1Click() {
+    if (!state_.FrameServerOpen || state_.FrameDisplayBusy) return;
+    state_.FrameDisplayBusy = true;
+    // Cleared however the copy ends, or the page would never show a frame again.
+    struct ClearBusy {
+        bool& busy;
+        ~ClearBusy() { busy = false; }
+    } clearBusy{state_.FrameDisplayBusy};
+    CopyFrameMemory();
+}
+
+void FramesPage::CopyFrameMemory() {
+    const int width = state_.FrameWidth;
+    const int height = state_.FrameHeight;
+    if (width <= 0 || height <= 0) return;
+    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
+    // The frame memory is looked up by name for every frame, but its mapping is kept while the
+    // name stands for the same object: mapping six megabytes anew for each frame of a large clip
+    // costs more than copying them.
+    const std::string name = FrameServerFrameName(state_.IpcBaseName.toStdString());
+    const std::optional<SharedMemory::Identity> object = SharedMemory::IdentityOf(name);
+    if (!object) {
+        frameMemory_ = SharedMemory();
+        return;  // no frame memory: nothing to show, silently
+    }
+    if (!frameMemory_ || frameMemory_.identity() != *object || frameMemory_.size() != size)
+        frameMemory_ = SharedMemory::Open(name, size);
+    if (!frameMemory_) {
+        // One that is there but cannot be mapped for a whole frame is a failure the user hears of.
+        const auto failure = frameMemory_.failure();
+        if (failure == SharedMemory::Failure::TooSmall || failure == SharedMemory::Failure::MapFailed)
+            dialogs_.ShowMessage("Map error");
+        return;
+    }
+    // One quick copy out of the shared memory, then row by row into the aligned bitmap rows.
+    // The buffer is kept from frame to frame: fresh memory for every frame costs more than the
+    // copy itself.
+    bool copied = false;
+    try {
+        frameCopy_.resize(size);
+        std::memcpy(frameCopy_.data(), frameMemory_.data(), size);
+        copied = true;
+    } catch (const std::bad_alloc&) {
+        dialogs_.ShowMessage("Copy memory error");
+    }
+    if (copied) {
+        CopyPackedRows(frameCopy_.data(), size, width, height, FrameBitmap, [&](int row) {
+            dialogs_.ShowMessage("ScanLine error: " + QString::number(row) + " " + QString::number(height));
+        });
+    }
+    Image1->setPicture(FrameBitmap);
+    Image1->repaint();
+}
+
+void FramesPage::BitBtn1Click() { TrackBar2->setValue(0); }
+
+void FramesPage::BitBtn2Click() {
+    if (TrackBar2->value() > 0) TrackBar2->setValue(TrackBar2->value() - 1);
+}
+
+void FramesPage::BitBtn5Click() {
+    if (TrackBar2->value() < TrackBar2->maximum()) TrackBar2->setValue(TrackBar2->value() + 1);
+}
+
+void FramesPage::BitBtn6Click() { TrackBar2->setValue(TrackBar2->maximum()); }
+
+void FramesPage::Imagescale1Click() {
+    const int item = ComboBox1->currentIndex();
+    if (item == kScaleFit) {
+        ScrollBox1->setWidgetResizable(false);
+        Image1->resize(10, 10);
+        ScrollBox1->horizontalScrollBar()->setValue(0);
+        ScrollBox1->verticalScrollBar()->setValue(0);
+        // Filling the scroll box leaves nothing to scroll; the frame is drawn fitted, centred.
+        ScrollBox1->setWidgetResizable(true);
+        return;
+    }
+    ScrollBox1->setWidgetResizable(false);
+    if (const std::optional<QSize> size = ScaledImageSize(Image1->picture().size(), item))
+        Image1->resize(*size);
+    ScrollBox1->horizontalScrollBar()->setValue(0);
+    ScrollBox1->verticalScrollBar()->setValue(0);
+    Image1->move(0, 0);
+}
+
+void FramesPage::ResetScaleToFit() {
+    {
+        const QSignalBlocker quiet(ComboBox1);
+        ComboBox1->setCurrentIndex(kScaleFit);
+    }
+    Imagescale1Click();
+}
+
+}  // namespace orvanta

@@ -1,0 +1,26 @@
+#pragma once
+// The commands of the main window's Help menu that open documents: the manual beside the
+// executable and the online help. The about box is a window of its own (TAboutBox).
+#include "platform/Dialogs.h"
+#include "state/AppState.h"
+
+namespace orvanta {
+
+class HelpCommands {
+public:
+    HelpCommands(const AppState& state, DocumentOpener& opener) : state_(state), opener_(opener) {}
+
+    // Help > Manual: the HTML manual that the build puts beside the executable.
+    void Manual1Click();
+    // Help > On-line help: the address of the setting OnlineHelpAddress.
+    void Online1Click();
+
+    // The manual's full path, ExeDir + "/Orvanta.html".
+    QString ManualPath() const;
+
+private:
+    const AppState& state_;
+    DocumentOpener& opener_;
+};
+
+}  // namespace orvanta

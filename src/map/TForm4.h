@@ -1,0 +1,68 @@
+#pragma once
+// The "Scene map" tool window: the map page in an embedded browser, the zoom bar and the map type
+// menu. Created hidden at start-up; closing it only hides it. The page is rebuilt on every scene
+// activation (Show1Click), visible or not, so a rebuild writes the file and starts navigation
+// without waiting for the page to load.
+#include "map/MapPage.h"
+#include "state/AppState.h"
+#include "store/SceneGrid.h"
+
+#include <QMainWindow>
+
+#include <functional>
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class QSlider;
+class QStatusBar;
+class QWebEngineView;
+
+namespace orvanta {
+
+class TForm4 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    TForm4(AppState& state, const SceneGrid& grid, QWidget* parent = nullptr);
+
+    // Where a rebuild started by this window's own controls (zoom bar, map type) reports a failure
+    // to write the page; main passes the message display of its Dialogs. Without one the message
+    // goes to the status bar.
+    void SetFailureDisplay(std::function<void(const QString&)> show) { showFailure_ = std::move(show); }
+
+    QWebEngineView* WebBrowser1;
+    QSlider* TrackBar1;  // zoom level 0..21
+    QStatusBar* StatusBar1;
+    QMenu* MapType1;
+    QAction* Roadmap1;
+    QAction* Satellite1;
+    QAction* Hybrid1;
+    QAction* Terrain1;
+
+public slots:
+    // Rebuilds the page for the grid's current row, writes MapPageFile and navigates the browser
+    // to it. Throws std::runtime_error (message for the user) when the page cannot be written; the
+    // browser is then left as it was.
+    void Show1Click();
+    void Roadmap1Click();
+    void Satellite1Click();
+    void Hybrid1Click();
+    void Terrain1Click();
+
+private slots:
+    void TrackBar1Change();
+
+private:
+    void Check(QAction* item);
+    void RebuildReportingFailure();
+    MapType CheckedMapType() const;
+
+    AppState& state_;
+    const SceneGrid& grid_;
+    QActionGroup* mapTypes_;
+    MapPageBuilder builder_;
+    std::function<void(const QString&)> showFailure_;
+};
+
+}  // namespace orvanta

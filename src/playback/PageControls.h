@@ -1,0 +1,20 @@
+#pragma once
+// Small pieces the two video pages build their controls from.
+#include <QWidget>
+
+#include <vector>
+
+class QMenu;
+class QSlider;
+class QLineEdit;
+
+namespace orvanta {
+
+// A horizontal track bar: every change of its value, by the user or the program, is its change event.
+QSlider* MakeTrackBar(int minimum, int maximum, int value, QWidget* parent);
+// A display-only number box of the control strip.
+QLineEdit* MakeNumberBox(QWidget* parent);
+// Makes `menu` the context menu of each widget.
+void UseContextMenu(QMenu* menu, const std::vector<QWidget*>& widgets);
+
+}  // namespace orvanta

@@ -1,0 +1,281 @@
+#include "playback/PlaybackGraph.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/video/video.h>
+
+#include <QFile>
+#include <QMutexLocker>
+#include <QtEndian>
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace orvanta {
+namespace {
+
+// The picture format the panel paints without conversion (QImage::Format_RGB32 in memory).
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+constexpr const char* kFrameCaps = "video/x-raw,format=BGRx";
+#else
+constexpr const char* kFrameCaps = "video/x-raw,format=xRGB";
+#endif
+
+QString ErrorText(const GError* error) { return error ? QString::fromUtf8(error->message) : QString(); }
+
+QString MessageError(GstMessage* message) {
+    GError* raw = nullptr;
+    gst_message_parse_error(message, &raw, nullptr);
+    ErrorPtr error(raw);
+    return ErrorText(error.get());
+}
+
+bool IsFactory(GstElement* element, const char* name) {
+    GstElementFactory* factory = gst_element_get_factory(element);
+    return factory && g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), name) == 0;
+}
+
+// Whether the desktop's default sound output opens. Asked once: where there is no device the
+// probe is slow and fills the terminal with the sound libraries' complaints.
+bool DefaultOutputOpens() {
+    static const bool opens = [] {
+        ElementPtr probe = MakeElement("autoaudiosink");
+        if (!probe) return false;
+        bool ok = gst_element_set_state(probe.get(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+        // autoaudiosink falls back to a fake sink of its own when no real output opens.
+        if (ok && GST_IS_BIN(probe.get())) {
+            for (GList* child = GST_BIN_CHILDREN(GST_BIN(probe.get())); child; child = child->next)
+                if (IsFactory(GST_ELEMENT(child->data), "fakesink")) ok = false;
+        }
+        gst_element_set_state(probe.get(), GST_STATE_NULL);
+        return ok;
+    }();
+    return opens;
+}
+
+// The sound output: the element named by GST_AUDIOSINK if it can be made, else the desktop's
+// default output; where no output device opens (servers, CI), a fake sink that still keeps
+// time, so that the picture plays at its pace.
+ElementPtr MakeAudioSink() {
+    ElementPtr sink;
+    const QByteArray chosen = qgetenv("GST_AUDIOSINK");
+    if (!chosen.isEmpty()) sink = MakeElement(chosen.constData());
+    if (!sink && DefaultOutputOpens()) sink = MakeElement("autoaudiosink");
+    if (!sink) sink = MakeElement("fakesink");
+    if (sink && IsFactory(sink.get(), "fakesink")) g_object_set(sink.get(), "sync", TRUE, nullptr);
+    return sink;
+}
+
+// A mapped frame that lives as long as the QImage that shows its pixels. The mapping holds a
+// reference to the buffer, not to the sample: appsink reuses its sample objects.
+struct MappedFrame {
+    GstVideoFrame frame{};
+};
+
+void ReleaseMappedFrame(void* data) {
+    auto* mapped = static_cast<MappedFrame*>(data);
+    gst_video_frame_unmap(&mapped->frame);
+    delete mapped;
+}
+
+constexpr std::int64_t kMaxGraphTime = std::numeric_limits<std::int64_t>::max() / 100;
+
+}  // namespace
+
+std::unique_ptr<PlaybackGraph> PlaybackGraph::Create(GraphFailure* failure) {
+    auto fail = [failure](const char* message, QString detail = {}) {
+        if (failure) *failure = {QString::fromLatin1(message), std::move(detail)};
+        return std::unique_ptr<PlaybackGraph>();
+    };
+    GError* rawError = nullptr;
+    if (!gst_init_check(nullptr, nullptr, &rawError)) {
+        ErrorPtr error(rawError);
+        return fail("hdshow: CoInitialize() failure\n", ErrorText(error.get()));
+    }
+    std::unique_ptr<PlaybackGraph> graph(new PlaybackGraph);
+    graph->playbin_ = MakeElement("playbin");
+    if (!graph->playbin_) return fail("hdshow: CoCreateInstance() failure\n", "no playbin element");
+
+    // The outputs through which the graph is shown and heard.
+    graph->videoSink_ = MakeElement("appsink");
+    ElementPtr audioSink = MakeAudioSink();
+    if (!graph->videoSink_ || !audioSink)
+        return fail("hdshow: unable to obtain IMediaControl interface\n", "no appsink or audio sink element");
+    const CapsPtr caps(gst_caps_from_string(kFrameCaps));
+    // Late frames are dropped as a video sink drops them, so the picture keeps up with the sound.
+    g_object_set(graph->videoSink_.get(), "caps", caps.get(), "sync", TRUE, "qos", TRUE, "max-lateness",
+                 gint64(20 * GST_MSECOND), "enable-last-sample", FALSE, nullptr);
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_preroll = &PlaybackGraph::NewPreroll;
+    callbacks.new_sample = &PlaybackGraph::NewSample;
+    gst_app_sink_set_callbacks(GST_APP_SINK(graph->videoSink_.get()), &callbacks, graph.get(), nullptr);
+    g_object_set(graph->playbin_.get(), "video-sink", graph->videoSink_.get(), "audio-sink", audioSink.get(),
+                 nullptr);
+
+    graph->bus_.reset(gst_element_get_bus(graph->playbin_.get()));
+    if (!graph->bus_) return fail("hdshow: unable to obtain IMediaEvent interface\n", "playbin has no bus");
+
+    // Rate changes keep the pitch of the sound (without the element the pitch changes with the rate).
+    if (ElementPtr scaletempo = MakeElement("scaletempo"))
+        g_object_set(graph->playbin_.get(), "audio-filter", scaletempo.get(), nullptr);
+    return graph;
+}
+
+PlaybackGraph::~PlaybackGraph() {
+    // Going to NULL joins the streaming threads, so no callback can reach this object afterwards.
+    if (playbin_) gst_element_set_state(playbin_.get(), GST_STATE_NULL);
+}
+
+bool PlaybackGraph::RenderFile(const QString& file, QString* detail, std::chrono::milliseconds timeout) {
+    auto fail = [this, detail](const QString& why) {
+        if (detail) *detail = why;
+        gst_element_set_state(playbin_.get(), GST_STATE_NULL);
+        return false;
+    };
+    file_ = file;
+    GError* rawError = nullptr;
+    CharPtr uri(gst_filename_to_uri(QFile::encodeName(file).constData(), &rawError));
+    if (!uri) {
+        ErrorPtr error(rawError);
+        return fail(ErrorText(error.get()));
+    }
+    g_object_set(playbin_.get(), "uri", uri.get(), nullptr);
+
+    const GstStateChangeReturn change = gst_element_set_state(playbin_.get(), GST_STATE_PAUSED);
+    if (change == GST_STATE_CHANGE_NO_PREROLL || change == GST_STATE_CHANGE_SUCCESS) return true;
+    if (change == GST_STATE_CHANGE_FAILURE) {
+        MessagePtr message(gst_bus_pop_filtered(bus_.get(), GST_MESSAGE_ERROR));
+        return fail(message ? MessageError(message.get()) : QStringLiteral("the pipeline refused to pause"));
+    }
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(end - std::chrono::steady_clock::now());
+        MessagePtr message(gst_bus_timed_pop_filtered(
+            bus_.get(), std::max<std::int64_t>(0, left.count()),
+            static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR)));
+        if (!message) return fail(QStringLiteral("the pipeline did not preroll in time"));
+        if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) return fail(MessageError(message.get()));
+        if (GST_MESSAGE_SRC(message.get()) == GST_OBJECT(playbin_.get())) return true;
+    }
+}
+
+bool PlaybackGraph::Run() { return gst_element_set_state(playbin_.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE; }
+
+void PlaybackGraph::Pause() { gst_element_set_state(playbin_.get(), GST_STATE_PAUSED); }
+
+void PlaybackGraph::DrainBus() {
+    // Nothing watches the graph's events, but the bus must not grow for as long as a video plays.
+    while (MessagePtr message{gst_bus_pop(bus_.get())}) {
+        if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_LATENCY) gst_bin_recalculate_latency(GST_BIN(playbin_.get()));
+    }
+}
+
+std::int64_t PlaybackGraph::Duration() {
+    DrainBus();
+    gint64 duration = 0;
+    if (!gst_element_query_duration(playbin_.get(), GST_FORMAT_TIME, &duration) || duration < 0) return 0;
+    return duration / 100;
+}
+
+std::int64_t PlaybackGraph::CurrentPosition() {
+    DrainBus();
+    if (seekPending_) {
+        // Until the pipeline has settled at the target, the target is the position, as a
+        // graph reports it at once after a seek.
+        if (gst_element_get_state(playbin_.get(), nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC) return seekTarget_;
+        seekPending_ = false;
+    }
+    gint64 position = 0;
+    if (gst_element_query_position(playbin_.get(), GST_FORMAT_TIME, &position) && position >= 0)
+        lastPosition_ = position / 100;
+    return lastPosition_;
+}
+
+void PlaybackGraph::SetPositions(std::int64_t target) {
+    target = std::clamp<std::int64_t>(target, 0, kMaxGraphTime);
+    const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+    if (!gst_element_seek(playbin_.get(), rate_, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, target * 100,
+                          GST_SEEK_TYPE_NONE, -1))
+        return;
+    seekPending_ = true;
+    seekTarget_ = target;
+    lastPosition_ = target;
+}
+
+void PlaybackGraph::SetRate(double rate) {
+    if (rate <= 0 || rate == rate_) return;
+    // A rate is given by a seek; it restarts from where the graph stands.
+    gint64 position = 0;
+    if (!gst_element_query_position(playbin_.get(), GST_FORMAT_TIME, &position) || position < 0) position = 0;
+    const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+    if (gst_element_seek(playbin_.get(), rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, position,
+                         GST_SEEK_TYPE_NONE, -1))
+        rate_ = rate;
+}
+
+void PlaybackGraph::SetVolume(double linear) {
+    g_object_set(playbin_.get(), "volume", std::clamp(linear, 0.0, 1.0), nullptr);
+}
+
+double PlaybackGraph::Volume() const {
+    gdouble volume = 0;
+    g_object_get(playbin_.get(), "volume", &volume, nullptr);
+    return volume;
+}
+
+VideoFrame PlaybackGraph::TakeFrame() {
+    QMutexLocker lock(&frameMutex_);
+    framePending_ = false;
+    return std::exchange(frame_, VideoFrame{});
+}
+
+std::uint64_t PlaybackGraph::FramesDropped() const {
+    GstStructure* raw = nullptr;
+    g_object_get(videoSink_.get(), "stats", &raw, nullptr);
+    const StructurePtr stats(raw);
+    guint64 dropped = 0;
+    if (stats) gst_structure_get_uint64(stats.get(), "dropped", &dropped);
+    return dropped;
+}
+
+GstFlowReturn PlaybackGraph::NewSample(GstAppSink* sink, gpointer self) {
+    SamplePtr sample(gst_app_sink_pull_sample(sink));
+    if (sample) static_cast<PlaybackGraph*>(self)->OnSample(sample.get());
+    return GST_FLOW_OK;
+}
+
+GstFlowReturn PlaybackGraph::NewPreroll(GstAppSink* sink, gpointer self) {
+    SamplePtr sample(gst_app_sink_pull_preroll(sink));
+    if (sample) static_cast<PlaybackGraph*>(self)->OnSample(sample.get());
+    return GST_FLOW_OK;
+}
+
+void PlaybackGraph::OnSample(GstSample* sample) {
+    GstVideoInfo info;
+    GstCaps* caps = gst_sample_get_caps(sample);
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    if (!caps || !buffer || !gst_video_info_from_caps(&info, caps)) return;
+    auto* mapped = new MappedFrame;
+    if (!gst_video_frame_map(&mapped->frame, &info, buffer, GST_MAP_READ)) {
+        delete mapped;
+        return;
+    }
+    // The image borrows the decoded pixels; they go back to GStreamer with its last copy.
+    VideoFrame frame;
+    frame.image = QImage(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&mapped->frame, 0)), info.width,
+                         info.height, GST_VIDEO_FRAME_PLANE_STRIDE(&mapped->frame, 0), QImage::Format_RGB32,
+                         &ReleaseMappedFrame, mapped);
+    const double par = info.par_d > 0 && info.par_n > 0 ? double(info.par_n) / info.par_d : 1.0;
+    frame.displaySize = QSizeF(info.width * par, info.height);
+    ++framesDelivered_;
+    bool announce = false;
+    {
+        QMutexLocker lock(&frameMutex_);
+        announce = !framePending_;
+        framePending_ = true;
+        frame_ = std::move(frame);
+    }
+    if (announce) emit frameReady();
+}
+
+}  // namespace orvanta

@@ -1,0 +1,29 @@
+#pragma once
+// What ties the two video pages together: the 40 ms position timer of both players and the one
+// volume shown on both pages (TrackBar5 and TrackBar6 kept equal; "Mute" and "Maximum" of either
+// page act on TrackBar5). The main window makes one after the two pages.
+#include <QObject>
+
+class QTimer;
+
+namespace orvanta {
+
+class ScenePage;
+class SourcePage;
+
+class PlaybackPages : public QObject {
+    Q_OBJECT
+public:
+    PlaybackPages(ScenePage& scene, SourcePage& source, QObject* parent = nullptr);
+
+    QTimer* Timer1;  // every 40 ms for as long as the program runs
+
+public slots:
+    void Timer1Timer();
+
+private:
+    ScenePage& scene_;
+    SourcePage& source_;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,84 @@
+#pragma once
+// The page "Scene video": the scene's clip (AppState::SceneVideoFile) played into Panel1, with the
+// position bar, Play and Pause, the speed and the program's volume. The main window puts the page
+// into its tab and StatusBar1 at its bottom, and calls the handlers below by name.
+#include "platform/Dialogs.h"
+#include "platform/StatusPanels.h"
+#include "playback/OutputVolume.h"
+#include "playback/PlaybackGraph.h"
+#include "playback/VideoPanel.h"
+#include "state/AppState.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QAction;
+class QGroupBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSlider;
+
+namespace orvanta {
+
+class ScenePage : public QWidget {
+    Q_OBJECT
+public:
+    ScenePage(AppState& state, Dialogs& dialogs, QWidget* parent = nullptr);
+    ~ScenePage() override;  // releases the graph
+
+    VideoPanel* Panel1;
+    QSlider* TrackBar1;  // position in tenths of a second
+    QWidget* Panel2;     // the control strip
+    QPushButton* BitBtn3;  // "Play"
+    QPushButton* BitBtn4;  // "Pause"
+    QGroupBox* SpeedGroup;
+    QLineEdit* Edit1;     // the speed factor, display only
+    QSlider* TrackBar4;   // speed 1..16
+    QGroupBox* VolumeGroup;
+    QLineEdit* Edit2;     // the volume number, display only
+    QSlider* TrackBar5;   // volume 0..100
+    QMenu* PopupMenu2;
+    QAction* Normalspeed1;
+    QMenu* PopupMenu3;
+    QAction* Mute1;
+    QAction* Maximum1;
+    // Created here, placed by the main window (it is not part of this page's layout).
+    StatusPanels* StatusBar1;
+
+    // The program's sound level, which the source page's graph shares.
+    OutputVolume& Volume() { return volume_; }
+    // The scene graph while SceneGraphReady is set, else null.
+    PlaybackGraph* SceneGraph() const { return sceneGraph_.get(); }
+    // The scene half of the position timer.
+    void ShowPosition();
+
+signals:
+    // TrackBar5Change has set the volume to `percent`; the source page's bar follows.
+    void volumeChanged(int percent);
+
+public slots:
+    void BitBtn3Click();    // Play
+    void BitBtn4Click();    // Pause
+    void Stopscene1Click();
+    void TrackBar1Change();
+    void TrackBar4Change();
+    void Normalspeed1Click();
+    void TrackBar5Change();
+    void Mute1Click();
+    void Maximum1Click();
+    void FitVideo();
+
+private:
+    void BuildControls();
+
+    AppState& state_;
+    Dialogs& dialogs_;
+    OutputVolume volume_;
+    std::unique_ptr<PlaybackGraph> sceneGraph_;
+    QPointer<StatusPanels> statusBar_;
+};
+
+}  // namespace orvanta

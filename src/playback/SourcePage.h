@@ -1,0 +1,85 @@
+#pragma once
+// The page "Source video": the long video the active scene was cut from, played into Panel4 from
+// the scene's position. The source video is found from the scene's File value (the current row
+// of the scenes list at Play time): as recorded, beside the database, where the user located it
+// before (SourceLocations), or by asking the user.
+#include "platform/Dialogs.h"
+#include "platform/StatusPanels.h"
+#include "playback/OutputVolume.h"
+#include "playback/PlaybackGraph.h"
+#include "playback/SourceLocations.h"
+#include "playback/VideoPanel.h"
+#include "state/AppState.h"
+#include "store/SceneGrid.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QAction;
+class QGroupBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSlider;
+
+namespace orvanta {
+
+class SourcePage : public QWidget {
+    Q_OBJECT
+public:
+    SourcePage(AppState& state, Dialogs& dialogs, const SceneGrid& grid, QWidget* parent = nullptr);
+    ~SourcePage() override;  // releases the graph
+
+    VideoPanel* Panel4;
+    QSlider* TrackBar3;    // position in tenths of a second
+    QWidget* Panel5;       // the control strip
+    QPushButton* BitBtn7;  // "Play"
+    QPushButton* BitBtn8;  // "Pause"
+    QGroupBox* VolumeGroup;
+    QLineEdit* Edit3;    // the volume number, display only
+    QSlider* TrackBar6;  // volume 0..100, the mirror of the scene page's bar
+    QMenu* PopupMenu3;   // "Mute", "Maximum": they act on the scene page's volume bar
+    QAction* Mute1;
+    QAction* Maximum1;
+    // Created here, placed by the main window (it is not part of this page's layout).
+    StatusPanels* StatusBar4;
+
+    // The program's sound level the graph plays at (the scene page's); a level of its own until set.
+    void SetOutputVolume(OutputVolume& volume) { volume_ = &volume; }
+    const SourceLocations& Locations() const { return sourceLocations_; }
+    // The source graph while SourceGraphReady is set, else null.
+    PlaybackGraph* SourceGraph() const { return sourceGraph_.get(); }
+    // The source half of the position timer.
+    void ShowPosition();
+
+signals:
+    // TrackBar6Change: the volume bar moved to `percent`; the scene page's bar follows.
+    void volumeMoved(int percent);
+
+public slots:
+    void BitBtn7Click();  // Play
+    void BitBtn8Click();  // Pause
+    void Stopsource1Click();
+    void TrackBar3Change();
+    void TrackBar6Change();
+    // A database was opened: the source videos located by hand are forgotten.
+    void ClearSourceLocations();
+    void FitVideo();
+
+private:
+    void BuildControls();
+
+    AppState& state_;
+    Dialogs& dialogs_;
+    const SceneGrid& grid_;
+    OutputVolume ownVolume_;
+    OutputVolume* volume_ = &ownVolume_;
+    SourceLocations sourceLocations_;
+    QString openDialog2FileName_;  // the dialog proposes the file picked last
+    std::unique_ptr<PlaybackGraph> sourceGraph_;
+    QPointer<StatusPanels> statusBar_;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,86 @@
+#include "report/ReportBuilder.h"
+
+#include "text/TextRoutines.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+namespace orvanta {
+
+QString ReportFileName(const QString& chosen) {
+    if (chosen.right(4).compare(QLatin1String("html"), Qt::CaseInsensitive) == 0) return chosen;
+    return chosen + QStringLiteral(".html");
+}
+
+QString ClipFolderOf(const QString& reportPath) { return reportPath + QStringLiteral(".files"); }
+
+bool IsPlainFileName(const QString& id) {
+    if (id.isEmpty() || id == QLatin1String(".") || id == QLatin1String("..")) return false;
+    for (const QChar c : id) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':')) return false;
+    }
+    return true;
+}
+
+namespace {
+QString UrlSegment(const QString& text) {
+    // Everything but the unreserved characters is encoded, so a space, "#", "?", "%", "'" or a
+    // backslash in a name cannot end the path or turn into a separator in the browser.
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+}  // namespace
+
+QString ClipAddress(const QString& reportPath, const QString& id) {
+    // Only "/" separates folders here; a backslash is an ordinary character of a Linux file name.
+    return EscapeHtml(UrlSegment(QFileInfo(ClipFolderOf(reportPath)).fileName()) + QLatin1Char('/') +
+                      UrlSegment(id + QStringLiteral(".ogv")));
+}
+
+QStringList ReportLines(const SceneGrid& grid, const QString& reportPath) {
+    QStringList lines = {
+        QStringLiteral("<!DOCTYPE html>"),
+        QStringLiteral("<html>"),
+        QStringLiteral("<head>"),
+        QStringLiteral("<meta charset='utf-8'>"),
+        QStringLiteral("<title>Orvanta Report</title>"),
+        QStringLiteral("<body>"),
+        QStringLiteral("<h1 align=center>Orvanta Report</h1>"),
+        QStringLiteral("<div align=center><table border=0 width=1000>"),
+    };
+    for (int row = 1; row < grid.RowCount(); ++row) {
+        const auto cell = [&](int column) { return EscapeHtml(grid.Cell(column, row)); };
+        // Coordinates are the cells' own texts, so "0" counts as present.
+        const QString& latitude = grid.Cell(SceneColumn::Latitude, row);
+        const QString& longitude = grid.Cell(SceneColumn::Longitude, row);
+        const QString coordinates =
+            latitude.isEmpty() || longitude.isEmpty()
+                ? QString()
+                : QStringLiteral(" LatLon(") + EscapeHtml(latitude) + QLatin1Char(',') + EscapeHtml(longitude) +
+                      QLatin1Char(')');
+        lines << QStringLiteral("<tr><td colspan=2><h3>") + cell(SceneColumn::Title) + QStringLiteral("</h3></td></tr>")
+              << QStringLiteral("<tr><td><b>Scene</b></td><td>") + cell(SceneColumn::Scene) + QStringLiteral("</td></tr>")
+              << QStringLiteral("<tr><td><b>Date, time</b></td><td>") + cell(SceneColumn::Date) + QLatin1Char(' ') +
+                     cell(SceneColumn::Time) + QStringLiteral("</td></tr>")
+              << QStringLiteral("<tr><td><b>Location</b></td><td>") + cell(SceneColumn::Location) + coordinates +
+                     QStringLiteral("</td></tr>")
+              << QStringLiteral("<tr><td><b>Persons</b></td><td>") + cell(SceneColumn::Persons) + QStringLiteral("</td></tr>")
+              << QStringLiteral("<tr><td colspan=2><b>Description</b><br>") + cell(SceneColumn::Description) +
+                     QStringLiteral("</td></tr>")
+              << QStringLiteral("<tr><td colspan=2 align=center><video width=1000 controls><source src='") +
+                     ClipAddress(reportPath, grid.Cell(SceneColumn::Id, row)) +
+                     QStringLiteral("' type='video/ogg; codecs=\"theora, vorbis\"'/></video><hr></td></tr>");
+    }
+    lines << QStringLiteral("</table></div>") << QStringLiteral("</body>") << QStringLiteral("</html>");
+    return lines;
+}
+
+QByteArray ReportBytes(const QStringList& lines) {
+    QByteArray bytes("\xEF\xBB\xBF");
+    for (const QString& line : lines) {
+        bytes += line.toUtf8();
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+}  // namespace orvanta

@@ -1,0 +1,40 @@
+#pragma once
+// File > Export to HTML: asks for the report's name, writes the report and a folder of clip
+// copies beside it, and opens the report with the desktop's default handler.
+#include "platform/Dialogs.h"
+#include "state/AppState.h"
+#include "store/SceneDatabase.h"
+#include "store/SceneGrid.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace orvanta {
+
+class ReportExport {
+public:
+    // `database` gives the open scene database (null when none is open).
+    ReportExport(AppState& state, Dialogs& dialogs, DocumentOpener& opener, const SceneGrid& grid,
+                 std::function<SceneDatabase*()> database);
+
+    void ExporttoHTML1Click();
+
+    // The name the save dialog proposes next (the last report written, after the extension rule).
+    const QString& LastFileName() const { return lastFileName_; }
+
+private:
+    // Writes the report whole under a temporary name and renames it; false (after telling the
+    // user why) when it cannot be written.
+    bool WriteReport(const QString& reportPath);
+    void WriteClips(const QString& reportPath);
+
+    AppState& state_;
+    Dialogs& dialogs_;
+    DocumentOpener& opener_;
+    const SceneGrid& grid_;
+    std::function<SceneDatabase*()> database_;
+    QString lastFileName_;
+};
+
+}  // namespace orvanta

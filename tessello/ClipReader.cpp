@@ -1,0 +1,206 @@
+#include "ClipReader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace orvanta::tessello {
+namespace {
+
+// Decoding on is cheaper than a seek (which restarts at a keyframe) when the wanted frame is this
+// close ahead.
+constexpr double kDecodeOnSeconds = 1.0;
+// A run of undecodable packets this long means the clip is damaged beyond use.
+constexpr int kMostBadPacketsInARow = 200;
+
+}  // namespace
+
+void ClipReader::OpenInput() {
+    format_.reset();
+    AVFormatContext* raw = nullptr;
+    if (const int rc = avformat_open_input(&raw, path_.c_str(), nullptr, nullptr); rc < 0)
+        throw ClipError("cannot open \"" + path_ + "\": " + AvErrorText(rc));
+    format_.reset(raw);
+    if (const int rc = avformat_find_stream_info(format_.get(), nullptr); rc < 0)
+        throw ClipError("cannot read the streams of \"" + path_ + "\": " + AvErrorText(rc));
+}
+
+void ClipReader::StartOver() {
+    OpenInput();
+    if (stream_ >= static_cast<int>(format_->nb_streams))
+        throw ClipError("\"" + path_ + "\" changed while being read");
+    avcodec_flush_buffers(codec_.get());
+    hasCurrent_ = false;
+    flushing_ = false;
+    ended_ = false;
+}
+
+ClipReader::ClipReader(const std::string& path) : path_(path) {
+    OpenInput();
+    const AVCodec* decoder = nullptr;
+    stream_ = av_find_best_stream(format_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    if (stream_ < 0 || !decoder) throw ClipError("\"" + path + "\" holds no video that can be decoded");
+    AVStream* stream = format_->streams[stream_];
+    timeBase_ = stream->time_base;
+
+    codec_.reset(avcodec_alloc_context3(decoder));
+    if (!codec_) throw ClipError("out of memory");
+    if (const int rc = avcodec_parameters_to_context(codec_.get(), stream->codecpar); rc < 0)
+        throw ClipError("cannot set up the decoder: " + AvErrorText(rc));
+    codec_->thread_count = 1;  // the table maker runs one reader per core instead
+    if (const int rc = avcodec_open2(codec_.get(), decoder, nullptr); rc < 0)
+        throw ClipError("cannot open the " + std::string(decoder->name) + " decoder: " + AvErrorText(rc));
+    if (codec_->width <= 0 || codec_->height <= 0) throw ClipError("\"" + path + "\" has no picture size");
+
+    packet_.reset(av_packet_alloc());
+    current_.reset(av_frame_alloc());
+    next_.reset(av_frame_alloc());
+    if (!packet_ || !current_ || !next_) throw ClipError("out of memory");
+
+    const AVRational sar = av_guess_sample_aspect_ratio(format_.get(), stream, nullptr);
+    const double pixelAspect = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0;
+    aspect_ = codec_->width * pixelAspect / codec_->height;
+    if (stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0)
+        frameDuration_ = 1.0 / av_q2d(stream->avg_frame_rate);
+
+    start_ = stream->start_time != AV_NOPTS_VALUE ? stream->start_time * av_q2d(timeBase_) : 0.0;
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+        duration_ = stream->duration * av_q2d(timeBase_);
+    else if (format_->duration != AV_NOPTS_VALUE && format_->duration > 0)
+        duration_ = static_cast<double>(format_->duration) / AV_TIME_BASE;
+    else
+        duration_ = std::max(FindEndByReading() - start_, 0.0);
+}
+
+double ClipReader::FindEndByReading() {
+    double end = start_;
+    while (av_read_frame(format_.get(), packet_.get()) >= 0) {
+        if (packet_->stream_index == stream_ && packet_->pts != AV_NOPTS_VALUE)
+            end = std::max(end, (packet_->pts + std::max<int64_t>(packet_->duration, 0)) * av_q2d(timeBase_));
+        av_packet_unref(packet_.get());
+    }
+    SeekBefore(0);
+    return end;
+}
+
+double ClipReader::FrameTime(const AVFrame* frame) const {
+    int64_t ts = frame->best_effort_timestamp;
+    if (ts == AV_NOPTS_VALUE) ts = frame->pts;
+    if (ts == AV_NOPTS_VALUE) return hasCurrent_ ? currentTime_ + frameDuration_ : 0.0;
+    return ts * av_q2d(timeBase_) - start_;
+}
+
+void ClipReader::SeekBefore(double seconds) {
+    const auto ts = static_cast<int64_t>((start_ + std::max(seconds, 0.0)) / av_q2d(timeBase_));
+    if (av_seek_frame(format_.get(), stream_, ts, AVSEEK_FLAG_BACKWARD) < 0) {
+        // Some clips cannot seek by time; starting over at the beginning always works.
+        if (const int rc = avformat_seek_file(format_.get(), -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE); rc < 0)
+            throw ClipError("cannot seek in \"" + path_ + "\": " + AvErrorText(rc));
+    }
+    avcodec_flush_buffers(codec_.get());
+    hasCurrent_ = false;
+    flushing_ = false;
+    ended_ = false;
+}
+
+bool ClipReader::DecodeNext() {
+    int badPackets = 0;
+    for (;;) {
+        if (ended_) return false;
+        const int got = avcodec_receive_frame(codec_.get(), next_.get());
+        if (got == 0) {
+            nextTime_ = FrameTime(next_.get());
+            return true;
+        }
+        if (got == AVERROR_EOF) {
+            ended_ = true;
+            return false;
+        }
+        if (got != AVERROR(EAGAIN)) throw ClipError("cannot decode \"" + path_ + "\": " + AvErrorText(got));
+        if (flushing_) {
+            ended_ = true;
+            return false;
+        }
+        const int read = av_read_frame(format_.get(), packet_.get());
+        if (read < 0) {
+            // The end, or a damaged tail: either way drain what the decoder still holds.
+            avcodec_send_packet(codec_.get(), nullptr);
+            flushing_ = true;
+            continue;
+        }
+        if (packet_->stream_index == stream_) {
+            const int sent = avcodec_send_packet(codec_.get(), packet_.get());
+            if (sent < 0 && sent != AVERROR(EAGAIN) && ++badPackets > kMostBadPacketsInARow)
+                throw ClipError("cannot decode \"" + path_ + "\": " + AvErrorText(sent));
+        }
+        av_packet_unref(packet_.get());
+    }
+}
+
+double ClipReader::ReadFrameNear(double seconds, std::uint8_t* rgb, int stride, int width, int height) {
+    const double half = frameDuration_ / 2;
+    const bool useCurrent = hasCurrent_ && seconds >= currentTime_ - half && seconds <= currentTime_ + half;
+    if (!useCurrent) {
+        const bool decodeOn =
+            hasCurrent_ && seconds > currentTime_ && seconds <= currentTime_ + kDecodeOnSeconds;
+        double seekTo = seconds;
+        if (!decodeOn) SeekBefore(seekTo);
+        bool firstAfterSeek = !decodeOn;
+        bool startedOver = false;
+        for (;;) {
+            if (!DecodeNext()) {
+                if (hasCurrent_) break;  // the wanted time lies past the last frame: use the last one
+                if (!startedOver) {      // a seek into a damaged stretch: read on from the very beginning
+                    startedOver = true;
+                    seekTo = 0;
+                    StartOver();
+                    firstAfterSeek = false;
+                    continue;
+                }
+                throw ClipError("no picture of \"" + path_ + "\" can be decoded");
+            }
+            if (firstAfterSeek && nextTime_ > seconds + half && seekTo > 0) {
+                // The seek landed after the wanted time (a coarse index): go back further.
+                seekTo = std::max(0.0, seekTo - std::max(2 * (nextTime_ - seconds), 1.0));
+                SeekBefore(seekTo);
+                continue;
+            }
+            firstAfterSeek = false;
+            if (nextTime_ >= seconds) {
+                const bool previousIsNearer = hasCurrent_ && seconds - currentTime_ < nextTime_ - seconds;
+                if (previousIsNearer) Scale(current_.get(), rgb, stride, width, height);
+                const double previousTime = currentTime_;
+                av_frame_unref(current_.get());
+                av_frame_move_ref(current_.get(), next_.get());
+                currentTime_ = nextTime_;
+                hasCurrent_ = true;
+                if (previousIsNearer) return previousTime;
+                break;
+            }
+            av_frame_unref(current_.get());
+            av_frame_move_ref(current_.get(), next_.get());
+            currentTime_ = nextTime_;
+            hasCurrent_ = true;
+        }
+    }
+    Scale(current_.get(), rgb, stride, width, height);
+    return currentTime_;
+}
+
+void ClipReader::Scale(const AVFrame* frame, std::uint8_t* rgb, int stride, int width, int height) {
+    scaler_.reset(sws_getCachedContext(scaler_.release(), frame->width, frame->height,
+                                       static_cast<AVPixelFormat>(frame->format), width, height,
+                                       AV_PIX_FMT_RGB24, SWS_AREA, nullptr, nullptr, nullptr));
+    if (!scaler_) throw ClipError("cannot scale the pictures of \"" + path_ + "\"");
+    // The scaler may write a little past a row's end, so it gets its own padded rows.
+    const int scaledStride = FFALIGN(width * 3, 64) + 64;
+    scaled_.resize(static_cast<std::size_t>(scaledStride) * (height + 1));
+    std::uint8_t* planes[4] = {scaled_.data(), nullptr, nullptr, nullptr};
+    const int strides[4] = {scaledStride, 0, 0, 0};
+    sws_scale(scaler_.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(rgb + static_cast<std::size_t>(y) * stride,
+                    scaled_.data() + static_cast<std::size_t>(y) * scaledStride,
+                    static_cast<std::size_t>(width) * 3);
+}
+
+}  // namespace orvanta::tessello

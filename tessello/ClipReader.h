@@ -1,0 +1,49 @@
+#pragma once
+// Reads single frames of a clip by time, for thumbnails: seeks to the keyframe before each wanted
+// time and decodes forward from there, or simply decodes on when the wanted time is close ahead.
+// One reader is used by one thread; two threads use two readers.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FfmpegHandles.h"
+
+namespace orvanta::tessello {
+
+class ClipReader {
+  public:
+    // Opens the clip and its first video stream. Throws ClipError.
+    explicit ClipReader(const std::string& path);
+
+    double duration() const { return duration_; }  // seconds from the first frame to the end
+    double aspect() const { return aspect_; }      // display width over height
+
+    // Decodes the frame nearest to `seconds` (counted from the first frame) and scales it to
+    // width x height into `rgb` (packed RGB, `stride` bytes a row). Returns the frame's own time,
+    // counted from the first frame. Throws ClipError when no frame can be decoded at all.
+    double ReadFrameNear(double seconds, std::uint8_t* rgb, int stride, int width, int height);
+
+  private:
+    void OpenInput();
+    void StartOver();   // a fresh demuxer at the very beginning, where no seek may reach
+    bool DecodeNext();  // into next_; false at the end of the clip
+    void SeekBefore(double seconds);
+    double FrameTime(const AVFrame* frame) const;
+    double FindEndByReading();
+    void Scale(const AVFrame* frame, std::uint8_t* rgb, int stride, int width, int height);
+
+    std::string path_;
+    FormatHandle format_;
+    CodecHandle codec_;
+    PacketHandle packet_;
+    FrameHandle current_, next_;
+    ScalerHandle scaler_;
+    std::vector<std::uint8_t> scaled_;
+    int stream_ = -1;
+    AVRational timeBase_{1, 1};
+    double start_ = 0, duration_ = 0, aspect_ = 4.0 / 3.0, frameDuration_ = 0.04;
+    bool hasCurrent_ = false, flushing_ = false, ended_ = false;
+    double currentTime_ = 0, nextTime_ = 0;
+};
+
+}  // namespace orvanta::tessello

@@ -1,0 +1,166 @@
+#include "TableMaker.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "ClipReader.h"
+#include "JpegPageWriter.h"
+#include "TableLayout.h"
+#include "TimeLabel.h"
+#include "tables/PageFileNames.h"
+
+namespace orvanta::tessello {
+namespace {
+
+constexpr int kJpegQuality = 85;
+
+// A run of thumbnails of one page, decoded by one thread in time order.
+struct Chunk {
+    int page;
+    int firstCell, endCell;
+};
+
+class TableRun {
+  public:
+    TableRun(const TableOptions& options, ClipReader& firstReader)
+        : options_(options),
+          layout_(options.width, options.columns, options.rows, options.border, firstReader.aspect()),
+          times_(ThumbnailTimes(firstReader.duration(), layout_.cellsPerPage() * options.pages)),
+          pages_(static_cast<std::size_t>(options.pages)) {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        threads_ =
+            static_cast<int>(std::min<unsigned>({cores, 4u, static_cast<unsigned>(layout_.cellsPerPage())}));
+        for (int page = 0; page < options.pages; ++page) {
+            const int cells = layout_.cellsPerPage();
+            for (int part = 0; part < threads_; ++part)
+                chunks_.push_back({page, cells * part / threads_, cells * (part + 1) / threads_});
+            pages_[static_cast<std::size_t>(page)].chunksLeft = threads_;
+        }
+    }
+
+    bool Run(std::unique_ptr<ClipReader> firstReader, const std::atomic<bool>& stopRequested) {
+        std::vector<std::thread> workers;
+        workers.emplace_back([this, reader = std::move(firstReader)]() mutable { Work(std::move(reader)); });
+        for (int i = 1; i < threads_; ++i) workers.emplace_back([this] { Work(nullptr); });
+
+        std::vector<std::string> written;
+        std::exception_ptr failure;
+        bool stopped = false;
+        for (int page = 0; page < options_.pages && !failure && !stopped; ++page) {
+            std::unique_ptr<Canvas> canvas = WaitForPage(page, stopRequested, failure, stopped);
+            if (!canvas) break;
+            const std::string name = PageFileName(options_.base, page + 1);
+            try {
+                WriteJpegPage(*canvas, name, kJpegQuality);
+                written.push_back(name);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        abort_ = true;
+        for (auto& worker : workers) worker.join();
+        if (failure || stopped) {
+            for (const std::string& name : written) unlink(name.c_str());
+            if (failure) std::rethrow_exception(failure);
+        }
+        return !stopped;
+    }
+
+  private:
+    struct PageState {
+        std::unique_ptr<Canvas> canvas;
+        int chunksLeft = 0;
+    };
+
+    Canvas& CanvasOf(int page) {
+        std::lock_guard lock(mutex_);
+        auto& state = pages_[static_cast<std::size_t>(page)];
+        if (!state.canvas)
+            state.canvas =
+                std::make_unique<Canvas>(layout_.pageWidth(), layout_.pageHeight(), options_.borderColour);
+        return *state.canvas;
+    }
+
+    std::unique_ptr<Canvas> WaitForPage(int page, const std::atomic<bool>& stopRequested,
+                                        std::exception_ptr& failure, bool& stopped) {
+        std::unique_lock lock(mutex_);
+        auto& state = pages_[static_cast<std::size_t>(page)];
+        while (state.chunksLeft > 0 && !failure_) {
+            if (stopRequested) {
+                stopped = true;
+                return nullptr;
+            }
+            done_.wait_for(lock, std::chrono::milliseconds(50));
+        }
+        if (failure_) {
+            failure = failure_;
+            return nullptr;
+        }
+        return std::move(state.canvas);
+    }
+
+    void Work(std::unique_ptr<ClipReader> reader) {
+        try {
+            if (!reader) reader = std::make_unique<ClipReader>(options_.video);
+            for (;;) {
+                const std::size_t index = nextChunk_++;
+                if (abort_ || index >= chunks_.size()) return;
+                const Chunk chunk = chunks_[index];
+                Canvas& canvas = CanvasOf(chunk.page);
+                for (int cell = chunk.firstCell; cell < chunk.endCell && !abort_; ++cell) {
+                    const Rect r = layout_.Cell(cell);
+                    const double wanted =
+                        times_[static_cast<std::size_t>(chunk.page * layout_.cellsPerPage() + cell)];
+                    const double at = reader->ReadFrameNear(wanted, canvas.at(r.x, r.y), canvas.stride(),
+                                                            r.width, r.height);
+                    DrawTimeLabel(canvas, r, TimeText(at));
+                }
+                std::lock_guard lock(mutex_);
+                --pages_[static_cast<std::size_t>(chunk.page)].chunksLeft;
+                done_.notify_all();
+            }
+        } catch (...) {
+            std::lock_guard lock(mutex_);
+            if (!failure_) failure_ = std::current_exception();
+            abort_ = true;
+            done_.notify_all();
+        }
+    }
+
+    const TableOptions& options_;
+    TableLayout layout_;
+    std::vector<double> times_;
+    std::vector<Chunk> chunks_;
+    std::vector<PageState> pages_;
+    int threads_ = 1;
+    std::atomic<std::size_t> nextChunk_{0};
+    std::atomic<bool> abort_{false};
+    std::mutex mutex_;
+    std::condition_variable done_;
+    std::exception_ptr failure_;
+};
+
+}  // namespace
+
+std::vector<double> ThumbnailTimes(double duration, int count) {
+    std::vector<double> times;
+    for (int i = 0; i < count; ++i) times.push_back(duration * (i + 0.5) / count);
+    return times;
+}
+
+bool MakeTables(const TableOptions& options, const std::atomic<bool>& stopRequested) {
+    auto reader = std::make_unique<ClipReader>(options.video);
+    TableRun run(options, *reader);
+    return run.Run(std::move(reader), stopRequested);
+}
+
+}  // namespace orvanta::tessello

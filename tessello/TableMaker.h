@@ -1,0 +1,22 @@
+#pragma once
+// Makes the pages of a thumbnail table: C x R x P frames spread evenly over the whole clip in
+// time order, page 1 first. Two (or more) threads decode, each with its own reader of the clip;
+// the calling thread encodes and writes each page as soon as all its thumbnails are there.
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "TableOptions.h"
+
+namespace orvanta::tessello {
+
+// The clip times (seconds from its first frame) of the `count` thumbnails of a clip of
+// `duration` seconds: the middle of each of `count` equal spans.
+std::vector<double> ThumbnailTimes(double duration, int count);
+
+// Writes every page, or none: on failure (thrown as ClipError, JpegError or
+// std::invalid_argument) or when `stopRequested` turns true, the pages written so far are
+// removed again. Returns false only when stopped.
+bool MakeTables(const TableOptions& options, const std::atomic<bool>& stopRequested);
+
+}  // namespace orvanta::tessello

@@ -1,0 +1,218 @@
+// The client side of the frame server channel: timing, the echo rule, cut replies, start-up.
+#include <fcntl.h>
+#include <sys/mman.h>
+
+#include <filesystem>
+
+#include "frames/FakeFrameServer.h"
+#include "frames/FrameServerChannel.h"
+#include "pellux/PelluxTestSupport.h"
+#include "platform/ScriptedDialogs.h"
+#include "state/AppState.h"
+
+namespace orvanta::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+struct Timed {
+    int code;
+    std::string result;
+    milliseconds took;
+};
+
+// One exchange with a 1000-byte result buffer that starts out holding "untouched".
+Timed Exchange(const std::string& base, const std::string& command) {
+    char result[kResultBufferSize] = "untouched";
+    const auto start = Clock::now();
+    const int code = SendFrameServerCommand(base, command.c_str(), result, sizeof result);
+    return {code, result, std::chrono::duration_cast<milliseconds>(Clock::now() - start)};
+}
+
+TEST(FrameServerNames, ComeFromTheBaseNameAndAreScopedToTheUser) {
+    EXPECT_EQ(FrameServerPresenceName("ORVANTA_7"), "PELLUX_ORVANTA_7");
+    EXPECT_EQ(FrameServerCommandName("ORVANTA_7"), "PELLUX_COMMAND_NAME_ORVANTA_7");
+    EXPECT_EQ(FrameServerResultName("ORVANTA_7"), "PELLUX_RESULT_NAME_ORVANTA_7");
+    EXPECT_EQ(FrameServerFrameName("ORVANTA_7"), "PELLUX_DATA_NAME_ORVANTA_7");
+    EXPECT_EQ(UserScopedName("PELLUX_ORVANTA_7"),
+              "/orvanta-" + std::to_string(geteuid()) + "-PELLUX_ORVANTA_7");
+}
+
+TEST(FrameServerChannel, WithoutAServerEveryCommandFailsAtOnceLeavingTheResult) {
+    const std::string base = UniqueBaseName("none");
+    for (const char* command : {"read 1 1", "open /x.ogv", "close", "exit"}) {
+        const Timed t = Exchange(base, command);
+        EXPECT_EQ(t.code, kNoFrameServer) << command;
+        EXPECT_EQ(t.result, "untouched") << command;
+        EXPECT_LT(t.took, milliseconds(50)) << command;
+    }
+}
+
+// Objects of a server that died, with nobody holding the sign of life, are no server.
+TEST(FrameServerChannel, StaleObjectsWithoutAHolderAreNoServer) {
+    const std::string base = UniqueBaseName("stale");
+    std::vector<std::string> names = {FrameServerPresenceName(base), FrameServerCommandName(base),
+                                      FrameServerResultName(base)};
+    for (const std::string& name : names) {
+        const int fd = shm_open(UserScopedName(name).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, 2000), 0);
+        close(fd);
+    }
+    EXPECT_FALSE(PresenceHeld(FrameServerPresenceName(base)));
+    const Timed t = Exchange(base, "read 1 1");
+    EXPECT_EQ(t.code, kNoFrameServer);
+    EXPECT_LT(t.took, milliseconds(50));
+    // A new holder takes the stale name over.
+    std::string error;
+    {
+        PresenceLock lock = PresenceLock::Claim(FrameServerPresenceName(base), error);
+        ASSERT_TRUE(lock) << error;
+        EXPECT_FALSE(PresenceHeld(FrameServerPresenceName(base)));  // claimed, not yet ready
+        ASSERT_TRUE(lock.MarkReady());
+        EXPECT_TRUE(PresenceHeld(FrameServerPresenceName(base)));
+        EXPECT_FALSE(PresenceLock::Claim(FrameServerPresenceName(base), error));
+    }
+    EXPECT_FALSE(PresenceHeld(FrameServerPresenceName(base)));
+    for (const std::string& name : names) shm_unlink(UserScopedName(name).c_str());
+}
+
+class EchoRule : public testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(server.ready()); }
+    std::string base = UniqueBaseName("echo");
+    FakeFrameServer server{base};
+};
+
+TEST_F(EchoRule, ExitReturnsAsSoonAsItIsWritten) {
+    Timed t = Exchange(base, "exit");
+    EXPECT_EQ(t.code, kExchangeOk);
+    EXPECT_LT(t.took, milliseconds(50));
+    EXPECT_EQ(std::memcmp(server.CommandBytes(), "exit\0", 5), 0);
+    // A text that merely begins with exit is an ordinary command, waited for.
+    server.SetResult(std::string("exitnow \0", 9));
+    t = Exchange(base, "exitnow");
+    EXPECT_EQ(t.code, kExchangeOk);
+    EXPECT_EQ(t.result, "");
+    EXPECT_GE(t.took, milliseconds(95));
+}
+
+// The client writes its text and a zero byte and leaves the rest of the memory as it was.
+TEST_F(EchoRule, TheCommandOverwritesOnlyItsOwnBytes) {
+    server.SetResult(std::string("open /a/long/path.ogv 1 2 3 4\0", 30));
+    ASSERT_EQ(Exchange(base, "open /a/long/path.ogv").code, kExchangeOk);
+    server.SetResult(std::string("close \0", 7));
+    ASSERT_EQ(Exchange(base, "close").code, kExchangeOk);
+    EXPECT_EQ(std::memcmp(server.CommandBytes(), "close\0a/long/path.ogv\0", 22), 0);
+}
+
+TEST_F(EchoRule, AForeignEchoIsIgnoredUntilTheMatchingReplyArrives) {
+    server.SetResult(std::string("read 2 1 \0", 10));
+    server.SetResultLater(milliseconds(350), std::string("read 1 1Zabc\0", 13));
+    const Timed t = Exchange(base, "read 1 1");
+    EXPECT_EQ(t.code, kExchangeOk);
+    EXPECT_EQ(t.result, "abc");  // the byte after the echo is skipped whatever it is
+    EXPECT_GE(t.took, milliseconds(390));
+    EXPECT_LT(t.took, milliseconds(700));
+}
+
+TEST_F(EchoRule, AReplyStillInPlaceAnswersTheSameCommandAtTheFirstPoll) {
+    server.SetResult(std::string("read 4 1 \0", 10));
+    for (int round = 0; round < 2; ++round) {
+        const Timed t = Exchange(base, "read 4 1");
+        EXPECT_EQ(t.code, kExchangeOk);
+        EXPECT_EQ(t.result, "");
+        EXPECT_GE(t.took, milliseconds(95));
+        EXPECT_LT(t.took, milliseconds(190));
+    }
+}
+
+// A reply without a zero byte, or longer than the caller's buffer, is cut; nothing is read or
+// written past either end.
+TEST_F(EchoRule, OverlongRepliesAreCutToTheMemoryAndTheBuffer) {
+    server.SetResult("close " + std::string(kResultMemorySize - 6, 'x'));
+    const Timed whole = Exchange(base, "close");
+    EXPECT_EQ(whole.code, kExchangeOk);
+    EXPECT_EQ(whole.result, std::string(kResultBufferSize - 1, 'x'));
+
+    struct {
+        char result[16];
+        char guard[8];
+    } small;
+    std::memset(&small, '#', sizeof small);
+    ASSERT_EQ(SendFrameServerCommand(base, "close", small.result, sizeof small.result), kExchangeOk);
+    EXPECT_EQ(std::string(small.result), std::string(15, 'x'));
+    EXPECT_EQ(std::string(small.guard, sizeof small.guard), std::string(8, '#'));
+}
+
+TEST_F(EchoRule, ACommandTooLongForTheCommandBufferIsNotSent) {
+    const Timed t = Exchange(base, "open /" + std::string(kCommandBufferSize, 'p'));
+    EXPECT_EQ(t.code, kNoFrameServer);
+    EXPECT_EQ(t.result, "untouched");
+    EXPECT_EQ(server.Command(), "");
+}
+
+// The one slow case: nobody answers, so the client gives up after 101 waits of 100 ms.
+TEST_F(EchoRule, NoMatchingReplyGivesMinusTwoAfterTenSeconds) {
+    server.SetResult(std::string("close \0", 7));
+    const Timed t = Exchange(base, "read 9 1");
+    EXPECT_EQ(t.code, kNoReply);
+    EXPECT_EQ(t.result, "untouched");
+    EXPECT_GE(t.took, milliseconds(10100));
+    EXPECT_LT(t.took, milliseconds(12000));
+}
+
+TEST_F(EchoRule, AServerThatEndsDuringTheWaitEndsItAtTheNextPoll) {
+    std::thread ending([&] {
+        std::this_thread::sleep_for(milliseconds(250));
+        server.Withdraw();
+    });
+    const Timed t = Exchange(base, "read 9 1");
+    ending.join();
+    EXPECT_EQ(t.code, kNoReply);
+    EXPECT_EQ(t.result, "untouched");
+    EXPECT_GE(t.took, milliseconds(250));
+    EXPECT_LT(t.took, milliseconds(600));
+}
+
+TEST(StartFrameServer, GivesUpAfterThreeAttemptsWhenPelluxIsMissing) {
+    AppState state;
+    state.ExeDir = QString::fromStdString(testing::TempDir()) + "no-pellux-here";
+    state.IpcBaseName = QString::fromStdString(UniqueBaseName("missing"));
+    ScriptedDialogs dialogs;
+    const auto start = Clock::now();
+    EXPECT_FALSE(StartFrameServer(state, dialogs));
+    const auto took = Clock::now() - start;
+    EXPECT_EQ(dialogs.messages, QStringList{"Can't run Pellux!"});
+    EXPECT_GE(took, milliseconds(1500));
+    EXPECT_LT(took, milliseconds(2500));
+}
+
+TEST(StartFrameServer, StartsPelluxOnceAndThenFindsItAtOnce) {
+    AppState state;
+    state.ExeDir = QString::fromStdString(BinDir());
+    const std::string base = UniqueBaseName("start");
+    state.IpcBaseName = QString::fromStdString(base);
+    ScriptedDialogs dialogs;
+    auto start = Clock::now();
+    ASSERT_TRUE(StartFrameServer(state, dialogs)) << "pellux did not come up within 1.5 s";
+    // Not there at the first look: found 500 ms after a start (1000 ms when the machine is so
+    // loaded that pellux needs more than 500 ms to load its libraries).
+    EXPECT_GE(Clock::now() - start, milliseconds(500));
+    start = Clock::now();
+    EXPECT_TRUE(StartFrameServer(state, dialogs));
+    EXPECT_LT(Clock::now() - start, milliseconds(50));
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_EQ(PelluxPidsFor(base).size(), 1u);
+
+    char result[kResultBufferSize] = {};
+    EXPECT_EQ(SendFrameServerCommand(base, ("open " + Fixture("clip.ogv")).c_str(), result, sizeof result),
+              0);
+    EXPECT_STREQ(result, "160 120 50 25.000000");
+    EXPECT_EQ(SendFrameServerCommand(base, "exit", result, sizeof result), 0);
+    EXPECT_TRUE(WaitFor([&] { return PelluxPidsFor(base).empty(); }));
+}
+
+}  // namespace
+}  // namespace orvanta::test

@@ -1,0 +1,426 @@
+// The scene images page with the real pellux on the shared clips, on the offscreen platform.
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <filesystem>
+
+#include "frames/FakeFrameServer.h"
+#include "frames/FrameCopy.h"
+#include "frames/FrameImage.h"
+#include "frames/FramesPage.h"
+#include "frames/ImageScale.h"
+#include "frames/OpenReply.h"
+#include "pellux/PelluxTestSupport.h"
+#include "platform/ScriptedDialogs.h"
+#include "platform/StatusPanels.h"
+#include "state/AppState.h"
+
+namespace orvanta::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "frames_page";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: a QApplication torn down among the static destructors crashes the exit.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// The command memory of the page's server, as the last command left it.
+std::string LastCommand(const std::string& base) {
+    SharedMemory m = SharedMemory::Open(FrameServerCommandName(base), kCommandMemorySize);
+    return m ? std::string(reinterpret_cast<const char*>(m.data())) : "(no command memory)";
+}
+
+class FramesPageTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        App();
+        state.ExeDir = QString::fromStdString(BinDir());
+        base = UniqueBaseName("page");
+        state.IpcBaseName = QString::fromStdString(base);
+        dir = fs::path(testing::TempDir()) / ("frames_page_" + base);
+        fs::create_directories(dir);
+        // Started ahead, so that a slow start of pellux on a busy machine cannot fail the page's
+        // own start-up (which the channel's tests and the killed-server case cover).
+        server = std::make_unique<PelluxProcess>(base);
+        ASSERT_TRUE(server->up());
+        page = std::make_unique<FramesPage>(state, dialogs);
+        page->resize(400, 300);
+        page->show();
+    }
+    void TearDown() override {
+        if (page) page->SendExit();
+        EXPECT_TRUE(WaitFor([&] { return PelluxPidsFor(base).empty(); })) << "the server did not end on exit";
+        page.reset();
+        server.reset();
+        fs::remove_all(dir);
+    }
+    // The scene video file of the instance holds a copy of `fixture`.
+    void UseClip(const std::string& fixture) {
+        const fs::path clip = dir / "7.ogv";
+        fs::copy_file(Fixture(fixture), clip, fs::copy_options::overwrite_existing);
+        state.SceneVideoFile = QString::fromStdString(clip.string());
+    }
+    // Row by row, only the width * 3 bytes of each row.
+    std::vector<std::uint8_t> PackedBitmap() const {
+        const QImage& b = page->FrameBitmap;
+        std::vector<std::uint8_t> packed;
+        for (int r = 0; r < b.height(); ++r)
+            packed.insert(packed.end(), b.constScanLine(r), b.constScanLine(r) + b.width() * 3);
+        return packed;
+    }
+    // The shown frame matches oracle frame `index` and not its neighbours.
+    void ExpectShows(int index, const std::vector<std::vector<std::uint8_t>>& oracle,
+                     const std::vector<int>& oracleIndices) {
+        SCOPED_TRACE("frame " + std::to_string(index));
+        const auto shown = PackedBitmap();
+        ASSERT_EQ(page->Image1->picture(), page->FrameBitmap) << "the frame was not handed to Image1";
+        const auto at = [&](int i) {
+            return &oracle[static_cast<size_t>(std::find(oracleIndices.begin(), oracleIndices.end(), i) -
+                                               oracleIndices.begin())];
+        };
+        const auto* own = at(index);
+        ASSERT_EQ(own->size(), shown.size());
+        const double ownDiff = MeanAbsoluteDifference(shown.data(), own->data(), shown.size());
+        EXPECT_LT(ownDiff, 2.0);
+        for (int n : {index - 1, index + 1}) {
+            if (std::find(oracleIndices.begin(), oracleIndices.end(), n) == oracleIndices.end()) continue;
+            EXPECT_GT(MeanAbsoluteDifference(shown.data(), at(n)->data(), shown.size()),
+                      std::max(3.0, 4 * ownDiff))
+                << "looks like frame " << n;
+        }
+    }
+
+    AppState state;
+    ScriptedDialogs dialogs;
+    std::string base;
+    fs::path dir;
+    std::unique_ptr<PelluxProcess> server;
+    std::unique_ptr<FramesPage> page;
+};
+
+TEST_F(FramesPageTest, StartsWithItsControlsAsLaidOut) {
+    EXPECT_EQ(page->TrackBar2->minimum(), 0);
+    EXPECT_EQ(page->TrackBar2->maximum(), 10);
+    EXPECT_EQ(page->TrackBar2->value(), 0);
+    QStringList items;
+    for (int i = 0; i < page->ComboBox1->count(); ++i) items << page->ComboBox1->itemText(i);
+    EXPECT_EQ(items, (QStringList{"Fit", "100%", "150%", "200%", "300%"}));
+    EXPECT_EQ(page->ComboBox1->currentIndex(), 0);
+    EXPECT_EQ(page->BitBtn1->text(), "First");
+    EXPECT_EQ(page->BitBtn6->text(), "Last");
+    ASSERT_EQ(page->StatusBar2->panelCount(), 4);
+    // Closed: moving the bar reads nothing and says nothing.
+    page->TrackBar2->setValue(3);
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_EQ(LastCommand(base), "");
+}
+
+// Frames 0, 13 (just after the keyframe 12), 25 and 49 (the last) of the 50-frame clip, read
+// through the page into FrameBitmap, against the same frames decoded by the ffmpeg command.
+TEST_F(FramesPageTest, OpenShowsTheClipAndEachFrameMatchesTheOracle) {
+    UseClip("clip.ogv");
+    page->TrackBar2->setValue(5);
+    page->OpenPellux1Click();
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("|").toStdString();
+    EXPECT_TRUE(state.FrameServerOpen);
+    EXPECT_FALSE(state.FrameDisplayBusy);
+    EXPECT_EQ(state.FrameWidth, 160);
+    EXPECT_EQ(state.FrameHeight, 120);
+    EXPECT_EQ(page->StatusBar2->panelText(0), "160x120@25");
+    EXPECT_EQ(page->StatusBar2->panelText(1), "All frames: 50");
+    EXPECT_EQ(page->TrackBar2->value(), 0);
+    EXPECT_EQ(page->TrackBar2->maximum(), 49);
+    EXPECT_EQ(page->FrameBitmap.size(), QSize(160, 120));
+    EXPECT_EQ(page->FrameBitmap.format(), QImage::Format_BGR888);
+
+    const std::vector<int> indices = {0, 1, 12, 13, 14, 24, 25, 26, 48, 49};
+    const auto oracle = OracleFrames(Fixture("clip.ogv"), 160, 120, indices);
+    ASSERT_EQ(oracle.size(), indices.size());
+    ExpectShows(0, oracle, indices);
+    page->TrackBar2->setValue(25);
+    ExpectShows(25, oracle, indices);
+    page->TrackBar2->setValue(13);
+    ExpectShows(13, oracle, indices);
+    page->BitBtn6Click();
+    EXPECT_EQ(LastCommand(base), "read 49 1");
+    ExpectShows(49, oracle, indices);
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+// 150 pixels make a row of 450 bytes: copied at exactly that length into bitmap rows of 452,
+// whose last two bytes are left alone.
+TEST_F(FramesPageTest, AnOddWidthIsCopiedRowByRow) {
+    UseClip("odd.ogv");
+    page->OpenPellux1Click();
+    ASSERT_TRUE(state.FrameServerOpen);
+    EXPECT_EQ(page->StatusBar2->panelText(0), "150x90@25");
+    EXPECT_EQ(page->StatusBar2->panelText(1), "All frames: 25");
+    ASSERT_GT(page->FrameBitmap.bytesPerLine(), 450);
+    for (int r = 0; r < 90; ++r)
+        std::memset(page->FrameBitmap.scanLine(r) + 450, 0xAB, page->FrameBitmap.bytesPerLine() - 450);
+
+    const std::vector<int> indices = {10, 11, 12};
+    const auto oracle = OracleFrames(Fixture("odd.ogv"), 150, 90, indices);
+    page->TrackBar2->setValue(11);
+    ExpectShows(11, oracle, indices);
+    for (int r = 0; r < 90; ++r)
+        for (int b = 450; b < page->FrameBitmap.bytesPerLine(); ++b)
+            ASSERT_EQ(page->FrameBitmap.constScanLine(r)[b], 0xAB) << "row " << r;
+}
+
+TEST_F(FramesPageTest, ButtonsMoveTheBarAndStopAtTheEnds) {
+    UseClip("odd.ogv");
+    page->OpenPellux1Click();
+    ASSERT_TRUE(state.FrameServerOpen);
+    EXPECT_EQ(LastCommand(base), "read 0 1");
+    page->BitBtn2->click();  // Previous at 0: nothing sent
+    EXPECT_EQ(page->TrackBar2->value(), 0);
+    EXPECT_EQ(LastCommand(base), "read 0 1");
+    page->BitBtn5->click();
+    EXPECT_EQ(LastCommand(base), "read 1 1");
+    page->BitBtn6->click();
+    EXPECT_EQ(page->TrackBar2->value(), 24);
+    EXPECT_EQ(LastCommand(base), "read 24 1");
+    page->BitBtn5->click();  // Next at the maximum: nothing sent
+    EXPECT_EQ(page->TrackBar2->value(), 24);
+    EXPECT_EQ(LastCommand(base), "read 24 1");
+    page->BitBtn2->click();
+    EXPECT_EQ(LastCommand(base), "read 23 1");
+    page->BitBtn1->click();
+    EXPECT_EQ(page->TrackBar2->value(), 0);
+    EXPECT_EQ(LastCommand(base), "read 0 1");
+
+    // Stop: "close", then the page is closed and reads nothing.
+    page->ClosePellux1Click();
+    state.FrameServerOpen = false;
+    EXPECT_EQ(LastCommand(base), "close");
+    page->BitBtn6->click();
+    EXPECT_EQ(LastCommand(base), "close");
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(FramesPageTest, ABusyDisplayDropsTheFrameSilently) {
+    UseClip("clip.ogv");
+    page->OpenPellux1Click();
+    ASSERT_TRUE(state.FrameServerOpen);
+    const QImage before = page->FrameBitmap.copy();
+    state.FrameDisplayBusy = true;
+    page->TrackBar2->setValue(30);
+    EXPECT_EQ(LastCommand(base), "read 30 1");
+    EXPECT_EQ(page->FrameBitmap, before);
+    EXPECT_TRUE(state.FrameDisplayBusy);
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    state.FrameDisplayBusy = false;
+    page->Showframe1Click();
+    EXPECT_NE(page->FrameBitmap, before);
+    EXPECT_FALSE(state.FrameDisplayBusy);
+}
+
+// The server dies while the page is open: the next read says "Read error" at once and keeps
+// the picture; the next open starts a new server.
+TEST_F(FramesPageTest, AServerKilledWhileOpenGivesReadErrorAndANewOpenStartsANewServer) {
+    UseClip("clip.ogv");
+    page->OpenPellux1Click();
+    ASSERT_TRUE(state.FrameServerOpen);
+    page->TrackBar2->setValue(20);
+    const QImage shown = page->FrameBitmap.copy();
+    const auto pids = PelluxPidsFor(base);
+    ASSERT_EQ(pids.size(), 1u);
+    kill(pids[0], SIGKILL);
+    // Reaped, not merely without a command line: an ending process drops its memory before its
+    // files and locks.
+    ASSERT_TRUE(WaitFor([&] { return ProcessGone(pids[0]); }));
+    ASSERT_FALSE(PresenceHeld(FrameServerPresenceName(base)));
+
+    const auto start = std::chrono::steady_clock::now();
+    page->TrackBar2->setValue(21);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_EQ(dialogs.messages, QStringList{"Read error"});
+    EXPECT_EQ(page->FrameBitmap, shown);
+
+    page->OpenPellux1Click();
+    EXPECT_EQ(dialogs.messages, QStringList{"Read error"});
+    const auto now = PelluxPidsFor(base);
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_NE(now[0], pids[0]);
+    EXPECT_EQ(page->TrackBar2->value(), 0);
+    EXPECT_NE(page->FrameBitmap, shown);
+    page->TrackBar2->setValue(20);
+    EXPECT_EQ(page->FrameBitmap, shown);
+}
+
+TEST_F(FramesPageTest, AClipPelluxCannotOpenIsReportedAndThePageStaysClosed) {
+    const fs::path junk = dir / "7.ogv";
+    std::ofstream(junk) << "this is no video at all";
+    state.SceneVideoFile = QString::fromStdString(junk.string());
+    page->OpenPellux1Click();
+    EXPECT_EQ(dialogs.messages, QStringList{"Can't open clip: Invalid data found when processing input"});
+    EXPECT_FALSE(state.FrameServerOpen);
+    EXPECT_EQ(state.FrameWidth, 0);
+    EXPECT_EQ(state.FrameHeight, 0);
+}
+
+TEST_F(FramesPageTest, ScalesSetTheImageSizeAndTheScrollBars) {
+    UseClip("clip.ogv");
+    page->OpenPellux1Click();
+    ASSERT_TRUE(state.FrameServerOpen);
+    QScrollBar* h = page->ScrollBox1->horizontalScrollBar();
+    QScrollBar* v = page->ScrollBox1->verticalScrollBar();
+
+    page->ComboBox1->setCurrentIndex(kScale300);
+    QApplication::processEvents();
+    EXPECT_EQ(page->Image1->size(), QSize(480, 360));
+    EXPECT_GT(h->maximum(), 0);
+    EXPECT_GT(v->maximum(), 0);
+    h->setValue(h->maximum());
+    v->setValue(v->maximum());
+
+    page->ComboBox1->setCurrentIndex(kScale150);
+    QApplication::processEvents();
+    EXPECT_EQ(page->Image1->size(), QSize(240, 180));
+    EXPECT_EQ(h->value(), 0);
+    EXPECT_EQ(v->value(), 0);
+    EXPECT_EQ(page->Image1->pos(), QPoint(0, 0));
+
+    page->ComboBox1->setCurrentIndex(kScaleFit);
+    QApplication::processEvents();
+    EXPECT_EQ(h->maximum(), 0);
+    EXPECT_EQ(v->maximum(), 0);
+    EXPECT_EQ(page->Image1->size(), page->ScrollBox1->viewport()->size());
+
+    page->ComboBox1->setCurrentIndex(kScale200);
+    QApplication::processEvents();
+    EXPECT_EQ(page->Image1->size(), QSize(320, 240));
+    page->ResetScaleToFit();
+    QApplication::processEvents();
+    EXPECT_EQ(page->ComboBox1->currentIndex(), kScaleFit);
+    EXPECT_EQ(page->Image1->size(), page->ScrollBox1->viewport()->size());
+    EXPECT_EQ(h->maximum(), 0);
+}
+
+TEST(ImageScale, SizesOfTheZoomItems) {
+    struct Case {
+        QSize picture;
+        int item;
+        std::optional<QSize> size;
+    };
+    for (const Case& c :
+         {Case{{1920, 1080}, kScale150, QSize(2880, 1620)}, Case{{1919, 1079}, kScale150, QSize(2878, 1618)},
+          Case{{150, 90}, kScale100, QSize(150, 90)}, Case{{150, 90}, kScale200, QSize(300, 180)},
+          Case{{150, 90}, kScale300, QSize(450, 270)}, Case{{150, 90}, kScaleFit, std::nullopt},
+          Case{{150, 90}, -1, std::nullopt}})
+        EXPECT_EQ(ScaledImageSize(c.picture, c.item), c.size) << c.item;
+}
+
+TEST(OpenReply, TakesFourNumbersOrNothing) {
+    struct Case {
+        const char* text;
+        bool valid;
+        int width = 0, height = 0;
+        std::int64_t frames = 0;
+        double fps = 0;
+    };
+    for (const Case& c :
+         {Case{"160 120 50 25.000000", true, 160, 120, 50, 25.0},
+          Case{"150 90 25 29.97", true, 150, 90, 25, 29.97}, Case{"1 1 0 0", true, 1, 1, 0, 0},
+          Case{"160 120 50", false}, Case{"12 x", false}, Case{"", false},
+          Case{"Can't open clip: End of file", false}, Case{"0 120 5 25", false}, Case{"160 -1 5 25", false},
+          Case{"160 120 -5 25", false}, Case{"40000 10 5 25", false}}) {
+        const auto reply = ParseOpenReply(c.text);
+        ASSERT_EQ(reply.has_value(), c.valid) << c.text;
+        if (!reply) continue;
+        EXPECT_EQ(reply->width, c.width);
+        EXPECT_EQ(reply->height, c.height);
+        EXPECT_EQ(reply->frames, c.frames);
+        EXPECT_DOUBLE_EQ(reply->framesPerSecond, c.fps);
+    }
+}
+
+// Rows go at exactly width * 3 bytes into the bitmap's rows; a row the bitmap or the frame cannot
+// give is reported and written nowhere.
+TEST(FrameCopy, CopiesPackedRowsAndReportsRowsThatCannotBeHad) {
+    const std::vector<std::uint8_t> frame = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+    QImage bitmap(3, 2, QImage::Format_BGR888);  // rows of 12 bytes for 9 of pixels
+    for (int r = 0; r < 2; ++r)
+        std::memset(bitmap.scanLine(r), 0xEE, static_cast<size_t>(bitmap.bytesPerLine()));
+    std::vector<int> bad;
+    CopyPackedRows(frame.data(), frame.size(), 3, 3, bitmap, [&](int row) { bad.push_back(row); });
+    EXPECT_EQ(bad, std::vector<int>{2});  // the bitmap has two rows only
+    EXPECT_EQ(std::vector<std::uint8_t>(bitmap.constScanLine(0), bitmap.constScanLine(0) + 12),
+              (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 0xEE, 0xEE, 0xEE}));
+    EXPECT_EQ(std::vector<std::uint8_t>(bitmap.constScanLine(1), bitmap.constScanLine(1) + 12),
+              (std::vector<std::uint8_t>{10, 11, 12, 13, 14, 15, 16, 17, 18, 0xEE, 0xEE, 0xEE}));
+
+    bad.clear();
+    CopyPackedRows(frame.data(), 12, 3, 2, bitmap, [&](int row) { bad.push_back(row); });
+    EXPECT_EQ(bad, std::vector<int>{1});  // the frame holds one whole row only
+
+    bad.clear();
+    QImage narrow(2, 2, QImage::Format_BGR888), none;
+    CopyPackedRows(frame.data(), frame.size(), 3, 2, narrow, [&](int row) { bad.push_back(row); });
+    CopyPackedRows(frame.data(), frame.size(), 3, 2, none, [&](int row) { bad.push_back(row); });
+    EXPECT_EQ(bad, (std::vector<int>{0, 1, 0, 1}));
+}
+
+// Replies a correct pellux never gives, staged by a server played by the test.
+class FramesPageWithFakeServer : public testing::Test {
+  protected:
+    void SetUp() override {
+        App();
+        state.ExeDir = "/nonexistent";
+        state.IpcBaseName = QString::fromStdString(base);
+        state.SceneVideoFile = "/tmp/7.ogv";
+        ASSERT_TRUE(server.ready());
+    }
+    std::string base = UniqueBaseName("fake");
+    FakeFrameServer server{base};
+    AppState state;
+    ScriptedDialogs dialogs;
+};
+
+TEST_F(FramesPageWithFakeServer, AFrameMemoryTooSmallForTheFrameIsAMapError) {
+    server.MakeFrameMemory(100);
+    server.Serve([](const std::string& command) -> std::optional<std::string> {
+        return command.rfind("open ", 0) == 0 ? "80 40 3 25" : "";
+    });
+    FramesPage page(state, dialogs);
+    page.OpenPellux1Click();
+    EXPECT_TRUE(state.FrameServerOpen);
+    EXPECT_EQ(dialogs.messages, QStringList{"Map error"});
+    EXPECT_FALSE(state.FrameDisplayBusy);
+}
+
+TEST_F(FramesPageWithFakeServer, AMissingFrameMemoryShowsNothingAndSaysNothing) {
+    server.Serve([](const std::string& command) -> std::optional<std::string> {
+        return command.rfind("open ", 0) == 0 ? "8 4 3 29.97" : "";
+    });
+    FramesPage page(state, dialogs);
+    page.OpenPellux1Click();
+    EXPECT_TRUE(state.FrameServerOpen);
+    EXPECT_EQ(page.StatusBar2->panelText(0), "8x4@29.97");
+    EXPECT_EQ(page.StatusBar2->panelText(1), "All frames: 3");
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_EQ(page.TrackBar2->maximum(), 2);
+}
+
+// A reply without the four numbers is shown and leaves the page closed with defined sizes.
+TEST_F(FramesPageWithFakeServer, AnOpenReplyWithoutFourNumbersLeavesThePageClosed) {
+    server.Serve([](const std::string&) -> std::optional<std::string> { return "12 x"; });
+    FramesPage page(state, dialogs);
+    state.FrameWidth = 99;
+    page.OpenPellux1Click();
+    EXPECT_EQ(dialogs.messages, QStringList{"12 x"});
+    EXPECT_FALSE(state.FrameServerOpen);
+    EXPECT_EQ(state.FrameWidth, 0);
+}
+
+}  // namespace
+}  // namespace orvanta::test

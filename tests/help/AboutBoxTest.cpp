@@ -1,0 +1,175 @@
+// The about box on the offscreen platform. The offscreen platform keeps a pointer position that
+// QCursor::setPos moves, so the real timer and the real QCursor::pos are exercised.
+#include "help/BevelPanel.h"
+#include "help/LinkLabel.h"
+#include "help/TAboutBox.h"
+#include "platform/ScriptedDialogs.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace orvanta {
+namespace {
+
+// Never destroyed: a QApplication torn down by static destructors after main crashes.
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "help_about_box";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 3000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs) return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+int NotHiddenCount(const TAboutBox& box) {
+    int count = 0;
+    for (QLabel* image : box.Images()) count += image->isHidden() ? 0 : 1;
+    return count;
+}
+
+class AboutBoxTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        App();
+        static QTemporaryDir config;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    }
+    void SetUp() override {
+        qputenv("AboutLinkText", "Visit the project's pages");
+        qputenv("AboutLinkAddress", "https://about.example/orvanta?from=box");
+    }
+    void TearDown() override {
+        qunsetenv("AboutLinkText");
+        qunsetenv("AboutLinkAddress");
+    }
+    // Moves the pointer and waits for the box's own timer to show `picture` alone.
+    void ExpectPictureAfterTick(TAboutBox& box, QPoint cursor, int picture) {
+        QCursor::setPos(cursor);
+        ASSERT_EQ(QCursor::pos(), cursor) << "the platform did not move the pointer";
+        EXPECT_TRUE(WaitFor([&] { return box.VisiblePicture() == picture; }))
+            << "pointer (" << cursor.x() << "," << cursor.y() << ") shows " << box.VisiblePicture();
+        EXPECT_EQ(NotHiddenCount(box), 1);
+    }
+    RecordingOpener opener;
+};
+
+TEST_F(AboutBoxTest, LayoutAsDesigned) {
+    TAboutBox box(opener);
+    EXPECT_EQ(box.windowTitle(), QStringLiteral("About program"));
+    EXPECT_EQ(box.size(), QSize(320, 216));
+    EXPECT_EQ(box.minimumSize(), box.maximumSize()) << "a dialog border does not resize";
+    EXPECT_EQ(box.Panel1->geometry(), QRect(8, 8, 304, 169));
+    EXPECT_EQ(box.ProductName->text(), QStringLiteral("Orvanta"));
+    EXPECT_EQ(box.ProductName->pos(), QPoint(111, 21));
+    EXPECT_TRUE(box.ProductName->font().bold());
+    EXPECT_EQ(box.Version->text(), QStringLiteral("Version 1.0"));
+    EXPECT_EQ(box.Version->pos(), QPoint(111, 40));
+    EXPECT_TRUE(box.Version->font().bold());
+    EXPECT_EQ(box.Notice->pos(), QPoint(5, 122));
+    EXPECT_FALSE(box.Notice->text().isEmpty());
+    EXPECT_EQ(box.Comments->pos(), QPoint(5, 141));
+    EXPECT_EQ(box.Comments->text(), QStringLiteral("Visit the project's pages"));
+    EXPECT_TRUE(box.Comments->wordWrap());
+    EXPECT_EQ(box.Comments->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(box.Comments->LinkColour(), box.palette().color(QPalette::Link)) << "the system's link colour";
+    EXPECT_LE(box.Comments->geometry().bottom(), box.Panel1->height()) << "link label overflows the panel";
+    EXPECT_EQ(box.OKButton->text(), QStringLiteral("OK"));
+    EXPECT_EQ(box.OKButton->geometry(), QRect(109, 183, 75, 25));
+    EXPECT_TRUE(box.OKButton->isDefault());
+    for (QLabel* image : box.Images()) {
+        EXPECT_EQ(image->parentWidget(), box.Panel1);
+        EXPECT_EQ(image->geometry(), QRect(5, 16, 100, 100));
+        EXPECT_EQ(image->pixmap().size(), QSize(100, 100));
+    }
+    EXPECT_EQ(box.VisiblePicture(), 0) << "all pictures hidden before the first tick";
+    EXPECT_TRUE(box.Timer1->isActive());
+    EXPECT_EQ(box.Timer1->interval(), 100);
+}
+
+TEST_F(AboutBoxTest, GazeFollowsPointerWhileTheBoxIsHidden) {
+    TAboutBox box(opener);
+    box.move(300, 200);  // never shown: no frame, so the outer corner is (300, 200)
+    ASSERT_FALSE(box.isVisible());
+    const QPoint corner = box.frameGeometry().topLeft();
+    ExpectPictureAfterTick(box, corner + QPoint(-50, -50), 1);
+    ExpectPictureAfterTick(box, corner + QPoint(55, 66), 5);
+    ExpectPictureAfterTick(box, corner + QPoint(105, 116), 9);
+    ExpectPictureAfterTick(box, corner + QPoint(4, 16), 4);
+    ExpectPictureAfterTick(box, corner + QPoint(5, 15), 2);
+}
+
+TEST_F(AboutBoxTest, RectangleIsAnchoredAtTheOuterCornerAndKeepsFollowingAfterClosing) {
+    TAboutBox box(opener);
+    box.move(400, 300);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    const QPoint corner = box.frameGeometry().topLeft();
+    // The pictures themselves lie further right and lower (panel offset, and any frame); the
+    // rule still measures from the outer corner.
+    ASSERT_GT(box.Image1->mapToGlobal(QPoint(0, 0)).x(), corner.x() + 5);
+    ExpectPictureAfterTick(box, corner + QPoint(5, 16), 5);
+    ExpectPictureAfterTick(box, corner + QPoint(105, 66), 6);
+    ExpectPictureAfterTick(box, corner + QPoint(55, 116), 8);
+
+    QTest::keyClick(&box, Qt::Key_Return);  // the default button
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_EQ(box.result(), QDialog::Accepted);
+    ExpectPictureAfterTick(box, corner + QPoint(200, -10), 3);
+    ExpectPictureAfterTick(box, corner + QPoint(-1, 500), 7);
+}
+
+TEST_F(AboutBoxTest, LinkStaysReadableUnderADarkStyleSheet) {
+    qApp->setStyleSheet(QStringLiteral("QWidget { background-color: #2b2d31; color: #e4e4e7; }"));
+    {
+        TAboutBox box(opener);
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        const QColor background = box.Comments->palette().color(box.Comments->backgroundRole());
+        ASSERT_EQ(background, QColor(0x2b, 0x2d, 0x31));
+        const QColor link = box.Comments->LinkColour();
+        EXPECT_GT(link.lightness() - background.lightness(), 100) << qPrintable(link.name());
+        EXPECT_EQ(link.hslHue(), box.Comments->palette().color(QPalette::Link).hslHue()) << "still the link's hue";
+        EXPECT_NE(link, box.Comments->palette().color(QPalette::WindowText)) << "not plain text colour";
+    }
+    qApp->setStyleSheet(QString());
+}
+
+TEST_F(AboutBoxTest, LinkLabelOpensTheAddressSetting) {
+    TAboutBox box(opener);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    QTest::mouseClick(box.Comments, Qt::LeftButton);
+    EXPECT_EQ(opener.opened, QStringList{QStringLiteral("https://about.example/orvanta?from=box")});
+
+    // A press that is dragged off the label is no click.
+    QTest::mousePress(box.Comments, Qt::LeftButton);
+    QTest::mouseRelease(box.Comments, Qt::LeftButton, {}, QPoint(-20, -20));
+    EXPECT_EQ(opener.opened.size(), 1);
+
+    box.OKButton->click();
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_EQ(box.result(), 1);
+}
+
+}  // namespace
+}  // namespace orvanta

@@ -1,0 +1,88 @@
+#include "help/HelpCommands.h"
+#include "help/HelpSettings.h"
+#include "platform/ScriptedDialogs.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace orvanta {
+namespace {
+
+const char* const kSettingNames[] = {"OnlineHelpAddress", "AboutLinkText", "AboutLinkAddress"};
+
+// Settings land in a private folder, and no variable of the caller's environment leaks in.
+class HelpSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(config_.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config_.path());
+        for (const char* name : kSettingNames) qunsetenv(name);
+    }
+    void TearDown() override {
+        for (const char* name : kSettingNames) qunsetenv(name);
+    }
+    void Store(const char* name, const QString& value) {
+        QSettings settings(QStringLiteral("Orvanta"), QStringLiteral("Orvanta"));
+        settings.setValue(QString::fromLatin1(name), value);
+        settings.sync();
+    }
+    QTemporaryDir config_;
+};
+
+TEST_F(HelpSettingsTest, StoredValueThenEnvironmentOverride) {
+    struct Case {
+        const char* name;
+        std::function<QString()> read;
+        const char* fallback;
+    };
+    const Case cases[] = {{"OnlineHelpAddress", OnlineHelpAddress, kDefaultOnlineHelpAddress},
+                          {"AboutLinkText", AboutLinkText, kDefaultAboutLinkText},
+                          {"AboutLinkAddress", AboutLinkAddress, kDefaultAboutLinkAddress}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.read(), QString::fromLatin1(c.fallback));
+        Store(c.name, QStringLiteral("https://stored.example/%1").arg(QLatin1String(c.name)));
+        EXPECT_EQ(c.read(), QStringLiteral("https://stored.example/%1").arg(QLatin1String(c.name)));
+        qputenv(c.name, "https://env.example/x?a=1&b=2");
+        EXPECT_EQ(c.read(), QStringLiteral("https://env.example/x?a=1&b=2"));
+        // An empty override would open nothing; the default stands in.
+        qputenv(c.name, "");
+        EXPECT_EQ(c.read(), QString::fromLatin1(c.fallback));
+    }
+    EXPECT_TRUE(QFileInfo::exists(config_.path() + QStringLiteral("/Orvanta/Orvanta.conf")));
+}
+
+TEST_F(HelpSettingsTest, OnlineHelpOpensTheSettingsAddress) {
+    AppState state;
+    RecordingOpener opener;
+    HelpCommands help(state, opener);
+    help.Online1Click();
+    Store("OnlineHelpAddress", QStringLiteral("https://stored.example/help"));
+    help.Online1Click();
+    qputenv("OnlineHelpAddress", "https://env.example/help");
+    help.Online1Click();
+    EXPECT_EQ(opener.opened, QStringList({QString::fromLatin1(kDefaultOnlineHelpAddress),
+                                          QStringLiteral("https://stored.example/help"),
+                                          QStringLiteral("https://env.example/help")}));
+}
+
+TEST(HelpCommands, ManualOpensTheFileBesideTheExecutable) {
+    const QByteArray binDir = qgetenv("ORVANTA_BIN_DIR");
+    ASSERT_FALSE(binDir.isEmpty()) << "run through ctest (ORVANTA_BIN_DIR)";
+    AppState state;
+    state.ExeDir = QString::fromLocal8Bit(binDir);
+    RecordingOpener opener;
+    HelpCommands(state, opener).Manual1Click();
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_EQ(opener.opened[0], state.ExeDir + QStringLiteral("/Orvanta.html"));
+    EXPECT_TRUE(QFileInfo(opener.opened[0]).isFile()) << opener.opened[0].toStdString();
+}
+
+}  // namespace
+}  // namespace orvanta

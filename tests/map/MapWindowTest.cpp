@@ -1,0 +1,161 @@
+#include "BrowserHarness.h"
+#include "SceneRows.h"
+#include "map/TForm4.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QWebEngineView>
+
+#include <stdexcept>
+#include <unistd.h>
+
+using namespace orvanta;
+using namespace orvanta::test;
+
+namespace {
+
+class MapWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        state_.MapPageFile = dir_.filePath("57.html");
+        qputenv("MapServiceKey", "KEY");
+        Fill(grid_, {Scene{"Alexanderplatz", "52.5", "13.4"}, Scene{"Nowhere", "", ""}});
+    }
+    void TearDown() override { qunsetenv("MapServiceKey"); }
+
+    QByteArray PageBytes() {
+        QFile file(state_.MapPageFile);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QStringList PageLines() { return QString::fromUtf8(PageBytes()).split("\r\n"); }
+
+    QTemporaryDir dir_;
+    AppState state_;
+    SceneGrid grid_;
+};
+
+}  // namespace
+
+TEST_F(MapWindow, HasTheDesignedControls) {
+    TForm4 form(state_, grid_);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.windowTitle(), "Scene map");
+    EXPECT_EQ(form.pos(), QPoint(1000, 0));
+    EXPECT_EQ(form.width(), 579);
+    EXPECT_EQ(form.height() - form.menuBar()->sizeHint().height(), 467);
+
+    EXPECT_EQ(form.TrackBar1->orientation(), Qt::Vertical);
+    EXPECT_EQ(form.TrackBar1->minimum(), 0);
+    EXPECT_EQ(form.TrackBar1->maximum(), 21);
+    EXPECT_EQ(form.TrackBar1->value(), 17);
+    EXPECT_EQ(form.TrackBar1->tickPosition(), QSlider::TicksBothSides);
+
+    EXPECT_EQ(form.MapType1->title(), "Map type");
+    const QList<QAction*> items = form.MapType1->actions();
+    ASSERT_EQ(items.size(), 4);
+    const QList<QAction*> expected = {form.Roadmap1, form.Satellite1, form.Hybrid1, form.Terrain1};
+    EXPECT_EQ(items, expected);
+    const QStringList captions = {"Roadmap", "Satellite", "Hybrid", "Terrain"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(items[i]->text(), captions[i]);
+        EXPECT_TRUE(items[i]->isCheckable());
+        EXPECT_EQ(items[i]->isChecked(), i == 0);
+    }
+
+    form.show();
+    QApplication::processEvents();
+    const QRect browser = form.WebBrowser1->geometry();
+    const QRect bar = form.TrackBar1->geometry();
+    EXPECT_LT(browser.right(), bar.left());
+    EXPECT_EQ(bar.right(), form.centralWidget()->width() - 1);
+    EXPECT_GT(browser.width(), 400);
+    EXPECT_EQ(form.StatusBar1->currentMessage(), "");
+    EXPECT_TRUE(form.StatusBar1->isVisible());
+
+    form.close();  // only hides
+    EXPECT_FALSE(form.isVisible());
+    form.Show1Click();
+    EXPECT_EQ(PageLines().value(24), "          zoom: 17,");
+}
+
+TEST_F(MapWindow, RebuildWritesThePageAndNavigatesToItWhileHidden) {
+    TForm4 form(state_, grid_);
+    form.Show1Click();
+    EXPECT_EQ(form.WebBrowser1->url(), QUrl::fromLocalFile(state_.MapPageFile));
+    EXPECT_EQ(form.WebBrowser1->url().toString(), "file://" + state_.MapPageFile);
+    const QStringList lines = PageLines();
+    ASSERT_EQ(lines.size(), 79);
+    EXPECT_TRUE(PageBytes().startsWith("\xEF\xBB\xBF<!DOCTYPE html>\r\n"));
+    EXPECT_EQ(lines[24], "          zoom: 17,");
+    EXPECT_EQ(lines[25], "         mapTypeId: google.maps.MapTypeId.ROADMAP");
+    EXPECT_TRUE(lines[74].contains("js?key=KEY&signed_in=true"));
+
+    // The unlocated row gives the empty page.
+    grid_.SetCurrentRow(2);
+    form.Show1Click();
+    EXPECT_TRUE(PageBytes().startsWith("<!DOCTYPE html>\r\n"));
+    EXPECT_EQ(PageLines().size(), 9);
+    EXPECT_EQ(PageLines().value(3), "    <meta charset=\"utf-8\">");
+}
+
+TEST_F(MapWindow, ZoomBarAndMapTypeItemsRebuildAtOnce) {
+    TForm4 form(state_, grid_);
+    for (int zoom : {0, 21, 5}) {
+        form.TrackBar1->setValue(zoom);
+        EXPECT_EQ(PageLines().value(24), QStringLiteral("          zoom: %1,").arg(zoom));
+    }
+    struct Case { QAction* item; const char* word; };
+    const Case cases[] = {{form.Terrain1, "TERRAIN"}, {form.Satellite1, "SATELLITE"}, {form.Hybrid1, "HYBRID"},
+                          {form.Roadmap1, "ROADMAP"}};
+    for (const Case& c : cases) {
+        c.item->trigger();  // as the user picks it
+        EXPECT_EQ(PageLines().value(25), QStringLiteral("         mapTypeId: google.maps.MapTypeId.") + c.word);
+        for (QAction* item : form.MapType1->actions()) EXPECT_EQ(item->isChecked(), item == c.item);
+        EXPECT_EQ(PageLines().value(24), "          zoom: 5,");
+    }
+    form.Terrain1Click();  // as a program step calls it
+    EXPECT_TRUE(form.Terrain1->isChecked());
+    EXPECT_FALSE(form.Roadmap1->isChecked());
+    EXPECT_EQ(PageLines().value(25), "         mapTypeId: google.maps.MapTypeId.TERRAIN");
+}
+
+TEST_F(MapWindow, WriteFailureIsReportedAndTheBrowserStays) {
+    TForm4 form(state_, grid_);
+    form.Show1Click();
+    const QUrl shown = form.WebBrowser1->url();
+
+    state_.MapPageFile = dir_.filePath("missing/57.html");
+    try {
+        form.Show1Click();
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(QString(e.what()).contains(state_.MapPageFile)) << e.what();
+    }
+    EXPECT_EQ(form.WebBrowser1->url(), shown);
+
+    // Rebuilds of the window's own controls show the message; they never throw into the event loop.
+    form.TrackBar1->setValue(3);
+    EXPECT_TRUE(form.StatusBar1->currentMessage().contains(state_.MapPageFile));
+    QStringList shownMessages;
+    form.SetFailureDisplay([&](const QString& message) { shownMessages << message; });
+    form.Hybrid1->trigger();
+    ASSERT_EQ(shownMessages.size(), 1);
+    EXPECT_TRUE(shownMessages[0].startsWith("Can't write map page file " + state_.MapPageFile));
+    EXPECT_EQ(form.WebBrowser1->url(), shown);
+}
+
+TEST(WebEngineSetup, SharesContextsAndDropsTheSandboxOnlyForRoot) {
+    // main ran PrepareWebEngine() before the application existed.
+    EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
+    if (::geteuid() == 0) EXPECT_EQ(qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), "1");
+    else GTEST_SKIP() << "not root: the sandbox is left as the environment says";
+}

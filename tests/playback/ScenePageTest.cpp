@@ -1,0 +1,231 @@
+// The scene player on real clips and real pipelines, on the offscreen platform.
+#include "PlaybackPagesFixture.h"
+
+#include "text/TextRoutines.h"
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+
+namespace orvanta::test {
+namespace {
+
+using ScenePlayer = PlaybackPagesFixture;
+
+TEST_F(ScenePlayer, StartsWithSpeedOneAndFullVolume) {
+    EXPECT_EQ(scene->Edit1->text(), "1");
+    EXPECT_EQ(scene->Edit2->text(), "100");
+    EXPECT_EQ(source->Edit3->text(), "100");
+    EXPECT_EQ(scene->Volume().Level(), 65535);
+}
+
+TEST_F(ScenePlayer, NothingPlaysBeforeADatabaseIsOpen) {
+    UseSceneClip("clip.ogv");
+    state.DatabaseOpen = false;
+    scene->TrackBar4->setValue(3);
+    scene->Normalspeed1Click();
+    EXPECT_EQ(scene->TrackBar4->value(), 10);
+    EXPECT_EQ(scene->Edit1->text(), "1");
+    EXPECT_FALSE(state.SceneGraphReady);
+    EXPECT_EQ(scene->SceneGraph(), nullptr);
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(ScenePlayer, PlayPaintsFramesAndTheTextsFollowToTheEnd) {
+    UseSceneClip("clip.ogv");  // exactly 2 s
+    EXPECT_EQ(LitShare(*scene->Panel1), 0.0) << "black while no graph exists";
+    scene->BitBtn3Click();
+    ASSERT_TRUE(state.SceneGraphReady);
+    EXPECT_FALSE(state.ScenePaused);
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
+    EXPECT_EQ(scene->TrackBar1->maximum(), 20);
+    EXPECT_EQ(scene->StatusBar1->panelText(0), "Duration: 2 sec");
+
+    ASSERT_TRUE(WaitUntil([&] { return scene->Panel1->FramesPainted() >= 3 && SceneBar() >= 5; }));
+    EXPECT_GT(LitShare(*scene->Panel1), 0.4);
+    EXPECT_EQ(scene->StatusBar1->panelText(1), "Position: " + NumberText(SceneBar() * 0.1));
+
+    // At the end the graph stays, the bar stands at the end and the last picture stays.
+    ASSERT_TRUE(WaitUntil([&] { return SceneBar() == 20; }));
+    Spin(200);
+    EXPECT_EQ(SceneBar(), 20);
+    EXPECT_EQ(scene->StatusBar1->panelText(1), "Position: 2");
+    EXPECT_TRUE(state.SceneGraphReady);
+    EXPECT_GT(LitShare(*scene->Panel1), 0.4);
+
+    // Play after the end starts the clip again from its beginning.
+    const PlaybackGraph* ended = scene->SceneGraph();
+    scene->BitBtn3Click();
+    EXPECT_NE(scene->SceneGraph(), ended);
+    EXPECT_TRUE(WaitUntil([&] { return SceneBar() < 15; }));
+
+    scene->Stopscene1Click();
+    EXPECT_FALSE(state.SceneGraphReady);
+    EXPECT_FALSE(state.ScenePaused);
+    EXPECT_EQ(scene->SceneGraph(), nullptr);
+    Spin(100);
+    EXPECT_EQ(LitShare(*scene->Panel1), 0.0);
+    scene->Stopscene1Click();  // with no graph it only clears the paused flag
+    EXPECT_FALSE(state.ScenePaused);
+}
+
+TEST_F(ScenePlayer, PauseHoldsThePositionAndPlayResumesThere) {
+    UseSceneClip("sample.source.ogv");  // 40 s, room to play
+    scene->BitBtn3Click();
+    ASSERT_TRUE(WaitUntil([&] { return SceneBar() >= 5; }));
+    scene->BitBtn4Click();
+    EXPECT_TRUE(state.ScenePaused);
+    Spin(200);
+    const int held = SceneBar();
+    Spin(500);
+    EXPECT_EQ(SceneBar(), held);
+
+    const PlaybackGraph* paused = scene->SceneGraph();
+    scene->BitBtn3Click();
+    EXPECT_EQ(scene->SceneGraph(), paused) << "a paused clip is resumed, not rebuilt";
+    EXPECT_FALSE(state.ScenePaused);
+    ASSERT_TRUE(WaitUntil([&] { return SceneBar() >= held + 3; }));
+    EXPECT_LT(SceneBar(), held + 15);
+}
+
+TEST_F(ScenePlayer, BarMovePausesAtTheChosenTenthAndPlayContinuesThere) {
+    UseSceneClip("sample.source.ogv");
+    scene->BitBtn3Click();
+    // Moves made before the timer has run with a graph do not seek.
+    ASSERT_FALSE(state.SeekEnabled);
+    scene->TrackBar1->setValue(100);
+    EXPECT_FALSE(state.ScenePaused);
+    ASSERT_TRUE(WaitUntil([&] { return state.SeekEnabled; }));
+    EXPECT_LT(SceneBar(), 50);
+    ASSERT_TRUE(WaitUntil([&] { return SceneBar() >= 3; }));
+
+    scene->TrackBar1->setValue(253);  // as the user drags the bar
+    EXPECT_TRUE(state.ScenePaused);
+    Spin(600);
+    EXPECT_EQ(SceneBar(), 253);
+    EXPECT_EQ(scene->StatusBar1->panelText(1), "Position: 25.3");
+    EXPECT_GT(LitShare(*scene->Panel1), 0.4);
+
+    scene->BitBtn3Click();
+    EXPECT_FALSE(state.ScenePaused);
+    ASSERT_TRUE(WaitUntil([&] { return SceneBar() >= 256; }));
+    EXPECT_LT(SceneBar(), 275);
+}
+
+TEST_F(ScenePlayer, ShorterClipAfterALongerOnePlaysFromItsStart) {
+    UseSceneClip("sample.source.ogv");
+    scene->BitBtn3Click();
+    ASSERT_TRUE(WaitUntil([&] { return state.SeekEnabled; }));
+    scene->TrackBar1->setValue(300);
+    scene->BitBtn3Click();  // resume at 30 s: playing, not paused
+    ASSERT_TRUE(WaitUntil([&] { return SceneBar() >= 301; }));
+
+    UseSceneClip("clip.ogv");
+    scene->BitBtn3Click();  // the new maximum 20 clamps the bar: no user move, no seek
+    EXPECT_EQ(scene->TrackBar1->maximum(), 20);
+    EXPECT_FALSE(state.ScenePaused);
+    ASSERT_TRUE(WaitUntil([&] { return SceneBar() < 10; }));
+    EXPECT_TRUE(WaitUntil([&] { return SceneBar() >= 12; }));
+}
+
+TEST_F(ScenePlayer, SpeedTwoAdvancesAboutTwiceAsFastAsSpeedOne) {
+    UseSceneClip("sample.source.ogv");
+    auto advancePerSecond = [&] {
+        EXPECT_TRUE(WaitUntil([&] { return SceneBar() >= 2; }));
+        QElapsedTimer clock;
+        const int from = SceneBar();
+        clock.start();
+        Spin(1500);
+        return (SceneBar() - from) * 1000.0 / clock.elapsed();
+    };
+    scene->BitBtn3Click();
+    const double normal = advancePerSecond();
+
+    // A speed change halts the picture at once and shows the new factor.
+    scene->TrackBar4->setValue(12);
+    EXPECT_EQ(scene->Edit1->text(), "2");
+    EXPECT_FALSE(state.ScenePaused);
+    Spin(200);
+    const int halted = SceneBar();
+    Spin(400);
+    EXPECT_EQ(SceneBar(), halted);
+
+    // The next Play rebuilds: from the beginning, at the new rate.
+    const PlaybackGraph* before = scene->SceneGraph();
+    scene->BitBtn3Click();
+    EXPECT_NE(scene->SceneGraph(), before);
+    EXPECT_DOUBLE_EQ(scene->SceneGraph()->Rate(), 2.0);
+    EXPECT_TRUE(WaitUntil([&] { return SceneBar() < halted; }));
+    const double doubled = advancePerSecond();
+    EXPECT_GT(normal, 6.0);
+    EXPECT_GT(doubled / normal, 1.6) << normal << " vs " << doubled << " tenths a second";
+    EXPECT_LT(doubled / normal, 2.5) << normal << " vs " << doubled << " tenths a second";
+}
+
+TEST_F(ScenePlayer, VolumeFollowsTheBarsOfBothPages) {
+    UseSceneClip("clip.ogv");
+    scene->BitBtn3Click();
+    ASSERT_TRUE(state.SceneGraphReady);
+    PlaybackGraph& graph = *scene->SceneGraph();
+    EXPECT_DOUBLE_EQ(graph.Volume(), 1.0);
+
+    scene->TrackBar5->setValue(50);
+    EXPECT_NEAR(graph.Volume(), 32767 / 65535.0, 1e-6);  // the graph keeps a float
+    EXPECT_EQ(scene->Edit2->text(), "50");
+    EXPECT_EQ(source->TrackBar6->value(), 50);
+    EXPECT_EQ(source->Edit3->text(), "50");
+
+    source->TrackBar6->setValue(25);
+    EXPECT_EQ(scene->TrackBar5->value(), 25);
+    EXPECT_EQ(scene->Edit2->text(), "25");
+    EXPECT_EQ(source->Edit3->text(), "25");
+    EXPECT_NEAR(graph.Volume(), 16383 / 65535.0, 1e-6);
+
+    source->Mute1->trigger();
+    EXPECT_EQ(scene->TrackBar5->value(), 0);
+    EXPECT_EQ(source->TrackBar6->value(), 0);
+    EXPECT_EQ(graph.Volume(), 0.0);
+    source->Maximum1->trigger();
+    EXPECT_EQ(scene->TrackBar5->value(), 100);
+    EXPECT_EQ(source->Edit3->text(), "100");
+    EXPECT_EQ(graph.Volume(), 1.0);
+    scene->Mute1Click();
+    EXPECT_EQ(source->TrackBar6->value(), 0);
+
+    // A graph made later plays at the level in force.
+    scene->BitBtn3Click();
+    EXPECT_EQ(scene->SceneGraph()->Volume(), 0.0);
+}
+
+TEST_F(ScenePlayer, MissingClipLeavesAPlayingGraphPlaying) {
+    UseSceneClip("sample.source.ogv");
+    scene->BitBtn3Click();
+    ASSERT_TRUE(WaitUntil([&] { return SceneBar() >= 3; }));
+    const PlaybackGraph* playing = scene->SceneGraph();
+    ASSERT_TRUE(QFile::remove(state.SceneVideoFile));
+
+    scene->BitBtn3Click();
+    EXPECT_EQ(dialogs.messages, QStringList{"File not found"});
+    EXPECT_EQ(scene->SceneGraph(), playing);
+    const int at = SceneBar();
+    EXPECT_TRUE(WaitUntil([&] { return SceneBar() >= at + 3; }));
+}
+
+TEST_F(ScenePlayer, UnrenderableFileLeavesNothingBehind) {
+    UseSceneClip("clip.ogv");
+    scene->BitBtn3Click();
+    ASSERT_TRUE(WaitUntil([&] { return scene->Panel1->HasFrame(); }));
+
+    QFile garbage(state.SceneVideoFile);
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    garbage.write(QByteArray(4096, 'x'));
+    garbage.close();
+    scene->BitBtn3Click();
+    EXPECT_EQ(dialogs.messages, QStringList{"hdshow: unable to render"});
+    EXPECT_FALSE(state.SceneGraphReady);
+    EXPECT_EQ(scene->SceneGraph(), nullptr);
+    Spin(100);
+    EXPECT_EQ(LitShare(*scene->Panel1), 0.0);
+}
+
+}  // namespace
+}  // namespace orvanta::test

@@ -1,0 +1,319 @@
+#include "report/ReportExport.h"
+
+#include "ReportTestSupport.h"
+#include "platform/ScriptedDialogs.h"
+#include "report/ReportBuilder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace orvanta {
+namespace {
+
+using test::ClipRow;
+using test::FilesIn;
+using test::ReadWhole;
+
+const QString kCantReadVideo = QStringLiteral("Can't read video data from file");
+
+class ReportExportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        state.DatabaseOpen = true;
+    }
+
+    // Opens the database at `path` and fills the grid from it as the scenes list would.
+    void OpenDatabase(const QString& path) {
+        database = SceneDatabase::Open(path);
+        test::FillGrid(grid, *database);
+    }
+
+    // One export answering the save dialog with `answer`.
+    void Export(const std::optional<QString>& answer) {
+        dialogs.saveAnswers.push_back(answer);
+        exporter.ExporttoHTML1Click();
+    }
+
+    QString Path(const QString& name) const { return dir.filePath(name); }
+
+    QTemporaryDir dir;
+    AppState state;
+    ScriptedDialogs dialogs;
+    RecordingOpener opener;
+    SceneGrid grid;
+    std::unique_ptr<SceneDatabase> database;
+    ReportExport exporter{state, dialogs, opener, grid, [this] { return database.get(); }};
+};
+
+// A small database whose grid is set by hand, so that every line of the report is known.
+TEST_F(ReportExportTest, WritesTheReportLineByLineAndEveryPlainClipByteForByte) {
+    const QByteArray clip12("\x00\x01 clip twelve \xFF", 16);
+    const QByteArray clipOdd = QByteArray(70000, 'x') + "end";
+    test::MakeSceneDatabase(Path("small.db"),
+                            {{"12", clip12}, {"..\\x", QByteArray("escaped")}, {"7", std::nullopt}, {"a b", clipOdd}});
+    database = SceneDatabase::Open(Path("small.db"));
+    SceneGrid::Row a, b, c;
+    a[SceneColumn::Id] = "12";
+    a[SceneColumn::Title] = "A<B & C";
+    a[SceneColumn::Location] = "Berlin";
+    a[SceneColumn::Latitude] = "52.5";
+    a[SceneColumn::Longitude] = "13.4";
+    b[SceneColumn::Id] = "..\\x";
+    b[SceneColumn::Location] = "Berlin";
+    b[SceneColumn::Latitude] = "52.5";
+    c[SceneColumn::Id] = "7";
+    c[SceneColumn::Location] = "Berlin";
+    c[SceneColumn::Latitude] = "0";
+    c[SceneColumn::Longitude] = "0";
+    c[SceneColumn::Persons] = "Ann & Bob";
+    c[SceneColumn::Date] = "2024-01-02";
+    c[SceneColumn::Time] = "10:00";
+    grid.SetDataRows({a, b, c});
+
+    Export(Path("scenes"));
+
+    const QString report = Path("scenes.html");
+    EXPECT_EQ(dialogs.saveProposals, QStringList{""});
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("; ").toStdString();
+    EXPECT_EQ(opener.opened, QStringList{report});
+
+    const QByteArray bytes = ReadWhole(report);
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    ASSERT_TRUE(bytes.endsWith("</html>\r\n"));
+    const QStringList lines = QString::fromUtf8(bytes.mid(3).chopped(2)).split("\r\n");
+    const auto video = [](const QString& address) {
+        return "<tr><td colspan=2 align=center><video width=1000 controls><source src='" + address +
+               "' type='video/ogg; codecs=\"theora, vorbis\"'/></video><hr></td></tr>";
+    };
+    const QStringList expected = {
+        "<!DOCTYPE html>", "<html>", "<head>", "<meta charset='utf-8'>", "<title>Orvanta Report</title>", "<body>",
+        "<h1 align=center>Orvanta Report</h1>", "<div align=center><table border=0 width=1000>",
+        "<tr><td colspan=2><h3>A&lt;B &amp; C</h3></td></tr>",
+        "<tr><td><b>Scene</b></td><td></td></tr>",
+        "<tr><td><b>Date, time</b></td><td> </td></tr>",
+        "<tr><td><b>Location</b></td><td>Berlin LatLon(52.5,13.4)</td></tr>",
+        "<tr><td><b>Persons</b></td><td></td></tr>",
+        "<tr><td colspan=2><b>Description</b><br></td></tr>",
+        video("scenes.html.files/12.ogv"),
+        "<tr><td colspan=2><h3></h3></td></tr>",
+        "<tr><td><b>Scene</b></td><td></td></tr>",
+        "<tr><td><b>Date, time</b></td><td> </td></tr>",
+        "<tr><td><b>Location</b></td><td>Berlin</td></tr>",
+        "<tr><td><b>Persons</b></td><td></td></tr>",
+        "<tr><td colspan=2><b>Description</b><br></td></tr>",
+        video("scenes.html.files/..%5Cx.ogv"),
+        "<tr><td colspan=2><h3></h3></td></tr>",
+        "<tr><td><b>Scene</b></td><td></td></tr>",
+        "<tr><td><b>Date, time</b></td><td>2024-01-02 10:00</td></tr>",
+        "<tr><td><b>Location</b></td><td>Berlin LatLon(0,0)</td></tr>",
+        "<tr><td><b>Persons</b></td><td>Ann &amp; Bob</td></tr>",
+        "<tr><td colspan=2><b>Description</b><br></td></tr>",
+        video("scenes.html.files/7.ogv"),
+        "</table></div>", "</body>", "</html>",
+    };
+    ASSERT_EQ(lines.size(), 7 * 3 + 11);
+    for (qsizetype i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
+
+    // Clips follow the table, not the grid: "a b" has no grid row but its clip is written; "..\x" is not.
+    const QString folder = Path("scenes.html.files");
+    EXPECT_EQ(FilesIn(folder), (QStringList{"12.ogv", "7.ogv", "a b.ogv"}));
+    EXPECT_EQ(ReadWhole(folder + "/12.ogv"), clip12);
+    EXPECT_EQ(ReadWhole(folder + "/7.ogv"), QByteArray());
+    EXPECT_EQ(ReadWhole(folder + "/a b.ogv"), clipOdd);
+    EXPECT_EQ(FilesIn(dir.path()), (QStringList{"scenes.html", "small.db"}));
+    EXPECT_FALSE(dialogs.progressSteps.isEmpty());
+}
+
+TEST_F(ReportExportTest, ExtensionRuleNamesTheReportAndItsClipFolderAndIsProposedNextTime) {
+    test::MakeSceneDatabase(Path("one.db"), {{"1", QByteArray("clip")}});
+    OpenDatabase(Path("one.db"));
+    const struct {
+        const char* chosen;
+        const char* written;
+    } cases[] = {
+        {"scenes", "scenes.html"},
+        {"scenes.html", "scenes.html"},
+        {"SCENES.HTML", "SCENES.HTML"},
+        {"scenes.htm", "scenes.htm.html"},
+    };
+    for (const auto& c : cases) {
+        QDir(dir.path()).mkdir(c.chosen + QStringLiteral("-case"));
+        const QString folder = Path(c.chosen + QStringLiteral("-case"));
+        const QString proposedBefore = exporter.LastFileName();
+        Export(folder + "/" + c.chosen);
+        const QString report = folder + "/" + c.written;
+        EXPECT_EQ(dialogs.saveProposals.last(), proposedBefore);
+        EXPECT_EQ(exporter.LastFileName(), report);
+        EXPECT_EQ(FilesIn(folder), QStringList{c.written}) << c.chosen;
+        EXPECT_EQ(ReadWhole(report + ".files/1.ogv"), QByteArray("clip")) << c.chosen;
+        EXPECT_EQ(opener.opened.last(), report);
+    }
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+// The shared sample: real Ogg clips and one NULL video, exported under a name that a URL must
+// encode; every address the report holds must lead a browser to the clip written for it.
+TEST_F(ReportExportTest, SampleDatabaseClipsAreByteEqualAndAddressesResolveDespiteAnAwkwardName) {
+    const QString sample = qEnvironmentVariable("ORVANTA_FIXTURE_DIR") + "/sample.db";
+    ASSERT_TRUE(QFileInfo::exists(sample)) << "run the fixtures first: " << sample.toStdString();
+    OpenDatabase(sample);
+    const int scenes = grid.RowCount() - 1;
+    ASSERT_EQ(scenes, 8);
+
+    QDir(dir.path()).mkdir("out put");
+    const QString report = Path("out put/my #1 'report' 50% ?\u00e9.html");
+    Export(report);
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("; ").toStdString();
+    EXPECT_EQ(opener.opened, QStringList{report});
+
+    const QString folder = report + ".files";
+    const auto clips = test::ReadClips(sample);
+    ASSERT_EQ(clips.size(), 8u);
+    int empty = 0;
+    for (const auto& [id, bytes] : clips) {
+        EXPECT_EQ(ReadWhole(folder + "/" + id + ".ogv"), bytes) << id.toStdString();
+        empty += bytes.isEmpty();
+    }
+    EXPECT_EQ(empty, 1);  // the sample's NULL video
+
+    const QByteArray text = ReadWhole(report);
+    const QStringList addresses = test::SourceAddresses(text);
+    ASSERT_EQ(addresses.size(), scenes);
+    const QUrl base = QUrl::fromLocalFile(report);
+    for (int row = 1; row <= scenes; ++row) {
+        const QString address = addresses[row - 1];
+        const QUrl resolved = base.resolved(QUrl(address, QUrl::StrictMode));
+        EXPECT_TRUE(resolved.isLocalFile()) << address.toStdString();
+        EXPECT_EQ(resolved.toLocalFile(), folder + "/" + grid.Cell(SceneColumn::Id, row) + ".ogv") << address.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(resolved.toLocalFile())) << address.toStdString();
+    }
+    // 7 N + 11 lines. The sample's descriptions hold CR LF themselves; every line of the report
+    // starts with a tag, while a value's own line break is followed by its text, so those pieces
+    // join the line before them.
+    ASSERT_TRUE(text.startsWith("\xEF\xBB\xBF"));
+    ASSERT_TRUE(text.endsWith("</html>\r\n"));
+    QStringList lines;
+    for (const QString& piece : QString::fromUtf8(text.mid(3).chopped(2)).split("\r\n")) {
+        if (piece.startsWith('<') || lines.isEmpty()) lines << piece;
+        else lines.last() += "\r\n" + piece;
+    }
+    ASSERT_EQ(lines.size(), 7 * scenes + 11);
+    const char* starts[] = {"<tr><td colspan=2><h3>", "<tr><td><b>Scene</b></td><td>",
+                            "<tr><td><b>Date, time</b></td><td>", "<tr><td><b>Location</b></td><td>",
+                            "<tr><td><b>Persons</b></td><td>", "<tr><td colspan=2><b>Description</b><br>",
+                            "<tr><td colspan=2 align=center><video width=1000 controls><source src='"};
+    for (int i = 8; i < 8 + 7 * scenes; ++i) EXPECT_TRUE(lines[i].startsWith(starts[(i - 8) % 7])) << lines[i].toStdString();
+    EXPECT_EQ(lines.mid(7 * scenes + 8), (QStringList{"</table></div>", "</body>", "</html>"}));
+    EXPECT_TRUE(text.contains("<h3>A&lt;B &amp; C</h3>"));
+}
+
+TEST_F(ReportExportTest, ExportingTwiceReplacesReportAndClipsAndLeavesClipsOfVanishedIds) {
+    const QString db = Path("twice.db");
+    test::MakeSceneDatabase(db, {{"1", QByteArray("one")}, {"2", QByteArray("two, first time")}, {"3", QByteArray("three")}});
+    OpenDatabase(db);
+    Export(Path("r"));
+    const QString report = Path("r.html");
+    const QByteArray first = ReadWhole(report);
+
+    test::RunStatement(db, "delete from scenes where id = ?1", "3");
+    test::RunStatement(db, "update scenes set video = ?2 where id = ?1", "2", QByteArray("two"));
+    OpenDatabase(db);
+    Export(report);
+
+    EXPECT_EQ(dialogs.saveProposals, (QStringList{"", report}));
+    const QByteArray second = ReadWhole(report);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(test::SourceAddresses(second), (QStringList{"r.html.files/1.ogv", "r.html.files/2.ogv"}));
+    EXPECT_EQ(ReadWhole(report + ".files/2.ogv"), QByteArray("two"));
+    EXPECT_EQ(ReadWhole(report + ".files/3.ogv"), QByteArray("three"));
+    EXPECT_EQ(FilesIn(dir.path()), (QStringList{"r.html", "twice.db"}));  // no temporary left behind
+    EXPECT_EQ(opener.opened, (QStringList{report, report}));
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(ReportExportTest, ClipFolderThatCannotBeWrittenIsReportedAndTheReportStillOpens) {
+    test::MakeSceneDatabase(Path("c.db"), {{"1", QByteArray("one")}, {"2", QByteArray("two")}});
+    OpenDatabase(Path("c.db"));
+    const QString report = Path("scenes.html");
+    {
+        QFile occupant(report + ".files");  // a plain file where the folder should be
+        ASSERT_TRUE(occupant.open(QIODevice::WriteOnly));
+        occupant.write("keep me");
+    }
+    Export(report);
+    EXPECT_EQ(dialogs.messages, QStringList{kCantReadVideo});
+    EXPECT_EQ(opener.opened, QStringList{report});
+    EXPECT_EQ(test::SourceAddresses(ReadWhole(report)).size(), 2);
+    EXPECT_EQ(ReadWhole(report + ".files"), QByteArray("keep me"));
+}
+
+// A table that lists but holds no clips at all is told to the user too, rather than opening a
+// report whose videos silently lead nowhere.
+TEST_F(ReportExportTest, TableWithoutVideoColumnIsReportedAndTheReportStillOpens) {
+    test::MakeSceneDatabase(Path("v.db"), {{"1", QByteArray("one")}});
+    test::RunStatement(Path("v.db"), "alter table scenes drop column video");
+    OpenDatabase(Path("v.db"));
+    Export(Path("scenes.html"));
+    EXPECT_EQ(dialogs.messages, QStringList{kCantReadVideo});
+    EXPECT_EQ(opener.opened, QStringList{Path("scenes.html")});
+    EXPECT_EQ(FilesIn(Path("scenes.html.files")), QStringList());
+}
+
+TEST_F(ReportExportTest, CancelStopsAfterTheCurrentClipAndTheReportStillOpens) {
+    std::vector<ClipRow> rows;
+    for (int i = 1; i <= 5; ++i) rows.push_back({QString::number(i), QByteArray(1000, char('a' + i))});
+    test::MakeSceneDatabase(Path("five.db"), rows);
+    OpenDatabase(Path("five.db"));
+    dialogs.cancelProgressAfter = 2;
+    Export(Path("scenes.html"));
+    EXPECT_EQ(FilesIn(Path("scenes.html.files")), (QStringList{"1.ogv", "2.ogv"}));
+    EXPECT_EQ(dialogs.progressSteps, (QList<int>{1, 2}));
+    EXPECT_EQ(test::SourceAddresses(ReadWhole(Path("scenes.html"))).size(), 5);
+    EXPECT_EQ(opener.opened, QStringList{Path("scenes.html")});
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(ReportExportTest, NothingHappensWithoutDatabaseOrWhenTheDialogIsCancelled) {
+    test::MakeSceneDatabase(Path("n.db"), {{"1", QByteArray("one")}});
+    OpenDatabase(Path("n.db"));
+    state.DatabaseOpen = false;
+    exporter.ExporttoHTML1Click();
+    EXPECT_TRUE(dialogs.saveProposals.isEmpty());
+
+    state.DatabaseOpen = true;
+    Export(std::nullopt);
+    EXPECT_EQ(dialogs.saveProposals.size(), 1);
+    EXPECT_EQ(FilesIn(dir.path()), QStringList{"n.db"});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_TRUE(opener.opened.isEmpty());
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(ReportExportTest, ReportThatCannotBeWrittenEndsTheExportWithItsError) {
+    test::MakeSceneDatabase(Path("w.db"), {{"1", QByteArray("one")}});
+    OpenDatabase(Path("w.db"));
+    const QString report = Path("missing/scenes.html");
+    Export(report);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].contains(report)) << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(opener.opened.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(Path("missing")));
+    EXPECT_TRUE(dialogs.progressSteps.isEmpty());
+
+    // An existing report is not damaged by a failed write over it: a folder in the report's place.
+    QDir(dir.path()).mkdir("taken.html");
+    Export(Path("taken.html"));
+    EXPECT_EQ(dialogs.messages.size(), 2);
+    EXPECT_TRUE(QFileInfo(Path("taken.html")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(Path("taken.html.files")));
+    EXPECT_TRUE(opener.opened.isEmpty());
+}
+
+}  // namespace
+}  // namespace orvanta

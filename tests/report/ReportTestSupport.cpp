@@ -1,0 +1,141 @@
+#include "ReportTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace orvanta::test {
+
+namespace {
+struct CloseDb {
+    void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+struct FinalizeStmt {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Db = std::unique_ptr<sqlite3, CloseDb>;
+using Stmt = std::unique_ptr<sqlite3_stmt, FinalizeStmt>;
+
+Db OpenDb(const QString& path) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open(path.toUtf8().constData(), &raw);
+    Db db(raw);
+    if (rc != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(raw));
+    return db;
+}
+
+Stmt Prepare(sqlite3* db, const char* sql) {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
+    return Stmt(raw);
+}
+
+void BindText(sqlite3_stmt* s, int index, const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text(s, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+}
+
+void BindBlob(sqlite3_stmt* s, int index, const std::optional<QByteArray>& blob) {
+    if (!blob) {
+        sqlite3_bind_null(s, index);
+    } else {
+        sqlite3_bind_blob(s, index, blob->constData(), static_cast<int>(blob->size()), SQLITE_TRANSIENT);
+    }
+}
+
+void Exec(sqlite3* db, const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string message = error ? error : "sqlite3_exec failed";
+        sqlite3_free(error);
+        throw std::runtime_error(message);
+    }
+}
+}  // namespace
+
+void MakeSceneDatabase(const QString& path, const std::vector<ClipRow>& rows) {
+    QFile::remove(path);
+    Db db = OpenDb(path);
+    Exec(db.get(),
+         "create table scenes (id text, scene text, priority text, date text, time text, title text, "
+         "location text, latitude, longitude, persons text, description text, file text, position text, "
+         "duration text, video blob)");
+    Stmt insert = Prepare(db.get(), "insert into scenes values (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15)");
+    for (const ClipRow& row : rows) {
+        sqlite3_reset(insert.get());
+        BindText(insert.get(), 1, row.id);
+        for (int column = 2; column <= 14; ++column)
+            BindText(insert.get(), column, QStringLiteral("f%1-%2").arg(column).arg(row.id));
+        BindBlob(insert.get(), 15, row.video);
+        if (sqlite3_step(insert.get()) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db.get()));
+    }
+}
+
+void RunStatement(const QString& path, const char* sql, const QString& text, const std::optional<QByteArray>& blob) {
+    Db db = OpenDb(path);
+    Stmt s = Prepare(db.get(), sql);
+    if (sqlite3_bind_parameter_count(s.get()) >= 1) BindText(s.get(), 1, text);
+    if (sqlite3_bind_parameter_count(s.get()) >= 2) BindBlob(s.get(), 2, blob);
+    if (sqlite3_step(s.get()) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db.get()));
+}
+
+std::vector<std::pair<QString, QByteArray>> ReadClips(const QString& path) {
+    Db db = OpenDb(path);
+    Stmt s = Prepare(db.get(), "select id, video from scenes");
+    std::vector<std::pair<QString, QByteArray>> clips;
+    while (sqlite3_step(s.get()) == SQLITE_ROW) {
+        const auto* id = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(s.get(), 1));
+        clips.emplace_back(QString::fromUtf8(id ? id : ""),
+                           QByteArray(bytes ? bytes : "", sqlite3_column_bytes(s.get(), 1)));
+    }
+    return clips;
+}
+
+void FillGrid(SceneGrid& grid, SceneDatabase& database) {
+    std::vector<SceneGrid::Row> rows;
+    int n = 0;
+    for (const SceneFields& fields : database.ReadSceneList(SortKey::Id)) {
+        SceneGrid::Row row;
+        row[SceneColumn::N] = QString::number(++n);
+        for (size_t i = 0; i < fields.size(); ++i) row[i + 1] = fields[i];
+        row[SceneColumn::Latitude].replace(QLatin1Char(','), QLatin1Char('.'));
+        row[SceneColumn::Longitude].replace(QLatin1Char(','), QLatin1Char('.'));
+        rows.push_back(row);
+    }
+    grid.SetDataRows(std::move(rows));
+}
+
+QByteArray ReadWhole(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path.toStdString());
+    return file.readAll();
+}
+
+QStringList FilesIn(const QString& folder) {
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    names.sort();
+    return names;
+}
+
+QStringList SourceAddresses(const QByteArray& report) {
+    static const QRegularExpression source(QStringLiteral("<source src='([^']*)'"));
+    QStringList addresses;
+    for (const auto& match : source.globalMatch(QString::fromUtf8(report))) {
+        QString address = match.captured(1);
+        address.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+            .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+            .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+            .replace(QStringLiteral("&#39;"), QStringLiteral("'"))
+            .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        addresses << address;
+    }
+    return addresses;
+}
+
+}  // namespace orvanta::test

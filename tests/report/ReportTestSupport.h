@@ -1,0 +1,41 @@
+#pragma once
+// Helpers shared by the report tests: small scene databases made on the spot, the scenes list
+// grid read from a database, and reading back what an export wrote.
+#include "store/SceneDatabase.h"
+#include "store/SceneGrid.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace orvanta::test {
+
+struct ClipRow {
+    QString id;
+    std::optional<QByteArray> video;  // nullopt = NULL
+};
+
+// A database with the table `scenes` (id as text) whose rows carry these ids and clips; the other
+// fields are filled with "f<column>-<id>".
+void MakeSceneDatabase(const QString& path, const std::vector<ClipRow>& rows);
+// Runs one statement with a text and an optional blob parameter bound as ?1 and ?2.
+void RunStatement(const QString& path, const char* sql, const QString& text = {},
+                  const std::optional<QByteArray>& blob = std::nullopt);
+// Every (id, video) of the table as SQLite gives them, in its own order.
+std::vector<std::pair<QString, QByteArray>> ReadClips(const QString& path);
+
+// The grid as the scenes list fills it: N in column 0, the fields after it, commas of the
+// coordinates turned into points.
+void FillGrid(SceneGrid& grid, SceneDatabase& database);
+
+QByteArray ReadWhole(const QString& path);
+// The file names inside a folder, sorted.
+QStringList FilesIn(const QString& folder);
+// The src values of the report's <source> elements, with the HTML escapes undone.
+QStringList SourceAddresses(const QByteArray& report);
+
+}  // namespace orvanta::test

@@ -1,0 +1,304 @@
+// The scene table page with the real tessello, on Qt's offscreen platform.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "state/AppState.h"
+#include "tables/JpegPicture.h"
+#include "tables/PageFileNames.h"
+#include "tables/TableImage.h"
+#include "tables/TablesPage.h"
+#include "tessello/TableTestMedia.h"
+
+namespace orvanta {
+namespace {
+
+using namespace orvanta::testing;
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "tables_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+struct NameCase {
+    const char* base;
+    int page;
+    const char* expected;
+};
+
+class PageFileNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(PageFileNameTest, PutsThePageNumberAfterTheFileNamesUnderscore) {
+    EXPECT_EQ(PageFileName(GetParam().base, GetParam().page), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, PageFileNameTest,
+                         ::testing::Values(NameCase{"/w/123_.jpg", 1, "/w/123_1.jpg"},
+                                           NameCase{"/w/123_.jpg", 10, "/w/123_10.jpg"},
+                                           NameCase{"/tmp/my_work/7_.jpg", 2, "/tmp/my_work/7_2.jpg"},
+                                           NameCase{"/tmp/my_work/a_b_.jpg", 3, "/tmp/my_work/a_b_3.jpg"},
+                                           NameCase{"7_.jpg", 4, "7_4.jpg"},
+                                           NameCase{"/tmp/my_work/7.jpg", 1, ""}));
+
+bool WriteJpeg(const QString& path, QSize size, QColor colour) {
+    QImage picture(size, QImage::Format_RGB888);
+    picture.fill(colour);
+    return picture.save(path, "JPG");
+}
+
+class TablesPageTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        App();
+        ASSERT_TRUE(QDir(dir_.path()).mkdir("work_space"));
+        state_.ExeDir = EnvPath("ORVANTA_BIN_DIR");
+        state_.SceneVideoFile = FixturePath("clip.ogv");
+        state_.TableImageBase = dir_.filePath("work_space/7_.jpg");
+        page_ = std::make_unique<TablesPage>(state_);
+        page_->resize(777, 493);
+        page_->show();
+    }
+
+    QString Page(int k) const { return dir_.filePath(QString("work_space/7_%1.jpg").arg(k)); }
+
+    bool WaitForFile(const QString& path) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!QFile::exists(path) && timer.elapsed() < 20000) QThread::msleep(50);
+        return QFile::exists(path);
+    }
+
+    void Choose(int columns, int rows, int pages) {
+        page_->ComboBox3->setCurrentText(QString::number(columns));
+        page_->ComboBox4->setCurrentText(QString::number(rows));
+        page_->ComboBox5->setCurrentText(QString::number(pages));
+    }
+
+    QTemporaryDir dir_;
+    AppState state_;
+    std::unique_ptr<TablesPage> page_;
+};
+
+TEST_F(TablesPageTest, StartsWithTheDesignedChoices) {
+    EXPECT_EQ(page_->TrackBar7->minimum(), 1);
+    EXPECT_EQ(page_->TrackBar7->maximum(), 1);
+    EXPECT_EQ(page_->TrackBar7->value(), 1);
+    EXPECT_EQ(page_->ComboBox2->currentText(), "Fit");
+    EXPECT_EQ(page_->ComboBox2->count(), 7);
+    EXPECT_EQ(page_->ComboBox3->currentText(), "3");
+    EXPECT_EQ(page_->ComboBox3->count(), 4);
+    EXPECT_EQ(page_->ComboBox4->currentText(), "3");
+    EXPECT_EQ(page_->ComboBox4->count(), 10);
+    EXPECT_EQ(page_->ComboBox5->currentText(), "1");
+    EXPECT_EQ(page_->ComboBox5->count(), 10);
+}
+
+// The make command with the real tessello: the arguments, the track bar, page 1 shown at "Fit",
+// and paging to page 2 and back, with Next on the last page and Previous on page 1 doing nothing.
+TEST_F(TablesPageTest, MakesTheTableAndPagesThroughIt) {
+    Choose(4, 10, 2);
+    EXPECT_EQ(page_->MakeCommandArguments(),
+              QStringList({"cols=4", "rows=10", "pages=2", "width=1920", "border=4", "border_color=ffffff",
+                           state_.SceneVideoFile, state_.TableImageBase}));
+    page_->ComboBox2->setCurrentIndex(5);  // "150%", chosen before: the make command goes back to "Fit"
+    ASSERT_TRUE(WriteJpeg(Page(1), {64, 48}, Qt::red));  // an earlier table's page 1 is never shown
+
+    const QDateTime started = QDateTime::currentDateTime();
+    page_->MakeTables1Click();
+
+    EXPECT_EQ(page_->TrackBar7->minimum(), 1);
+    EXPECT_EQ(page_->TrackBar7->maximum(), 2);
+    EXPECT_EQ(page_->TrackBar7->value(), 1);
+    EXPECT_EQ(page_->ComboBox2->currentIndex(), 0);
+    ASSERT_TRUE(WaitForFile(Page(1)));
+    if (!state_.SceneTablesMade) {
+        // Speed belongs to the benchmark; on a crowded machine the maker may miss the make
+        // command's last look. That is the only excuse, and then the show command finds the page.
+        const qint64 writtenAfter = started.msecsTo(QFileInfo(Page(1)).lastModified());
+        ASSERT_GT(writtenAfter, 1400) << "page 1 was there in time but not shown";
+        page_->Showscenetable1Click();
+        ASSERT_TRUE(state_.SceneTablesMade);
+    }
+    EXPECT_EQ(page_->Image2->picture().width(), 1920);
+    EXPECT_EQ(page_->Image2->picture(), LoadJpegPicture(Page(1)));
+    EXPECT_EQ(page_->Image2->size(), page_->ScrollBox2->viewport()->size());  // fitted
+
+    ASSERT_TRUE(WaitForFile(Page(2)));
+    page_->BitBtn11Click();  // Next
+    EXPECT_EQ(page_->TrackBar7->value(), 2);
+    const QImage second = LoadJpegPicture(Page(2));
+    EXPECT_EQ(page_->Image2->picture(), second);
+    EXPECT_NE(second, LoadJpegPicture(Page(1)));
+
+    // At the last page Next does nothing: a changed page 2 file is not loaded again.
+    ASSERT_TRUE(WriteJpeg(Page(2), {64, 48}, Qt::blue));
+    page_->BitBtn11Click();
+    EXPECT_EQ(page_->TrackBar7->value(), 2);
+    EXPECT_EQ(page_->Image2->picture(), second);
+
+    page_->BitBtn10Click();  // Previous
+    EXPECT_EQ(page_->TrackBar7->value(), 1);
+    const QImage first = page_->Image2->picture();
+    EXPECT_EQ(first.width(), 1920);
+    ASSERT_TRUE(WriteJpeg(Page(1), {64, 48}, Qt::green));
+    page_->BitBtn10Click();  // at page 1 Previous does nothing
+    EXPECT_EQ(page_->TrackBar7->value(), 1);
+    EXPECT_EQ(page_->Image2->picture(), first);
+
+    page_->BitBtn12Click();  // Last shows the (changed) page 2
+    EXPECT_EQ(page_->TrackBar7->value(), 2);
+    EXPECT_EQ(page_->Image2->picture().width(), 64);
+    page_->BitBtn9Click();  // First
+    EXPECT_EQ(page_->TrackBar7->value(), 1);
+    EXPECT_EQ(page_->Image2->picture().width(), 64);
+}
+
+// Going to page 2 before the maker has written it, while a page 2 of an earlier table still lies
+// in the workspace, shows that older page. Here no maker starts at all (none in ExeDir).
+TEST_F(TablesPageTest, ShowsAnOlderPageTwoWhenTheNewOneIsNotThere) {
+    QTemporaryDir emptyExeDir;
+    state_.ExeDir = emptyExeDir.path();
+    ASSERT_TRUE(WriteJpeg(Page(1), {64, 48}, Qt::red));
+    ASSERT_TRUE(WriteJpeg(Page(2), {320, 200}, Qt::yellow));
+    Choose(3, 3, 2);
+
+    page_->MakeTables1Click();
+    EXPECT_FALSE(QFile::exists(Page(1)));  // deleted by the make command
+    EXPECT_TRUE(page_->Image2->picture().isNull());
+    EXPECT_FALSE(state_.SceneTablesMade);
+
+    page_->BitBtn11Click();
+    EXPECT_EQ(page_->Image2->picture().size(), QSize(320, 200));
+    EXPECT_TRUE(state_.SceneTablesMade);
+}
+
+// A page that is damaged (cut short) is not shown: the previous picture and flag stay.
+TEST_F(TablesPageTest, KeepsThePreviousPictureWhenAPageIsDamaged) {
+    ASSERT_TRUE(WriteJpeg(Page(2), {320, 200}, Qt::yellow));
+    page_->ComboBox5->setCurrentText("2");
+    page_->TrackBar7->setMaximum(2);
+    page_->TrackBar7->setValue(2);
+    ASSERT_EQ(page_->Image2->picture().size(), QSize(320, 200));
+    state_.SceneTablesMade = false;
+
+    ASSERT_TRUE(WriteJpeg(Page(1), {640, 480}, Qt::green));
+    QFile file(Page(1));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(file.size() / 2));
+    file.close();
+    EXPECT_THROW(LoadJpegPicture(Page(1)), JpegLoadError);
+    page_->BitBtn9Click();
+    EXPECT_EQ(page_->TrackBar7->value(), 1);
+    EXPECT_EQ(page_->Image2->picture().size(), QSize(320, 200));
+    EXPECT_FALSE(state_.SceneTablesMade);
+}
+
+// Whether a tessello that was given `argument` still runs.
+bool TesselloRunsWith(const QString& argument) {
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile cmdline("/proc/" + pid + "/cmdline");
+        if (!cmdline.open(QIODevice::ReadOnly)) continue;
+        const QList<QByteArray> args = cmdline.readAll().split('\0');
+        if (!args.isEmpty() && args[0].endsWith("/tessello") && args.contains(argument.toLocal8Bit()))
+            return true;
+    }
+    return false;
+}
+
+// A new table stops the maker of the previous one, which would otherwise go on writing the old
+// clip's pages. The old maker here waits for ever on a pipe that nobody writes into.
+TEST_F(TablesPageTest, ANewTableStopsThePreviousMaker) {
+    const QString pipe = dir_.filePath("stuck.ogv");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    state_.SceneVideoFile = pipe;
+    page_->MakeTables1Click();
+    EXPECT_FALSE(state_.SceneTablesMade);
+    ASSERT_TRUE(TesselloRunsWith(pipe));
+
+    state_.SceneVideoFile = FixturePath("clip.ogv");
+    page_->MakeTables1Click();
+    const bool stillRuns = TesselloRunsWith(pipe);
+    EXPECT_FALSE(stillRuns);
+    if (stillRuns) {  // let it go: it reads an empty clip and ends
+        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
+        if (fd >= 0) ::close(fd);
+    }
+}
+
+struct ScaleCase {
+    const char* text;
+    int width, height;  // of a 1920 x 1444 page
+};
+
+class TablesPageScaleTest : public TablesPageTest, public ::testing::WithParamInterface<ScaleCase> {};
+
+// Each scale gives the image its size, with the scroll ranges equal to it and both positions at 0.
+TEST_P(TablesPageScaleTest, SizesTheImageAndTheScrollRanges) {
+    ASSERT_TRUE(WriteJpeg(Page(1), {1920, 1444}, Qt::gray));
+    page_->Showscenetable1Click();
+    ASSERT_EQ(page_->Image2->picture().size(), QSize(1920, 1444));
+
+    page_->ComboBox2->setCurrentIndex(6);  // scrolled somewhere at "200%" first
+    page_->Tableimagescale1Click();
+    page_->ScrollBox2->horizontalScrollBar()->setValue(300);
+    page_->ScrollBox2->verticalScrollBar()->setValue(300);
+
+    page_->ComboBox2->setCurrentText(GetParam().text);
+    page_->Tableimagescale1Click();
+    const ScaleCase c = GetParam();
+    EXPECT_EQ(page_->Image2->size(), QSize(c.width, c.height));
+    EXPECT_EQ(page_->Image2->pos(), QPoint(0, 0));
+    const QScrollBar* horizontal = page_->ScrollBox2->horizontalScrollBar();
+    const QScrollBar* vertical = page_->ScrollBox2->verticalScrollBar();
+    const QSize viewport = page_->ScrollBox2->viewport()->size();
+    EXPECT_EQ(horizontal->value(), 0);
+    EXPECT_EQ(vertical->value(), 0);
+    // A scroll bar's range covers the whole image: what is out of view plus the view itself.
+    EXPECT_EQ(horizontal->maximum(), std::max(0, c.width - viewport.width()));
+    EXPECT_EQ(vertical->maximum(), std::max(0, c.height - viewport.height()));
+    if (c.width > viewport.width()) {
+        EXPECT_EQ(horizontal->maximum() + horizontal->pageStep(), c.width);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, TablesPageScaleTest,
+                         ::testing::Values(ScaleCase{"25%", 480, 361}, ScaleCase{"33%", 640, 481},
+                                           ScaleCase{"50%", 960, 722}, ScaleCase{"100%", 1920, 1444},
+                                           ScaleCase{"150%", 2880, 2166}, ScaleCase{"200%", 3840, 2888}),
+                         [](const auto& info) { return std::to_string(info.param.width); });
+
+TEST_F(TablesPageTest, FitFillsTheScrollBoxWithoutScrollBars) {
+    ASSERT_TRUE(WriteJpeg(Page(1), {1920, 1444}, Qt::gray));
+    page_->Showscenetable1Click();
+    page_->ComboBox2->setCurrentText("150%");
+    page_->Tableimagescale1Click();
+    ASSERT_GT(page_->ScrollBox2->horizontalScrollBar()->maximum(), 0);
+
+    page_->ComboBox2->setCurrentText("Fit");
+    page_->Tableimagescale1Click();
+    QApplication::processEvents();
+    EXPECT_EQ(page_->Image2->size(), page_->ScrollBox2->viewport()->size());
+    EXPECT_EQ(page_->ScrollBox2->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(page_->ScrollBox2->verticalScrollBar()->maximum(), 0);
+}
+
+}  // namespace
+}  // namespace orvanta
