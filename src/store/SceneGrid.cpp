@@ -16,17 +16,16 @@ const std::array<int, SceneGrid::kColumns>& SceneGrid::Widths() {
     return widths;
 }
 
-SceneGrid::SceneGrid() : rows_(kDesignRows) { rows_[0] = Titles(); }
+SceneGrid::SceneGrid() : rows_(kDesignRows - 1) {}
 
 const QString& SceneGrid::Cell(int column, int row) const {
     static const QString empty;
     if (row < 0 || row >= RowCount() || column < 0 || column >= kColumns) return empty;
-    return rows_[static_cast<size_t>(row)][static_cast<size_t>(column)];
+    if (row == 0) return Titles()[static_cast<size_t>(column)];
+    return rows_[static_cast<size_t>(row - 1)][static_cast<size_t>(column)];
 }
 
 void SceneGrid::SetDataRows(std::vector<Row> rows) {
-    // The new rows take the title row in front; the old list is released in one go.
-    rows.insert(rows.begin(), std::move(rows_[0]));
     rows_ = std::move(rows);
     current_ = 1;  // with no data rows there is no scene at row 1, and every cell reads empty
 }

@@ -26,7 +26,7 @@ public:
     SceneGrid();
 
     // Rows including the title row (a database of n scenes gives n + 1).
-    int RowCount() const { return static_cast<int>(rows_.size()); }
+    int RowCount() const { return static_cast<int>(rows_.size()) + 1; }
     // The text of a cell; empty outside the grid.
     const QString& Cell(int column, int row) const;
     // The current row (1 while no other row was chosen).
@@ -44,7 +44,7 @@ public:
     static const std::array<int, kColumns>& Widths();
 
 private:
-    std::vector<Row> rows_;
+    std::vector<Row> rows_;  // the data rows; row r of the grid is rows_[r - 1]
     int current_ = 1;
 };
 

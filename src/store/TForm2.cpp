@@ -159,9 +159,10 @@ bool TForm2::Opendatabase1Click(const QString& path) {
         }
         db = opened.get();
     }
-    std::vector<SceneFields> rows;
+    // Each row goes straight into its place in the new list: no second copy of 100 000 rows.
+    std::vector<SceneGrid::Row> rows;
     try {
-        rows = db->ReadSceneList(MarkedSortKey());
+        db->ReadSceneList(MarkedSortKey(), [&rows](SceneFields&& fields) { rows.push_back(PlacedRow(std::move(fields), rows.size() + 1)); });
     } catch (const DatabaseStatementError& e) {
         dialogs_.ShowMessage(QStringLiteral("The file holds no readable scene table:\n") + target + QStringLiteral("\n\n") +
                              QString::fromUtf8(e.what()));
@@ -178,23 +179,21 @@ bool TForm2::Opendatabase1Click(const QString& path) {
     return true;
 }
 
-void TForm2::PlaceRows(std::vector<SceneFields>&& rows) {
-    std::vector<SceneGrid::Row> placed;
-    placed.reserve(rows.size());
-    const QString comma = QStringLiteral(","), point = QStringLiteral(".");
-    int n = 0;
-    for (SceneFields& fields : rows) {
-        SceneGrid::Row& row = placed.emplace_back();
-        row[SceneColumn::N] = IntegerText(++n);
-        for (size_t f = 0; f < fields.size(); ++f) row[f + 1] = std::move(fields[f]);
-        for (int column : {SceneColumn::Latitude, SceneColumn::Longitude}) {
-            QString& cell = row[static_cast<size_t>(column)];
-            if (cell.contains(QLatin1Char(','))) cell = ReplaceAll(comma, point, cell);
-        }
+SceneGrid::Row TForm2::PlacedRow(SceneFields&& fields, size_t number) {
+    SceneGrid::Row row;
+    row[SceneColumn::N] = QString::number(number);
+    for (size_t f = 0; f < fields.size(); ++f) row[f + 1] = std::move(fields[f]);
+    // Coordinates are listed with a point, whatever separator the database holds.
+    for (int column : {SceneColumn::Latitude, SceneColumn::Longitude}) {
+        QString& cell = row[static_cast<size_t>(column)];
+        if (cell.contains(QLatin1Char(','))) cell = ReplaceAll(QStringLiteral(","), QStringLiteral("."), cell);
     }
-    rows.clear();
+    return row;
+}
+
+void TForm2::PlaceRows(std::vector<SceneGrid::Row>&& rows) {
     model_->BeginReset();
-    grid_.SetDataRows(std::move(placed));
+    grid_.SetDataRows(std::move(rows));
     model_->EndReset();
     SyncViewToGrid();  // placing rows leaves row 1 current, silently
 }

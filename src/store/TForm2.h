@@ -91,7 +91,8 @@ public slots:
 
 private:
     QAction* AddSortItem(const QString& caption, SortKey key);
-    void PlaceRows(std::vector<SceneFields>&& rows);
+    static SceneGrid::Row PlacedRow(SceneFields&& fields, size_t number);
+    void PlaceRows(std::vector<SceneGrid::Row>&& rows);
     void SyncViewToGrid();
     void OnViewCurrentChanged(int viewRow, int column);
 
