@@ -36,10 +36,10 @@ void ClipDecoder::Close() {
 void ClipDecoder::OpenDemuxer() {
     AVFormatContext* raw = nullptr;
     int rc = avformat_open_input(&raw, path_.c_str(), nullptr, nullptr);
-    if (rc < 0) throw DecodeError("Can't open clip: " + ErrorText(rc));
+    if (rc < 0) throw DecodeError("Can't open clip: " + AvErrorText(rc));
     format_.reset(raw);
     rc = avformat_find_stream_info(format_.get(), nullptr);
-    if (rc < 0) throw DecodeError("Can't read clip: " + ErrorText(rc));
+    if (rc < 0) throw DecodeError("Can't read clip: " + AvErrorText(rc));
 }
 
 void ClipDecoder::Open(const std::string& path) {
@@ -49,7 +49,7 @@ void ClipDecoder::Open(const std::string& path) {
         OpenDemuxer();
         const AVCodec* decoder = nullptr;
         stream_ = av_find_best_stream(format_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-        if (stream_ < 0) throw DecodeError("No video in clip: " + ErrorText(stream_));
+        if (stream_ < 0) throw DecodeError("No video in clip: " + AvErrorText(stream_));
         AVStream* stream = format_->streams[stream_];
         for (unsigned i = 0; i < format_->nb_streams; ++i)
             if (static_cast<int>(i) != stream_) format_->streams[i]->discard = AVDISCARD_ALL;
@@ -60,12 +60,12 @@ void ClipDecoder::Open(const std::string& path) {
         lastFrame_.reset(av_frame_alloc());
         if (!codec_ || !packet_ || !frame_ || !lastFrame_) throw DecodeError("Out of memory");
         int rc = avcodec_parameters_to_context(codec_.get(), stream->codecpar);
-        if (rc < 0) throw DecodeError("Can't set up decoder: " + ErrorText(rc));
+        if (rc < 0) throw DecodeError("Can't set up decoder: " + AvErrorText(rc));
         // Frame threads would hold frames back; one thread keeps "next frame" at one decode.
         codec_->thread_count = 1;
         codec_->pkt_timebase = stream->time_base;
         rc = avcodec_open2(codec_.get(), decoder, nullptr);
-        if (rc < 0) throw DecodeError("Can't open decoder: " + ErrorText(rc));
+        if (rc < 0) throw DecodeError("Can't open decoder: " + AvErrorText(rc));
 
         width_ = stream->codecpar->width;
         height_ = stream->codecpar->height;
@@ -121,7 +121,7 @@ void ClipDecoder::SeekToStart() {
     avcodec_flush_buffers(codec_.get());
     if (byTimestamp_) {
         const int rc = av_seek_frame(format_.get(), stream_, frameTs_.front(), AVSEEK_FLAG_BACKWARD);
-        if (rc < 0) throw DecodeError("Can't seek in clip: " + ErrorText(rc));
+        if (rc < 0) throw DecodeError("Can't seek in clip: " + AvErrorText(rc));
     } else {
         // Without timestamps the only sure start is a fresh demuxer.
         format_.reset();
@@ -222,7 +222,7 @@ void ClipDecoder::DecodeUntil(std::int64_t index, std::uint8_t* out) {
         }
         if (rc != AVERROR(EAGAIN)) {
             positioned_ = false;
-            throw DecodeError("Decoding failed: " + ErrorText(rc));
+            throw DecodeError("Decoding failed: " + AvErrorText(rc));
         }
 
         rc = av_read_frame(format_.get(), packet_.get());

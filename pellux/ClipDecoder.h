@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "FfmpegHandles.h"
+#include "platform/FfmpegHandles.h"
 
 namespace pellux {
+
+using namespace orvanta::ffmpeg;
 
 // A failure with a text fit to go back to the client as it is.
 class DecodeError : public std::runtime_error {

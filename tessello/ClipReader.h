@@ -3,12 +3,21 @@
 // time and decodes forward from there, or simply decodes on when the wanted time is close ahead.
 // One reader is used by one thread; two threads use two readers.
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "FfmpegHandles.h"
+#include "platform/FfmpegHandles.h"
 
 namespace orvanta::tessello {
+
+using namespace orvanta::ffmpeg;
+
+// Thrown for anything that keeps a clip from being read; the message carries FFmpeg's own words.
+class ClipError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
 
 class ClipReader {
   public:

@@ -1,17 +1,18 @@
 #pragma once
-// Owning handles for the FFmpeg objects the table maker uses, and the error text of a result code.
+// Owning handles for the FFmpeg objects the companions use (the frame server and the table maker);
+// each frees its object the library's way. Header-only: only the FFmpeg users include it.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/error.h>
 #include <libavutil/frame.h>
 #include <libswscale/swscale.h>
 }
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 
-namespace orvanta::tessello {
+namespace orvanta::ffmpeg {
 
 struct FormatCloser {
     void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
@@ -35,16 +36,11 @@ using FrameHandle = std::unique_ptr<AVFrame, FrameFreer>;
 using PacketHandle = std::unique_ptr<AVPacket, PacketFreer>;
 using ScalerHandle = std::unique_ptr<SwsContext, ScalerFreer>;
 
+// The library's own text for an error code.
 inline std::string AvErrorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
     return text;
 }
 
-// Thrown for anything that keeps a clip from being read; the message carries FFmpeg's own words.
-class ClipError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-}  // namespace orvanta::tessello
+}  // namespace orvanta::ffmpeg
