@@ -39,13 +39,18 @@ TForm3::TForm3(AppState& state, Dialogs& dialogs, TForm2& scenesList, QWidget* p
     ValueListEditor1->setColumnWidth(1, 355);
     ValueListEditor1->horizontalHeader()->setStretchLastSection(true);
     ValueListEditor1->setFixedHeight(273);
+    // The thirteen rows and the title fit the design height without a scroll bar.
+    ValueListEditor1->verticalHeader()->setMinimumSectionSize(18);
+    ValueListEditor1->verticalHeader()->setDefaultSectionSize(19);
+    ValueListEditor1->horizontalHeader()->setFixedHeight(22);
+    ValueListEditor1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ValueListEditor1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ValueListEditor1->setEditTriggers(QAbstractItemView::AllEditTriggers);
     for (int r = 0; r < kRows; ++r) {
         auto* key = new QTableWidgetItem(QString::fromLatin1(kKeys[r]));
         key->setFlags(Qt::ItemIsEnabled);  // keys are not editable
         ValueListEditor1->setItem(r, 0, key);
         ValueListEditor1->setItem(r, 1, new QTableWidgetItem());
-        ValueListEditor1->setRowHeight(r, 20);
     }
 
     Memo1 = new QPlainTextEdit(this);
