@@ -32,14 +32,13 @@ namespace orvanta {
 FramesPage::FramesPage(AppState& state, Dialogs& dialogs, QWidget* parent)
     : QWidget(parent), state_(state), dialogs_(dialogs) {
     BuildControls();
-    StatusBar2 = new StatusPanels({{200, true}, {200, true}, {200, true}, {50, false}});
-    ownedStatusBar_ = StatusBar2;
+    // A hidden child until the main window places it under the pages; it goes with the page.
+    StatusBar2 = new StatusPanels({{200, true}, {200, true}, {200, true}, {50, false}}, this);
+    StatusBar2->hide();
     FrameBitmap = QImage(0, 0, QImage::Format_BGR888);
 }
 
-FramesPage::~FramesPage() {
-    if (ownedStatusBar_ && ownedStatusBar_->parent() == nullptr) delete ownedStatusBar_.data();
-}
+FramesPage::~FramesPage() = default;
 
 void FramesPage::BuildControls() {
     ScrollBox1 = new QScrollArea(this);

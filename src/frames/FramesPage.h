@@ -2,7 +2,6 @@
 // The "Scene images" page: the current scene's clip one frame at a time, read from this
 // instance's frame server (pellux) over the frame server channel.
 #include <QImage>
-#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <vector>
@@ -66,7 +65,6 @@ class FramesPage : public QWidget {
 
     AppState& state_;
     Dialogs& dialogs_;
-    QPointer<StatusPanels> ownedStatusBar_;
     std::vector<std::uint8_t> frameCopy_;  // the private copy of the frame memory
     SharedMemory frameMemory_;             // the frame memory's mapping, kept between frames
 };

@@ -31,8 +31,6 @@ ScenePage::ScenePage(AppState& state, Dialogs& dialogs, QWidget* parent)
 
 ScenePage::~ScenePage() {
     Stopscene1Click();
-    // The status bar is the main window's to place; one that was never placed goes with the page.
-    if (statusBar_ && !statusBar_->parent()) delete statusBar_.data();
 }
 
 void ScenePage::BuildControls() {
@@ -78,8 +76,9 @@ void ScenePage::BuildControls() {
     Maximum1 = PopupMenu3->addAction(tr("Maximum"));
     UseContextMenu(PopupMenu3, {VolumeGroup, Edit2, TrackBar5});
 
-    StatusBar1 = new StatusPanels({{200}, {200}, {200, true}, {50}});
-    statusBar_ = StatusBar1;
+    // A hidden child until the main window places it under the pages; it goes with the page.
+    StatusBar1 = new StatusPanels({{200}, {200}, {200, true}, {50}}, this);
+    StatusBar1->hide();
 }
 
 void ScenePage::BitBtn3Click() {

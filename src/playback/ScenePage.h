@@ -9,7 +9,6 @@
 #include "playback/VideoPanel.h"
 #include "state/AppState.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -78,7 +77,6 @@ private:
     Dialogs& dialogs_;
     OutputVolume volume_;
     std::unique_ptr<PlaybackGraph> sceneGraph_;
-    QPointer<StatusPanels> statusBar_;
 };
 
 }  // namespace orvanta

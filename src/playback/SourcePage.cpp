@@ -34,7 +34,6 @@ SourcePage::SourcePage(AppState& state, Dialogs& dialogs, const SceneGrid& grid,
 
 SourcePage::~SourcePage() {
     Stopsource1Click();
-    if (statusBar_ && !statusBar_->parent()) delete statusBar_.data();
 }
 
 void SourcePage::BuildControls() {
@@ -71,8 +70,9 @@ void SourcePage::BuildControls() {
     Maximum1 = PopupMenu3->addAction(tr("Maximum"));
     UseContextMenu(PopupMenu3, {VolumeGroup, Edit3, TrackBar6});
 
-    StatusBar4 = new StatusPanels({{200}, {200}, {200, true}, {50}});
-    statusBar_ = StatusBar4;
+    // A hidden child until the main window places it under the pages; it goes with the page.
+    StatusBar4 = new StatusPanels({{200}, {200}, {200, true}, {50}}, this);
+    StatusBar4->hide();
 }
 
 void SourcePage::BitBtn7Click() {

@@ -12,7 +12,6 @@
 #include "state/AppState.h"
 #include "store/SceneGrid.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -79,7 +78,6 @@ private:
     SourceLocations sourceLocations_;
     QString openDialog2FileName_;  // the dialog proposes the file picked last
     std::unique_ptr<PlaybackGraph> sourceGraph_;
-    QPointer<StatusPanels> statusBar_;
 };
 
 }  // namespace orvanta
