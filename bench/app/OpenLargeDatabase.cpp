@@ -3,10 +3,10 @@
 //   bench_open_large [DATABASE]   (default: build/bench-data/large.db, made on first use)
 #include "app/Composition.h"
 #include "app/OrvantaApplication.h"
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
 #include "map/WebEngineSetup.h"
 #include "platform/ScriptedDialogs.h"
-#include "store/TForm2.h"
+#include "store/ScenesListWindow.h"
 
 #include <QAction>
 #include <QDir>
@@ -63,12 +63,12 @@ int main(int argc, char** argv) {
 
     QElapsedTimer timer;
     timer.start();
-    windows.Form2->OpenFile(db);
+    windows.scenesList->OpenFile(db);
     const double openMs = timer.nsecsElapsed() / 1e6;
     const long openKiB = PeakRssKiB();
 
     timer.restart();
-    windows.Form2->SortbyDateTime1->trigger();
+    windows.scenesList->SortbyDateTime1->trigger();
     const double sortMs = timer.nsecsElapsed() / 1e6;
     const long sortKiB = PeakRssKiB();
 
@@ -78,6 +78,6 @@ int main(int argc, char** argv) {
     std::printf("peak memory: before %ld MiB, after open %ld MiB, after re-sort %ld MiB   (aim < 300 MiB)\n",
                 baseKiB / 1024, openKiB / 1024, sortKiB / 1024);
     if (!dialogs.messages.isEmpty()) std::printf("messages: %s\n", qPrintable(dialogs.messages.join(" | ")));
-    windows.Form1->close();
+    windows.mainWindow->close();
     return 0;
 }

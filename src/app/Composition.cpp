@@ -1,17 +1,17 @@
 #include "app/Composition.h"
 
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
 #include "frames/FramesPage.h"
 #include "help/HelpCommands.h"
-#include "help/TAboutBox.h"
-#include "map/TForm4.h"
+#include "help/AboutDialog.h"
+#include "map/SceneMapWindow.h"
 #include "platform/Dialogs.h"
 #include "playback/PlaybackPages.h"
 #include "playback/ScenePage.h"
 #include "playback/SourcePage.h"
 #include "report/ReportExport.h"
-#include "store/TForm2.h"
-#include "store/TForm3.h"
+#include "store/ScenesListWindow.h"
+#include "store/SceneDescriptionWindow.h"
 #include "tables/TablesPage.h"
 #include "text/TextRoutines.h"
 
@@ -25,14 +25,14 @@ Composition::Composition(Dialogs& dialogs, DocumentOpener& opener, const QString
     : dialogs_(dialogs), opener_(opener) {
     // The main window first; its pages need the workspace names and the flags.
     dispatch = std::make_unique<PageDispatch>(state, PageCommands{});
-    Form1 = std::make_unique<TForm1>(state, *dispatch);
+    mainWindow = std::make_unique<MainWindow>(state, *dispatch);
     PrepareNames(exeDir);
 
     scenePage = new ScenePage(state, dialogs_);
     framesPage = new FramesPage(state, dialogs_);
     tablesPage = new TablesPage(state);
     sourcePage = new SourcePage(state, dialogs_, grid);
-    Form1->SetPages({scenePage, framesPage, tablesPage, sourcePage},
+    mainWindow->SetPages({scenePage, framesPage, tablesPage, sourcePage},
                     {scenePage->StatusBar1, framesPage->StatusBar2, tablesPage->StatusBar3, sourcePage->StatusBar4});
     playback = std::make_unique<PlaybackPages>(*scenePage, *sourcePage);
 
@@ -47,15 +47,15 @@ Composition::Composition(Dialogs& dialogs, DocumentOpener& opener, const QString
     // then the page handler, which shows the first page's status bar and loads nothing yet.
     scenePage->TrackBar4Change();
     scenePage->TrackBar5Change();
-    Form1->PageControl1Change();
+    mainWindow->PageControl1Change();
 
-    Form2 = std::make_unique<TForm2>(state, dialogs_, grid);
-    Form3 = std::make_unique<TForm3>(state, dialogs_, *Form2);
-    Form4 = std::make_unique<TForm4>(state, grid);
+    scenesList = std::make_unique<ScenesListWindow>(state, dialogs_, grid);
+    description = std::make_unique<SceneDescriptionWindow>(state, dialogs_, *scenesList);
+    sceneMap = std::make_unique<SceneMapWindow>(state, grid);
     // Rebuilds started by the map window's own controls report their failures here.
-    Form4->SetFailureDisplay([this](const QString& message) { dialogs_.ShowMessage(message); });
-    AboutBox = std::make_unique<TAboutBox>(opener_);
-    report = std::make_unique<ReportExport>(state, dialogs_, opener_, grid, [this] { return Form2->Database(); });
+    sceneMap->SetFailureDisplay([this](const QString& message) { dialogs_.ShowMessage(message); });
+    aboutDialog = std::make_unique<AboutDialog>(opener_);
+    report = std::make_unique<ReportExport>(state, dialogs_, opener_, grid, [this] { return scenesList->Database(); });
     help = std::make_unique<HelpCommands>(state, opener_);
 
     WireMainWindow();
@@ -64,7 +64,7 @@ Composition::Composition(Dialogs& dialogs, DocumentOpener& opener, const QString
 }
 
 Composition::~Composition() {
-    // The pages belong to Form1; the playback wiring must go before them.
+    // The pages belong to mainWindow; the playback wiring must go before them.
     playback.reset();
 }
 
@@ -85,17 +85,17 @@ void Composition::PrepareNames(const QString& exeDir) {
 
 void Composition::WireMainWindow() {
     MainWindowCommands c;
-    c.Open = [this] { Form2->Open1Click(); };
+    c.Open = [this] { scenesList->Open1Click(); };
     c.ExportToHtml = [this] { report->ExporttoHTML1Click(); };
     c.ShowScenesList = [this] {
-        Form2->show();
-        Form2->raise();
+        scenesList->show();
+        scenesList->raise();
     };
     c.Manual = [this] { help->Manual1Click(); };
     c.Online = [this] { help->Online1Click(); };
     c.About = [this] {
-        AboutBox->move(Form1->frameGeometry().center() - AboutBox->rect().center());
-        AboutBox->exec();
+        aboutDialog->move(mainWindow->frameGeometry().center() - aboutDialog->rect().center());
+        aboutDialog->exec();
     };
     c.CloseQuery = [this] { framesPage->SendExit(); };
     c.FitVideo = [this] {
@@ -111,29 +111,29 @@ void Composition::WireMainWindow() {
     c.MakeTables = [this] { tablesPage->MakeTables1Click(); };
     c.Showscenetable = [this] { tablesPage->Showscenetable1Click(); };
     c.Tableimagescale = [this] { tablesPage->Tableimagescale1Click(); };
-    Form1->SetCommands(std::move(c));
+    mainWindow->SetCommands(std::move(c));
 }
 
 void Composition::WireScenesList() {
     SceneListHooks hooks;
-    hooks.Stop = [this] { Form1->Stop1Click(); };
-    hooks.FillDescription = [this] { Form3->FillFromCurrentRow(); };
-    hooks.ClearDescription = [this] { Form3->Clear(); };
-    hooks.RebuildMap = [this] { Form4->Show1Click(); };
-    hooks.Play = [this] { Form1->Play1Click(); };
+    hooks.Stop = [this] { mainWindow->Stop1Click(); };
+    hooks.FillDescription = [this] { description->FillFromCurrentRow(); };
+    hooks.ClearDescription = [this] { description->Clear(); };
+    hooks.RebuildMap = [this] { sceneMap->Show1Click(); };
+    hooks.Play = [this] { mainWindow->Play1Click(); };
     hooks.DatabaseOpened = [this](const QString& path) {
-        Form1->setWindowTitle(QStringLiteral("Orvanta - ") + path);
+        mainWindow->setWindowTitle(QStringLiteral("Orvanta - ") + path);
         sourcePage->ClearSourceLocations();
         framesPage->ResetScaleToFit();
     };
-    Form2->SetHooks(std::move(hooks));
-    QObject::connect(Form2.get(), &TForm2::ViewInfoRequested, Form3.get(), [this] {
-        Form3->show();
-        Form3->raise();
+    scenesList->SetHooks(std::move(hooks));
+    QObject::connect(scenesList.get(), &ScenesListWindow::ViewInfoRequested, description.get(), [this] {
+        description->show();
+        description->raise();
     });
-    QObject::connect(Form2.get(), &TForm2::ShowMapRequested, Form4.get(), [this] {
-        Form4->show();
-        Form4->raise();
+    QObject::connect(scenesList.get(), &ScenesListWindow::ShowMapRequested, sceneMap.get(), [this] {
+        sceneMap->show();
+        sceneMap->raise();
     });
 }
 

@@ -15,11 +15,11 @@ namespace orvanta {
 
 class Dialogs;
 class DocumentOpener;
-class TForm1;
-class TForm2;
-class TForm3;
-class TForm4;
-class TAboutBox;
+class MainWindow;
+class ScenesListWindow;
+class SceneDescriptionWindow;
+class SceneMapWindow;
+class AboutDialog;
 class ScenePage;
 class SourcePage;
 class PlaybackPages;
@@ -41,16 +41,16 @@ public:
     Workspace workspace;
 
     std::unique_ptr<PageDispatch> dispatch;
-    std::unique_ptr<TForm1> Form1;
-    ScenePage* scenePage = nullptr;    // owned by Form1's page control
+    std::unique_ptr<MainWindow> mainWindow;
+    ScenePage* scenePage = nullptr;    // owned by mainWindow's page control
     SourcePage* sourcePage = nullptr;
     FramesPage* framesPage = nullptr;
     TablesPage* tablesPage = nullptr;
     std::unique_ptr<PlaybackPages> playback;
-    std::unique_ptr<TForm2> Form2;
-    std::unique_ptr<TForm3> Form3;
-    std::unique_ptr<TForm4> Form4;
-    std::unique_ptr<TAboutBox> AboutBox;
+    std::unique_ptr<ScenesListWindow> scenesList;
+    std::unique_ptr<SceneDescriptionWindow> description;
+    std::unique_ptr<SceneMapWindow> sceneMap;
+    std::unique_ptr<AboutDialog> aboutDialog;
     std::unique_ptr<ReportExport> report;
     std::unique_ptr<HelpCommands> help;
 

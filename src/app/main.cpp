@@ -1,11 +1,11 @@
 // Orvanta: a viewer and editor for scene databases.
 #include "app/Composition.h"
 #include "app/OrvantaApplication.h"
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
 #include "app/VisualStyle.h"
 #include "map/WebEngineSetup.h"
 #include "platform/QtDialogs.h"
-#include "store/TForm2.h"
+#include "store/ScenesListWindow.h"
 
 #include <QFileInfo>
 #include <QSocketNotifier>
@@ -58,11 +58,11 @@ int main(int argc, char** argv) {
 
     try {
         orvanta::Composition windows(dialogs, opener, QFileInfo(QCoreApplication::applicationFilePath()).absolutePath());
-        CloseOnTerminateSignals(signalFd, *windows.Form1);
-        windows.Form1->show();
+        CloseOnTerminateSignals(signalFd, *windows.mainWindow);
+        windows.mainWindow->show();
         // Beyond the original program: a database named on the command line opens at start.
         const QStringList args = QCoreApplication::arguments();
-        if (args.size() > 1) windows.Form2->OpenFile(QFileInfo(args[1]).absoluteFilePath());
+        if (args.size() > 1) windows.scenesList->OpenFile(QFileInfo(args[1]).absoluteFilePath());
         app.exec();
     } catch (const std::exception& e) {
         dialogs.ShowMessage(QString::fromUtf8(e.what()));

@@ -2,8 +2,8 @@
 // navigation, activation, Save and Delete, and the failures that must lose nothing.
 #include "platform/ScriptedDialogs.h"
 #include "state/AppState.h"
-#include "store/TForm2.h"
-#include "store/TForm3.h"
+#include "store/ScenesListWindow.h"
+#include "store/SceneDescriptionWindow.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -66,8 +66,8 @@ protected:
         db = dir.filePath("scenes.db");
         ASSERT_TRUE(QFile::copy(FixtureDb(), db));
         state.SceneVideoFile = dir.filePath("7.ogv");
-        list = std::make_unique<TForm2>(state, dialogs, grid);
-        editor = std::make_unique<TForm3>(state, dialogs, *list);
+        list = std::make_unique<ScenesListWindow>(state, dialogs, grid);
+        editor = std::make_unique<SceneDescriptionWindow>(state, dialogs, *list);
         SceneListHooks hooks;
         hooks.Stop = [this] { calls.push_back("Stop"); };
         hooks.FillDescription = [this] {
@@ -106,8 +106,8 @@ protected:
     AppState state;
     ScriptedDialogs dialogs;
     SceneGrid grid;
-    std::unique_ptr<TForm2> list;
-    std::unique_ptr<TForm3> editor;
+    std::unique_ptr<ScenesListWindow> list;
+    std::unique_ptr<SceneDescriptionWindow> editor;
     std::vector<std::string> calls;
     QStringList opened;
     bool clipAtMap = false;
@@ -170,19 +170,19 @@ TEST_F(ScenesList, NavigationActivatesOnlyWhenTheRowMoves) {
 
 TEST_F(ScenesList, EverySortItemRereadsInItsOrderAndActivatesRowOneOnce) {
     struct Case {
-        QAction* TForm2::*item;
+        QAction* ScenesListWindow::*item;
         std::vector<int> columns;
     };
     const Case cases[] = {
-        {&TForm2::Sortbyscene1, {SceneColumn::Scene}},
-        {&TForm2::Sortbypriority1, {SceneColumn::Priority}},
-        {&TForm2::SortbyDateTime1, {SceneColumn::Date, SceneColumn::Time}},
-        {&TForm2::SortbyTime1, {SceneColumn::Time}},
-        {&TForm2::SortbyLocation1, {SceneColumn::Location}},
-        {&TForm2::SortbyPersons1, {SceneColumn::Persons}},
-        {&TForm2::SortbyFilePosition1, {SceneColumn::File, SceneColumn::Position}},
-        {&TForm2::SortbyDuration1, {SceneColumn::Duration}},
-        {&TForm2::Sortbyid1, {}},
+        {&ScenesListWindow::Sortbyscene1, {SceneColumn::Scene}},
+        {&ScenesListWindow::Sortbypriority1, {SceneColumn::Priority}},
+        {&ScenesListWindow::SortbyDateTime1, {SceneColumn::Date, SceneColumn::Time}},
+        {&ScenesListWindow::SortbyTime1, {SceneColumn::Time}},
+        {&ScenesListWindow::SortbyLocation1, {SceneColumn::Location}},
+        {&ScenesListWindow::SortbyPersons1, {SceneColumn::Persons}},
+        {&ScenesListWindow::SortbyFilePosition1, {SceneColumn::File, SceneColumn::Position}},
+        {&ScenesListWindow::SortbyDuration1, {SceneColumn::Duration}},
+        {&ScenesListWindow::Sortbyid1, {}},
     };
     ASSERT_TRUE(list->OpenFile(db));
     for (const Case& c : cases) {

@@ -2,18 +2,18 @@
 // the real companions, on a sample database: start-up state, activation and the page rules.
 #include "app/Composition.h"
 #include "app/OrvantaApplication.h"
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
 #include "app/VisualStyle.h"
 #include "frames/FramesPage.h"
-#include "help/TAboutBox.h"
-#include "map/TForm4.h"
+#include "help/AboutDialog.h"
+#include "map/SceneMapWindow.h"
 #include "map/WebEngineSetup.h"
 #include "platform/ScriptedDialogs.h"
 #include "platform/StatusPanels.h"
 #include "playback/ScenePage.h"
 #include "playback/SourcePage.h"
-#include "store/TForm2.h"
-#include "store/TForm3.h"
+#include "store/ScenesListWindow.h"
+#include "store/SceneDescriptionWindow.h"
 #include "tables/TablesPage.h"
 
 #include <QApplication>
@@ -55,15 +55,15 @@ protected:
         ASSERT_TRUE(QFile::copy(FixtureDir() + "/sample.db", db));
         g_app->SetDialogs(&dialogs);
         app = std::make_unique<Composition>(dialogs, opener, QString::fromLocal8Bit(qgetenv("ORVANTA_BIN_DIR")));
-        app->Form1->show();
+        app->mainWindow->show();
     }
     void TearDown() override {
-        if (app) app->Form1->close();
+        if (app) app->mainWindow->close();
         app.reset();
         g_app->SetDialogs(nullptr);
     }
-    void ShowPage(int page) { app->Form1->PageControl1->setCurrentIndex(page); }
-    bool StatusBarShown(int page) { return app->Form1->PageStatusBar(page)->isVisibleTo(app->Form1.get()); }
+    void ShowPage(int page) { app->mainWindow->PageControl1->setCurrentIndex(page); }
+    bool StatusBarShown(int page) { return app->mainWindow->PageStatusBar(page)->isVisibleTo(app->mainWindow.get()); }
 
     QTemporaryDir dir;
     QString db;
@@ -76,19 +76,19 @@ protected:
 
 TEST_F(Windows, StartUpState) {
     const AppState& s = app->state;
-    EXPECT_EQ(app->Form1->windowTitle(), "Orvanta");
-    EXPECT_EQ(app->Form1->PageControl1->currentIndex(), 0);
+    EXPECT_EQ(app->mainWindow->windowTitle(), "Orvanta");
+    EXPECT_EQ(app->mainWindow->PageControl1->currentIndex(), 0);
     const char* captions[] = {"Scene video", "Scene images", "Scene images table", "Source video"};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(app->Form1->PageControl1->tabText(i), captions[i]);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(app->mainWindow->PageControl1->tabText(i), captions[i]);
     EXPECT_TRUE(StatusBarShown(0));
     for (int page = 1; page < 4; ++page) EXPECT_FALSE(StatusBarShown(page)) << page;
     EXPECT_EQ(app->scenePage->Edit1->text(), "1");
     EXPECT_EQ(app->scenePage->Edit2->text(), "100");
     EXPECT_EQ(app->sourcePage->Edit3->text(), "100");
-    EXPECT_FALSE(app->Form2->isVisible());
-    EXPECT_FALSE(app->Form3->isVisible());
-    EXPECT_FALSE(app->Form4->isVisible());
-    EXPECT_FALSE(app->AboutBox->isVisible());
+    EXPECT_FALSE(app->scenesList->isVisible());
+    EXPECT_FALSE(app->description->isVisible());
+    EXPECT_FALSE(app->sceneMap->isVisible());
+    EXPECT_FALSE(app->aboutDialog->isVisible());
     EXPECT_FALSE(s.DatabaseOpen || s.SceneGraphReady || s.SourceGraphReady || s.FrameServerOpen || s.SceneTablesMade);
     EXPECT_EQ(s.SelectedRow, -1);
 
@@ -113,14 +113,14 @@ TEST_F(Windows, StartUpState) {
 TEST_F(Windows, OpenPlaysTheFirstSceneAndPagesLoadWhenShown) {
     AppState& s = app->state;
     dialogs.openAnswers = {db};
-    app->Form1->Open1->trigger();
-    EXPECT_EQ(app->Form1->windowTitle(), "Orvanta - " + db);
-    EXPECT_TRUE(app->Form2->isVisible());
+    app->mainWindow->Open1->trigger();
+    EXPECT_EQ(app->mainWindow->windowTitle(), "Orvanta - " + db);
+    EXPECT_TRUE(app->scenesList->isVisible());
     EXPECT_TRUE(s.SceneGraphReady);
     EXPECT_FALSE(s.ScenePaused);
     EXPECT_GT(QFile(s.SceneVideoFile).size(), 0);
     EXPECT_TRUE(QFile::exists(s.MapPageFile)) << "activation rebuilds the map, hidden or not";
-    EXPECT_EQ(app->Form3->Value(1), "1");
+    EXPECT_EQ(app->description->Value(1), "1");
 
     // Leaving the scene page pauses it; the frames page loads through the real frame server.
     ShowPage(1);
@@ -138,37 +138,37 @@ TEST_F(Windows, OpenPlaysTheFirstSceneAndPagesLoadWhenShown) {
 
     // Activating another scene while the source page is current stops everything and plays the
     // new scene's source video at once; the other pages load when shown.
-    app->Form2->BitBtn4Click();
+    app->scenesList->BitBtn4Click();
     EXPECT_EQ(s.SelectedRow, 2);
     EXPECT_TRUE(s.SourceGraphReady);
     EXPECT_FALSE(s.SceneGraphReady);
     EXPECT_FALSE(s.FrameServerOpen);
     EXPECT_FALSE(s.SceneTablesMade);
-    EXPECT_EQ(app->Form3->Value(1), "2");
+    EXPECT_EQ(app->description->Value(1), "2");
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
 }
 
 TEST_F(Windows, ACommandLineDatabaseOpensAsFileOpenWould) {
-    ASSERT_TRUE(app->Form2->OpenFile(db));
+    ASSERT_TRUE(app->scenesList->OpenFile(db));
     EXPECT_TRUE(app->state.DatabaseOpen);
     EXPECT_EQ(app->state.SelectedRow, 1);
-    EXPECT_EQ(app->Form1->windowTitle(), "Orvanta - " + db);
+    EXPECT_EQ(app->mainWindow->windowTitle(), "Orvanta - " + db);
 }
 
 TEST_F(Windows, AnUncaughtFailureOfAHandlerIsShownAndTheProgramGoesOn) {
-    ASSERT_TRUE(app->Form2->OpenFile(db));
+    ASSERT_TRUE(app->scenesList->OpenFile(db));
     // A map page that cannot be written ends the activation with the failure's own message.
     QFile::remove(app->state.MapPageFile);
     QDir().mkpath(app->state.MapPageFile);  // a folder where the page file should go
     dialogs.messages.clear();
-    QTest::mouseClick(app->Form2->BitBtn4, Qt::LeftButton);
+    QTest::mouseClick(app->scenesList->BitBtn4, Qt::LeftButton);
     EXPECT_EQ(app->state.SelectedRow, 2);
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_FALSE(dialogs.messages[0].isEmpty());
     EXPECT_FALSE(app->state.SceneGraphReady) << "the activation ended before Play";
     // The program goes on: the next activation works.
     QDir().rmdir(app->state.MapPageFile);
-    QTest::mouseClick(app->Form2->BitBtn4, Qt::LeftButton);
+    QTest::mouseClick(app->scenesList->BitBtn4, Qt::LeftButton);
     EXPECT_EQ(app->state.SelectedRow, 3);
     EXPECT_TRUE(app->state.SceneGraphReady);
 }

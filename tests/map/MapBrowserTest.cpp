@@ -2,7 +2,7 @@
 // script hands to the map library, not by the page text.
 #include "BrowserHarness.h"
 #include "SceneRows.h"
-#include "map/TForm4.h"
+#include "map/SceneMapWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ protected:
     void TearDown() override { qunsetenv("MapServiceKey"); }
 
     // Rebuilds through the window, as a scene activation does, and waits for the page to load.
-    bool RebuildAndLoad(TForm4& form) {
+    bool RebuildAndLoad(SceneMapWindow& form) {
         bool finished = false, ok = false;
         const auto connection = QObject::connect(form.WebBrowser1, &QWebEngineView::loadFinished, [&](bool good) {
             finished = true;
@@ -47,7 +47,7 @@ protected:
         return ok;
     }
 
-    QJsonArray Json(TForm4& form, const QString& expression) {
+    QJsonArray Json(SceneMapWindow& form, const QString& expression) {
         return QJsonDocument::fromJson(RunJavaScript(form.WebBrowser1->page(), "JSON.stringify(" + expression + ")")
                                            .toString()
                                            .toUtf8())
@@ -75,7 +75,7 @@ protected:
 TEST_F(MapInBrowser, MapServicePageRunsInitMapAndPassesEveryTextAsTyped) {
     qputenv("MapServiceKey", "AIza-test_key");
     Fill(grid_, Scenes(), 3);
-    TForm4 form(state_, grid_);
+    SceneMapWindow form(state_, grid_);
     form.WebBrowser1->setPage(WatchedPage(form.WebBrowser1));
     // The window stays hidden: activations rebuild the map whether it is shown or not.
     ASSERT_TRUE(RebuildAndLoad(form));
@@ -129,7 +129,7 @@ TEST_F(MapInBrowser, MapServicePageRunsInitMapAndPassesEveryTextAsTyped) {
 TEST_F(MapInBrowser, KeylessPageGivesLeafletTheSameSceneDataWithoutFetchingTiles) {
     qputenv("MapServiceKey", "");
     Fill(grid_, Scenes(), 3);
-    TForm4 form(state_, grid_);
+    SceneMapWindow form(state_, grid_);
     form.WebBrowser1->setPage(WatchedPage(form.WebBrowser1));
     form.show();  // Leaflet lays the map out in the visible area
     ASSERT_TRUE(RebuildAndLoad(form));

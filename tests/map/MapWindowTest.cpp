@@ -1,6 +1,6 @@
 #include "BrowserHarness.h"
 #include "SceneRows.h"
-#include "map/TForm4.h"
+#include "map/SceneMapWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ protected:
 }  // namespace
 
 TEST_F(MapWindow, HasTheDesignedControls) {
-    TForm4 form(state_, grid_);
+    SceneMapWindow form(state_, grid_);
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.windowTitle(), "Scene map");
     EXPECT_EQ(form.pos(), QPoint(1000, 0));
@@ -88,7 +88,7 @@ TEST_F(MapWindow, HasTheDesignedControls) {
 }
 
 TEST_F(MapWindow, RebuildWritesThePageAndNavigatesToItWhileHidden) {
-    TForm4 form(state_, grid_);
+    SceneMapWindow form(state_, grid_);
     form.Show1Click();
     EXPECT_EQ(form.WebBrowser1->url(), QUrl::fromLocalFile(state_.MapPageFile));
     EXPECT_EQ(form.WebBrowser1->url().toString(), "file://" + state_.MapPageFile);
@@ -108,7 +108,7 @@ TEST_F(MapWindow, RebuildWritesThePageAndNavigatesToItWhileHidden) {
 }
 
 TEST_F(MapWindow, ZoomBarAndMapTypeItemsRebuildAtOnce) {
-    TForm4 form(state_, grid_);
+    SceneMapWindow form(state_, grid_);
     for (int zoom : {0, 21, 5}) {
         form.TrackBar1->setValue(zoom);
         EXPECT_EQ(PageLines().value(24), QStringLiteral("          zoom: %1,").arg(zoom));
@@ -129,7 +129,7 @@ TEST_F(MapWindow, ZoomBarAndMapTypeItemsRebuildAtOnce) {
 }
 
 TEST_F(MapWindow, WriteFailureIsReportedAndTheBrowserStays) {
-    TForm4 form(state_, grid_);
+    SceneMapWindow form(state_, grid_);
     form.Show1Click();
     const QUrl shown = form.WebBrowser1->url();
 

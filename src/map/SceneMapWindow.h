@@ -20,11 +20,11 @@ class QWebEngineView;
 
 namespace orvanta {
 
-class TForm4 : public QMainWindow {
+class SceneMapWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    TForm4(AppState& state, const SceneGrid& grid, QWidget* parent = nullptr);
+    SceneMapWindow(AppState& state, const SceneGrid& grid, QWidget* parent = nullptr);
 
     // Where a rebuild started by this window's own controls (zoom bar, map type) reports a failure
     // to write the page; main passes the message display of its Dialogs. Without one the message

@@ -1,9 +1,9 @@
-#include "store/TForm3.h"
+#include "store/SceneDescriptionWindow.h"
 
 #include "platform/Dialogs.h"
 #include "state/AppState.h"
 #include "store/SceneDatabase.h"
-#include "store/TForm2.h"
+#include "store/ScenesListWindow.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -24,10 +24,10 @@ int ColumnOfRow(int row) { return row <= 10 ? row : row + 1; }
 
 }  // namespace
 
-TForm3::TForm3(AppState& state, Dialogs& dialogs, TForm2& scenesList, QWidget* parent)
+SceneDescriptionWindow::SceneDescriptionWindow(AppState& state, Dialogs& dialogs, ScenesListWindow& scenesList, QWidget* parent)
     : QWidget(parent, Qt::Window), state_(state), dialogs_(dialogs), list_(scenesList) {
     setWindowTitle(QStringLiteral("Scene description"));
-    setObjectName(QStringLiteral("Form3"));
+    setObjectName(QStringLiteral("description"));
     move(800, 0);
     resize(439, 482);
 
@@ -72,8 +72,8 @@ TForm3::TForm3(AppState& state, Dialogs& dialogs, TForm2& scenesList, QWidget* p
     buttons->addWidget(BitBtn1);
     buttons->addStretch(1);
     buttons->addWidget(BitBtn2);
-    connect(BitBtn1, &QPushButton::clicked, this, &TForm3::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TForm3::BitBtn2Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &SceneDescriptionWindow::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &SceneDescriptionWindow::BitBtn2Click);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -83,11 +83,11 @@ TForm3::TForm3(AppState& state, Dialogs& dialogs, TForm2& scenesList, QWidget* p
     layout->addWidget(panel);
 }
 
-QString TForm3::Value(int row) const { return ValueListEditor1->item(row - 1, 1)->text(); }
+QString SceneDescriptionWindow::Value(int row) const { return ValueListEditor1->item(row - 1, 1)->text(); }
 
-void TForm3::SetValue(int row, const QString& text) { ValueListEditor1->item(row - 1, 1)->setText(text); }
+void SceneDescriptionWindow::SetValue(int row, const QString& text) { ValueListEditor1->item(row - 1, 1)->setText(text); }
 
-void TForm3::FillFromCurrentRow() {
+void SceneDescriptionWindow::FillFromCurrentRow() {
     const SceneGrid& grid = list_.Grid();
     const int row = grid.CurrentRow();
     Memo1->setPlainText(grid.Cell(SceneColumn::Description, row));
@@ -96,14 +96,14 @@ void TForm3::FillFromCurrentRow() {
     hasScene_ = true;
 }
 
-void TForm3::Clear() {
+void SceneDescriptionWindow::Clear() {
     Memo1->clear();
     for (int r = 1; r <= kRows; ++r) SetValue(r, QString());
     activeId_.clear();
     hasScene_ = false;
 }
 
-void TForm3::BitBtn1Click() {
+void SceneDescriptionWindow::BitBtn1Click() {
     SceneDatabase* db = list_.Database();
     if (!db || !hasScene_) {
         dialogs_.ShowMessage(QStringLiteral("No scene is open to save."));
@@ -131,7 +131,7 @@ void TForm3::BitBtn1Click() {
     list_.StringGrid1Click();
 }
 
-void TForm3::BitBtn2Click() {
+void SceneDescriptionWindow::BitBtn2Click() {
     if (!dialogs_.AskYesNo(QStringLiteral("Delete record?"), QStringLiteral("Confirmation"))) return;
     SceneDatabase* db = list_.Database();
     if (!db || !hasScene_) {

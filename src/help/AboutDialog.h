@@ -17,10 +17,10 @@ namespace orvanta {
 class BevelPanel;
 class LinkLabel;
 
-class TAboutBox : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TAboutBox(DocumentOpener& opener, QWidget* parent = nullptr);
+    explicit AboutDialog(DocumentOpener& opener, QWidget* parent = nullptr);
 
     // The number (1..9) of the picture that is set visible, 0 before the first tick. "Visible"
     // means not hidden inside the box, whether or not the box itself is shown.

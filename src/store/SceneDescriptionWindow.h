@@ -10,12 +10,12 @@ namespace orvanta {
 
 struct AppState;
 class Dialogs;
-class TForm2;
+class ScenesListWindow;
 
-class TForm3 : public QWidget {
+class SceneDescriptionWindow : public QWidget {
     Q_OBJECT
 public:
-    TForm3(AppState& state, Dialogs& dialogs, TForm2& scenesList, QWidget* parent = nullptr);
+    SceneDescriptionWindow(AppState& state, Dialogs& dialogs, ScenesListWindow& scenesList, QWidget* parent = nullptr);
 
     // Fills the editor from the scenes list's current row (scene activation); the window is not shown.
     void FillFromCurrentRow();
@@ -38,7 +38,7 @@ public slots:
 private:
     AppState& state_;
     Dialogs& dialogs_;
-    TForm2& list_;
+    ScenesListWindow& list_;
     QString activeId_;
     bool hasScene_ = false;
 };

@@ -1,4 +1,4 @@
-#include "store/TForm2.h"
+#include "store/ScenesListWindow.h"
 
 #include "platform/Dialogs.h"
 #include "state/AppState.h"
@@ -17,10 +17,10 @@
 
 namespace orvanta {
 
-TForm2::TForm2(AppState& state, Dialogs& dialogs, SceneGrid& grid, QWidget* parent)
+ScenesListWindow::ScenesListWindow(AppState& state, Dialogs& dialogs, SceneGrid& grid, QWidget* parent)
     : QWidget(parent, Qt::Window), state_(state), dialogs_(dialogs), grid_(grid) {
     setWindowTitle(QStringLiteral("Scenes list"));
-    setObjectName(QStringLiteral("Form2"));
+    setObjectName(QStringLiteral("scenesList"));
     move(0, 600);
     resize(1118, 301);
 
@@ -85,12 +85,12 @@ TForm2::TForm2(AppState& state, Dialogs& dialogs, SceneGrid& grid, QWidget* pare
     BitBtn6 = makeButton(QStringLiteral("Show map"), "BitBtn6");
     BitBtn4 = makeButton(QStringLiteral("Next"), "BitBtn4");
     BitBtn5 = makeButton(QStringLiteral("Last"), "BitBtn5");
-    connect(BitBtn1, &QPushButton::clicked, this, &TForm2::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TForm2::BitBtn2Click);
-    connect(BitBtn4, &QPushButton::clicked, this, &TForm2::BitBtn4Click);
-    connect(BitBtn5, &QPushButton::clicked, this, &TForm2::BitBtn5Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &TForm2::ViewInfoRequested);
-    connect(BitBtn6, &QPushButton::clicked, this, &TForm2::ShowMapRequested);
+    connect(BitBtn1, &QPushButton::clicked, this, &ScenesListWindow::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &ScenesListWindow::BitBtn2Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &ScenesListWindow::BitBtn4Click);
+    connect(BitBtn5, &QPushButton::clicked, this, &ScenesListWindow::BitBtn5Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &ScenesListWindow::ViewInfoRequested);
+    connect(BitBtn6, &QPushButton::clicked, this, &ScenesListWindow::ShowMapRequested);
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -109,9 +109,9 @@ TForm2::TForm2(AppState& state, Dialogs& dialogs, SceneGrid& grid, QWidget* pare
     state_.SelectedRow = -1;
 }
 
-TForm2::~TForm2() = default;
+ScenesListWindow::~ScenesListWindow() = default;
 
-QAction* TForm2::AddSortItem(const QString& caption, SortKey key) {
+QAction* ScenesListWindow::AddSortItem(const QString& caption, SortKey key) {
     QAction* item = PopupMenu1->addAction(caption);
     item->setCheckable(true);
     item->setData(static_cast<int>(key));
@@ -124,18 +124,18 @@ QAction* TForm2::AddSortItem(const QString& caption, SortKey key) {
     return item;
 }
 
-SortKey TForm2::MarkedSortKey() const {
+SortKey ScenesListWindow::MarkedSortKey() const {
     const QAction* marked = SortItems->checkedAction();
     return marked ? static_cast<SortKey>(marked->data().toInt()) : SortKey::Id;
 }
 
-void TForm2::Open1Click() {
+void ScenesListWindow::Open1Click() {
     const std::optional<QString> chosen = dialogs_.OpenFileName(state_.DatabasePath);
     if (!chosen) return;
     OpenFile(*chosen);
 }
 
-bool TForm2::OpenFile(const QString& path) {
+bool ScenesListWindow::OpenFile(const QString& path) {
     show();
     if (!Opendatabase1Click(path)) return false;
     SetRow(1);
@@ -144,7 +144,7 @@ bool TForm2::OpenFile(const QString& path) {
     return true;
 }
 
-bool TForm2::Opendatabase1Click(const QString& path) {
+bool ScenesListWindow::Opendatabase1Click(const QString& path) {
     const QString target = path.isEmpty() ? state_.DatabasePath : path;
     // The new file is opened and read on its own connection first: a file that fails leaves the
     // database that was open before open and in use, so Save and Delete never hit the wrong file.
@@ -179,7 +179,7 @@ bool TForm2::Opendatabase1Click(const QString& path) {
     return true;
 }
 
-SceneGrid::Row TForm2::PlacedRow(SceneFields&& fields, size_t number) {
+SceneGrid::Row ScenesListWindow::PlacedRow(SceneFields&& fields, size_t number) {
     SceneGrid::Row row;
     row[SceneColumn::N] = QString::number(number);
     for (size_t f = 0; f < fields.size(); ++f) row[f + 1] = std::move(fields[f]);
@@ -191,14 +191,14 @@ SceneGrid::Row TForm2::PlacedRow(SceneFields&& fields, size_t number) {
     return row;
 }
 
-void TForm2::PlaceRows(std::vector<SceneGrid::Row>&& rows) {
+void ScenesListWindow::PlaceRows(std::vector<SceneGrid::Row>&& rows) {
     model_->BeginReset();
     grid_.SetDataRows(std::move(rows));
     model_->EndReset();
     SyncViewToGrid();  // placing rows leaves row 1 current, silently
 }
 
-void TForm2::Actionaftersort1Click() {
+void ScenesListWindow::Actionaftersort1Click() {
     if (!state_.DatabaseOpen) return;
     if (!Opendatabase1Click()) return;
     state_.SelectedRow = -1;
@@ -206,13 +206,13 @@ void TForm2::Actionaftersort1Click() {
     StringGrid1Click();
 }
 
-void TForm2::SetRow(int row) {
+void ScenesListWindow::SetRow(int row) {
     if (!grid_.SetCurrentRow(row)) return;
     SyncViewToGrid();
     StringGrid1Click();
 }
 
-void TForm2::SyncViewToGrid() {
+void ScenesListWindow::SyncViewToGrid() {
     if (!grid_.HasDataRows()) return;
     syncing_ = true;
     const QModelIndex index = model_->index(grid_.CurrentRow() - 1, currentColumn_);
@@ -221,14 +221,14 @@ void TForm2::SyncViewToGrid() {
     syncing_ = false;
 }
 
-void TForm2::OnViewCurrentChanged(int viewRow, int column) {
+void ScenesListWindow::OnViewCurrentChanged(int viewRow, int column) {
     if (syncing_) return;
     currentColumn_ = column;
     grid_.SetCurrentRow(viewRow + 1);
     StringGrid1Click();
 }
 
-void TForm2::StringGrid1Click() {
+void ScenesListWindow::StringGrid1Click() {
     statusText_->setText(grid_.Cell(currentColumn_, grid_.CurrentRow()));
     // Before any database the design's empty rows hold no scene to activate.
     if (!state_.DatabaseOpen) return;
@@ -258,26 +258,26 @@ void TForm2::StringGrid1Click() {
     if (hooks_.Play) hooks_.Play();
 }
 
-int TForm2::RowOfId(const QString& id) const {
+int ScenesListWindow::RowOfId(const QString& id) const {
     for (int r = 1; r < grid_.RowCount(); ++r) {
         if (grid_.Cell(SceneColumn::Id, r) == id) return r;
     }
     return 0;
 }
 
-void TForm2::BitBtn1Click() {
+void ScenesListWindow::BitBtn1Click() {
     if (state_.DatabaseOpen) SetRow(1);
 }
 
-void TForm2::BitBtn2Click() {
+void ScenesListWindow::BitBtn2Click() {
     if (state_.DatabaseOpen && grid_.CurrentRow() > 1) SetRow(grid_.CurrentRow() - 1);
 }
 
-void TForm2::BitBtn4Click() {
+void ScenesListWindow::BitBtn4Click() {
     if (state_.DatabaseOpen && grid_.CurrentRow() < grid_.RowCount() - 1) SetRow(grid_.CurrentRow() + 1);
 }
 
-void TForm2::BitBtn5Click() {
+void ScenesListWindow::BitBtn5Click() {
     if (state_.DatabaseOpen) SetRow(grid_.RowCount() - 1);
 }
 

@@ -1,4 +1,4 @@
-#include "help/TAboutBox.h"
+#include "help/AboutDialog.h"
 
 #include "help/BevelPanel.h"
 #include "help/GazePictures.h"
@@ -36,11 +36,11 @@ QLabel* PlacedLabel(QWidget* parent, const char* name, const QString& text, int 
 
 }  // namespace
 
-TAboutBox::TAboutBox(DocumentOpener& opener, QWidget* parent)
+AboutDialog::AboutDialog(DocumentOpener& opener, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       opener_(opener) {
-    setObjectName(QStringLiteral("AboutBox"));
+    setObjectName(QStringLiteral("aboutDialog"));
     setWindowTitle(QStringLiteral("About program"));
     setFixedSize(kClientWidth, kClientHeight);
     QFont font;
@@ -75,7 +75,7 @@ TAboutBox::TAboutBox(DocumentOpener& opener, QWidget* parent)
     Comments->move(5, 141);
     Comments->setFixedWidth(kCommentsWidth);
     Comments->setFixedHeight(Comments->heightForWidth(kCommentsWidth));
-    connect(Comments, &LinkLabel::clicked, this, &TAboutBox::CommentsClick);
+    connect(Comments, &LinkLabel::clicked, this, &AboutDialog::CommentsClick);
 
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
@@ -86,24 +86,24 @@ TAboutBox::TAboutBox(DocumentOpener& opener, QWidget* parent)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kTimerInterval);
-    connect(Timer1, &QTimer::timeout, this, &TAboutBox::Timer1Timer);
+    connect(Timer1, &QTimer::timeout, this, &AboutDialog::Timer1Timer);
     Timer1->start();
 }
 
-std::array<QLabel*, 9> TAboutBox::Images() const {
+std::array<QLabel*, 9> AboutDialog::Images() const {
     return {Image1, Image2, Image3, Image4, Image5, Image6, Image7, Image8, Image9};
 }
 
-int TAboutBox::VisiblePicture() const {
+int AboutDialog::VisiblePicture() const {
     const auto images = Images();
     for (int i = 0; i < kGazePictureCount; ++i)
         if (!images[i]->isHidden()) return i + 1;
     return 0;
 }
 
-void TAboutBox::CommentsClick() { opener_.Open(AboutLinkAddress()); }
+void AboutDialog::CommentsClick() { opener_.Open(AboutLinkAddress()); }
 
-void TAboutBox::Timer1Timer() {
+void AboutDialog::Timer1Timer() {
     const int shown = GazePicture(QCursor::pos(), frameGeometry().topLeft());
     const auto images = Images();
     for (int i = 0; i < kGazePictureCount; ++i) images[i]->setVisible(i + 1 == shown);

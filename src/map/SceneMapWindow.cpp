@@ -1,4 +1,4 @@
-#include "map/TForm4.h"
+#include "map/SceneMapWindow.h"
 
 #include "map/MapPageFile.h"
 #include "platform/Settings.h"
@@ -35,7 +35,7 @@ void PrepareProfile(QWebEngineProfile* profile) {
 
 }  // namespace
 
-TForm4::TForm4(AppState& state, const SceneGrid& grid, QWidget* parent)
+SceneMapWindow::SceneMapWindow(AppState& state, const SceneGrid& grid, QWidget* parent)
     : QMainWindow(parent), state_(state), grid_(grid) {
     setWindowTitle(QStringLiteral("Scene map"));
     // A tool window: closing it hides it, and it never keeps the program running on its own.
@@ -68,7 +68,7 @@ TForm4::TForm4(AppState& state, const SceneGrid& grid, QWidget* parent)
     MapType1 = menuBar()->addMenu(QStringLiteral("Map type"));
     mapTypes_ = new QActionGroup(this);
     mapTypes_->setExclusive(true);
-    auto addItem = [&](const char* name, const QString& caption, void (TForm4::*handler)()) {
+    auto addItem = [&](const char* name, const QString& caption, void (SceneMapWindow::*handler)()) {
         QAction* item = MapType1->addAction(caption);
         item->setObjectName(QLatin1StringView(name));
         item->setCheckable(true);
@@ -76,27 +76,27 @@ TForm4::TForm4(AppState& state, const SceneGrid& grid, QWidget* parent)
         connect(item, &QAction::triggered, this, handler);
         return item;
     };
-    Roadmap1 = addItem("Roadmap1", QStringLiteral("Roadmap"), &TForm4::Roadmap1Click);
-    Satellite1 = addItem("Satellite1", QStringLiteral("Satellite"), &TForm4::Satellite1Click);
-    Hybrid1 = addItem("Hybrid1", QStringLiteral("Hybrid"), &TForm4::Hybrid1Click);
-    Terrain1 = addItem("Terrain1", QStringLiteral("Terrain"), &TForm4::Terrain1Click);
+    Roadmap1 = addItem("Roadmap1", QStringLiteral("Roadmap"), &SceneMapWindow::Roadmap1Click);
+    Satellite1 = addItem("Satellite1", QStringLiteral("Satellite"), &SceneMapWindow::Satellite1Click);
+    Hybrid1 = addItem("Hybrid1", QStringLiteral("Hybrid"), &SceneMapWindow::Hybrid1Click);
+    Terrain1 = addItem("Terrain1", QStringLiteral("Terrain"), &SceneMapWindow::Terrain1Click);
     Roadmap1->setChecked(true);
 
-    connect(TrackBar1, &QSlider::valueChanged, this, &TForm4::TrackBar1Change);
+    connect(TrackBar1, &QSlider::valueChanged, this, &SceneMapWindow::TrackBar1Change);
 
     // The client area is 579 x 467 below the menu bar.
     move(1000, 0);
     resize(579, 467 + menuBar()->sizeHint().height());
 }
 
-MapType TForm4::CheckedMapType() const {
+MapType SceneMapWindow::CheckedMapType() const {
     if (Satellite1->isChecked()) return MapType::Satellite;
     if (Hybrid1->isChecked()) return MapType::Hybrid;
     if (Terrain1->isChecked()) return MapType::Terrain;
     return MapType::Roadmap;
 }
 
-void TForm4::Show1Click() {
+void SceneMapWindow::Show1Click() {
     MapPageOptions options;
     options.zoom = TrackBar1->value();
     options.type = CheckedMapType();
@@ -105,7 +105,7 @@ void TForm4::Show1Click() {
     WebBrowser1->setUrl(QUrl::fromLocalFile(state_.MapPageFile));
 }
 
-void TForm4::RebuildReportingFailure() {
+void SceneMapWindow::RebuildReportingFailure() {
     try {
         Show1Click();
     } catch (const std::exception& e) {
@@ -115,15 +115,15 @@ void TForm4::RebuildReportingFailure() {
     }
 }
 
-void TForm4::Check(QAction* item) {
+void SceneMapWindow::Check(QAction* item) {
     item->setChecked(true);
     RebuildReportingFailure();
 }
 
-void TForm4::Roadmap1Click() { Check(Roadmap1); }
-void TForm4::Satellite1Click() { Check(Satellite1); }
-void TForm4::Hybrid1Click() { Check(Hybrid1); }
-void TForm4::Terrain1Click() { Check(Terrain1); }
-void TForm4::TrackBar1Change() { RebuildReportingFailure(); }
+void SceneMapWindow::Roadmap1Click() { Check(Roadmap1); }
+void SceneMapWindow::Satellite1Click() { Check(Satellite1); }
+void SceneMapWindow::Hybrid1Click() { Check(Hybrid1); }
+void SceneMapWindow::Terrain1Click() { Check(Terrain1); }
+void SceneMapWindow::TrackBar1Change() { RebuildReportingFailure(); }
 
 }  // namespace orvanta

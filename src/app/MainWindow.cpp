@@ -1,4 +1,4 @@
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
 
 #include "state/AppState.h"
 
@@ -12,9 +12,9 @@
 
 namespace orvanta {
 
-TForm1::TForm1(AppState& state, PageDispatch& dispatch, QWidget* parent)
+MainWindow::MainWindow(AppState& state, PageDispatch& dispatch, QWidget* parent)
     : QMainWindow(parent), state_(state), dispatch_(dispatch) {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Orvanta"));
     move(0, 0);
     resize(777, 493);
@@ -25,7 +25,7 @@ TForm1::TForm1(AppState& state, PageDispatch& dispatch, QWidget* parent)
     file->addSeparator();
     ExporttoHTML1 = file->addAction(QStringLiteral("Export to HTML"), this, [this] { Run(commands_.ExportToHtml); });
     file->addSeparator();
-    exit1 = file->addAction(QStringLiteral("Exit"), this, &TForm1::exit1Click);
+    exit1 = file->addAction(QStringLiteral("Exit"), this, &MainWindow::exit1Click);
     exit1->setShortcut(QKeySequence::Quit);
     QMenu* window = menuBar()->addMenu(QStringLiteral("Window"));
     Sceneslist1 = window->addAction(QStringLiteral("Scenes list"), this, [this] { Run(commands_.ShowScenesList); });
@@ -77,13 +77,13 @@ TForm1::TForm1(AppState& state, PageDispatch& dispatch, QWidget* parent)
     });
 }
 
-QAction* TForm1::AddCommand(const QString& caption, std::function<void()> run) {
+QAction* MainWindow::AddCommand(const QString& caption, std::function<void()> run) {
     QAction* action = PopupMenu1->addAction(caption);
     connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
     return action;
 }
 
-void TForm1::SetPages(const std::array<QWidget*, 4>& pages, const std::array<QStatusBar*, 4>& statusBars) {
+void MainWindow::SetPages(const std::array<QWidget*, 4>& pages, const std::array<QStatusBar*, 4>& statusBars) {
     auto* layout = static_cast<QVBoxLayout*>(centralWidget()->layout());
     for (size_t i = 0; i < 4; ++i) {
         if (pages[i]) TabSheets[i]->layout()->addWidget(pages[i]);
@@ -96,13 +96,13 @@ void TForm1::SetPages(const std::array<QWidget*, 4>& pages, const std::array<QSt
     }
 }
 
-void TForm1::Play1Click() { dispatch_.Play(PageControl1->currentIndex()); }
+void MainWindow::Play1Click() { dispatch_.Play(PageControl1->currentIndex()); }
 
-void TForm1::Stop1Click() { dispatch_.Stop(); }
+void MainWindow::Stop1Click() { dispatch_.Stop(); }
 
-void TForm1::PageControl1Changing(int leaving) { dispatch_.Leaving(leaving); }
+void MainWindow::PageControl1Changing(int leaving) { dispatch_.Leaving(leaving); }
 
-void TForm1::PageControl1Change() {
+void MainWindow::PageControl1Change() {
     const int page = PageControl1->currentIndex();
     for (QStatusBar* bar : statusBars_) {
         if (bar) bar->hide();
@@ -111,18 +111,18 @@ void TForm1::PageControl1Change() {
     dispatch_.Shown(page);
 }
 
-void TForm1::exit1Click() {
+void MainWindow::exit1Click() {
     // File > Exit ends the program without the close query.
     QApplication::quit();
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     Run(commands_.CloseQuery);
     event->accept();
     QApplication::quit();
 }
 
-void TForm1::resizeEvent(QResizeEvent* event) {
+void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     Run(commands_.FitVideo);
 }

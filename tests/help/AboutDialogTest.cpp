@@ -2,7 +2,7 @@
 // QCursor::setPos moves, so the real timer and the real QCursor::pos are exercised.
 #include "help/BevelPanel.h"
 #include "help/LinkLabel.h"
-#include "help/TAboutBox.h"
+#include "help/AboutDialog.h"
 #include "platform/ScriptedDialogs.h"
 
 #include <QApplication>
@@ -41,13 +41,13 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 3000) {
     return true;
 }
 
-int NotHiddenCount(const TAboutBox& box) {
+int NotHiddenCount(const AboutDialog& box) {
     int count = 0;
     for (QLabel* image : box.Images()) count += image->isHidden() ? 0 : 1;
     return count;
 }
 
-class AboutBoxTest : public ::testing::Test {
+class AboutDialogTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         App();
@@ -63,7 +63,7 @@ protected:
         qunsetenv("AboutLinkAddress");
     }
     // Moves the pointer and waits for the box's own timer to show `picture` alone.
-    void ExpectPictureAfterTick(TAboutBox& box, QPoint cursor, int picture) {
+    void ExpectPictureAfterTick(AboutDialog& box, QPoint cursor, int picture) {
         QCursor::setPos(cursor);
         ASSERT_EQ(QCursor::pos(), cursor) << "the platform did not move the pointer";
         EXPECT_TRUE(WaitFor([&] { return box.VisiblePicture() == picture; }))
@@ -73,8 +73,8 @@ protected:
     RecordingOpener opener;
 };
 
-TEST_F(AboutBoxTest, LayoutAsDesigned) {
-    TAboutBox box(opener);
+TEST_F(AboutDialogTest, LayoutAsDesigned) {
+    AboutDialog box(opener);
     EXPECT_EQ(box.windowTitle(), QStringLiteral("About program"));
     EXPECT_EQ(box.size(), QSize(320, 216));
     EXPECT_EQ(box.minimumSize(), box.maximumSize()) << "a dialog border does not resize";
@@ -106,8 +106,8 @@ TEST_F(AboutBoxTest, LayoutAsDesigned) {
     EXPECT_EQ(box.Timer1->interval(), 100);
 }
 
-TEST_F(AboutBoxTest, GazeFollowsPointerWhileTheBoxIsHidden) {
-    TAboutBox box(opener);
+TEST_F(AboutDialogTest, GazeFollowsPointerWhileTheBoxIsHidden) {
+    AboutDialog box(opener);
     box.move(300, 200);  // never shown: no frame, so the outer corner is (300, 200)
     ASSERT_FALSE(box.isVisible());
     const QPoint corner = box.frameGeometry().topLeft();
@@ -118,8 +118,8 @@ TEST_F(AboutBoxTest, GazeFollowsPointerWhileTheBoxIsHidden) {
     ExpectPictureAfterTick(box, corner + QPoint(5, 15), 2);
 }
 
-TEST_F(AboutBoxTest, RectangleIsAnchoredAtTheOuterCornerAndKeepsFollowingAfterClosing) {
-    TAboutBox box(opener);
+TEST_F(AboutDialogTest, RectangleIsAnchoredAtTheOuterCornerAndKeepsFollowingAfterClosing) {
+    AboutDialog box(opener);
     box.move(400, 300);
     box.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
@@ -138,10 +138,10 @@ TEST_F(AboutBoxTest, RectangleIsAnchoredAtTheOuterCornerAndKeepsFollowingAfterCl
     ExpectPictureAfterTick(box, corner + QPoint(-1, 500), 7);
 }
 
-TEST_F(AboutBoxTest, LinkStaysReadableUnderADarkStyleSheet) {
+TEST_F(AboutDialogTest, LinkStaysReadableUnderADarkStyleSheet) {
     qApp->setStyleSheet(QStringLiteral("QWidget { background-color: #2b2d31; color: #e4e4e7; }"));
     {
-        TAboutBox box(opener);
+        AboutDialog box(opener);
         box.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
         const QColor background = box.Comments->palette().color(box.Comments->backgroundRole());
@@ -154,8 +154,8 @@ TEST_F(AboutBoxTest, LinkStaysReadableUnderADarkStyleSheet) {
     qApp->setStyleSheet(QString());
 }
 
-TEST_F(AboutBoxTest, LinkLabelOpensTheAddressSetting) {
-    TAboutBox box(opener);
+TEST_F(AboutDialogTest, LinkLabelOpensTheAddressSetting) {
+    AboutDialog box(opener);
     box.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
     QTest::mouseClick(box.Comments, Qt::LeftButton);

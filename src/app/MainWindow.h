@@ -30,10 +30,10 @@ struct MainWindowCommands {
         Tableimagescale, Stopscene, Stopsource;
 };
 
-class TForm1 : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    TForm1(AppState& state, PageDispatch& dispatch, QWidget* parent = nullptr);
+    MainWindow(AppState& state, PageDispatch& dispatch, QWidget* parent = nullptr);
 
     // Puts the four pages' contents into their tabs and their status bars under the pages.
     void SetPages(const std::array<QWidget*, 4>& pages, const std::array<QStatusBar*, 4>& statusBars);

@@ -33,11 +33,11 @@ struct SceneListHooks {
     std::function<void(const QString& path)> DatabaseOpened;  // caption, source locations, scale
 };
 
-class TForm2 : public QWidget {
+class ScenesListWindow : public QWidget {
     Q_OBJECT
 public:
-    TForm2(AppState& state, Dialogs& dialogs, SceneGrid& grid, QWidget* parent = nullptr);
-    ~TForm2() override;
+    ScenesListWindow(AppState& state, Dialogs& dialogs, SceneGrid& grid, QWidget* parent = nullptr);
+    ~ScenesListWindow() override;
 
     void SetHooks(SceneListHooks hooks) { hooks_ = std::move(hooks); }
     // The open database, or null before the first successful open.
