@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
         page.resize(800, 600);
         page.show();
         auto t = Clock::now();
-        page.OpenPellux1Click();
+        page.OpenClip();
         const double openMs = MsSince(t);
         if (!state.FrameServerOpen) {
             std::fprintf(stderr, "the page could not open the clip: %s\n",
@@ -193,13 +193,13 @@ int main(int argc, char** argv) {
         page.TrackBar2->setValue(100);
         for (int i = 0; i < 15; ++i) {
             t = Clock::now();
-            page.BitBtn5Click();
+            page.ShowNextFrame();
             pageNext.ms.push_back(MsSince(t));
         }
         Figures show;
         for (int i = 0; i < 10; ++i) {
             t = Clock::now();
-            page.Showframe1Click();
+            page.ShowFrame();
             show.ms.push_back(MsSince(t));
         }
         Print("track bar to a random frame", pageRandom);

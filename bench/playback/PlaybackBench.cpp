@@ -95,8 +95,8 @@ struct Pages {
     explicit Pages(const QString& clip) {
         state.DatabaseOpen = true;
         state.SceneVideoFile = clip;
-        scene.TrackBar4Change();
-        scene.TrackBar5Change();
+        scene.ApplySpeed();
+        scene.ApplyVolume();
         scene.resize(777, 493);
         scene.show();
         Pump([] { return false; }, 100);
@@ -105,12 +105,12 @@ struct Pages {
 
 // Time from Play to the first painted frame; `returned` gets the time Play itself took.
 double FirstFrameMs(Pages& pages, double* returned = nullptr) {
-    pages.scene.Stopscene1Click();
+    pages.scene.StopScene();
     Pump([] { return false; }, 50);
     const std::uint64_t before = pages.scene.Panel1->FramesPainted();
     QElapsedTimer clock;
     clock.start();
-    pages.scene.BitBtn3Click();
+    pages.scene.PlayScene();
     if (returned) *returned = clock.nsecsElapsed() / 1e6;
     if (!Pump([&] { return pages.scene.Panel1->FramesPainted() > before; }, 10000)) return -1;
     return clock.nsecsElapsed() / 1e6;
@@ -127,7 +127,7 @@ void CompareFirstFrame(const QString& label, const QString& clip) {
         returned.push_back(playTook);
         peer.push_back(PeerPrerollMs(clip));
     }
-    pages.scene.Stopscene1Click();
+    pages.scene.StopScene();
     const double a = Median(ours), b = Median(peer);
     std::printf("first frame, %-10s  Play to painted %7.1f ms (best %.1f)   peer preroll %7.1f ms (best %.1f)   "
                 "ratio of medians %.2f (aim <= 1.5); Play itself returned after %.1f ms\n",
@@ -140,7 +140,7 @@ void PlayThrough(const QString& clip, int seconds) {
     const double cpuStart = CpuSeconds();
     QElapsedTimer clock;
     clock.start();
-    pages.scene.BitBtn3Click();
+    pages.scene.PlayScene();
     PlaybackGraph* graph = pages.scene.SceneGraph();
     if (!graph) {
         std::printf("1080p: the clip did not play: %s\n", qPrintable(pages.dialogs.messages.join(" | ")));

@@ -140,7 +140,7 @@ Figures Measure(const QString& dbPath, const QString& out, int runs) {
         QElapsedTimer timer;
         double cpu = CpuSeconds(RUSAGE_SELF);
         timer.start();
-        exporter.ExporttoHTML1Click();
+        exporter.Export();
         exportSeconds.push_back(timer.nsecsElapsed() / 1e9);
         exportCpu.push_back(CpuSeconds(RUSAGE_SELF) - cpu);
         if (!dialogs.messages.isEmpty() || QDir(report + ".files").entryList(QDir::Files).size() != kClips) {

@@ -37,17 +37,17 @@ Composition::Composition(Dialogs& dialogs, DocumentOpener& opener, const QString
     playback = std::make_unique<PlaybackPages>(*scenePage, *sourcePage);
 
     dispatch->SetCommands(PageCommands{
-        [this] { scenePage->BitBtn3Click(); }, [this] { scenePage->BitBtn4Click(); },
-        [this] { scenePage->Stopscene1Click(); }, [this] { framesPage->OpenPellux1Click(); },
-        [this] { framesPage->ClosePellux1Click(); }, [this] { tablesPage->MakeTables1Click(); },
-        [this] { sourcePage->BitBtn7Click(); }, [this] { sourcePage->BitBtn8Click(); },
-        [this] { sourcePage->Stopsource1Click(); }});
+        [this] { scenePage->PlayScene(); }, [this] { scenePage->PauseScene(); },
+        [this] { scenePage->StopScene(); }, [this] { framesPage->OpenClip(); },
+        [this] { framesPage->CloseClip(); }, [this] { tablesPage->MakeTables(); },
+        [this] { sourcePage->PlaySource(); }, [this] { sourcePage->PauseSource(); },
+        [this] { sourcePage->StopSource(); }});
 
     // Speed and volume once, so that their texts and the level are right before anything plays;
     // then the page handler, which shows the first page's status bar and loads nothing yet.
-    scenePage->TrackBar4Change();
-    scenePage->TrackBar5Change();
-    mainWindow->PageControl1Change();
+    scenePage->ApplySpeed();
+    scenePage->ApplyVolume();
+    mainWindow->ShowCurrentPage();
 
     scenesList = std::make_unique<ScenesListWindow>(state, dialogs_, grid);
     description = std::make_unique<SceneDescriptionWindow>(state, dialogs_, *scenesList);
@@ -85,14 +85,14 @@ void Composition::PrepareNames(const QString& exeDir) {
 
 void Composition::WireMainWindow() {
     MainWindowCommands c;
-    c.Open = [this] { scenesList->Open1Click(); };
-    c.ExportToHtml = [this] { report->ExporttoHTML1Click(); };
+    c.Open = [this] { scenesList->ChooseAndOpen(); };
+    c.ExportToHtml = [this] { report->Export(); };
     c.ShowScenesList = [this] {
         scenesList->show();
         scenesList->raise();
     };
-    c.Manual = [this] { help->Manual1Click(); };
-    c.Online = [this] { help->Online1Click(); };
+    c.Manual = [this] { help->OpenManual(); };
+    c.Online = [this] { help->OpenOnlineHelp(); };
     c.About = [this] {
         aboutDialog->move(mainWindow->frameGeometry().center() - aboutDialog->rect().center());
         aboutDialog->exec();
@@ -102,25 +102,25 @@ void Composition::WireMainWindow() {
         if (state.SceneGraphReady) scenePage->FitVideo();
         if (state.SourceGraphReady) sourcePage->FitVideo();
     };
-    c.Stopscene = [this] { scenePage->Stopscene1Click(); };
-    c.Stopsource = [this] { sourcePage->Stopsource1Click(); };
-    c.OpenPellux = [this] { framesPage->OpenPellux1Click(); };
-    c.ClosePellux = [this] { framesPage->ClosePellux1Click(); };
-    c.Showframe = [this] { framesPage->Showframe1Click(); };
-    c.Imagescale = [this] { framesPage->Imagescale1Click(); };
-    c.MakeTables = [this] { tablesPage->MakeTables1Click(); };
-    c.Showscenetable = [this] { tablesPage->Showscenetable1Click(); };
-    c.Tableimagescale = [this] { tablesPage->Tableimagescale1Click(); };
+    c.StopScene = [this] { scenePage->StopScene(); };
+    c.StopSource = [this] { sourcePage->StopSource(); };
+    c.OpenFrameServer = [this] { framesPage->OpenClip(); };
+    c.CloseFrameServer = [this] { framesPage->CloseClip(); };
+    c.ShowFrame = [this] { framesPage->ShowFrame(); };
+    c.ScaleFrame = [this] { framesPage->ApplyScale(); };
+    c.MakeTables = [this] { tablesPage->MakeTables(); };
+    c.ShowTablePage = [this] { tablesPage->ShowTablePage(); };
+    c.ScaleTable = [this] { tablesPage->ApplyScale(); };
     mainWindow->SetCommands(std::move(c));
 }
 
 void Composition::WireScenesList() {
     SceneListHooks hooks;
-    hooks.Stop = [this] { mainWindow->Stop1Click(); };
+    hooks.Stop = [this] { mainWindow->StopAllPages(); };
     hooks.FillDescription = [this] { description->FillFromCurrentRow(); };
     hooks.ClearDescription = [this] { description->Clear(); };
-    hooks.RebuildMap = [this] { sceneMap->Show1Click(); };
-    hooks.Play = [this] { mainWindow->Play1Click(); };
+    hooks.RebuildMap = [this] { sceneMap->RebuildPage(); };
+    hooks.Play = [this] { mainWindow->PlayCurrentPage(); };
     hooks.DatabaseOpened = [this](const QString& path) {
         mainWindow->setWindowTitle(QStringLiteral("Orvanta - ") + path);
         sourcePage->ClearSourceLocations();

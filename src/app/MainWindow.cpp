@@ -25,7 +25,7 @@ MainWindow::MainWindow(AppState& state, PageDispatch& dispatch, QWidget* parent)
     file->addSeparator();
     ExporttoHTML1 = file->addAction(QStringLiteral("Export to HTML"), this, [this] { Run(commands_.ExportToHtml); });
     file->addSeparator();
-    exit1 = file->addAction(QStringLiteral("Exit"), this, &MainWindow::exit1Click);
+    exit1 = file->addAction(QStringLiteral("Exit"), this, &MainWindow::ExitProgram);
     exit1->setShortcut(QKeySequence::Quit);
     QMenu* window = menuBar()->addMenu(QStringLiteral("Window"));
     Sceneslist1 = window->addAction(QStringLiteral("Scenes list"), this, [this] { Run(commands_.ShowScenesList); });
@@ -38,17 +38,17 @@ MainWindow::MainWindow(AppState& state, PageDispatch& dispatch, QWidget* parent)
     About1 = help->addAction(QStringLiteral("About"), this, [this] { Run(commands_.About); });
 
     PopupMenu1 = new QMenu(this);
-    AddCommand(QStringLiteral("Stop scene"), [this] { Run(commands_.Stopscene); });
-    AddCommand(QStringLiteral("Stop source"), [this] { Run(commands_.Stopsource); });
-    AddCommand(QStringLiteral("Play"), [this] { Play1Click(); });
-    AddCommand(QStringLiteral("Stop"), [this] { Stop1Click(); });
-    AddCommand(QStringLiteral("Open Pellux"), [this] { Run(commands_.OpenPellux); });
-    AddCommand(QStringLiteral("Close Pellux"), [this] { Run(commands_.ClosePellux); });
-    AddCommand(QStringLiteral("Show frame"), [this] { Run(commands_.Showframe); });
-    AddCommand(QStringLiteral("Image scale"), [this] { Run(commands_.Imagescale); });
+    AddCommand(QStringLiteral("Stop scene"), [this] { Run(commands_.StopScene); });
+    AddCommand(QStringLiteral("Stop source"), [this] { Run(commands_.StopSource); });
+    AddCommand(QStringLiteral("Play"), [this] { PlayCurrentPage(); });
+    AddCommand(QStringLiteral("Stop"), [this] { StopAllPages(); });
+    AddCommand(QStringLiteral("Open Pellux"), [this] { Run(commands_.OpenFrameServer); });
+    AddCommand(QStringLiteral("Close Pellux"), [this] { Run(commands_.CloseFrameServer); });
+    AddCommand(QStringLiteral("Show frame"), [this] { Run(commands_.ShowFrame); });
+    AddCommand(QStringLiteral("Image scale"), [this] { Run(commands_.ScaleFrame); });
     AddCommand(QStringLiteral("Make scene tables"), [this] { Run(commands_.MakeTables); });
-    AddCommand(QStringLiteral("Show scene table"), [this] { Run(commands_.Showscenetable); });
-    AddCommand(QStringLiteral("Table image scale"), [this] { Run(commands_.Tableimagescale); });
+    AddCommand(QStringLiteral("Show scene table"), [this] { Run(commands_.ShowTablePage); });
+    AddCommand(QStringLiteral("Table image scale"), [this] { Run(commands_.ScaleTable); });
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -71,9 +71,9 @@ MainWindow::MainWindow(AppState& state, PageDispatch& dispatch, QWidget* parent)
 
     // The user's choice of page: the page left is paused before the new one is loaded.
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int) {
-        PageControl1Changing(shownPage_);
+        LeavePage(shownPage_);
         shownPage_ = PageControl1->currentIndex();
-        PageControl1Change();
+        ShowCurrentPage();
     });
 }
 
@@ -96,13 +96,13 @@ void MainWindow::SetPages(const std::array<QWidget*, 4>& pages, const std::array
     }
 }
 
-void MainWindow::Play1Click() { dispatch_.Play(PageControl1->currentIndex()); }
+void MainWindow::PlayCurrentPage() { dispatch_.Play(PageControl1->currentIndex()); }
 
-void MainWindow::Stop1Click() { dispatch_.Stop(); }
+void MainWindow::StopAllPages() { dispatch_.Stop(); }
 
-void MainWindow::PageControl1Changing(int leaving) { dispatch_.Leaving(leaving); }
+void MainWindow::LeavePage(int leaving) { dispatch_.Leaving(leaving); }
 
-void MainWindow::PageControl1Change() {
+void MainWindow::ShowCurrentPage() {
     const int page = PageControl1->currentIndex();
     for (QStatusBar* bar : statusBars_) {
         if (bar) bar->hide();
@@ -111,7 +111,7 @@ void MainWindow::PageControl1Change() {
     dispatch_.Shown(page);
 }
 
-void MainWindow::exit1Click() {
+void MainWindow::ExitProgram() {
     // File > Exit ends the program without the close query.
     QApplication::quit();
 }

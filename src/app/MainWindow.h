@@ -26,8 +26,8 @@ struct MainWindowCommands {
     std::function<void()> CloseQuery;  // the main window is about to close
     std::function<void()> FitVideo;    // the window was resized
     // The hidden command menu's page commands beyond Play and Stop, by caption.
-    std::function<void()> OpenPellux, ClosePellux, Showframe, Imagescale, MakeTables, Showscenetable,
-        Tableimagescale, Stopscene, Stopsource;
+    std::function<void()> OpenFrameServer, CloseFrameServer, ShowFrame, ScaleFrame, MakeTables, ShowTablePage,
+        ScaleTable, StopScene, StopSource;
 };
 
 class MainWindow : public QMainWindow {
@@ -52,17 +52,17 @@ public:
     QAction* About1;
 
 public slots:
-    void Play1Click();
-    void Stop1Click();
-    void PageControl1Change();
-    void exit1Click();
+    void PlayCurrentPage();
+    void StopAllPages();
+    void ShowCurrentPage();
+    void ExitProgram();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void PageControl1Changing(int leaving);
+    void LeavePage(int leaving);
     QAction* AddCommand(const QString& caption, std::function<void()> run);
     static void Run(const std::function<void()>& command) {
         if (command) command();

@@ -86,15 +86,15 @@ void FramesPage::BuildControls() {
     pageLayout->addWidget(TrackBar2);
     pageLayout->addWidget(Panel3);
 
-    connect(TrackBar2, &QSlider::valueChanged, this, &FramesPage::TrackBar2Change);
-    connect(BitBtn1, &QPushButton::clicked, this, &FramesPage::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &FramesPage::BitBtn2Click);
-    connect(BitBtn5, &QPushButton::clicked, this, &FramesPage::BitBtn5Click);
-    connect(BitBtn6, &QPushButton::clicked, this, &FramesPage::BitBtn6Click);
-    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &FramesPage::Imagescale1Click);
+    connect(TrackBar2, &QSlider::valueChanged, this, &FramesPage::ShowFrameAtBar);
+    connect(BitBtn1, &QPushButton::clicked, this, &FramesPage::ShowFirstFrame);
+    connect(BitBtn2, &QPushButton::clicked, this, &FramesPage::ShowPreviousFrame);
+    connect(BitBtn5, &QPushButton::clicked, this, &FramesPage::ShowNextFrame);
+    connect(BitBtn6, &QPushButton::clicked, this, &FramesPage::ShowLastFrame);
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &FramesPage::ApplyScale);
 }
 
-void FramesPage::OpenPellux1Click() {
+void FramesPage::OpenClip() {
     if (!StartFrameServer(state_, dialogs_)) return;
     const std::string command = "open " + QFile::encodeName(state_.SceneVideoFile).toStdString();
     char result[kResultBufferSize] = {};
@@ -127,12 +127,12 @@ void FramesPage::OpenPellux1Click() {
         const std::int64_t last = reply->frames - 1;
         if (last >= TrackBar2->minimum())
             TrackBar2->setMaximum(static_cast<int>(std::min<std::int64_t>(last, INT32_MAX)));
-        TrackBar2Change();
+        ShowFrameAtBar();
     }
     state_.FrameDisplayBusy = false;
 }
 
-void FramesPage::ClosePellux1Click() {
+void FramesPage::CloseClip() {
     frameMemory_ = SharedMemory();
     char result[kResultBufferSize] = {};
     SendFrameServerCommand(state_.IpcBaseName.toStdString(), "close", result, sizeof result);
@@ -143,7 +143,7 @@ void FramesPage::SendExit() {
     SendFrameServerCommand(state_.IpcBaseName.toStdString(), "exit", result, sizeof result);
 }
 
-void FramesPage::TrackBar2Change() {
+void FramesPage::ShowFrameAtBar() {
     if (!state_.FrameServerOpen) return;
     char command[kCommandBufferSize];
     std::snprintf(command, sizeof command, "read %i 1", TrackBar2->value());
@@ -152,10 +152,10 @@ void FramesPage::TrackBar2Change() {
     if (code != kExchangeOk || result[0] != '\0')
         dialogs_.ShowMessage("Read error");
     else
-        Showframe1Click();
+        ShowFrame();
 }
 
-void FramesPage::Showframe1Click() {
+void FramesPage::ShowFrame() {
     if (!state_.FrameServerOpen || state_.FrameDisplayBusy) return;
     state_.FrameDisplayBusy = true;
     // Cleared however the copy ends, or the page would never show a frame again.
@@ -209,19 +209,19 @@ void FramesPage::CopyFrameMemory() {
     Image1->repaint();
 }
 
-void FramesPage::BitBtn1Click() { TrackBar2->setValue(0); }
+void FramesPage::ShowFirstFrame() { TrackBar2->setValue(0); }
 
-void FramesPage::BitBtn2Click() {
+void FramesPage::ShowPreviousFrame() {
     if (TrackBar2->value() > 0) TrackBar2->setValue(TrackBar2->value() - 1);
 }
 
-void FramesPage::BitBtn5Click() {
+void FramesPage::ShowNextFrame() {
     if (TrackBar2->value() < TrackBar2->maximum()) TrackBar2->setValue(TrackBar2->value() + 1);
 }
 
-void FramesPage::BitBtn6Click() { TrackBar2->setValue(TrackBar2->maximum()); }
+void FramesPage::ShowLastFrame() { TrackBar2->setValue(TrackBar2->maximum()); }
 
-void FramesPage::Imagescale1Click() {
+void FramesPage::ApplyScale() {
     const int item = ComboBox1->currentIndex();
     if (item == kScaleFit) {
         ScrollBox1->setWidgetResizable(false);
@@ -245,7 +245,7 @@ void FramesPage::ResetScaleToFit() {
         const QSignalBlocker quiet(ComboBox1);
         ComboBox1->setCurrentIndex(kScaleFit);
     }
-    Imagescale1Click();
+    ApplyScale();
 }
 
 }  // namespace orvanta

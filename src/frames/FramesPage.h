@@ -45,15 +45,15 @@ class FramesPage : public QWidget {
     QImage FrameBitmap;
 
   public slots:
-    void OpenPellux1Click();   // start the server, open the scene video, show frame 0
-    void ClosePellux1Click();  // "close" to the server (Stop clears FrameServerOpen after it)
-    void TrackBar2Change();    // read and show the frame at the track bar's position
-    void Showframe1Click();    // copy the frame memory into FrameBitmap and show it
-    void BitBtn1Click();
-    void BitBtn2Click();
-    void BitBtn5Click();
-    void BitBtn6Click();
-    void Imagescale1Click();  // apply the scale chosen in ComboBox1
+    void OpenClip();   // start the server, open the scene video, show frame 0
+    void CloseClip();  // "close" to the server (Stop clears FrameServerOpen after it)
+    void ShowFrameAtBar();    // read and show the frame at the track bar's position
+    void ShowFrame();    // copy the frame memory into FrameBitmap and show it
+    void ShowFirstFrame();
+    void ShowPreviousFrame();
+    void ShowNextFrame();
+    void ShowLastFrame();
+    void ApplyScale();  // apply the scale chosen in ComboBox1
     // ComboBox1 := "Fit" and apply it (after a database was opened).
     void ResetScaleToFit();
     // "exit" to the server, not waited for (when the main window closes).

@@ -75,7 +75,7 @@ AboutDialog::AboutDialog(DocumentOpener& opener, QWidget* parent)
     Comments->move(5, 141);
     Comments->setFixedWidth(kCommentsWidth);
     Comments->setFixedHeight(Comments->heightForWidth(kCommentsWidth));
-    connect(Comments, &LinkLabel::clicked, this, &AboutDialog::CommentsClick);
+    connect(Comments, &LinkLabel::clicked, this, &AboutDialog::OpenCommentsLink);
 
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
@@ -86,7 +86,7 @@ AboutDialog::AboutDialog(DocumentOpener& opener, QWidget* parent)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kTimerInterval);
-    connect(Timer1, &QTimer::timeout, this, &AboutDialog::Timer1Timer);
+    connect(Timer1, &QTimer::timeout, this, &AboutDialog::FollowPointer);
     Timer1->start();
 }
 
@@ -101,9 +101,9 @@ int AboutDialog::VisiblePicture() const {
     return 0;
 }
 
-void AboutDialog::CommentsClick() { opener_.Open(AboutLinkAddress()); }
+void AboutDialog::OpenCommentsLink() { opener_.Open(AboutLinkAddress()); }
 
-void AboutDialog::Timer1Timer() {
+void AboutDialog::FollowPointer() {
     const int shown = GazePicture(QCursor::pos(), frameGeometry().topLeft());
     const auto images = Images();
     for (int i = 0; i < kGazePictureCount; ++i) images[i]->setVisible(i + 1 == shown);

@@ -47,9 +47,9 @@ public:
 
 public slots:
     // The link label: opens the setting AboutLinkAddress.
-    void CommentsClick();
+    void OpenCommentsLink();
     // Every 100 ms: shows the picture that looks toward the pointer, hides the other eight.
-    void Timer1Timer();
+    void FollowPointer();
 
 private:
     DocumentOpener& opener_;

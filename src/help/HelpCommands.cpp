@@ -7,8 +7,8 @@ namespace orvanta {
 QString HelpCommands::ManualPath() const { return state_.ExeDir + QStringLiteral("/Orvanta.html"); }
 
 // A missing manual or browser is the desktop's to report; the opener's result is not examined.
-void HelpCommands::Manual1Click() { opener_.Open(ManualPath()); }
+void HelpCommands::OpenManual() { opener_.Open(ManualPath()); }
 
-void HelpCommands::Online1Click() { opener_.Open(OnlineHelpAddress()); }
+void HelpCommands::OpenOnlineHelp() { opener_.Open(OnlineHelpAddress()); }
 
 }  // namespace orvanta

@@ -11,9 +11,9 @@ public:
     HelpCommands(const AppState& state, DocumentOpener& opener) : state_(state), opener_(opener) {}
 
     // Help > Manual: the HTML manual that the build puts beside the executable.
-    void Manual1Click();
+    void OpenManual();
     // Help > On-line help: the address of the setting OnlineHelpAddress.
-    void Online1Click();
+    void OpenOnlineHelp();
 
     // The manual's full path, ExeDir + "/Orvanta.html".
     QString ManualPath() const;

@@ -76,13 +76,13 @@ SceneMapWindow::SceneMapWindow(AppState& state, const SceneGrid& grid, QWidget* 
         connect(item, &QAction::triggered, this, handler);
         return item;
     };
-    Roadmap1 = addItem("Roadmap1", QStringLiteral("Roadmap"), &SceneMapWindow::Roadmap1Click);
-    Satellite1 = addItem("Satellite1", QStringLiteral("Satellite"), &SceneMapWindow::Satellite1Click);
-    Hybrid1 = addItem("Hybrid1", QStringLiteral("Hybrid"), &SceneMapWindow::Hybrid1Click);
-    Terrain1 = addItem("Terrain1", QStringLiteral("Terrain"), &SceneMapWindow::Terrain1Click);
+    Roadmap1 = addItem("Roadmap1", QStringLiteral("Roadmap"), &SceneMapWindow::ShowRoadmap);
+    Satellite1 = addItem("Satellite1", QStringLiteral("Satellite"), &SceneMapWindow::ShowSatellite);
+    Hybrid1 = addItem("Hybrid1", QStringLiteral("Hybrid"), &SceneMapWindow::ShowHybrid);
+    Terrain1 = addItem("Terrain1", QStringLiteral("Terrain"), &SceneMapWindow::ShowTerrain);
     Roadmap1->setChecked(true);
 
-    connect(TrackBar1, &QSlider::valueChanged, this, &SceneMapWindow::TrackBar1Change);
+    connect(TrackBar1, &QSlider::valueChanged, this, &SceneMapWindow::ApplyZoom);
 
     // The client area is 579 x 467 below the menu bar.
     move(1000, 0);
@@ -96,7 +96,7 @@ MapType SceneMapWindow::CheckedMapType() const {
     return MapType::Roadmap;
 }
 
-void SceneMapWindow::Show1Click() {
+void SceneMapWindow::RebuildPage() {
     MapPageOptions options;
     options.zoom = TrackBar1->value();
     options.type = CheckedMapType();
@@ -107,7 +107,7 @@ void SceneMapWindow::Show1Click() {
 
 void SceneMapWindow::RebuildReportingFailure() {
     try {
-        Show1Click();
+        RebuildPage();
     } catch (const std::exception& e) {
         const QString message = QString::fromStdString(e.what());
         if (showFailure_) showFailure_(message);
@@ -120,10 +120,10 @@ void SceneMapWindow::Check(QAction* item) {
     RebuildReportingFailure();
 }
 
-void SceneMapWindow::Roadmap1Click() { Check(Roadmap1); }
-void SceneMapWindow::Satellite1Click() { Check(Satellite1); }
-void SceneMapWindow::Hybrid1Click() { Check(Hybrid1); }
-void SceneMapWindow::Terrain1Click() { Check(Terrain1); }
-void SceneMapWindow::TrackBar1Change() { RebuildReportingFailure(); }
+void SceneMapWindow::ShowRoadmap() { Check(Roadmap1); }
+void SceneMapWindow::ShowSatellite() { Check(Satellite1); }
+void SceneMapWindow::ShowHybrid() { Check(Hybrid1); }
+void SceneMapWindow::ShowTerrain() { Check(Terrain1); }
+void SceneMapWindow::ApplyZoom() { RebuildReportingFailure(); }
 
 }  // namespace orvanta

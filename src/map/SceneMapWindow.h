@@ -1,7 +1,7 @@
 #pragma once
 // The "Scene map" tool window: the map page in an embedded browser, the zoom bar and the map type
 // menu. Created hidden at start-up; closing it only hides it. The page is rebuilt on every scene
-// activation (Show1Click), visible or not, so a rebuild writes the file and starts navigation
+// activation (RebuildPage), visible or not, so a rebuild writes the file and starts navigation
 // without waiting for the page to load.
 #include "map/MapPage.h"
 #include "state/AppState.h"
@@ -44,14 +44,14 @@ public slots:
     // Rebuilds the page for the grid's current row, writes MapPageFile and navigates the browser
     // to it. Throws std::runtime_error (message for the user) when the page cannot be written; the
     // browser is then left as it was.
-    void Show1Click();
-    void Roadmap1Click();
-    void Satellite1Click();
-    void Hybrid1Click();
-    void Terrain1Click();
+    void RebuildPage();
+    void ShowRoadmap();
+    void ShowSatellite();
+    void ShowHybrid();
+    void ShowTerrain();
 
 private slots:
-    void TrackBar1Change();
+    void ApplyZoom();
 
 private:
     void Check(QAction* item);

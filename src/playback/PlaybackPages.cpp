@@ -21,16 +21,16 @@ PlaybackPages::PlaybackPages(ScenePage& scene, SourcePage& source, QObject* pare
         source.Edit3->setText(IntegerText(percent));
     });
     connect(&source, &SourcePage::volumeMoved, &scene, [&scene](int percent) { scene.TrackBar5->setValue(percent); });
-    connect(source.Mute1, &QAction::triggered, &scene, &ScenePage::Mute1Click);
-    connect(source.Maximum1, &QAction::triggered, &scene, &ScenePage::Maximum1Click);
+    connect(source.Mute1, &QAction::triggered, &scene, &ScenePage::Mute);
+    connect(source.Maximum1, &QAction::triggered, &scene, &ScenePage::SetMaximumVolume);
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(40);
-    connect(Timer1, &QTimer::timeout, this, &PlaybackPages::Timer1Timer);
+    connect(Timer1, &QTimer::timeout, this, &PlaybackPages::ShowPositions);
     Timer1->start();
 }
 
-void PlaybackPages::Timer1Timer() {
+void PlaybackPages::ShowPositions() {
     scene_.ShowPosition();
     source_.ShowPosition();
 }

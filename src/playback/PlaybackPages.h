@@ -19,7 +19,7 @@ public:
     QTimer* Timer1;  // every 40 ms for as long as the program runs
 
 public slots:
-    void Timer1Timer();
+    void ShowPositions();
 
 private:
     ScenePage& scene_;

@@ -19,18 +19,18 @@ namespace orvanta {
 ScenePage::ScenePage(AppState& state, Dialogs& dialogs, QWidget* parent)
     : QWidget(parent), state_(state), dialogs_(dialogs) {
     BuildControls();
-    connect(BitBtn3, &QPushButton::clicked, this, &ScenePage::BitBtn3Click);
-    connect(BitBtn4, &QPushButton::clicked, this, &ScenePage::BitBtn4Click);
-    connect(TrackBar1, &QSlider::valueChanged, this, &ScenePage::TrackBar1Change);
-    connect(TrackBar4, &QSlider::valueChanged, this, &ScenePage::TrackBar4Change);
-    connect(TrackBar5, &QSlider::valueChanged, this, &ScenePage::TrackBar5Change);
-    connect(Normalspeed1, &QAction::triggered, this, &ScenePage::Normalspeed1Click);
-    connect(Mute1, &QAction::triggered, this, &ScenePage::Mute1Click);
-    connect(Maximum1, &QAction::triggered, this, &ScenePage::Maximum1Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &ScenePage::PlayScene);
+    connect(BitBtn4, &QPushButton::clicked, this, &ScenePage::PauseScene);
+    connect(TrackBar1, &QSlider::valueChanged, this, &ScenePage::SeekToBar);
+    connect(TrackBar4, &QSlider::valueChanged, this, &ScenePage::ApplySpeed);
+    connect(TrackBar5, &QSlider::valueChanged, this, &ScenePage::ApplyVolume);
+    connect(Normalspeed1, &QAction::triggered, this, &ScenePage::SetNormalSpeed);
+    connect(Mute1, &QAction::triggered, this, &ScenePage::Mute);
+    connect(Maximum1, &QAction::triggered, this, &ScenePage::SetMaximumVolume);
 }
 
 ScenePage::~ScenePage() {
-    Stopscene1Click();
+    StopScene();
 }
 
 void ScenePage::BuildControls() {
@@ -81,7 +81,7 @@ void ScenePage::BuildControls() {
     StatusBar1->hide();
 }
 
-void ScenePage::BitBtn3Click() {
+void ScenePage::PlayScene() {
     if (!state_.DatabaseOpen) return;
     if (state_.SceneGraphReady && state_.ScenePaused) {
         sceneGraph_->Run();
@@ -114,13 +114,13 @@ void ScenePage::BitBtn3Click() {
     volume_.SetLevel(VolumeLevel(TrackBar5->value()));
 }
 
-void ScenePage::BitBtn4Click() {
+void ScenePage::PauseScene() {
     if (!state_.SceneGraphReady) return;
     sceneGraph_->Pause();
     state_.ScenePaused = true;
 }
 
-void ScenePage::Stopscene1Click() {
+void ScenePage::StopScene() {
     if (state_.SceneGraphReady) {
         ReleasePlaybackGraph(sceneGraph_, *Panel1);
         state_.SceneGraphReady = false;
@@ -137,7 +137,7 @@ void ScenePage::ShowPosition() {
     state_.SeekEnabled = true;
 }
 
-void ScenePage::TrackBar1Change() {
+void ScenePage::SeekToBar() {
     if (!state_.DatabaseOpen || !state_.SeekEnabled) return;
     state_.ScenePaused = true;
     if (!sceneGraph_) return;
@@ -145,7 +145,7 @@ void ScenePage::TrackBar1Change() {
     sceneGraph_->SetPositions(GraphTimeOfTenths(TrackBar1->value()));
 }
 
-void ScenePage::TrackBar4Change() {
+void ScenePage::ApplySpeed() {
     if (state_.SceneGraphReady && !state_.ScenePaused) {
         sceneGraph_->Pause();
         state_.ScenePaused = true;
@@ -155,21 +155,21 @@ void ScenePage::TrackBar4Change() {
     state_.ScenePaused = false;
 }
 
-void ScenePage::Normalspeed1Click() {
+void ScenePage::SetNormalSpeed() {
     TrackBar4->setValue(10);
-    BitBtn3Click();
+    PlayScene();
 }
 
-void ScenePage::TrackBar5Change() {
+void ScenePage::ApplyVolume() {
     const int percent = TrackBar5->value();
     volume_.SetLevel(VolumeLevel(percent));
     Edit2->setText(IntegerText(percent));
     emit volumeChanged(percent);
 }
 
-void ScenePage::Mute1Click() { TrackBar5->setValue(0); }
+void ScenePage::Mute() { TrackBar5->setValue(0); }
 
-void ScenePage::Maximum1Click() { TrackBar5->setValue(100); }
+void ScenePage::SetMaximumVolume() { TrackBar5->setValue(100); }
 
 void ScenePage::FitVideo() {
     if (state_.SceneGraphReady) Panel1->update();

@@ -55,19 +55,19 @@ public:
     void ShowPosition();
 
 signals:
-    // TrackBar5Change has set the volume to `percent`; the source page's bar follows.
+    // ApplyVolume has set the volume to `percent`; the source page's bar follows.
     void volumeChanged(int percent);
 
 public slots:
-    void BitBtn3Click();    // Play
-    void BitBtn4Click();    // Pause
-    void Stopscene1Click();
-    void TrackBar1Change();
-    void TrackBar4Change();
-    void Normalspeed1Click();
-    void TrackBar5Change();
-    void Mute1Click();
-    void Maximum1Click();
+    void PlayScene();    // Play
+    void PauseScene();    // Pause
+    void StopScene();
+    void SeekToBar();
+    void ApplySpeed();
+    void SetNormalSpeed();
+    void ApplyVolume();
+    void Mute();
+    void SetMaximumVolume();
     void FitVideo();
 
 private:

@@ -26,14 +26,14 @@ QString WholeSecondsText(int tenths) { return FormatDuration(static_cast<std::in
 SourcePage::SourcePage(AppState& state, Dialogs& dialogs, const SceneGrid& grid, QWidget* parent)
     : QWidget(parent), state_(state), dialogs_(dialogs), grid_(grid) {
     BuildControls();
-    connect(BitBtn7, &QPushButton::clicked, this, &SourcePage::BitBtn7Click);
-    connect(BitBtn8, &QPushButton::clicked, this, &SourcePage::BitBtn8Click);
-    connect(TrackBar3, &QSlider::valueChanged, this, &SourcePage::TrackBar3Change);
-    connect(TrackBar6, &QSlider::valueChanged, this, &SourcePage::TrackBar6Change);
+    connect(BitBtn7, &QPushButton::clicked, this, &SourcePage::PlaySource);
+    connect(BitBtn8, &QPushButton::clicked, this, &SourcePage::PauseSource);
+    connect(TrackBar3, &QSlider::valueChanged, this, &SourcePage::SeekToBar);
+    connect(TrackBar6, &QSlider::valueChanged, this, &SourcePage::ApplyVolume);
 }
 
 SourcePage::~SourcePage() {
-    Stopsource1Click();
+    StopSource();
 }
 
 void SourcePage::BuildControls() {
@@ -75,7 +75,7 @@ void SourcePage::BuildControls() {
     StatusBar4->hide();
 }
 
-void SourcePage::BitBtn7Click() {
+void SourcePage::PlaySource() {
     if (!state_.DatabaseOpen) return;
     if (state_.SourceGraphReady && state_.SourcePaused) {
         sourceGraph_->Run();
@@ -118,13 +118,13 @@ void SourcePage::BitBtn7Click() {
     sourceGraph_->SetPositions(SeekTargetOfSeconds(PositionSeconds(grid_.Cell(SceneColumn::Position, row))));
 }
 
-void SourcePage::BitBtn8Click() {
+void SourcePage::PauseSource() {
     if (!state_.SourceGraphReady) return;
     sourceGraph_->Pause();
     state_.SourcePaused = true;
 }
 
-void SourcePage::Stopsource1Click() {
+void SourcePage::StopSource() {
     if (state_.SourceGraphReady) {
         ReleasePlaybackGraph(sourceGraph_, *Panel4);
         state_.SourceGraphReady = false;
@@ -141,7 +141,7 @@ void SourcePage::ShowPosition() {
     state_.SeekEnabled = true;
 }
 
-void SourcePage::TrackBar3Change() {
+void SourcePage::SeekToBar() {
     if (!state_.DatabaseOpen || !state_.SeekEnabled) return;
     state_.SourcePaused = true;
     if (!sourceGraph_) return;
@@ -149,7 +149,7 @@ void SourcePage::TrackBar3Change() {
     sourceGraph_->SetPositions(GraphTimeOfTenths(TrackBar3->value()));
 }
 
-void SourcePage::TrackBar6Change() {
+void SourcePage::ApplyVolume() {
     const int percent = TrackBar6->value();
     Edit3->setText(IntegerText(percent));
     emit volumeMoved(percent);

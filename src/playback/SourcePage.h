@@ -54,15 +54,15 @@ public:
     void ShowPosition();
 
 signals:
-    // TrackBar6Change: the volume bar moved to `percent`; the scene page's bar follows.
+    // ApplyVolume: the volume bar moved to `percent`; the scene page's bar follows.
     void volumeMoved(int percent);
 
 public slots:
-    void BitBtn7Click();  // Play
-    void BitBtn8Click();  // Pause
-    void Stopsource1Click();
-    void TrackBar3Change();
-    void TrackBar6Change();
+    void PlaySource();  // Play
+    void PauseSource();  // Pause
+    void StopSource();
+    void SeekToBar();
+    void ApplyVolume();
     // A database was opened: the source videos located by hand are forgotten.
     void ClearSourceLocations();
     void FitVideo();

@@ -14,7 +14,7 @@ ReportExport::ReportExport(AppState& state, Dialogs& dialogs, DocumentOpener& op
                            std::function<SceneDatabase*()> database)
     : state_(state), dialogs_(dialogs), opener_(opener), grid_(grid), database_(std::move(database)) {}
 
-void ReportExport::ExporttoHTML1Click() {
+void ReportExport::Export() {
     if (!state_.DatabaseOpen) return;
     const std::optional<QString> chosen = dialogs_.SaveFileName(lastFileName_);
     if (!chosen || chosen->isEmpty()) return;

@@ -18,7 +18,7 @@ public:
     ReportExport(AppState& state, Dialogs& dialogs, DocumentOpener& opener, const SceneGrid& grid,
                  std::function<SceneDatabase*()> database);
 
-    void ExporttoHTML1Click();
+    void Export();
 
     // The name the save dialog proposes next (the last report written, after the extension rule).
     const QString& LastFileName() const { return lastFileName_; }

@@ -72,8 +72,8 @@ SceneDescriptionWindow::SceneDescriptionWindow(AppState& state, Dialogs& dialogs
     buttons->addWidget(BitBtn1);
     buttons->addStretch(1);
     buttons->addWidget(BitBtn2);
-    connect(BitBtn1, &QPushButton::clicked, this, &SceneDescriptionWindow::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &SceneDescriptionWindow::BitBtn2Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &SceneDescriptionWindow::SaveChanges);
+    connect(BitBtn2, &QPushButton::clicked, this, &SceneDescriptionWindow::DeleteScene);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -103,7 +103,7 @@ void SceneDescriptionWindow::Clear() {
     hasScene_ = false;
 }
 
-void SceneDescriptionWindow::BitBtn1Click() {
+void SceneDescriptionWindow::SaveChanges() {
     SceneDatabase* db = list_.Database();
     if (!db || !hasScene_) {
         dialogs_.ShowMessage(QStringLiteral("No scene is open to save."));
@@ -122,16 +122,16 @@ void SceneDescriptionWindow::BitBtn1Click() {
     }
     hide();
     const int before = list_.Grid().CurrentRow();
-    if (!list_.Opendatabase1Click()) return;
+    if (!list_.ReadList()) return;
     // The saved scene may have moved in the sort order: the current row follows it, and since it
     // stays the selected scene nothing is activated again (what plays goes on playing).
     const int row = list_.RowOfId(activeId_);
     state_.SelectedRow = row > 0 ? row : before;
     list_.SetRow(state_.SelectedRow);
-    list_.StringGrid1Click();
+    list_.ActivateCurrentRow();
 }
 
-void SceneDescriptionWindow::BitBtn2Click() {
+void SceneDescriptionWindow::DeleteScene() {
     if (!dialogs_.AskYesNo(QStringLiteral("Delete record?"), QStringLiteral("Confirmation"))) return;
     SceneDatabase* db = list_.Database();
     if (!db || !hasScene_) {
@@ -147,12 +147,12 @@ void SceneDescriptionWindow::BitBtn2Click() {
         return;
     }
     hide();
-    if (!list_.Opendatabase1Click()) return;
+    if (!list_.ReadList()) return;
     const int rows = list_.Grid().RowCount();
     // SelectedRow is cleared before the move, so the scene that takes the place is activated once.
     state_.SelectedRow = -1;
     list_.SetRow(r < rows ? r : rows - 1);
-    list_.StringGrid1Click();
+    list_.ActivateCurrentRow();
 }
 
 }  // namespace orvanta

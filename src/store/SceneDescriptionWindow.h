@@ -32,8 +32,8 @@ public:
     QPushButton* BitBtn2;  // Delete record
 
 public slots:
-    void BitBtn1Click();
-    void BitBtn2Click();
+    void SaveChanges();
+    void DeleteScene();
 
 private:
     AppState& state_;

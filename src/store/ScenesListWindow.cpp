@@ -63,7 +63,7 @@ ScenesListWindow::ScenesListWindow(AppState& state, Dialogs& dialogs, SceneGrid&
             });
     // A click on the cell that is already current still shows its text, as any click does.
     connect(StringGrid1, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        if (index.isValid() && index.row() + 1 == grid_.CurrentRow() && index.column() == currentColumn_) StringGrid1Click();
+        if (index.isValid() && index.row() + 1 == grid_.CurrentRow() && index.column() == currentColumn_) ActivateCurrentRow();
     });
 
     auto* panel = new QWidget(this);
@@ -85,10 +85,10 @@ ScenesListWindow::ScenesListWindow(AppState& state, Dialogs& dialogs, SceneGrid&
     BitBtn6 = makeButton(QStringLiteral("Show map"), "BitBtn6");
     BitBtn4 = makeButton(QStringLiteral("Next"), "BitBtn4");
     BitBtn5 = makeButton(QStringLiteral("Last"), "BitBtn5");
-    connect(BitBtn1, &QPushButton::clicked, this, &ScenesListWindow::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &ScenesListWindow::BitBtn2Click);
-    connect(BitBtn4, &QPushButton::clicked, this, &ScenesListWindow::BitBtn4Click);
-    connect(BitBtn5, &QPushButton::clicked, this, &ScenesListWindow::BitBtn5Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &ScenesListWindow::GoToFirstRow);
+    connect(BitBtn2, &QPushButton::clicked, this, &ScenesListWindow::GoToPreviousRow);
+    connect(BitBtn4, &QPushButton::clicked, this, &ScenesListWindow::GoToNextRow);
+    connect(BitBtn5, &QPushButton::clicked, this, &ScenesListWindow::GoToLastRow);
     connect(BitBtn3, &QPushButton::clicked, this, &ScenesListWindow::ViewInfoRequested);
     connect(BitBtn6, &QPushButton::clicked, this, &ScenesListWindow::ShowMapRequested);
 
@@ -119,7 +119,7 @@ QAction* ScenesListWindow::AddSortItem(const QString& caption, SortKey key) {
     // Mark the item, then re-read in its order.
     connect(item, &QAction::triggered, this, [this, item] {
         item->setChecked(true);
-        Actionaftersort1Click();
+        ResortAndActivateFirst();
     });
     return item;
 }
@@ -129,7 +129,7 @@ SortKey ScenesListWindow::MarkedSortKey() const {
     return marked ? static_cast<SortKey>(marked->data().toInt()) : SortKey::Id;
 }
 
-void ScenesListWindow::Open1Click() {
+void ScenesListWindow::ChooseAndOpen() {
     const std::optional<QString> chosen = dialogs_.OpenFileName(state_.DatabasePath);
     if (!chosen) return;
     OpenFile(*chosen);
@@ -137,14 +137,14 @@ void ScenesListWindow::Open1Click() {
 
 bool ScenesListWindow::OpenFile(const QString& path) {
     show();
-    if (!Opendatabase1Click(path)) return false;
+    if (!ReadList(path)) return false;
     SetRow(1);
     state_.SelectedRow = -1;
-    StringGrid1Click();
+    ActivateCurrentRow();
     return true;
 }
 
-bool ScenesListWindow::Opendatabase1Click(const QString& path) {
+bool ScenesListWindow::ReadList(const QString& path) {
     const QString target = path.isEmpty() ? state_.DatabasePath : path;
     // The new file is opened and read on its own connection first: a file that fails leaves the
     // database that was open before open and in use, so Save and Delete never hit the wrong file.
@@ -198,18 +198,18 @@ void ScenesListWindow::PlaceRows(std::vector<SceneGrid::Row>&& rows) {
     SyncViewToGrid();  // placing rows leaves row 1 current, silently
 }
 
-void ScenesListWindow::Actionaftersort1Click() {
+void ScenesListWindow::ResortAndActivateFirst() {
     if (!state_.DatabaseOpen) return;
-    if (!Opendatabase1Click()) return;
+    if (!ReadList()) return;
     state_.SelectedRow = -1;
     SetRow(1);
-    StringGrid1Click();
+    ActivateCurrentRow();
 }
 
 void ScenesListWindow::SetRow(int row) {
     if (!grid_.SetCurrentRow(row)) return;
     SyncViewToGrid();
-    StringGrid1Click();
+    ActivateCurrentRow();
 }
 
 void ScenesListWindow::SyncViewToGrid() {
@@ -225,10 +225,10 @@ void ScenesListWindow::OnViewCurrentChanged(int viewRow, int column) {
     if (syncing_) return;
     currentColumn_ = column;
     grid_.SetCurrentRow(viewRow + 1);
-    StringGrid1Click();
+    ActivateCurrentRow();
 }
 
-void ScenesListWindow::StringGrid1Click() {
+void ScenesListWindow::ActivateCurrentRow() {
     statusText_->setText(grid_.Cell(currentColumn_, grid_.CurrentRow()));
     // Before any database the design's empty rows hold no scene to activate.
     if (!state_.DatabaseOpen) return;
@@ -265,19 +265,19 @@ int ScenesListWindow::RowOfId(const QString& id) const {
     return 0;
 }
 
-void ScenesListWindow::BitBtn1Click() {
+void ScenesListWindow::GoToFirstRow() {
     if (state_.DatabaseOpen) SetRow(1);
 }
 
-void ScenesListWindow::BitBtn2Click() {
+void ScenesListWindow::GoToPreviousRow() {
     if (state_.DatabaseOpen && grid_.CurrentRow() > 1) SetRow(grid_.CurrentRow() - 1);
 }
 
-void ScenesListWindow::BitBtn4Click() {
+void ScenesListWindow::GoToNextRow() {
     if (state_.DatabaseOpen && grid_.CurrentRow() < grid_.RowCount() - 1) SetRow(grid_.CurrentRow() + 1);
 }
 
-void ScenesListWindow::BitBtn5Click() {
+void ScenesListWindow::GoToLastRow() {
     if (state_.DatabaseOpen) SetRow(grid_.RowCount() - 1);
 }
 

@@ -46,14 +46,14 @@ public:
     SortKey MarkedSortKey() const;
 
     // File > Open: asks for a file, then opens it as OpenFile does.
-    void Open1Click();
+    void ChooseAndOpen();
     // Shows this window, reads `path` and activates its first scene. False when it failed (the
     // database that was open before stays open and in use).
     bool OpenFile(const QString& path);
     // (Re)reads the list of AppState::DatabasePath, or of `path` when given, in the marked order.
-    bool Opendatabase1Click(const QString& path = QString());
-    void Actionaftersort1Click();
-    void StringGrid1Click();
+    bool ReadList(const QString& path = QString());
+    void ResortAndActivateFirst();
+    void ActivateCurrentRow();
     // Moves the current row as a program step: raises the click handling when the row changes.
     void SetRow(int row);
     // The data row whose Id cell is `id`, or 0.
@@ -84,10 +84,10 @@ signals:
     void ShowMapRequested();   // "Show map"
 
 public slots:
-    void BitBtn1Click();
-    void BitBtn2Click();
-    void BitBtn4Click();
-    void BitBtn5Click();
+    void GoToFirstRow();
+    void GoToPreviousRow();
+    void GoToNextRow();
+    void GoToLastRow();
 
 private:
     QAction* AddSortItem(const QString& caption, SortKey key);

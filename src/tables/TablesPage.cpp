@@ -105,13 +105,13 @@ void TablesPage::BuildControls() {
     StatusBar3 = new StatusPanels({}, this);
     StatusBar3->hide();
 
-    connect(TrackBar7, &QSlider::valueChanged, this, &TablesPage::TrackBar7Change);
-    connect(BitBtn9, &QPushButton::clicked, this, &TablesPage::BitBtn9Click);
-    connect(BitBtn10, &QPushButton::clicked, this, &TablesPage::BitBtn10Click);
-    connect(BitBtn11, &QPushButton::clicked, this, &TablesPage::BitBtn11Click);
-    connect(BitBtn12, &QPushButton::clicked, this, &TablesPage::BitBtn12Click);
+    connect(TrackBar7, &QSlider::valueChanged, this, &TablesPage::ShowPageAtBar);
+    connect(BitBtn9, &QPushButton::clicked, this, &TablesPage::ShowFirstPage);
+    connect(BitBtn10, &QPushButton::clicked, this, &TablesPage::ShowPreviousPage);
+    connect(BitBtn11, &QPushButton::clicked, this, &TablesPage::ShowNextPage);
+    connect(BitBtn12, &QPushButton::clicked, this, &TablesPage::ShowLastPage);
     // Only the user's choice: a selection made by the program runs nothing.
-    connect(ComboBox2, &QComboBox::activated, this, &TablesPage::Tableimagescale1Click);
+    connect(ComboBox2, &QComboBox::activated, this, &TablesPage::ApplyScale);
 }
 
 QStringList TablesPage::MakeCommandArguments() const {
@@ -121,7 +121,7 @@ QStringList TablesPage::MakeCommandArguments() const {
 
 QString TablesPage::PageFile(int page) const { return TablePageFile(state_.TableImageBase, page); }
 
-void TablesPage::MakeTables1Click() {
+void TablesPage::MakeTables() {
     const int pages = ComboBox5->currentIndex() + 1;
     if (pages >= TrackBar7->minimum()) TrackBar7->setMaximum(pages);
     TrackBar7->setValue(1);
@@ -131,10 +131,10 @@ void TablesPage::MakeTables1Click() {
     maker_.Start(state_.ExeDir + "/tessello", MakeCommandArguments());
     QThread::msleep(kLookIntervalMs);
     ComboBox2->setCurrentIndex(0);
-    Showscenetable1Click();
+    ShowTablePage();
 }
 
-void TablesPage::Showscenetable1Click() {
+void TablesPage::ShowTablePage() {
     const QString file = PageFile(TrackBar7->value());
     for (int look = 0; look < kLooksForAPage; ++look) {
         if (!QFileInfo::exists(file)) {
@@ -147,27 +147,27 @@ void TablesPage::Showscenetable1Click() {
             continue;  // not loadable yet: look again at once
         }
         Image2->repaint();
-        Tableimagescale1Click();
+        ApplyScale();
         state_.SceneTablesMade = true;
         return;
     }
 }
 
-void TablesPage::TrackBar7Change() { Showscenetable1Click(); }
+void TablesPage::ShowPageAtBar() { ShowTablePage(); }
 
-void TablesPage::BitBtn9Click() { TrackBar7->setValue(TrackBar7->minimum()); }
+void TablesPage::ShowFirstPage() { TrackBar7->setValue(TrackBar7->minimum()); }
 
-void TablesPage::BitBtn10Click() {
+void TablesPage::ShowPreviousPage() {
     if (TrackBar7->minimum() < TrackBar7->value()) TrackBar7->setValue(TrackBar7->value() - 1);
 }
 
-void TablesPage::BitBtn11Click() {
+void TablesPage::ShowNextPage() {
     if (TrackBar7->value() < TrackBar7->maximum()) TrackBar7->setValue(TrackBar7->value() + 1);
 }
 
-void TablesPage::BitBtn12Click() { TrackBar7->setValue(TrackBar7->maximum()); }
+void TablesPage::ShowLastPage() { TrackBar7->setValue(TrackBar7->maximum()); }
 
-void TablesPage::Tableimagescale1Click() {
+void TablesPage::ApplyScale() {
     QScrollBar* horizontal = ScrollBox2->horizontalScrollBar();
     QScrollBar* vertical = ScrollBox2->verticalScrollBar();
     if (ComboBox2->currentIndex() == 0) {

@@ -48,14 +48,14 @@ class TablesPage : public QWidget {
     StatusPanels* StatusBar3;
 
   public slots:
-    void MakeTables1Click();
-    void Showscenetable1Click();
-    void TrackBar7Change();
-    void BitBtn9Click();
-    void BitBtn10Click();
-    void BitBtn11Click();
-    void BitBtn12Click();
-    void Tableimagescale1Click();
+    void MakeTables();
+    void ShowTablePage();
+    void ShowPageAtBar();
+    void ShowFirstPage();
+    void ShowPreviousPage();
+    void ShowNextPage();
+    void ShowLastPage();
+    void ApplyScale();
 
   private:
     void BuildControls();

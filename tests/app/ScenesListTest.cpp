@@ -140,7 +140,7 @@ TEST_F(ScenesList, OpenListsEveryRowAndActivatesRowOneInOrder) {
 }
 
 TEST_F(ScenesList, NavigationActivatesOnlyWhenTheRowMoves) {
-    list->BitBtn4Click();  // before any database: nothing
+    list->GoToNextRow();  // before any database: nothing
     list->Sortbyscene1->trigger();
     EXPECT_TRUE(calls.empty());
     EXPECT_TRUE(list->Sortbyscene1->isChecked());
@@ -148,15 +148,15 @@ TEST_F(ScenesList, NavigationActivatesOnlyWhenTheRowMoves) {
 
     ASSERT_TRUE(list->OpenFile(db));
     calls.clear();
-    list->BitBtn1Click();  // First on row 1
-    list->BitBtn2Click();  // Previous on row 1
+    list->GoToFirstRow();  // First on row 1
+    list->GoToPreviousRow();  // Previous on row 1
     EXPECT_TRUE(Activations().empty());
-    list->BitBtn4Click();
+    list->GoToNextRow();
     EXPECT_EQ(Activations(), Calls{"2"});
-    list->BitBtn5Click();
-    list->BitBtn4Click();  // Next on the last row
+    list->GoToLastRow();
+    list->GoToNextRow();  // Next on the last row
     EXPECT_EQ(Activations(), (Calls{"2", "8"}));
-    list->BitBtn2Click();
+    list->GoToPreviousRow();
     EXPECT_EQ(Activations(), (Calls{"2", "8", "7"}));
     // The scene without a clip gives an empty clip file.
     EXPECT_EQ(Cell(SceneColumn::Id), "7");
@@ -186,7 +186,7 @@ TEST_F(ScenesList, EverySortItemRereadsInItsOrderAndActivatesRowOneOnce) {
     };
     ASSERT_TRUE(list->OpenFile(db));
     for (const Case& c : cases) {
-        list->BitBtn5Click();
+        list->GoToLastRow();
         calls.clear();
         (list.get()->*c.item)->trigger();
         EXPECT_EQ(list->SortItems->checkedAction(), list.get()->*c.item);
@@ -209,7 +209,7 @@ TEST_F(ScenesList, EverySortItemRereadsInItsOrderAndActivatesRowOneOnce) {
 TEST_F(ScenesList, SaveStoresTextsUnchangedAndFollowsTheSavedScene) {
     list->Sortbyscene1->trigger();
     ASSERT_TRUE(list->OpenFile(db));
-    list->BitBtn4Click();
+    list->GoToNextRow();
     const QString id = editor->ActiveId();
     const QString description = "It's a \"quoted\" line\nC:\\path\\with\\backslashes\nthird line";
     editor->Memo1->setPlainText(description);
@@ -217,7 +217,7 @@ TEST_F(ScenesList, SaveStoresTextsUnchangedAndFollowsTheSavedScene) {
     editor->SetValue(1, "9999");                // the Id row is for display only
     editor->show();
     calls.clear();
-    editor->BitBtn1Click();
+    editor->SaveChanges();
 
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
     EXPECT_FALSE(editor->isVisible());
@@ -230,8 +230,8 @@ TEST_F(ScenesList, SaveStoresTextsUnchangedAndFollowsTheSavedScene) {
     EXPECT_EQ(QueryBytes(db, "select count(*) from scenes where id=9999"), QByteArray("0"));
 
     // Activated again, the editor shows exactly what was typed.
-    list->BitBtn1Click();
-    list->BitBtn5Click();
+    list->GoToFirstRow();
+    list->GoToLastRow();
     EXPECT_EQ(editor->Memo1->toPlainText(), description);
     EXPECT_EQ(editor->Value(2), "zzz last in order");
 }
@@ -242,21 +242,21 @@ TEST_F(ScenesList, DeleteActivatesTheSceneThatTakesItsPlace) {
     calls.clear();
     dialogs.yesNoAnswers = {false};
     editor->show();
-    editor->BitBtn2Click();
+    editor->DeleteScene();
     EXPECT_EQ(dialogs.questions, QStringList{"Delete record?"});
     EXPECT_TRUE(editor->isVisible());
     EXPECT_EQ(grid.RowCount(), 9);
 
     dialogs.yesNoAnswers = {true};
-    editor->BitBtn2Click();
+    editor->DeleteScene();
     EXPECT_EQ(grid.RowCount(), 8);
     EXPECT_EQ(grid.CurrentRow(), 3);
     EXPECT_EQ(Activations(), Calls{"4"}) << "the scene that followed, activated once";
 
-    list->BitBtn5Click();
+    list->GoToLastRow();
     calls.clear();
     dialogs.yesNoAnswers = {true};
-    editor->BitBtn2Click();
+    editor->DeleteScene();
     EXPECT_EQ(grid.RowCount(), 7);
     EXPECT_EQ(grid.CurrentRow(), 6);
     EXPECT_EQ(Activations(), Calls{"7"}) << "the new last scene, activated once";
@@ -268,14 +268,14 @@ TEST_F(ScenesList, AFailedSaveShowsTheDatabaseMessageAndKeepsEverything) {
     editor->show();
     editor->SetValue(6, "changed");
     calls.clear();
-    editor->BitBtn1Click();
+    editor->SaveChanges();
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_TRUE(dialogs.messages[0].contains("scenes are frozen")) << dialogs.messages[0].toStdString();
     EXPECT_TRUE(editor->isVisible());
     EXPECT_TRUE(calls.empty());
     // The transaction was ended: a later change on the same connection still lands.
     Exec(db, "drop trigger frozen");
-    editor->BitBtn1Click();
+    editor->SaveChanges();
     EXPECT_EQ(QString::fromUtf8(QueryBytes(db, "select title from scenes where id=1")), "changed");
 }
 
@@ -301,7 +301,7 @@ TEST_F(ScenesList, AFileThatFailsToOpenLeavesTheOpenDatabaseInUse) {
         dialogs.messages.clear();
         calls.clear();
         dialogs.openAnswers = {c.path};
-        list->Open1Click();
+        list->ChooseAndOpen();
         ASSERT_EQ(dialogs.messages.size(), 1) << c.path.toStdString();
         EXPECT_TRUE(dialogs.messages[0].startsWith(c.message)) << dialogs.messages[0].toStdString();
         EXPECT_EQ(state.DatabasePath, db);
@@ -311,7 +311,7 @@ TEST_F(ScenesList, AFileThatFailsToOpenLeavesTheOpenDatabaseInUse) {
     EXPECT_FALSE(QFile::exists(missing)) << "opening never creates a file";
     // The database that was open still takes the edits.
     editor->SetValue(6, "still here");
-    editor->BitBtn1Click();
+    editor->SaveChanges();
     EXPECT_EQ(QString::fromUtf8(QueryBytes(db, "select title from scenes where id=1")), "still here");
 }
 
@@ -326,7 +326,7 @@ TEST_F(ScenesList, ADatabaseWithoutScenesShowsAnEmptyListAndActivatesNothing) {
     EXPECT_EQ(list->StringGrid1->model()->rowCount(), 0);
     EXPECT_EQ(calls, (Calls{"Stop", "Clear"}));
     EXPECT_TRUE(editor->ActiveId().isEmpty());
-    list->BitBtn5Click();
-    list->BitBtn4Click();
+    list->GoToLastRow();
+    list->GoToNextRow();
     EXPECT_TRUE(Activations().empty());
 }

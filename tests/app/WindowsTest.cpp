@@ -138,7 +138,7 @@ TEST_F(Windows, OpenPlaysTheFirstSceneAndPagesLoadWhenShown) {
 
     // Activating another scene while the source page is current stops everything and plays the
     // new scene's source video at once; the other pages load when shown.
-    app->scenesList->BitBtn4Click();
+    app->scenesList->GoToNextRow();
     EXPECT_EQ(s.SelectedRow, 2);
     EXPECT_TRUE(s.SourceGraphReady);
     EXPECT_FALSE(s.SceneGraphReady);

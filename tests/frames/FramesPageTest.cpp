@@ -128,7 +128,7 @@ TEST_F(FramesPageTest, StartsWithItsControlsAsLaidOut) {
 TEST_F(FramesPageTest, OpenShowsTheClipAndEachFrameMatchesTheOracle) {
     UseClip("clip.ogv");
     page->TrackBar2->setValue(5);
-    page->OpenPellux1Click();
+    page->OpenClip();
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("|").toStdString();
     EXPECT_TRUE(state.FrameServerOpen);
     EXPECT_FALSE(state.FrameDisplayBusy);
@@ -149,7 +149,7 @@ TEST_F(FramesPageTest, OpenShowsTheClipAndEachFrameMatchesTheOracle) {
     ExpectShows(25, oracle, indices);
     page->TrackBar2->setValue(13);
     ExpectShows(13, oracle, indices);
-    page->BitBtn6Click();
+    page->ShowLastFrame();
     EXPECT_EQ(LastCommand(base), "read 49 1");
     ExpectShows(49, oracle, indices);
     EXPECT_TRUE(dialogs.messages.isEmpty());
@@ -159,7 +159,7 @@ TEST_F(FramesPageTest, OpenShowsTheClipAndEachFrameMatchesTheOracle) {
 // whose last two bytes are left alone.
 TEST_F(FramesPageTest, AnOddWidthIsCopiedRowByRow) {
     UseClip("odd.ogv");
-    page->OpenPellux1Click();
+    page->OpenClip();
     ASSERT_TRUE(state.FrameServerOpen);
     EXPECT_EQ(page->StatusBar2->panelText(0), "150x90@25");
     EXPECT_EQ(page->StatusBar2->panelText(1), "All frames: 25");
@@ -178,7 +178,7 @@ TEST_F(FramesPageTest, AnOddWidthIsCopiedRowByRow) {
 
 TEST_F(FramesPageTest, ButtonsMoveTheBarAndStopAtTheEnds) {
     UseClip("odd.ogv");
-    page->OpenPellux1Click();
+    page->OpenClip();
     ASSERT_TRUE(state.FrameServerOpen);
     EXPECT_EQ(LastCommand(base), "read 0 1");
     page->BitBtn2->click();  // Previous at 0: nothing sent
@@ -199,7 +199,7 @@ TEST_F(FramesPageTest, ButtonsMoveTheBarAndStopAtTheEnds) {
     EXPECT_EQ(LastCommand(base), "read 0 1");
 
     // Stop: "close", then the page is closed and reads nothing.
-    page->ClosePellux1Click();
+    page->CloseClip();
     state.FrameServerOpen = false;
     EXPECT_EQ(LastCommand(base), "close");
     page->BitBtn6->click();
@@ -209,7 +209,7 @@ TEST_F(FramesPageTest, ButtonsMoveTheBarAndStopAtTheEnds) {
 
 TEST_F(FramesPageTest, ABusyDisplayDropsTheFrameSilently) {
     UseClip("clip.ogv");
-    page->OpenPellux1Click();
+    page->OpenClip();
     ASSERT_TRUE(state.FrameServerOpen);
     const QImage before = page->FrameBitmap.copy();
     state.FrameDisplayBusy = true;
@@ -219,7 +219,7 @@ TEST_F(FramesPageTest, ABusyDisplayDropsTheFrameSilently) {
     EXPECT_TRUE(state.FrameDisplayBusy);
     EXPECT_TRUE(dialogs.messages.isEmpty());
     state.FrameDisplayBusy = false;
-    page->Showframe1Click();
+    page->ShowFrame();
     EXPECT_NE(page->FrameBitmap, before);
     EXPECT_FALSE(state.FrameDisplayBusy);
 }
@@ -228,7 +228,7 @@ TEST_F(FramesPageTest, ABusyDisplayDropsTheFrameSilently) {
 // the picture; the next open starts a new server.
 TEST_F(FramesPageTest, AServerKilledWhileOpenGivesReadErrorAndANewOpenStartsANewServer) {
     UseClip("clip.ogv");
-    page->OpenPellux1Click();
+    page->OpenClip();
     ASSERT_TRUE(state.FrameServerOpen);
     page->TrackBar2->setValue(20);
     const QImage shown = page->FrameBitmap.copy();
@@ -246,7 +246,7 @@ TEST_F(FramesPageTest, AServerKilledWhileOpenGivesReadErrorAndANewOpenStartsANew
     EXPECT_EQ(dialogs.messages, QStringList{"Read error"});
     EXPECT_EQ(page->FrameBitmap, shown);
 
-    page->OpenPellux1Click();
+    page->OpenClip();
     EXPECT_EQ(dialogs.messages, QStringList{"Read error"});
     const auto now = PelluxPidsFor(base);
     ASSERT_EQ(now.size(), 1u);
@@ -261,7 +261,7 @@ TEST_F(FramesPageTest, AClipPelluxCannotOpenIsReportedAndThePageStaysClosed) {
     const fs::path junk = dir / "7.ogv";
     std::ofstream(junk) << "this is no video at all";
     state.SceneVideoFile = QString::fromStdString(junk.string());
-    page->OpenPellux1Click();
+    page->OpenClip();
     EXPECT_EQ(dialogs.messages, QStringList{"Can't open clip: Invalid data found when processing input"});
     EXPECT_FALSE(state.FrameServerOpen);
     EXPECT_EQ(state.FrameWidth, 0);
@@ -270,7 +270,7 @@ TEST_F(FramesPageTest, AClipPelluxCannotOpenIsReportedAndThePageStaysClosed) {
 
 TEST_F(FramesPageTest, ScalesSetTheImageSizeAndTheScrollBars) {
     UseClip("clip.ogv");
-    page->OpenPellux1Click();
+    page->OpenClip();
     ASSERT_TRUE(state.FrameServerOpen);
     QScrollBar* h = page->ScrollBox1->horizontalScrollBar();
     QScrollBar* v = page->ScrollBox1->verticalScrollBar();
@@ -392,7 +392,7 @@ TEST_F(FramesPageWithFakeServer, AFrameMemoryTooSmallForTheFrameIsAMapError) {
         return command.rfind("open ", 0) == 0 ? "80 40 3 25" : "";
     });
     FramesPage page(state, dialogs);
-    page.OpenPellux1Click();
+    page.OpenClip();
     EXPECT_TRUE(state.FrameServerOpen);
     EXPECT_EQ(dialogs.messages, QStringList{"Map error"});
     EXPECT_FALSE(state.FrameDisplayBusy);
@@ -403,7 +403,7 @@ TEST_F(FramesPageWithFakeServer, AMissingFrameMemoryShowsNothingAndSaysNothing) 
         return command.rfind("open ", 0) == 0 ? "8 4 3 29.97" : "";
     });
     FramesPage page(state, dialogs);
-    page.OpenPellux1Click();
+    page.OpenClip();
     EXPECT_TRUE(state.FrameServerOpen);
     EXPECT_EQ(page.StatusBar2->panelText(0), "8x4@29.97");
     EXPECT_EQ(page.StatusBar2->panelText(1), "All frames: 3");
@@ -416,7 +416,7 @@ TEST_F(FramesPageWithFakeServer, AnOpenReplyWithoutFourNumbersLeavesThePageClose
     server.Serve([](const std::string&) -> std::optional<std::string> { return "12 x"; });
     FramesPage page(state, dialogs);
     state.FrameWidth = 99;
-    page.OpenPellux1Click();
+    page.OpenClip();
     EXPECT_EQ(dialogs.messages, QStringList{"12 x"});
     EXPECT_FALSE(state.FrameServerOpen);
     EXPECT_EQ(state.FrameWidth, 0);

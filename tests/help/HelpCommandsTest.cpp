@@ -62,11 +62,11 @@ TEST_F(HelpSettingsTest, OnlineHelpOpensTheSettingsAddress) {
     AppState state;
     RecordingOpener opener;
     HelpCommands help(state, opener);
-    help.Online1Click();
+    help.OpenOnlineHelp();
     Store("OnlineHelpAddress", QStringLiteral("https://stored.example/help"));
-    help.Online1Click();
+    help.OpenOnlineHelp();
     qputenv("OnlineHelpAddress", "https://env.example/help");
-    help.Online1Click();
+    help.OpenOnlineHelp();
     EXPECT_EQ(opener.opened, QStringList({QString::fromLatin1(kDefaultOnlineHelpAddress),
                                           QStringLiteral("https://stored.example/help"),
                                           QStringLiteral("https://env.example/help")}));
@@ -78,7 +78,7 @@ TEST(HelpCommands, ManualOpensTheFileBesideTheExecutable) {
     AppState state;
     state.ExeDir = QString::fromLocal8Bit(binDir);
     RecordingOpener opener;
-    HelpCommands(state, opener).Manual1Click();
+    HelpCommands(state, opener).OpenManual();
     ASSERT_EQ(opener.opened.size(), 1);
     EXPECT_EQ(opener.opened[0], state.ExeDir + QStringLiteral("/Orvanta.html"));
     EXPECT_TRUE(QFileInfo(opener.opened[0]).isFile()) << opener.opened[0].toStdString();

@@ -41,7 +41,7 @@ protected:
             finished = true;
             ok = good;
         });
-        form.Show1Click();
+        form.RebuildPage();
         WaitUntil([&] { return finished; });
         QObject::disconnect(connection);
         return ok;

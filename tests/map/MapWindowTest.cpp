@@ -83,13 +83,13 @@ TEST_F(MapWindow, HasTheDesignedControls) {
 
     form.close();  // only hides
     EXPECT_FALSE(form.isVisible());
-    form.Show1Click();
+    form.RebuildPage();
     EXPECT_EQ(PageLines().value(24), "          zoom: 17,");
 }
 
 TEST_F(MapWindow, RebuildWritesThePageAndNavigatesToItWhileHidden) {
     SceneMapWindow form(state_, grid_);
-    form.Show1Click();
+    form.RebuildPage();
     EXPECT_EQ(form.WebBrowser1->url(), QUrl::fromLocalFile(state_.MapPageFile));
     EXPECT_EQ(form.WebBrowser1->url().toString(), "file://" + state_.MapPageFile);
     const QStringList lines = PageLines();
@@ -101,7 +101,7 @@ TEST_F(MapWindow, RebuildWritesThePageAndNavigatesToItWhileHidden) {
 
     // The unlocated row gives the empty page.
     grid_.SetCurrentRow(2);
-    form.Show1Click();
+    form.RebuildPage();
     EXPECT_TRUE(PageBytes().startsWith("<!DOCTYPE html>\r\n"));
     EXPECT_EQ(PageLines().size(), 9);
     EXPECT_EQ(PageLines().value(3), "    <meta charset=\"utf-8\">");
@@ -122,7 +122,7 @@ TEST_F(MapWindow, ZoomBarAndMapTypeItemsRebuildAtOnce) {
         for (QAction* item : form.MapType1->actions()) EXPECT_EQ(item->isChecked(), item == c.item);
         EXPECT_EQ(PageLines().value(24), "          zoom: 5,");
     }
-    form.Terrain1Click();  // as a program step calls it
+    form.ShowTerrain();  // as a program step calls it
     EXPECT_TRUE(form.Terrain1->isChecked());
     EXPECT_FALSE(form.Roadmap1->isChecked());
     EXPECT_EQ(PageLines().value(25), "         mapTypeId: google.maps.MapTypeId.TERRAIN");
@@ -130,12 +130,12 @@ TEST_F(MapWindow, ZoomBarAndMapTypeItemsRebuildAtOnce) {
 
 TEST_F(MapWindow, WriteFailureIsReportedAndTheBrowserStays) {
     SceneMapWindow form(state_, grid_);
-    form.Show1Click();
+    form.RebuildPage();
     const QUrl shown = form.WebBrowser1->url();
 
     state_.MapPageFile = dir_.filePath("missing/57.html");
     try {
-        form.Show1Click();
+        form.RebuildPage();
         FAIL() << "no exception";
     } catch (const std::runtime_error& e) {
         EXPECT_TRUE(QString(e.what()).contains(state_.MapPageFile)) << e.what();

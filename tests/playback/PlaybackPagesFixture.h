@@ -30,8 +30,8 @@ protected:
         source = std::make_unique<SourcePage>(state, dialogs, grid);
         pages = std::make_unique<PlaybackPages>(*scene, *source);
         // What the main window's constructor runs once.
-        scene->TrackBar4Change();
-        scene->TrackBar5Change();
+        scene->ApplySpeed();
+        scene->ApplyVolume();
         for (QWidget* page : {static_cast<QWidget*>(scene.get()), static_cast<QWidget*>(source.get())}) {
             page->resize(320, 320);
             page->show();

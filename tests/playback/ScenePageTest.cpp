@@ -22,7 +22,7 @@ TEST_F(ScenePlayer, NothingPlaysBeforeADatabaseIsOpen) {
     UseSceneClip("clip.ogv");
     state.DatabaseOpen = false;
     scene->TrackBar4->setValue(3);
-    scene->Normalspeed1Click();
+    scene->SetNormalSpeed();
     EXPECT_EQ(scene->TrackBar4->value(), 10);
     EXPECT_EQ(scene->Edit1->text(), "1");
     EXPECT_FALSE(state.SceneGraphReady);
@@ -33,7 +33,7 @@ TEST_F(ScenePlayer, NothingPlaysBeforeADatabaseIsOpen) {
 TEST_F(ScenePlayer, PlayPaintsFramesAndTheTextsFollowToTheEnd) {
     UseSceneClip("clip.ogv");  // exactly 2 s
     EXPECT_EQ(LitShare(*scene->Panel1), 0.0) << "black while no graph exists";
-    scene->BitBtn3Click();
+    scene->PlayScene();
     ASSERT_TRUE(state.SceneGraphReady);
     EXPECT_FALSE(state.ScenePaused);
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
@@ -54,25 +54,25 @@ TEST_F(ScenePlayer, PlayPaintsFramesAndTheTextsFollowToTheEnd) {
 
     // Play after the end starts the clip again from its beginning.
     const PlaybackGraph* ended = scene->SceneGraph();
-    scene->BitBtn3Click();
+    scene->PlayScene();
     EXPECT_NE(scene->SceneGraph(), ended);
     EXPECT_TRUE(WaitUntil([&] { return SceneBar() < 15; }));
 
-    scene->Stopscene1Click();
+    scene->StopScene();
     EXPECT_FALSE(state.SceneGraphReady);
     EXPECT_FALSE(state.ScenePaused);
     EXPECT_EQ(scene->SceneGraph(), nullptr);
     Spin(100);
     EXPECT_EQ(LitShare(*scene->Panel1), 0.0);
-    scene->Stopscene1Click();  // with no graph it only clears the paused flag
+    scene->StopScene();  // with no graph it only clears the paused flag
     EXPECT_FALSE(state.ScenePaused);
 }
 
 TEST_F(ScenePlayer, PauseHoldsThePositionAndPlayResumesThere) {
     UseSceneClip("sample.source.ogv");  // 40 s, room to play
-    scene->BitBtn3Click();
+    scene->PlayScene();
     ASSERT_TRUE(WaitUntil([&] { return SceneBar() >= 5; }));
-    scene->BitBtn4Click();
+    scene->PauseScene();
     EXPECT_TRUE(state.ScenePaused);
     Spin(200);
     const int held = SceneBar();
@@ -80,7 +80,7 @@ TEST_F(ScenePlayer, PauseHoldsThePositionAndPlayResumesThere) {
     EXPECT_EQ(SceneBar(), held);
 
     const PlaybackGraph* paused = scene->SceneGraph();
-    scene->BitBtn3Click();
+    scene->PlayScene();
     EXPECT_EQ(scene->SceneGraph(), paused) << "a paused clip is resumed, not rebuilt";
     EXPECT_FALSE(state.ScenePaused);
     ASSERT_TRUE(WaitUntil([&] { return SceneBar() >= held + 3; }));
@@ -89,7 +89,7 @@ TEST_F(ScenePlayer, PauseHoldsThePositionAndPlayResumesThere) {
 
 TEST_F(ScenePlayer, BarMovePausesAtTheChosenTenthAndPlayContinuesThere) {
     UseSceneClip("sample.source.ogv");
-    scene->BitBtn3Click();
+    scene->PlayScene();
     // Moves made before the timer has run with a graph do not seek.
     ASSERT_FALSE(state.SeekEnabled);
     scene->TrackBar1->setValue(100);
@@ -105,7 +105,7 @@ TEST_F(ScenePlayer, BarMovePausesAtTheChosenTenthAndPlayContinuesThere) {
     EXPECT_EQ(scene->StatusBar1->panelText(1), "Position: 25.3");
     EXPECT_GT(LitShare(*scene->Panel1), 0.4);
 
-    scene->BitBtn3Click();
+    scene->PlayScene();
     EXPECT_FALSE(state.ScenePaused);
     ASSERT_TRUE(WaitUntil([&] { return SceneBar() >= 256; }));
     EXPECT_LT(SceneBar(), 275);
@@ -113,14 +113,14 @@ TEST_F(ScenePlayer, BarMovePausesAtTheChosenTenthAndPlayContinuesThere) {
 
 TEST_F(ScenePlayer, ShorterClipAfterALongerOnePlaysFromItsStart) {
     UseSceneClip("sample.source.ogv");
-    scene->BitBtn3Click();
+    scene->PlayScene();
     ASSERT_TRUE(WaitUntil([&] { return state.SeekEnabled; }));
     scene->TrackBar1->setValue(300);
-    scene->BitBtn3Click();  // resume at 30 s: playing, not paused
+    scene->PlayScene();  // resume at 30 s: playing, not paused
     ASSERT_TRUE(WaitUntil([&] { return SceneBar() >= 301; }));
 
     UseSceneClip("clip.ogv");
-    scene->BitBtn3Click();  // the new maximum 20 clamps the bar: no user move, no seek
+    scene->PlayScene();  // the new maximum 20 clamps the bar: no user move, no seek
     EXPECT_EQ(scene->TrackBar1->maximum(), 20);
     EXPECT_FALSE(state.ScenePaused);
     ASSERT_TRUE(WaitUntil([&] { return SceneBar() < 10; }));
@@ -137,7 +137,7 @@ TEST_F(ScenePlayer, SpeedTwoAdvancesAboutTwiceAsFastAsSpeedOne) {
         Spin(1500);
         return (SceneBar() - from) * 1000.0 / clock.elapsed();
     };
-    scene->BitBtn3Click();
+    scene->PlayScene();
     const double normal = advancePerSecond();
 
     // A speed change halts the picture at once and shows the new factor.
@@ -151,7 +151,7 @@ TEST_F(ScenePlayer, SpeedTwoAdvancesAboutTwiceAsFastAsSpeedOne) {
 
     // The next Play rebuilds: from the beginning, at the new rate.
     const PlaybackGraph* before = scene->SceneGraph();
-    scene->BitBtn3Click();
+    scene->PlayScene();
     EXPECT_NE(scene->SceneGraph(), before);
     EXPECT_DOUBLE_EQ(scene->SceneGraph()->Rate(), 2.0);
     EXPECT_TRUE(WaitUntil([&] { return SceneBar() < halted; }));
@@ -163,7 +163,7 @@ TEST_F(ScenePlayer, SpeedTwoAdvancesAboutTwiceAsFastAsSpeedOne) {
 
 TEST_F(ScenePlayer, VolumeFollowsTheBarsOfBothPages) {
     UseSceneClip("clip.ogv");
-    scene->BitBtn3Click();
+    scene->PlayScene();
     ASSERT_TRUE(state.SceneGraphReady);
     PlaybackGraph& graph = *scene->SceneGraph();
     EXPECT_DOUBLE_EQ(graph.Volume(), 1.0);
@@ -188,22 +188,22 @@ TEST_F(ScenePlayer, VolumeFollowsTheBarsOfBothPages) {
     EXPECT_EQ(scene->TrackBar5->value(), 100);
     EXPECT_EQ(source->Edit3->text(), "100");
     EXPECT_EQ(graph.Volume(), 1.0);
-    scene->Mute1Click();
+    scene->Mute();
     EXPECT_EQ(source->TrackBar6->value(), 0);
 
     // A graph made later plays at the level in force.
-    scene->BitBtn3Click();
+    scene->PlayScene();
     EXPECT_EQ(scene->SceneGraph()->Volume(), 0.0);
 }
 
 TEST_F(ScenePlayer, MissingClipLeavesAPlayingGraphPlaying) {
     UseSceneClip("sample.source.ogv");
-    scene->BitBtn3Click();
+    scene->PlayScene();
     ASSERT_TRUE(WaitUntil([&] { return SceneBar() >= 3; }));
     const PlaybackGraph* playing = scene->SceneGraph();
     ASSERT_TRUE(QFile::remove(state.SceneVideoFile));
 
-    scene->BitBtn3Click();
+    scene->PlayScene();
     EXPECT_EQ(dialogs.messages, QStringList{"File not found"});
     EXPECT_EQ(scene->SceneGraph(), playing);
     const int at = SceneBar();
@@ -212,14 +212,14 @@ TEST_F(ScenePlayer, MissingClipLeavesAPlayingGraphPlaying) {
 
 TEST_F(ScenePlayer, UnrenderableFileLeavesNothingBehind) {
     UseSceneClip("clip.ogv");
-    scene->BitBtn3Click();
+    scene->PlayScene();
     ASSERT_TRUE(WaitUntil([&] { return scene->Panel1->HasFrame(); }));
 
     QFile garbage(state.SceneVideoFile);
     ASSERT_TRUE(garbage.open(QIODevice::WriteOnly | QIODevice::Truncate));
     garbage.write(QByteArray(4096, 'x'));
     garbage.close();
-    scene->BitBtn3Click();
+    scene->PlayScene();
     EXPECT_EQ(dialogs.messages, QStringList{"hdshow: unable to render"});
     EXPECT_FALSE(state.SceneGraphReady);
     EXPECT_EQ(scene->SceneGraph(), nullptr);

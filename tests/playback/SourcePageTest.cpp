@@ -35,7 +35,7 @@ TEST_F(SourcePlayer, PlaysFromTheScenesPositionAndRestartsThere) {
     scene->TrackBar5->setValue(50);
     scene->TrackBar4->setValue(16);  // the speed of the scene page does not reach the source video
 
-    source->BitBtn7Click();
+    source->PlaySource();
     ASSERT_TRUE(state.SourceGraphReady);
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
     EXPECT_TRUE(dialogs.openProposals.isEmpty());
@@ -52,14 +52,14 @@ TEST_F(SourcePlayer, PlaysFromTheScenesPositionAndRestartsThere) {
     EXPECT_TRUE(WaitUntil([&] { return LitShare(*source->Panel4) > 0.4; }));
 
     // Pause holds, Play resumes where paused.
-    source->BitBtn8Click();
+    source->PauseSource();
     EXPECT_TRUE(state.SourcePaused);
     Spin(200);
     const int held = SourceBar();
     Spin(400);
     EXPECT_EQ(SourceBar(), held);
     const PlaybackGraph* paused = source->SourceGraph();
-    source->BitBtn7Click();
+    source->PlaySource();
     EXPECT_EQ(source->SourceGraph(), paused);
     ASSERT_TRUE(WaitUntil([&] { return SourceBar() >= held + 3; }));
 
@@ -69,18 +69,18 @@ TEST_F(SourcePlayer, PlaysFromTheScenesPositionAndRestartsThere) {
     Spin(500);
     EXPECT_EQ(SourceBar(), 301);
     EXPECT_EQ(source->StatusBar4->panelText(1), "Position: " + FormatDuration(30));
-    source->BitBtn7Click();
+    source->PlaySource();
     ASSERT_TRUE(WaitUntil([&] { return SourceBar() >= 304; }));
 
     // Play while playing restarts at the scene's position; "12,5" is read as 12 s.
     grid.SetCurrentRow(2);
-    source->BitBtn7Click();
+    source->PlaySource();
     EXPECT_NE(source->SourceGraph(), paused);
     ASSERT_TRUE(WaitUntil([&] { return SourceBar() < 130; }));
     EXPECT_GE(SourceBar(), 120);
     EXPECT_LT(SourceBar(), 125);
 
-    source->Stopsource1Click();
+    source->StopSource();
     EXPECT_FALSE(state.SourceGraphReady);
     EXPECT_EQ(source->SourceGraph(), nullptr);
     EXPECT_TRUE(dialogs.messages.isEmpty());
@@ -98,7 +98,7 @@ TEST_F(SourcePlayer, LocatesTheSourceVideoBesideTheDatabaseByHandOrNotAtAll) {
     // Beside the database, by the name after the last backslash or slash; no dialog, no entry.
     for (int row : {1, 2}) {
         grid.SetCurrentRow(row);
-        source->BitBtn7Click();
+        source->PlaySource();
         EXPECT_EQ(Playing(), beside) << "row " << row;
     }
     EXPECT_TRUE(dialogs.openProposals.isEmpty());
@@ -108,25 +108,25 @@ TEST_F(SourcePlayer, LocatesTheSourceVideoBesideTheDatabaseByHandOrNotAtAll) {
     const PlaybackGraph* running = source->SourceGraph();
     grid.SetCurrentRow(3);
     dialogs.openAnswers.push_back(std::nullopt);
-    source->BitBtn7Click();
+    source->PlaySource();
     EXPECT_EQ(dialogs.openProposals.size(), 1);
     EXPECT_EQ(source->SourceGraph(), running);
     EXPECT_EQ(source->Locations().Count(), 0);
 
     // The picked file plays and is remembered for every scene with the same File value.
     dialogs.openAnswers.push_back(picked);
-    source->BitBtn7Click();
+    source->PlaySource();
     EXPECT_EQ(Playing(), picked);
     EXPECT_EQ(source->Locations().Count(), 1);
     grid.SetCurrentRow(4);
-    source->BitBtn7Click();
+    source->PlaySource();
     EXPECT_EQ(dialogs.openProposals.size(), 2) << "no dialog for a located source";
     EXPECT_EQ(Playing(), picked);
 
     // A remembered file that is gone: "File not found", no dialog, the graph goes on.
     running = source->SourceGraph();
     ASSERT_TRUE(QFile::rename(picked, picked + ".moved"));
-    source->BitBtn7Click();
+    source->PlaySource();
     EXPECT_EQ(dialogs.messages, QStringList{"File not found"});
     EXPECT_EQ(dialogs.openProposals.size(), 2);
     EXPECT_EQ(source->SourceGraph(), running);
@@ -134,7 +134,7 @@ TEST_F(SourcePlayer, LocatesTheSourceVideoBesideTheDatabaseByHandOrNotAtAll) {
     // A typed name that does not exist: "File not found", and its entry stays.
     grid.SetCurrentRow(5);
     dialogs.openAnswers.push_back(workspace.path() + "/elsewhere/typed.ogv");
-    source->BitBtn7Click();
+    source->PlaySource();
     EXPECT_EQ(dialogs.messages, (QStringList{"File not found", "File not found"}));
     EXPECT_EQ(dialogs.openProposals.last(), picked) << "the dialog proposes the file picked last";
     EXPECT_EQ(source->Locations().Count(), 2);
@@ -145,7 +145,7 @@ TEST_F(SourcePlayer, LocatesTheSourceVideoBesideTheDatabaseByHandOrNotAtAll) {
     EXPECT_EQ(source->Locations().Count(), 0);
     grid.SetCurrentRow(4);
     dialogs.openAnswers.push_back(std::nullopt);
-    source->BitBtn7Click();
+    source->PlaySource();
     EXPECT_EQ(dialogs.openProposals.size(), 4);
     EXPECT_TRUE(dialogs.openAnswers.empty());
 }
@@ -166,7 +166,7 @@ TEST_F(SourcePlayer, PlaysTheCommonFormatsOfSourceVideos) {
                               "-f", "lavfi", "-i", "sine=frequency=330", "-t", "3"};
         ASSERT_EQ(QProcess::execute("ffmpeg", arguments + format.codecs + QStringList{path}), 0) << format.name;
         grid.SetDataRows({SceneRow(path, "1")});
-        source->BitBtn7Click();
+        source->PlaySource();
         ASSERT_TRUE(state.SourceGraphReady) << format.name << ": " << dialogs.messages.join('|').toStdString();
         EXPECT_EQ(source->TrackBar3->maximum(), 30) << format.name;
         EXPECT_TRUE(WaitUntil([&] { return SourceBar() >= 13 && LitShare(*source->Panel4) > 0.4; })) << format.name;
@@ -177,7 +177,7 @@ TEST_F(SourcePlayer, PlaysTheCommonFormatsOfSourceVideos) {
 TEST_F(SourcePlayer, NothingHappensBeforeADatabaseIsOpen) {
     grid.SetDataRows({SceneRow("C:\\capture\\missing.ogv", "1")});
     state.DatabaseOpen = false;
-    source->BitBtn7Click();
+    source->PlaySource();
     EXPECT_FALSE(state.SourceGraphReady);
     EXPECT_TRUE(dialogs.openProposals.isEmpty());
     EXPECT_TRUE(dialogs.messages.isEmpty());

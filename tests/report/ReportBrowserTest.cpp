@@ -69,7 +69,7 @@ TEST(ReportBrowser, EveryVideoSourceOfTheReportLeadsToAWrittenClip) {
     ReportExport exporter(state, dialogs, opener, grid, [&] { return database.get(); });
     const QString report = dir.filePath("my #1 'report' 50% ?\u00e9");
     dialogs.saveAnswers.push_back(report);
-    exporter.ExporttoHTML1Click();
+    exporter.Export();
     ASSERT_EQ(opener.opened, QStringList{report + ".html"});
     ASSERT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("; ").toStdString();
 

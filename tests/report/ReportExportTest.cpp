@@ -37,7 +37,7 @@ protected:
     // One export answering the save dialog with `answer`.
     void Export(const std::optional<QString>& answer) {
         dialogs.saveAnswers.push_back(answer);
-        exporter.ExporttoHTML1Click();
+        exporter.Export();
     }
 
     QString Path(const QString& name) const { return dir.filePath(name); }
@@ -283,7 +283,7 @@ TEST_F(ReportExportTest, NothingHappensWithoutDatabaseOrWhenTheDialogIsCancelled
     test::MakeSceneDatabase(Path("n.db"), {{"1", QByteArray("one")}});
     OpenDatabase(Path("n.db"));
     state.DatabaseOpen = false;
-    exporter.ExporttoHTML1Click();
+    exporter.Export();
     EXPECT_TRUE(dialogs.saveProposals.isEmpty());
 
     state.DatabaseOpen = true;

@@ -122,7 +122,7 @@ TEST_F(TablesPageTest, MakesTheTableAndPagesThroughIt) {
     ASSERT_TRUE(WriteJpeg(Page(1), {64, 48}, Qt::red));  // an earlier table's page 1 is never shown
 
     const QDateTime started = QDateTime::currentDateTime();
-    page_->MakeTables1Click();
+    page_->MakeTables();
 
     EXPECT_EQ(page_->TrackBar7->minimum(), 1);
     EXPECT_EQ(page_->TrackBar7->maximum(), 2);
@@ -134,7 +134,7 @@ TEST_F(TablesPageTest, MakesTheTableAndPagesThroughIt) {
         // command's last look. That is the only excuse, and then the show command finds the page.
         const qint64 writtenAfter = started.msecsTo(QFileInfo(Page(1)).lastModified());
         ASSERT_GT(writtenAfter, 1400) << "page 1 was there in time but not shown";
-        page_->Showscenetable1Click();
+        page_->ShowTablePage();
         ASSERT_TRUE(state_.SceneTablesMade);
     }
     EXPECT_EQ(page_->Image2->picture().width(), 1920);
@@ -142,7 +142,7 @@ TEST_F(TablesPageTest, MakesTheTableAndPagesThroughIt) {
     EXPECT_EQ(page_->Image2->size(), page_->ScrollBox2->viewport()->size());  // fitted
 
     ASSERT_TRUE(WaitForFile(Page(2)));
-    page_->BitBtn11Click();  // Next
+    page_->ShowNextPage();  // Next
     EXPECT_EQ(page_->TrackBar7->value(), 2);
     const QImage second = LoadJpegPicture(Page(2));
     EXPECT_EQ(page_->Image2->picture(), second);
@@ -150,23 +150,23 @@ TEST_F(TablesPageTest, MakesTheTableAndPagesThroughIt) {
 
     // At the last page Next does nothing: a changed page 2 file is not loaded again.
     ASSERT_TRUE(WriteJpeg(Page(2), {64, 48}, Qt::blue));
-    page_->BitBtn11Click();
+    page_->ShowNextPage();
     EXPECT_EQ(page_->TrackBar7->value(), 2);
     EXPECT_EQ(page_->Image2->picture(), second);
 
-    page_->BitBtn10Click();  // Previous
+    page_->ShowPreviousPage();  // Previous
     EXPECT_EQ(page_->TrackBar7->value(), 1);
     const QImage first = page_->Image2->picture();
     EXPECT_EQ(first.width(), 1920);
     ASSERT_TRUE(WriteJpeg(Page(1), {64, 48}, Qt::green));
-    page_->BitBtn10Click();  // at page 1 Previous does nothing
+    page_->ShowPreviousPage();  // at page 1 Previous does nothing
     EXPECT_EQ(page_->TrackBar7->value(), 1);
     EXPECT_EQ(page_->Image2->picture(), first);
 
-    page_->BitBtn12Click();  // Last shows the (changed) page 2
+    page_->ShowLastPage();  // Last shows the (changed) page 2
     EXPECT_EQ(page_->TrackBar7->value(), 2);
     EXPECT_EQ(page_->Image2->picture().width(), 64);
-    page_->BitBtn9Click();  // First
+    page_->ShowFirstPage();  // First
     EXPECT_EQ(page_->TrackBar7->value(), 1);
     EXPECT_EQ(page_->Image2->picture().width(), 64);
 }
@@ -180,12 +180,12 @@ TEST_F(TablesPageTest, ShowsAnOlderPageTwoWhenTheNewOneIsNotThere) {
     ASSERT_TRUE(WriteJpeg(Page(2), {320, 200}, Qt::yellow));
     Choose(3, 3, 2);
 
-    page_->MakeTables1Click();
+    page_->MakeTables();
     EXPECT_FALSE(QFile::exists(Page(1)));  // deleted by the make command
     EXPECT_TRUE(page_->Image2->picture().isNull());
     EXPECT_FALSE(state_.SceneTablesMade);
 
-    page_->BitBtn11Click();
+    page_->ShowNextPage();
     EXPECT_EQ(page_->Image2->picture().size(), QSize(320, 200));
     EXPECT_TRUE(state_.SceneTablesMade);
 }
@@ -205,7 +205,7 @@ TEST_F(TablesPageTest, KeepsThePreviousPictureWhenAPageIsDamaged) {
     ASSERT_TRUE(file.resize(file.size() / 2));
     file.close();
     EXPECT_THROW(LoadJpegPicture(Page(1)), JpegLoadError);
-    page_->BitBtn9Click();
+    page_->ShowFirstPage();
     EXPECT_EQ(page_->TrackBar7->value(), 1);
     EXPECT_EQ(page_->Image2->picture().size(), QSize(320, 200));
     EXPECT_FALSE(state_.SceneTablesMade);
@@ -229,12 +229,12 @@ TEST_F(TablesPageTest, ANewTableStopsThePreviousMaker) {
     const QString pipe = dir_.filePath("stuck.ogv");
     ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     state_.SceneVideoFile = pipe;
-    page_->MakeTables1Click();
+    page_->MakeTables();
     EXPECT_FALSE(state_.SceneTablesMade);
     ASSERT_TRUE(TesselloRunsWith(pipe));
 
     state_.SceneVideoFile = FixturePath("clip.ogv");
-    page_->MakeTables1Click();
+    page_->MakeTables();
     const bool stillRuns = TesselloRunsWith(pipe);
     EXPECT_FALSE(stillRuns);
     if (stillRuns) {  // let it go: it reads an empty clip and ends
@@ -253,16 +253,16 @@ class TablesPageScaleTest : public TablesPageTest, public ::testing::WithParamIn
 // Each scale gives the image its size, with the scroll ranges equal to it and both positions at 0.
 TEST_P(TablesPageScaleTest, SizesTheImageAndTheScrollRanges) {
     ASSERT_TRUE(WriteJpeg(Page(1), {1920, 1444}, Qt::gray));
-    page_->Showscenetable1Click();
+    page_->ShowTablePage();
     ASSERT_EQ(page_->Image2->picture().size(), QSize(1920, 1444));
 
     page_->ComboBox2->setCurrentIndex(6);  // scrolled somewhere at "200%" first
-    page_->Tableimagescale1Click();
+    page_->ApplyScale();
     page_->ScrollBox2->horizontalScrollBar()->setValue(300);
     page_->ScrollBox2->verticalScrollBar()->setValue(300);
 
     page_->ComboBox2->setCurrentText(GetParam().text);
-    page_->Tableimagescale1Click();
+    page_->ApplyScale();
     const ScaleCase c = GetParam();
     EXPECT_EQ(page_->Image2->size(), QSize(c.width, c.height));
     EXPECT_EQ(page_->Image2->pos(), QPoint(0, 0));
@@ -287,13 +287,13 @@ INSTANTIATE_TEST_SUITE_P(Scales, TablesPageScaleTest,
 
 TEST_F(TablesPageTest, FitFillsTheScrollBoxWithoutScrollBars) {
     ASSERT_TRUE(WriteJpeg(Page(1), {1920, 1444}, Qt::gray));
-    page_->Showscenetable1Click();
+    page_->ShowTablePage();
     page_->ComboBox2->setCurrentText("150%");
-    page_->Tableimagescale1Click();
+    page_->ApplyScale();
     ASSERT_GT(page_->ScrollBox2->horizontalScrollBar()->maximum(), 0);
 
     page_->ComboBox2->setCurrentText("Fit");
-    page_->Tableimagescale1Click();
+    page_->ApplyScale();
     QApplication::processEvents();
     EXPECT_EQ(page_->Image2->size(), page_->ScrollBox2->viewport()->size());
     EXPECT_EQ(page_->ScrollBox2->horizontalScrollBar()->maximum(), 0);
