@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     const long openKiB = PeakRssKiB();
 
     timer.restart();
-    windows.scenesList->SortbyDateTime1->trigger();
+    windows.scenesList->sortByDateTime->trigger();
     const double sortMs = timer.nsecsElapsed() / 1e6;
     const long sortKiB = PeakRssKiB();
 

@@ -185,12 +185,12 @@ int main(int argc, char** argv) {
         std::printf("  %-44s %8.1f ms   (server start, open, frame 0)\n", "open command", openMs);
         Figures pageRandom, pageNext;
         for (int target : targets) {
-            if (target == page.TrackBar2->value()) continue;
+            if (target == page.frameBar->value()) continue;
             t = Clock::now();
-            page.TrackBar2->setValue(target);
+            page.frameBar->setValue(target);
             pageRandom.ms.push_back(MsSince(t));
         }
-        page.TrackBar2->setValue(100);
+        page.frameBar->setValue(100);
         for (int i = 0; i < 15; ++i) {
             t = Clock::now();
             page.ShowNextFrame();

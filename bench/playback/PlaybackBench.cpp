@@ -107,12 +107,12 @@ struct Pages {
 double FirstFrameMs(Pages& pages, double* returned = nullptr) {
     pages.scene.StopScene();
     Pump([] { return false; }, 50);
-    const std::uint64_t before = pages.scene.Panel1->FramesPainted();
+    const std::uint64_t before = pages.scene.videoPanel->FramesPainted();
     QElapsedTimer clock;
     clock.start();
     pages.scene.PlayScene();
     if (returned) *returned = clock.nsecsElapsed() / 1e6;
-    if (!Pump([&] { return pages.scene.Panel1->FramesPainted() > before; }, 10000)) return -1;
+    if (!Pump([&] { return pages.scene.videoPanel->FramesPainted() > before; }, 10000)) return -1;
     return clock.nsecsElapsed() / 1e6;
 }
 
@@ -146,8 +146,8 @@ void PlayThrough(const QString& clip, int seconds) {
         std::printf("1080p: the clip did not play: %s\n", qPrintable(pages.dialogs.messages.join(" | ")));
         return;
     }
-    const int end = pages.scene.TrackBar1->maximum();
-    Pump([&] { return pages.scene.TrackBar1->value() >= end; }, (seconds + 10) * 1000);
+    const int end = pages.scene.positionBar->maximum();
+    Pump([&] { return pages.scene.positionBar->value() >= end; }, (seconds + 10) * 1000);
     Pump([] { return false; }, 100);
     const double wall = clock.nsecsElapsed() / 1e9;
     const double cpu = CpuSeconds() - cpuStart;
@@ -159,7 +159,7 @@ void PlayThrough(const QString& clip, int seconds) {
                 "%llu painted\n",
                 expected, static_cast<unsigned long long>(graph->FramesDelivered()),
                 static_cast<unsigned long long>(graph->FramesDropped()),
-                static_cast<unsigned long long>(pages.scene.Panel1->FramesPainted()));
+                static_cast<unsigned long long>(pages.scene.videoPanel->FramesPainted()));
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ Composition::Composition(Dialogs& dialogs, DocumentOpener& opener, const QString
     tablesPage = new TablesPage(state);
     sourcePage = new SourcePage(state, dialogs_, grid);
     mainWindow->SetPages({scenePage, framesPage, tablesPage, sourcePage},
-                    {scenePage->StatusBar1, framesPage->StatusBar2, tablesPage->StatusBar3, sourcePage->StatusBar4});
+                    {scenePage->statusBar, framesPage->statusBar, tablesPage->statusBar, sourcePage->statusBar});
     playback = std::make_unique<PlaybackPages>(*scenePage, *sourcePage);
 
     dispatch->SetCommands(PageCommands{

@@ -20,24 +20,24 @@ MainWindow::MainWindow(AppState& state, PageDispatch& dispatch, QWidget* parent)
     resize(777, 493);
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
-    Open1 = file->addAction(QStringLiteral("Open"), this, [this] { Run(commands_.Open); });
-    Open1->setShortcut(QKeySequence::Open);
+    openAction = file->addAction(QStringLiteral("Open"), this, [this] { Run(commands_.Open); });
+    openAction->setShortcut(QKeySequence::Open);
     file->addSeparator();
-    ExporttoHTML1 = file->addAction(QStringLiteral("Export to HTML"), this, [this] { Run(commands_.ExportToHtml); });
+    exportAction = file->addAction(QStringLiteral("Export to HTML"), this, [this] { Run(commands_.ExportToHtml); });
     file->addSeparator();
-    exit1 = file->addAction(QStringLiteral("Exit"), this, &MainWindow::ExitProgram);
-    exit1->setShortcut(QKeySequence::Quit);
+    exitAction = file->addAction(QStringLiteral("Exit"), this, &MainWindow::ExitProgram);
+    exitAction->setShortcut(QKeySequence::Quit);
     QMenu* window = menuBar()->addMenu(QStringLiteral("Window"));
-    Sceneslist1 = window->addAction(QStringLiteral("Scenes list"), this, [this] { Run(commands_.ShowScenesList); });
+    scenesListAction = window->addAction(QStringLiteral("Scenes list"), this, [this] { Run(commands_.ShowScenesList); });
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
-    Manual1 = help->addAction(QStringLiteral("Manual"), this, [this] { Run(commands_.Manual); });
-    Manual1->setShortcut(QKeySequence::HelpContents);
+    manualAction = help->addAction(QStringLiteral("Manual"), this, [this] { Run(commands_.Manual); });
+    manualAction->setShortcut(QKeySequence::HelpContents);
     help->addSeparator();
-    Online1 = help->addAction(QStringLiteral("On-line help"), this, [this] { Run(commands_.Online); });
+    onlineHelpAction = help->addAction(QStringLiteral("On-line help"), this, [this] { Run(commands_.Online); });
     help->addSeparator();
-    About1 = help->addAction(QStringLiteral("About"), this, [this] { Run(commands_.About); });
+    aboutAction = help->addAction(QStringLiteral("About"), this, [this] { Run(commands_.About); });
 
-    PopupMenu1 = new QMenu(this);
+    commandMenu = new QMenu(this);
     AddCommand(QStringLiteral("Stop scene"), [this] { Run(commands_.StopScene); });
     AddCommand(QStringLiteral("Stop source"), [this] { Run(commands_.StopSource); });
     AddCommand(QStringLiteral("Play"), [this] { PlayCurrentPage(); });
@@ -54,31 +54,31 @@ MainWindow::MainWindow(AppState& state, PageDispatch& dispatch, QWidget* parent)
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    PageControl1 = new QTabWidget(central);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->setDocumentMode(true);
+    pageTabs = new QTabWidget(central);
+    pageTabs->setObjectName(QStringLiteral("pageTabs"));
+    pageTabs->setDocumentMode(true);
     const char* const captions[] = {"Scene video", "Scene images", "Scene images table", "Source video"};
     for (int i = 0; i < 4; ++i) {
-        auto* sheet = new QWidget(PageControl1);
-        sheet->setObjectName(QStringLiteral("TabSheet%1").arg(i + 1));
+        auto* sheet = new QWidget(pageTabs);
+        sheet->setObjectName(QStringLiteral("pageSheet%1").arg(i + 1));
         auto* sheetLayout = new QVBoxLayout(sheet);
         sheetLayout->setContentsMargins(0, 0, 0, 0);
-        PageControl1->addTab(sheet, QString::fromLatin1(captions[i]));
-        TabSheets[static_cast<size_t>(i)] = sheet;
+        pageTabs->addTab(sheet, QString::fromLatin1(captions[i]));
+        pageSheets[static_cast<size_t>(i)] = sheet;
     }
-    layout->addWidget(PageControl1, 1);
+    layout->addWidget(pageTabs, 1);
     setCentralWidget(central);
 
     // The user's choice of page: the page left is paused before the new one is loaded.
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int) {
+    connect(pageTabs, &QTabWidget::currentChanged, this, [this](int) {
         LeavePage(shownPage_);
-        shownPage_ = PageControl1->currentIndex();
+        shownPage_ = pageTabs->currentIndex();
         ShowCurrentPage();
     });
 }
 
 QAction* MainWindow::AddCommand(const QString& caption, std::function<void()> run) {
-    QAction* action = PopupMenu1->addAction(caption);
+    QAction* action = commandMenu->addAction(caption);
     connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
     return action;
 }
@@ -86,24 +86,24 @@ QAction* MainWindow::AddCommand(const QString& caption, std::function<void()> ru
 void MainWindow::SetPages(const std::array<QWidget*, 4>& pages, const std::array<QStatusBar*, 4>& statusBars) {
     auto* layout = static_cast<QVBoxLayout*>(centralWidget()->layout());
     for (size_t i = 0; i < 4; ++i) {
-        if (pages[i]) TabSheets[i]->layout()->addWidget(pages[i]);
+        if (pages[i]) pageSheets[i]->layout()->addWidget(pages[i]);
         statusBars_[i] = statusBars[i];
         if (statusBars[i]) {
             statusBars[i]->setParent(centralWidget());
             layout->addWidget(statusBars[i]);
-            statusBars[i]->setVisible(static_cast<int>(i) == PageControl1->currentIndex());
+            statusBars[i]->setVisible(static_cast<int>(i) == pageTabs->currentIndex());
         }
     }
 }
 
-void MainWindow::PlayCurrentPage() { dispatch_.Play(PageControl1->currentIndex()); }
+void MainWindow::PlayCurrentPage() { dispatch_.Play(pageTabs->currentIndex()); }
 
 void MainWindow::StopAllPages() { dispatch_.Stop(); }
 
 void MainWindow::LeavePage(int leaving) { dispatch_.Leaving(leaving); }
 
 void MainWindow::ShowCurrentPage() {
-    const int page = PageControl1->currentIndex();
+    const int page = pageTabs->currentIndex();
     for (QStatusBar* bar : statusBars_) {
         if (bar) bar->hide();
     }

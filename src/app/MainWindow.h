@@ -40,16 +40,16 @@ public:
     void SetCommands(MainWindowCommands commands) { commands_ = std::move(commands); }
     QStatusBar* PageStatusBar(int page) const { return statusBars_[static_cast<size_t>(page)]; }
 
-    QTabWidget* PageControl1;
-    std::array<QWidget*, 4> TabSheets{};
-    QMenu* PopupMenu1;  // the named commands; attached to no control
-    QAction* Open1;
-    QAction* ExporttoHTML1;
-    QAction* exit1;
-    QAction* Sceneslist1;
-    QAction* Manual1;
-    QAction* Online1;
-    QAction* About1;
+    QTabWidget* pageTabs;
+    std::array<QWidget*, 4> pageSheets{};
+    QMenu* commandMenu;  // the named commands; attached to no control
+    QAction* openAction;
+    QAction* exportAction;
+    QAction* exitAction;
+    QAction* scenesListAction;
+    QAction* manualAction;
+    QAction* onlineHelpAction;
+    QAction* aboutAction;
 
 public slots:
     void PlayCurrentPage();

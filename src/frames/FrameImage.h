@@ -1,5 +1,5 @@
 #pragma once
-// Image1 of the scene images page: draws its picture scaled to its own size with the picture's
+// frameImage of the scene images page: draws its picture scaled to its own size with the picture's
 // aspect ratio kept, centred (the page sizes it to fill the scroll box or to a fixed zoom).
 #include <QImage>
 #include <QWidget>

@@ -33,65 +33,65 @@ FramesPage::FramesPage(AppState& state, Dialogs& dialogs, QWidget* parent)
     : QWidget(parent), state_(state), dialogs_(dialogs) {
     BuildControls();
     // A hidden child until the main window places it under the pages; it goes with the page.
-    StatusBar2 = new StatusPanels({{200, true}, {200, true}, {200, true}, {50, false}}, this);
-    StatusBar2->hide();
-    FrameBitmap = QImage(0, 0, QImage::Format_BGR888);
+    statusBar = new StatusPanels({{200, true}, {200, true}, {200, true}, {50, false}}, this);
+    statusBar->hide();
+    frameBitmap = QImage(0, 0, QImage::Format_BGR888);
 }
 
 FramesPage::~FramesPage() = default;
 
 void FramesPage::BuildControls() {
-    ScrollBox1 = new QScrollArea(this);
-    Image1 = new FrameImage;
-    ScrollBox1->setWidget(Image1);
-    ScrollBox1->setWidgetResizable(true);
-    ScrollBox1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    scrollArea = new QScrollArea(this);
+    frameImage = new FrameImage;
+    scrollArea->setWidget(frameImage);
+    scrollArea->setWidgetResizable(true);
+    scrollArea->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    TrackBar2 = new QSlider(Qt::Horizontal, this);
-    TrackBar2->setRange(0, 10);
-    TrackBar2->setValue(0);
-    TrackBar2->setFixedHeight(40);
-    TrackBar2->setTickPosition(QSlider::TicksBelow);
+    frameBar = new QSlider(Qt::Horizontal, this);
+    frameBar->setRange(0, 10);
+    frameBar->setValue(0);
+    frameBar->setFixedHeight(40);
+    frameBar->setTickPosition(QSlider::TicksBelow);
 
-    Panel3 = new QWidget(this);
-    Panel3->setFixedHeight(45);
-    GroupBox4 = new QGroupBox("Scale", Panel3);
-    GroupBox4->setFixedWidth(70);
-    ComboBox1 = new QComboBox(GroupBox4);
-    ComboBox1->addItems({"Fit", "100%", "150%", "200%", "300%"});
-    ComboBox1->setCurrentIndex(kScaleFit);
-    auto* groupLayout = new QVBoxLayout(GroupBox4);
+    controlStrip = new QWidget(this);
+    controlStrip->setFixedHeight(45);
+    scaleGroup = new QGroupBox("Scale", controlStrip);
+    scaleGroup->setFixedWidth(70);
+    scaleBox = new QComboBox(scaleGroup);
+    scaleBox->addItems({"Fit", "100%", "150%", "200%", "300%"});
+    scaleBox->setCurrentIndex(kScaleFit);
+    auto* groupLayout = new QVBoxLayout(scaleGroup);
     groupLayout->setContentsMargins(2, 0, 2, 2);
-    groupLayout->addWidget(ComboBox1);
+    groupLayout->addWidget(scaleBox);
 
     auto makeButton = [this](const char* caption) {
-        auto* button = new QPushButton(caption, Panel3);
+        auto* button = new QPushButton(caption, controlStrip);
         button->setFixedSize(100, 39);
         return button;
     };
-    BitBtn1 = makeButton("First");
-    BitBtn2 = makeButton("Previous");
-    BitBtn5 = makeButton("Next");
-    BitBtn6 = makeButton("Last");
-    auto* panelLayout = new QHBoxLayout(Panel3);
+    firstButton = makeButton("First");
+    previousButton = makeButton("Previous");
+    nextButton = makeButton("Next");
+    lastButton = makeButton("Last");
+    auto* panelLayout = new QHBoxLayout(controlStrip);
     panelLayout->setContentsMargins(0, 0, 0, 0);
-    panelLayout->addWidget(GroupBox4);
+    panelLayout->addWidget(scaleGroup);
     panelLayout->addStretch(1);
-    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn5, BitBtn6}) panelLayout->addWidget(b);
+    for (QPushButton* b : {firstButton, previousButton, nextButton, lastButton}) panelLayout->addWidget(b);
 
     auto* pageLayout = new QVBoxLayout(this);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->setSpacing(0);
-    pageLayout->addWidget(ScrollBox1, 1);
-    pageLayout->addWidget(TrackBar2);
-    pageLayout->addWidget(Panel3);
+    pageLayout->addWidget(scrollArea, 1);
+    pageLayout->addWidget(frameBar);
+    pageLayout->addWidget(controlStrip);
 
-    connect(TrackBar2, &QSlider::valueChanged, this, &FramesPage::ShowFrameAtBar);
-    connect(BitBtn1, &QPushButton::clicked, this, &FramesPage::ShowFirstFrame);
-    connect(BitBtn2, &QPushButton::clicked, this, &FramesPage::ShowPreviousFrame);
-    connect(BitBtn5, &QPushButton::clicked, this, &FramesPage::ShowNextFrame);
-    connect(BitBtn6, &QPushButton::clicked, this, &FramesPage::ShowLastFrame);
-    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &FramesPage::ApplyScale);
+    connect(frameBar, &QSlider::valueChanged, this, &FramesPage::ShowFrameAtBar);
+    connect(firstButton, &QPushButton::clicked, this, &FramesPage::ShowFirstFrame);
+    connect(previousButton, &QPushButton::clicked, this, &FramesPage::ShowPreviousFrame);
+    connect(nextButton, &QPushButton::clicked, this, &FramesPage::ShowNextFrame);
+    connect(lastButton, &QPushButton::clicked, this, &FramesPage::ShowLastFrame);
+    connect(scaleBox, &QComboBox::currentIndexChanged, this, &FramesPage::ApplyScale);
 }
 
 void FramesPage::OpenClip() {
@@ -114,19 +114,19 @@ void FramesPage::OpenClip() {
         state_.FrameDisplayBusy = false;
         state_.FrameWidth = reply->width;
         state_.FrameHeight = reply->height;
-        StatusBar2->setPanelText(0, QString("%1x%2@%3")
+        statusBar->setPanelText(0, QString("%1x%2@%3")
                                         .arg(state_.FrameWidth)
                                         .arg(state_.FrameHeight)
                                         .arg(NumberText(reply->framesPerSecond)));
-        StatusBar2->setPanelText(1, "All frames: " + QString::number(reply->frames));
-        FrameBitmap = QImage(state_.FrameWidth, state_.FrameHeight, QImage::Format_BGR888);
-        FrameBitmap.fill(Qt::black);
-        Image1->setPicture(FrameBitmap);
-        TrackBar2->setValue(0);
+        statusBar->setPanelText(1, "All frames: " + QString::number(reply->frames));
+        frameBitmap = QImage(state_.FrameWidth, state_.FrameHeight, QImage::Format_BGR888);
+        frameBitmap.fill(Qt::black);
+        frameImage->setPicture(frameBitmap);
+        frameBar->setValue(0);
         // A clip without frames would make the maximum fall below the minimum: kept as it is.
         const std::int64_t last = reply->frames - 1;
-        if (last >= TrackBar2->minimum())
-            TrackBar2->setMaximum(static_cast<int>(std::min<std::int64_t>(last, INT32_MAX)));
+        if (last >= frameBar->minimum())
+            frameBar->setMaximum(static_cast<int>(std::min<std::int64_t>(last, INT32_MAX)));
         ShowFrameAtBar();
     }
     state_.FrameDisplayBusy = false;
@@ -146,7 +146,7 @@ void FramesPage::SendExit() {
 void FramesPage::ShowFrameAtBar() {
     if (!state_.FrameServerOpen) return;
     char command[kCommandBufferSize];
-    std::snprintf(command, sizeof command, "read %i 1", TrackBar2->value());
+    std::snprintf(command, sizeof command, "read %i 1", frameBar->value());
     char result[kResultBufferSize] = {};
     const int code = SendFrameServerCommand(state_.IpcBaseName.toStdString(), command, result, sizeof result);
     if (code != kExchangeOk || result[0] != '\0')
@@ -201,49 +201,49 @@ void FramesPage::CopyFrameMemory() {
         dialogs_.ShowMessage("Copy memory error");
     }
     if (copied) {
-        CopyPackedRows(frameCopy_.data(), size, width, height, FrameBitmap, [&](int row) {
+        CopyPackedRows(frameCopy_.data(), size, width, height, frameBitmap, [&](int row) {
             dialogs_.ShowMessage("ScanLine error: " + QString::number(row) + " " + QString::number(height));
         });
     }
-    Image1->setPicture(FrameBitmap);
-    Image1->repaint();
+    frameImage->setPicture(frameBitmap);
+    frameImage->repaint();
 }
 
-void FramesPage::ShowFirstFrame() { TrackBar2->setValue(0); }
+void FramesPage::ShowFirstFrame() { frameBar->setValue(0); }
 
 void FramesPage::ShowPreviousFrame() {
-    if (TrackBar2->value() > 0) TrackBar2->setValue(TrackBar2->value() - 1);
+    if (frameBar->value() > 0) frameBar->setValue(frameBar->value() - 1);
 }
 
 void FramesPage::ShowNextFrame() {
-    if (TrackBar2->value() < TrackBar2->maximum()) TrackBar2->setValue(TrackBar2->value() + 1);
+    if (frameBar->value() < frameBar->maximum()) frameBar->setValue(frameBar->value() + 1);
 }
 
-void FramesPage::ShowLastFrame() { TrackBar2->setValue(TrackBar2->maximum()); }
+void FramesPage::ShowLastFrame() { frameBar->setValue(frameBar->maximum()); }
 
 void FramesPage::ApplyScale() {
-    const int item = ComboBox1->currentIndex();
+    const int item = scaleBox->currentIndex();
     if (item == kScaleFit) {
-        ScrollBox1->setWidgetResizable(false);
-        Image1->resize(10, 10);
-        ScrollBox1->horizontalScrollBar()->setValue(0);
-        ScrollBox1->verticalScrollBar()->setValue(0);
+        scrollArea->setWidgetResizable(false);
+        frameImage->resize(10, 10);
+        scrollArea->horizontalScrollBar()->setValue(0);
+        scrollArea->verticalScrollBar()->setValue(0);
         // Filling the scroll box leaves nothing to scroll; the frame is drawn fitted, centred.
-        ScrollBox1->setWidgetResizable(true);
+        scrollArea->setWidgetResizable(true);
         return;
     }
-    ScrollBox1->setWidgetResizable(false);
-    if (const std::optional<QSize> size = ScaledImageSize(Image1->picture().size(), item))
-        Image1->resize(*size);
-    ScrollBox1->horizontalScrollBar()->setValue(0);
-    ScrollBox1->verticalScrollBar()->setValue(0);
-    Image1->move(0, 0);
+    scrollArea->setWidgetResizable(false);
+    if (const std::optional<QSize> size = ScaledImageSize(frameImage->picture().size(), item))
+        frameImage->resize(*size);
+    scrollArea->horizontalScrollBar()->setValue(0);
+    scrollArea->verticalScrollBar()->setValue(0);
+    frameImage->move(0, 0);
 }
 
 void FramesPage::ResetScaleToFit() {
     {
-        const QSignalBlocker quiet(ComboBox1);
-        ComboBox1->setCurrentIndex(kScaleFit);
+        const QSignalBlocker quiet(scaleBox);
+        scaleBox->setCurrentIndex(kScaleFit);
     }
     ApplyScale();
 }

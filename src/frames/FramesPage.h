@@ -27,34 +27,34 @@ class FramesPage : public QWidget {
     FramesPage(AppState& state, Dialogs& dialogs, QWidget* parent = nullptr);
     ~FramesPage() override;
 
-    QSlider* TrackBar2 = nullptr;  // frame index, 0..10 until a clip is open
-    QWidget* Panel3 = nullptr;
-    QPushButton* BitBtn1 = nullptr;  // "First"
-    QPushButton* BitBtn2 = nullptr;  // "Previous"
-    QPushButton* BitBtn5 = nullptr;  // "Next"
-    QPushButton* BitBtn6 = nullptr;  // "Last"
-    QGroupBox* GroupBox4 = nullptr;
-    QComboBox* ComboBox1 = nullptr;  // "Fit", "100%", "150%", "200%", "300%"
-    QScrollArea* ScrollBox1 = nullptr;
-    FrameImage* Image1 = nullptr;
+    QSlider* frameBar = nullptr;  // frame index, 0..10 until a clip is open
+    QWidget* controlStrip = nullptr;
+    QPushButton* firstButton = nullptr;  // "First"
+    QPushButton* previousButton = nullptr;  // "Previous"
+    QPushButton* nextButton = nullptr;  // "Next"
+    QPushButton* lastButton = nullptr;  // "Last"
+    QGroupBox* scaleGroup = nullptr;
+    QComboBox* scaleBox = nullptr;  // "Fit", "100%", "150%", "200%", "300%"
+    QScrollArea* scrollArea = nullptr;
+    FrameImage* frameImage = nullptr;
     // The page's status bar; made here without a parent, the main window places it (and so
     // takes it over). Deleted with the page when nobody took it.
-    StatusPanels* StatusBar2 = nullptr;
+    StatusPanels* statusBar = nullptr;
 
     // 24 bits a pixel (blue, green, red), rows aligned to four bytes; receives each frame.
-    QImage FrameBitmap;
+    QImage frameBitmap;
 
   public slots:
     void OpenClip();   // start the server, open the scene video, show frame 0
     void CloseClip();  // "close" to the server (Stop clears FrameServerOpen after it)
     void ShowFrameAtBar();    // read and show the frame at the track bar's position
-    void ShowFrame();    // copy the frame memory into FrameBitmap and show it
+    void ShowFrame();    // copy the frame memory into frameBitmap and show it
     void ShowFirstFrame();
     void ShowPreviousFrame();
     void ShowNextFrame();
     void ShowLastFrame();
-    void ApplyScale();  // apply the scale chosen in ComboBox1
-    // ComboBox1 := "Fit" and apply it (after a database was opened).
+    void ApplyScale();  // apply the scale chosen in scaleBox
+    // scaleBox := "Fit" and apply it (after a database was opened).
     void ResetScaleToFit();
     // "exit" to the server, not waited for (when the main window closes).
     void SendExit();

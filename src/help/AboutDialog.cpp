@@ -48,56 +48,49 @@ AboutDialog::AboutDialog(DocumentOpener& opener, QWidget* parent)
     font.setPixelSize(11);
     setFont(font);
 
-    Panel1 = new BevelPanel(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(8, 8, 304, 169);
+    bevelPanel = new BevelPanel(this);
+    bevelPanel->setObjectName(QStringLiteral("bevelPanel"));
+    bevelPanel->setGeometry(8, 8, 304, 169);
 
-    const std::array<QLabel**, kGazePictureCount> images = {&Image1, &Image2, &Image3, &Image4, &Image5,
-                                                            &Image6, &Image7, &Image8, &Image9};
     for (int i = 0; i < kGazePictureCount; ++i) {
-        auto* image = new QLabel(Panel1);
-        image->setObjectName(QStringLiteral("Image%1").arg(i + 1));
+        auto* image = new QLabel(bevelPanel);
+        image->setObjectName(QStringLiteral("gazeImage%1").arg(i + 1));
         image->setGeometry(kGazeLeft, kGazeTop, kGazeSize, kGazeSize);
         image->setPixmap(QPixmap::fromImage(PaintGazePicture(i + 1)));
         image->hide();
-        *images[i] = image;
+        gazeImages[static_cast<size_t>(i)] = image;
     }
 
-    ProductName = PlacedLabel(Panel1, "ProductName", QStringLiteral("Orvanta"), 111, 21, true);
-    Version = PlacedLabel(Panel1, "Version", QStringLiteral("Version 1.0"), 111, 40, true);
-    Notice = PlacedLabel(Panel1, "Notice", QStringLiteral("Copyright \u00a9 2026 the Orvanta developers"), 5, 122,
+    productName = PlacedLabel(bevelPanel, "productName", QStringLiteral("Orvanta"), 111, 21, true);
+    version = PlacedLabel(bevelPanel, "version", QStringLiteral("Version 1.0"), 111, 40, true);
+    notice = PlacedLabel(bevelPanel, "notice", QStringLiteral("Copyright \u00a9 2026 the Orvanta developers"), 5, 122,
                          false);
 
-    Comments = new LinkLabel(Panel1);
-    Comments->setObjectName(QStringLiteral("Comments"));
-    Comments->setWordWrap(true);
-    Comments->setText(AboutLinkText());
-    Comments->move(5, 141);
-    Comments->setFixedWidth(kCommentsWidth);
-    Comments->setFixedHeight(Comments->heightForWidth(kCommentsWidth));
-    connect(Comments, &LinkLabel::clicked, this, &AboutDialog::OpenCommentsLink);
+    commentsLink = new LinkLabel(bevelPanel);
+    commentsLink->setObjectName(QStringLiteral("commentsLink"));
+    commentsLink->setWordWrap(true);
+    commentsLink->setText(AboutLinkText());
+    commentsLink->move(5, 141);
+    commentsLink->setFixedWidth(kCommentsWidth);
+    commentsLink->setFixedHeight(commentsLink->heightForWidth(kCommentsWidth));
+    connect(commentsLink, &LinkLabel::clicked, this, &AboutDialog::OpenCommentsLink);
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setGeometry(109, 183, 75, 25);
-    OKButton->setDefault(true);
-    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("okButton"));
+    okButton->setGeometry(109, 183, 75, 25);
+    okButton->setDefault(true);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(kTimerInterval);
-    connect(Timer1, &QTimer::timeout, this, &AboutDialog::FollowPointer);
-    Timer1->start();
-}
-
-std::array<QLabel*, 9> AboutDialog::Images() const {
-    return {Image1, Image2, Image3, Image4, Image5, Image6, Image7, Image8, Image9};
+    gazeTimer = new QTimer(this);
+    gazeTimer->setObjectName(QStringLiteral("gazeTimer"));
+    gazeTimer->setInterval(kTimerInterval);
+    connect(gazeTimer, &QTimer::timeout, this, &AboutDialog::FollowPointer);
+    gazeTimer->start();
 }
 
 int AboutDialog::VisiblePicture() const {
-    const auto images = Images();
     for (int i = 0; i < kGazePictureCount; ++i)
-        if (!images[i]->isHidden()) return i + 1;
+        if (!gazeImages[static_cast<size_t>(i)]->isHidden()) return i + 1;
     return 0;
 }
 
@@ -105,8 +98,8 @@ void AboutDialog::OpenCommentsLink() { opener_.Open(AboutLinkAddress()); }
 
 void AboutDialog::FollowPointer() {
     const int shown = GazePicture(QCursor::pos(), frameGeometry().topLeft());
-    const auto images = Images();
-    for (int i = 0; i < kGazePictureCount; ++i) images[i]->setVisible(i + 1 == shown);
+    for (int i = 0; i < kGazePictureCount; ++i)
+        gazeImages[static_cast<size_t>(i)]->setVisible(i + 1 == shown);
 }
 
 }  // namespace orvanta

@@ -25,25 +25,16 @@ public:
     // The number (1..9) of the picture that is set visible, 0 before the first tick. "Visible"
     // means not hidden inside the box, whether or not the box itself is shown.
     int VisiblePicture() const;
-    // Image1 .. Image9 in order.
-    std::array<QLabel*, 9> Images() const;
 
-    BevelPanel* Panel1 = nullptr;
-    QLabel* ProductName = nullptr;
-    QLabel* Version = nullptr;
-    QLabel* Notice = nullptr;
-    LinkLabel* Comments = nullptr;
-    QLabel* Image1 = nullptr;
-    QLabel* Image2 = nullptr;
-    QLabel* Image3 = nullptr;
-    QLabel* Image4 = nullptr;
-    QLabel* Image5 = nullptr;
-    QLabel* Image6 = nullptr;
-    QLabel* Image7 = nullptr;
-    QLabel* Image8 = nullptr;
-    QLabel* Image9 = nullptr;
-    QPushButton* OKButton = nullptr;
-    QTimer* Timer1 = nullptr;
+    BevelPanel* bevelPanel = nullptr;
+    QLabel* productName = nullptr;
+    QLabel* version = nullptr;
+    QLabel* notice = nullptr;
+    LinkLabel* commentsLink = nullptr;
+    // The nine faces, looking up-left, up, up-right, left, ahead, right, down-left, down, down-right.
+    std::array<QLabel*, 9> gazeImages{};
+    QPushButton* okButton = nullptr;
+    QTimer* gazeTimer = nullptr;
 
 public slots:
     // The link label: opens the setting AboutLinkAddress.

@@ -46,43 +46,43 @@ SceneMapWindow::SceneMapWindow(AppState& state, const SceneGrid& grid, QWidget* 
     layout->setContentsMargins(4, 4, 0, 4);
     layout->setSpacing(4);
 
-    WebBrowser1 = new QWebEngineView(client);
-    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-    PrepareProfile(WebBrowser1->page()->profile());
-    layout->addWidget(WebBrowser1, 1);
+    browser = new QWebEngineView(client);
+    browser->setObjectName(QStringLiteral("browser"));
+    PrepareProfile(browser->page()->profile());
+    layout->addWidget(browser, 1);
 
-    TrackBar1 = new QSlider(Qt::Vertical, client);
-    TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
-    TrackBar1->setRange(0, 21);
-    TrackBar1->setValue(17);
-    TrackBar1->setTickPosition(QSlider::TicksBothSides);
-    TrackBar1->setTickInterval(1);
-    TrackBar1->setFixedWidth(35);
-    layout->addWidget(TrackBar1);
+    zoomBar = new QSlider(Qt::Vertical, client);
+    zoomBar->setObjectName(QStringLiteral("zoomBar"));
+    zoomBar->setRange(0, 21);
+    zoomBar->setValue(17);
+    zoomBar->setTickPosition(QSlider::TicksBothSides);
+    zoomBar->setTickInterval(1);
+    zoomBar->setFixedWidth(35);
+    layout->addWidget(zoomBar);
     setCentralWidget(client);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    setStatusBar(StatusBar1);
+    statusBar = new QStatusBar(this);
+    statusBar->setObjectName(QStringLiteral("statusBar"));
+    setStatusBar(statusBar);
 
-    MapType1 = menuBar()->addMenu(QStringLiteral("Map type"));
+    mapTypeMenu = menuBar()->addMenu(QStringLiteral("Map type"));
     mapTypes_ = new QActionGroup(this);
     mapTypes_->setExclusive(true);
     auto addItem = [&](const char* name, const QString& caption, void (SceneMapWindow::*handler)()) {
-        QAction* item = MapType1->addAction(caption);
+        QAction* item = mapTypeMenu->addAction(caption);
         item->setObjectName(QLatin1StringView(name));
         item->setCheckable(true);
         mapTypes_->addAction(item);
         connect(item, &QAction::triggered, this, handler);
         return item;
     };
-    Roadmap1 = addItem("Roadmap1", QStringLiteral("Roadmap"), &SceneMapWindow::ShowRoadmap);
-    Satellite1 = addItem("Satellite1", QStringLiteral("Satellite"), &SceneMapWindow::ShowSatellite);
-    Hybrid1 = addItem("Hybrid1", QStringLiteral("Hybrid"), &SceneMapWindow::ShowHybrid);
-    Terrain1 = addItem("Terrain1", QStringLiteral("Terrain"), &SceneMapWindow::ShowTerrain);
-    Roadmap1->setChecked(true);
+    roadmapAction = addItem("roadmapAction", QStringLiteral("Roadmap"), &SceneMapWindow::ShowRoadmap);
+    satelliteAction = addItem("satelliteAction", QStringLiteral("Satellite"), &SceneMapWindow::ShowSatellite);
+    hybridAction = addItem("hybridAction", QStringLiteral("Hybrid"), &SceneMapWindow::ShowHybrid);
+    terrainAction = addItem("terrainAction", QStringLiteral("Terrain"), &SceneMapWindow::ShowTerrain);
+    roadmapAction->setChecked(true);
 
-    connect(TrackBar1, &QSlider::valueChanged, this, &SceneMapWindow::ApplyZoom);
+    connect(zoomBar, &QSlider::valueChanged, this, &SceneMapWindow::ApplyZoom);
 
     // The client area is 579 x 467 below the menu bar.
     move(1000, 0);
@@ -90,19 +90,19 @@ SceneMapWindow::SceneMapWindow(AppState& state, const SceneGrid& grid, QWidget* 
 }
 
 MapType SceneMapWindow::CheckedMapType() const {
-    if (Satellite1->isChecked()) return MapType::Satellite;
-    if (Hybrid1->isChecked()) return MapType::Hybrid;
-    if (Terrain1->isChecked()) return MapType::Terrain;
+    if (satelliteAction->isChecked()) return MapType::Satellite;
+    if (hybridAction->isChecked()) return MapType::Hybrid;
+    if (terrainAction->isChecked()) return MapType::Terrain;
     return MapType::Roadmap;
 }
 
 void SceneMapWindow::RebuildPage() {
     MapPageOptions options;
-    options.zoom = TrackBar1->value();
+    options.zoom = zoomBar->value();
     options.type = CheckedMapType();
     options.serviceKey = Setting(QStringLiteral("MapServiceKey"));
     WriteMapPageFile(state_.MapPageFile, builder_.Build(grid_, options));
-    WebBrowser1->setUrl(QUrl::fromLocalFile(state_.MapPageFile));
+    browser->setUrl(QUrl::fromLocalFile(state_.MapPageFile));
 }
 
 void SceneMapWindow::RebuildReportingFailure() {
@@ -111,7 +111,7 @@ void SceneMapWindow::RebuildReportingFailure() {
     } catch (const std::exception& e) {
         const QString message = QString::fromStdString(e.what());
         if (showFailure_) showFailure_(message);
-        else StatusBar1->showMessage(message);
+        else statusBar->showMessage(message);
     }
 }
 
@@ -120,10 +120,10 @@ void SceneMapWindow::Check(QAction* item) {
     RebuildReportingFailure();
 }
 
-void SceneMapWindow::ShowRoadmap() { Check(Roadmap1); }
-void SceneMapWindow::ShowSatellite() { Check(Satellite1); }
-void SceneMapWindow::ShowHybrid() { Check(Hybrid1); }
-void SceneMapWindow::ShowTerrain() { Check(Terrain1); }
+void SceneMapWindow::ShowRoadmap() { Check(roadmapAction); }
+void SceneMapWindow::ShowSatellite() { Check(satelliteAction); }
+void SceneMapWindow::ShowHybrid() { Check(hybridAction); }
+void SceneMapWindow::ShowTerrain() { Check(terrainAction); }
 void SceneMapWindow::ApplyZoom() { RebuildReportingFailure(); }
 
 }  // namespace orvanta

@@ -31,14 +31,14 @@ public:
     // goes to the status bar.
     void SetFailureDisplay(std::function<void(const QString&)> show) { showFailure_ = std::move(show); }
 
-    QWebEngineView* WebBrowser1;
-    QSlider* TrackBar1;  // zoom level 0..21
-    QStatusBar* StatusBar1;
-    QMenu* MapType1;
-    QAction* Roadmap1;
-    QAction* Satellite1;
-    QAction* Hybrid1;
-    QAction* Terrain1;
+    QWebEngineView* browser;
+    QSlider* zoomBar;  // zoom level 0..21
+    QStatusBar* statusBar;
+    QMenu* mapTypeMenu;
+    QAction* roadmapAction;
+    QAction* satelliteAction;
+    QAction* hybridAction;
+    QAction* terrainAction;
 
 public slots:
     // Rebuilds the page for the grid's current row, writes MapPageFile and navigates the browser

@@ -17,17 +17,17 @@ PlaybackPages::PlaybackPages(ScenePage& scene, SourcePage& source, QObject* pare
 
     // The mirror ends by itself: a bar set to the value it holds raises no change.
     connect(&scene, &ScenePage::volumeChanged, &source, [&source](int percent) {
-        source.TrackBar6->setValue(percent);
-        source.Edit3->setText(IntegerText(percent));
+        source.volumeBar->setValue(percent);
+        source.volumeBox->setText(IntegerText(percent));
     });
-    connect(&source, &SourcePage::volumeMoved, &scene, [&scene](int percent) { scene.TrackBar5->setValue(percent); });
-    connect(source.Mute1, &QAction::triggered, &scene, &ScenePage::Mute);
-    connect(source.Maximum1, &QAction::triggered, &scene, &ScenePage::SetMaximumVolume);
+    connect(&source, &SourcePage::volumeMoved, &scene, [&scene](int percent) { scene.volumeBar->setValue(percent); });
+    connect(source.muteAction, &QAction::triggered, &scene, &ScenePage::Mute);
+    connect(source.maximumAction, &QAction::triggered, &scene, &ScenePage::SetMaximumVolume);
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(40);
-    connect(Timer1, &QTimer::timeout, this, &PlaybackPages::ShowPositions);
-    Timer1->start();
+    positionTimer = new QTimer(this);
+    positionTimer->setInterval(40);
+    connect(positionTimer, &QTimer::timeout, this, &PlaybackPages::ShowPositions);
+    positionTimer->start();
 }
 
 void PlaybackPages::ShowPositions() {

@@ -1,7 +1,7 @@
 #pragma once
 // What ties the two video pages together: the 40 ms position timer of both players and the one
-// volume shown on both pages (TrackBar5 and TrackBar6 kept equal; "Mute" and "Maximum" of either
-// page act on TrackBar5). The main window makes one after the two pages.
+// volume shown on both pages (volumeBar and volumeBar kept equal; "Mute" and "Maximum" of either
+// page act on volumeBar). The main window makes one after the two pages.
 #include <QObject>
 
 class QTimer;
@@ -16,7 +16,7 @@ class PlaybackPages : public QObject {
 public:
     PlaybackPages(ScenePage& scene, SourcePage& source, QObject* parent = nullptr);
 
-    QTimer* Timer1;  // every 40 ms for as long as the program runs
+    QTimer* positionTimer;  // every 40 ms for as long as the program runs
 
 public slots:
     void ShowPositions();

@@ -19,14 +19,14 @@ namespace orvanta {
 ScenePage::ScenePage(AppState& state, Dialogs& dialogs, QWidget* parent)
     : QWidget(parent), state_(state), dialogs_(dialogs) {
     BuildControls();
-    connect(BitBtn3, &QPushButton::clicked, this, &ScenePage::PlayScene);
-    connect(BitBtn4, &QPushButton::clicked, this, &ScenePage::PauseScene);
-    connect(TrackBar1, &QSlider::valueChanged, this, &ScenePage::SeekToBar);
-    connect(TrackBar4, &QSlider::valueChanged, this, &ScenePage::ApplySpeed);
-    connect(TrackBar5, &QSlider::valueChanged, this, &ScenePage::ApplyVolume);
-    connect(Normalspeed1, &QAction::triggered, this, &ScenePage::SetNormalSpeed);
-    connect(Mute1, &QAction::triggered, this, &ScenePage::Mute);
-    connect(Maximum1, &QAction::triggered, this, &ScenePage::SetMaximumVolume);
+    connect(playButton, &QPushButton::clicked, this, &ScenePage::PlayScene);
+    connect(pauseButton, &QPushButton::clicked, this, &ScenePage::PauseScene);
+    connect(positionBar, &QSlider::valueChanged, this, &ScenePage::SeekToBar);
+    connect(speedBar, &QSlider::valueChanged, this, &ScenePage::ApplySpeed);
+    connect(volumeBar, &QSlider::valueChanged, this, &ScenePage::ApplyVolume);
+    connect(normalSpeedAction, &QAction::triggered, this, &ScenePage::SetNormalSpeed);
+    connect(muteAction, &QAction::triggered, this, &ScenePage::Mute);
+    connect(maximumAction, &QAction::triggered, this, &ScenePage::SetMaximumVolume);
 }
 
 ScenePage::~ScenePage() {
@@ -34,51 +34,51 @@ ScenePage::~ScenePage() {
 }
 
 void ScenePage::BuildControls() {
-    Panel1 = new VideoPanel(this);
-    TrackBar1 = MakeTrackBar(0, 0, 0, this);
+    videoPanel = new VideoPanel(this);
+    positionBar = MakeTrackBar(0, 0, 0, this);
 
-    Panel2 = new QWidget(this);
-    BitBtn3 = new QPushButton(tr("Play"), Panel2);
-    BitBtn4 = new QPushButton(tr("Pause"), Panel2);
-    SpeedGroup = new QGroupBox(tr("Speed"), Panel2);
-    Edit1 = MakeNumberBox(SpeedGroup);
-    TrackBar4 = MakeTrackBar(1, 16, 10, SpeedGroup);
-    VolumeGroup = new QGroupBox(tr("Volume"), Panel2);
-    Edit2 = MakeNumberBox(VolumeGroup);
-    TrackBar5 = MakeTrackBar(0, 100, 100, VolumeGroup);
+    controlStrip = new QWidget(this);
+    playButton = new QPushButton(tr("Play"), controlStrip);
+    pauseButton = new QPushButton(tr("Pause"), controlStrip);
+    speedGroup = new QGroupBox(tr("Speed"), controlStrip);
+    speedBox = MakeNumberBox(speedGroup);
+    speedBar = MakeTrackBar(1, 16, 10, speedGroup);
+    volumeGroup = new QGroupBox(tr("Volume"), controlStrip);
+    volumeBox = MakeNumberBox(volumeGroup);
+    volumeBar = MakeTrackBar(0, 100, 100, volumeGroup);
 
-    auto* speedRow = new QHBoxLayout(SpeedGroup);
-    speedRow->addWidget(Edit1);
-    speedRow->addWidget(TrackBar4, 1);
-    auto* volumeRow = new QHBoxLayout(VolumeGroup);
-    volumeRow->addWidget(Edit2);
-    volumeRow->addWidget(TrackBar5, 1);
-    auto* strip = new QHBoxLayout(Panel2);
+    auto* speedRow = new QHBoxLayout(speedGroup);
+    speedRow->addWidget(speedBox);
+    speedRow->addWidget(speedBar, 1);
+    auto* volumeRow = new QHBoxLayout(volumeGroup);
+    volumeRow->addWidget(volumeBox);
+    volumeRow->addWidget(volumeBar, 1);
+    auto* strip = new QHBoxLayout(controlStrip);
     strip->setContentsMargins(4, 2, 4, 2);
-    strip->addWidget(BitBtn3);
-    strip->addWidget(BitBtn4);
-    strip->addWidget(SpeedGroup, 1);
-    strip->addWidget(VolumeGroup, 1);
+    strip->addWidget(playButton);
+    strip->addWidget(pauseButton);
+    strip->addWidget(speedGroup, 1);
+    strip->addWidget(volumeGroup, 1);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    column->addWidget(Panel1, 1);
-    column->addWidget(TrackBar1);
-    column->addWidget(Panel2);
+    column->addWidget(videoPanel, 1);
+    column->addWidget(positionBar);
+    column->addWidget(controlStrip);
 
-    PopupMenu2 = new QMenu(this);
-    Normalspeed1 = PopupMenu2->addAction(tr("Normal speed"));
-    UseContextMenu(PopupMenu2, {SpeedGroup, Edit1, TrackBar4});
-    PopupMenu3 = new QMenu(this);
-    Mute1 = PopupMenu3->addAction(tr("Mute"));
-    PopupMenu3->addSeparator();
-    Maximum1 = PopupMenu3->addAction(tr("Maximum"));
-    UseContextMenu(PopupMenu3, {VolumeGroup, Edit2, TrackBar5});
+    speedMenu = new QMenu(this);
+    normalSpeedAction = speedMenu->addAction(tr("Normal speed"));
+    UseContextMenu(speedMenu, {speedGroup, speedBox, speedBar});
+    volumeMenu = new QMenu(this);
+    muteAction = volumeMenu->addAction(tr("Mute"));
+    volumeMenu->addSeparator();
+    maximumAction = volumeMenu->addAction(tr("Maximum"));
+    UseContextMenu(volumeMenu, {volumeGroup, volumeBox, volumeBar});
 
     // A hidden child until the main window places it under the pages; it goes with the page.
-    StatusBar1 = new StatusPanels({{200}, {200}, {200, true}, {50}}, this);
-    StatusBar1->hide();
+    statusBar = new StatusPanels({{200}, {200}, {200, true}, {50}}, this);
+    statusBar->hide();
 }
 
 void ScenePage::PlayScene() {
@@ -93,25 +93,25 @@ void ScenePage::PlayScene() {
         return;
     }
     if (state_.SceneGraphReady) {
-        ReleasePlaybackGraph(sceneGraph_, *Panel1);
+        ReleasePlaybackGraph(sceneGraph_, *videoPanel);
         state_.SceneGraphReady = false;
     }
-    if (!BuildPlaybackGraph(sceneGraph_, state_.SceneVideoFile, *Panel1, state_.SceneGraphReady, state_.ScenePaused,
+    if (!BuildPlaybackGraph(sceneGraph_, state_.SceneVideoFile, *videoPanel, state_.SceneGraphReady, state_.ScenePaused,
                             dialogs_, volume_))
         return;
 
     // A bar clamped by a shorter clip's maximum is not the user's move: the new clip plays from its start.
     const bool seekEnabled = state_.SeekEnabled;
     state_.SeekEnabled = false;
-    TrackBar1->setMaximum(TenthsOfGraphTime(sceneGraph_->Duration()));
+    positionBar->setMaximum(TenthsOfGraphTime(sceneGraph_->Duration()));
     state_.SeekEnabled = seekEnabled;
-    StatusBar1->setPanelText(0, QStringLiteral("Duration: ") + NumberText(TrackBar1->maximum() * 0.1) +
+    statusBar->setPanelText(0, QStringLiteral("Duration: ") + NumberText(positionBar->maximum() * 0.1) +
                                     QStringLiteral(" sec"));
 
-    const double rate = SpeedRate(TrackBar4->value());
-    Edit1->setText(NumberText(rate));
+    const double rate = SpeedRate(speedBar->value());
+    speedBox->setText(NumberText(rate));
     sceneGraph_->SetRate(rate);
-    volume_.SetLevel(VolumeLevel(TrackBar5->value()));
+    volume_.SetLevel(VolumeLevel(volumeBar->value()));
 }
 
 void ScenePage::PauseScene() {
@@ -122,7 +122,7 @@ void ScenePage::PauseScene() {
 
 void ScenePage::StopScene() {
     if (state_.SceneGraphReady) {
-        ReleasePlaybackGraph(sceneGraph_, *Panel1);
+        ReleasePlaybackGraph(sceneGraph_, *videoPanel);
         state_.SceneGraphReady = false;
     }
     state_.ScenePaused = false;
@@ -132,8 +132,8 @@ void ScenePage::ShowPosition() {
     if (!state_.SceneGraphReady) return;
     const std::int64_t position = sceneGraph_->CurrentPosition();
     state_.SeekEnabled = false;
-    TrackBar1->setValue(TenthsOfGraphTime(position));
-    StatusBar1->setPanelText(1, QStringLiteral("Position: ") + NumberText(TrackBar1->value() * 0.1));
+    positionBar->setValue(TenthsOfGraphTime(position));
+    statusBar->setPanelText(1, QStringLiteral("Position: ") + NumberText(positionBar->value() * 0.1));
     state_.SeekEnabled = true;
 }
 
@@ -142,7 +142,7 @@ void ScenePage::SeekToBar() {
     state_.ScenePaused = true;
     if (!sceneGraph_) return;
     sceneGraph_->Pause();
-    sceneGraph_->SetPositions(GraphTimeOfTenths(TrackBar1->value()));
+    sceneGraph_->SetPositions(GraphTimeOfTenths(positionBar->value()));
 }
 
 void ScenePage::ApplySpeed() {
@@ -150,29 +150,29 @@ void ScenePage::ApplySpeed() {
         sceneGraph_->Pause();
         state_.ScenePaused = true;
     }
-    Edit1->setText(NumberText(SpeedRate(TrackBar4->value())));
+    speedBox->setText(NumberText(SpeedRate(speedBar->value())));
     // Left clear on purpose: the next Play rebuilds the graph and starts the clip at the new rate.
     state_.ScenePaused = false;
 }
 
 void ScenePage::SetNormalSpeed() {
-    TrackBar4->setValue(10);
+    speedBar->setValue(10);
     PlayScene();
 }
 
 void ScenePage::ApplyVolume() {
-    const int percent = TrackBar5->value();
+    const int percent = volumeBar->value();
     volume_.SetLevel(VolumeLevel(percent));
-    Edit2->setText(IntegerText(percent));
+    volumeBox->setText(IntegerText(percent));
     emit volumeChanged(percent);
 }
 
-void ScenePage::Mute() { TrackBar5->setValue(0); }
+void ScenePage::Mute() { volumeBar->setValue(0); }
 
-void ScenePage::SetMaximumVolume() { TrackBar5->setValue(100); }
+void ScenePage::SetMaximumVolume() { volumeBar->setValue(100); }
 
 void ScenePage::FitVideo() {
-    if (state_.SceneGraphReady) Panel1->update();
+    if (state_.SceneGraphReady) videoPanel->update();
 }
 
 }  // namespace orvanta

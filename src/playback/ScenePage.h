@@ -1,7 +1,7 @@
 #pragma once
-// The page "Scene video": the scene's clip (AppState::SceneVideoFile) played into Panel1, with the
+// The page "Scene video": the scene's clip (AppState::SceneVideoFile) played into videoPanel, with the
 // position bar, Play and Pause, the speed and the program's volume. The main window puts the page
-// into its tab and StatusBar1 at its bottom, and calls the handlers below by name.
+// into its tab and statusBar at its bottom, and calls the handlers below by name.
 #include "platform/Dialogs.h"
 #include "platform/StatusPanels.h"
 #include "playback/OutputVolume.h"
@@ -28,24 +28,24 @@ public:
     ScenePage(AppState& state, Dialogs& dialogs, QWidget* parent = nullptr);
     ~ScenePage() override;  // releases the graph
 
-    VideoPanel* Panel1;
-    QSlider* TrackBar1;  // position in tenths of a second
-    QWidget* Panel2;     // the control strip
-    QPushButton* BitBtn3;  // "Play"
-    QPushButton* BitBtn4;  // "Pause"
-    QGroupBox* SpeedGroup;
-    QLineEdit* Edit1;     // the speed factor, display only
-    QSlider* TrackBar4;   // speed 1..16
-    QGroupBox* VolumeGroup;
-    QLineEdit* Edit2;     // the volume number, display only
-    QSlider* TrackBar5;   // volume 0..100
-    QMenu* PopupMenu2;
-    QAction* Normalspeed1;
-    QMenu* PopupMenu3;
-    QAction* Mute1;
-    QAction* Maximum1;
+    VideoPanel* videoPanel;
+    QSlider* positionBar;  // position in tenths of a second
+    QWidget* controlStrip;     // the control strip
+    QPushButton* playButton;  // "Play"
+    QPushButton* pauseButton;  // "Pause"
+    QGroupBox* speedGroup;
+    QLineEdit* speedBox;     // the speed factor, display only
+    QSlider* speedBar;   // speed 1..16
+    QGroupBox* volumeGroup;
+    QLineEdit* volumeBox;     // the volume number, display only
+    QSlider* volumeBar;   // volume 0..100
+    QMenu* speedMenu;
+    QAction* normalSpeedAction;
+    QMenu* volumeMenu;
+    QAction* muteAction;
+    QAction* maximumAction;
     // Created here, placed by the main window (it is not part of this page's layout).
-    StatusPanels* StatusBar1;
+    StatusPanels* statusBar;
 
     // The program's sound level, which the source page's graph shares.
     OutputVolume& Volume() { return volume_; }

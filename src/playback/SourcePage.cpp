@@ -26,10 +26,10 @@ QString WholeSecondsText(int tenths) { return FormatDuration(static_cast<std::in
 SourcePage::SourcePage(AppState& state, Dialogs& dialogs, const SceneGrid& grid, QWidget* parent)
     : QWidget(parent), state_(state), dialogs_(dialogs), grid_(grid) {
     BuildControls();
-    connect(BitBtn7, &QPushButton::clicked, this, &SourcePage::PlaySource);
-    connect(BitBtn8, &QPushButton::clicked, this, &SourcePage::PauseSource);
-    connect(TrackBar3, &QSlider::valueChanged, this, &SourcePage::SeekToBar);
-    connect(TrackBar6, &QSlider::valueChanged, this, &SourcePage::ApplyVolume);
+    connect(playButton, &QPushButton::clicked, this, &SourcePage::PlaySource);
+    connect(pauseButton, &QPushButton::clicked, this, &SourcePage::PauseSource);
+    connect(positionBar, &QSlider::valueChanged, this, &SourcePage::SeekToBar);
+    connect(volumeBar, &QSlider::valueChanged, this, &SourcePage::ApplyVolume);
 }
 
 SourcePage::~SourcePage() {
@@ -37,42 +37,42 @@ SourcePage::~SourcePage() {
 }
 
 void SourcePage::BuildControls() {
-    Panel4 = new VideoPanel(this);
-    TrackBar3 = MakeTrackBar(0, 0, 0, this);
+    videoPanel = new VideoPanel(this);
+    positionBar = MakeTrackBar(0, 0, 0, this);
 
-    Panel5 = new QWidget(this);
-    BitBtn7 = new QPushButton(tr("Play"), Panel5);
-    BitBtn8 = new QPushButton(tr("Pause"), Panel5);
-    VolumeGroup = new QGroupBox(tr("Volume"), Panel5);
-    Edit3 = MakeNumberBox(VolumeGroup);
-    TrackBar6 = MakeTrackBar(0, 100, 100, VolumeGroup);
+    controlStrip = new QWidget(this);
+    playButton = new QPushButton(tr("Play"), controlStrip);
+    pauseButton = new QPushButton(tr("Pause"), controlStrip);
+    volumeGroup = new QGroupBox(tr("Volume"), controlStrip);
+    volumeBox = MakeNumberBox(volumeGroup);
+    volumeBar = MakeTrackBar(0, 100, 100, volumeGroup);
 
-    auto* volumeRow = new QHBoxLayout(VolumeGroup);
-    volumeRow->addWidget(Edit3);
-    volumeRow->addWidget(TrackBar6, 1);
-    auto* strip = new QHBoxLayout(Panel5);
+    auto* volumeRow = new QHBoxLayout(volumeGroup);
+    volumeRow->addWidget(volumeBox);
+    volumeRow->addWidget(volumeBar, 1);
+    auto* strip = new QHBoxLayout(controlStrip);
     strip->setContentsMargins(4, 2, 4, 2);
-    strip->addWidget(BitBtn7);
-    strip->addWidget(BitBtn8);
-    strip->addWidget(VolumeGroup, 1);
+    strip->addWidget(playButton);
+    strip->addWidget(pauseButton);
+    strip->addWidget(volumeGroup, 1);
     strip->addStretch(1);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    column->addWidget(Panel4, 1);
-    column->addWidget(TrackBar3);
-    column->addWidget(Panel5);
+    column->addWidget(videoPanel, 1);
+    column->addWidget(positionBar);
+    column->addWidget(controlStrip);
 
-    PopupMenu3 = new QMenu(this);
-    Mute1 = PopupMenu3->addAction(tr("Mute"));
-    PopupMenu3->addSeparator();
-    Maximum1 = PopupMenu3->addAction(tr("Maximum"));
-    UseContextMenu(PopupMenu3, {VolumeGroup, Edit3, TrackBar6});
+    volumeMenu = new QMenu(this);
+    muteAction = volumeMenu->addAction(tr("Mute"));
+    volumeMenu->addSeparator();
+    maximumAction = volumeMenu->addAction(tr("Maximum"));
+    UseContextMenu(volumeMenu, {volumeGroup, volumeBox, volumeBar});
 
     // A hidden child until the main window places it under the pages; it goes with the page.
-    StatusBar4 = new StatusPanels({{200}, {200}, {200, true}, {50}}, this);
-    StatusBar4->hide();
+    statusBar = new StatusPanels({{200}, {200}, {200, true}, {50}}, this);
+    statusBar->hide();
 }
 
 void SourcePage::PlaySource() {
@@ -89,9 +89,9 @@ void SourcePage::PlaySource() {
     if (std::optional<QString> located = LocateSourceVideo(recorded, state_.DatabasePath, sourceLocations_)) {
         candidate = *located;
     } else {
-        const std::optional<QString> picked = dialogs_.OpenFileName(openDialog2FileName_);
+        const std::optional<QString> picked = dialogs_.OpenFileName(lastPickedSource_);
         if (!picked) return;
-        openDialog2FileName_ = *picked;
+        lastPickedSource_ = *picked;
         candidate = *picked;
         sourceLocations_.Add(recorded, candidate);
     }
@@ -101,19 +101,19 @@ void SourcePage::PlaySource() {
     }
 
     if (state_.SourceGraphReady) {
-        ReleasePlaybackGraph(sourceGraph_, *Panel4);
+        ReleasePlaybackGraph(sourceGraph_, *videoPanel);
         state_.SourceGraphReady = false;
     }
-    if (!BuildPlaybackGraph(sourceGraph_, candidate, *Panel4, state_.SourceGraphReady, state_.SourcePaused,
+    if (!BuildPlaybackGraph(sourceGraph_, candidate, *videoPanel, state_.SourceGraphReady, state_.SourcePaused,
                             dialogs_, *volume_))
         return;
 
     // A bar clamped by a shorter video's maximum is not the user's move: it must not seek.
     const bool seekEnabled = state_.SeekEnabled;
     state_.SeekEnabled = false;
-    TrackBar3->setMaximum(TenthsOfGraphTime(sourceGraph_->Duration()));
+    positionBar->setMaximum(TenthsOfGraphTime(sourceGraph_->Duration()));
     state_.SeekEnabled = seekEnabled;
-    StatusBar4->setPanelText(0, QStringLiteral("Duration: ") + WholeSecondsText(TrackBar3->maximum()));
+    statusBar->setPanelText(0, QStringLiteral("Duration: ") + WholeSecondsText(positionBar->maximum()));
 
     sourceGraph_->SetPositions(SeekTargetOfSeconds(PositionSeconds(grid_.Cell(SceneColumn::Position, row))));
 }
@@ -126,7 +126,7 @@ void SourcePage::PauseSource() {
 
 void SourcePage::StopSource() {
     if (state_.SourceGraphReady) {
-        ReleasePlaybackGraph(sourceGraph_, *Panel4);
+        ReleasePlaybackGraph(sourceGraph_, *videoPanel);
         state_.SourceGraphReady = false;
     }
     state_.SourcePaused = false;
@@ -136,8 +136,8 @@ void SourcePage::ShowPosition() {
     if (!state_.SourceGraphReady) return;
     const std::int64_t position = sourceGraph_->CurrentPosition();
     state_.SeekEnabled = false;
-    TrackBar3->setValue(TenthsOfGraphTime(position));
-    StatusBar4->setPanelText(1, QStringLiteral("Position: ") + WholeSecondsText(TrackBar3->value()));
+    positionBar->setValue(TenthsOfGraphTime(position));
+    statusBar->setPanelText(1, QStringLiteral("Position: ") + WholeSecondsText(positionBar->value()));
     state_.SeekEnabled = true;
 }
 
@@ -146,19 +146,19 @@ void SourcePage::SeekToBar() {
     state_.SourcePaused = true;
     if (!sourceGraph_) return;
     sourceGraph_->Pause();
-    sourceGraph_->SetPositions(GraphTimeOfTenths(TrackBar3->value()));
+    sourceGraph_->SetPositions(GraphTimeOfTenths(positionBar->value()));
 }
 
 void SourcePage::ApplyVolume() {
-    const int percent = TrackBar6->value();
-    Edit3->setText(IntegerText(percent));
+    const int percent = volumeBar->value();
+    volumeBox->setText(IntegerText(percent));
     emit volumeMoved(percent);
 }
 
 void SourcePage::ClearSourceLocations() { sourceLocations_.Clear(); }
 
 void SourcePage::FitVideo() {
-    if (state_.SourceGraphReady) Panel4->update();
+    if (state_.SourceGraphReady) videoPanel->update();
 }
 
 }  // namespace orvanta

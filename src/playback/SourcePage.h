@@ -1,5 +1,5 @@
 #pragma once
-// The page "Source video": the long video the active scene was cut from, played into Panel4 from
+// The page "Source video": the long video the active scene was cut from, played into videoPanel from
 // the scene's position. The source video is found from the scene's File value (the current row
 // of the scenes list at Play time): as recorded, beside the database, where the user located it
 // before (SourceLocations), or by asking the user.
@@ -31,19 +31,19 @@ public:
     SourcePage(AppState& state, Dialogs& dialogs, const SceneGrid& grid, QWidget* parent = nullptr);
     ~SourcePage() override;  // releases the graph
 
-    VideoPanel* Panel4;
-    QSlider* TrackBar3;    // position in tenths of a second
-    QWidget* Panel5;       // the control strip
-    QPushButton* BitBtn7;  // "Play"
-    QPushButton* BitBtn8;  // "Pause"
-    QGroupBox* VolumeGroup;
-    QLineEdit* Edit3;    // the volume number, display only
-    QSlider* TrackBar6;  // volume 0..100, the mirror of the scene page's bar
-    QMenu* PopupMenu3;   // "Mute", "Maximum": they act on the scene page's volume bar
-    QAction* Mute1;
-    QAction* Maximum1;
+    VideoPanel* videoPanel;
+    QSlider* positionBar;    // position in tenths of a second
+    QWidget* controlStrip;       // the control strip
+    QPushButton* playButton;  // "Play"
+    QPushButton* pauseButton;  // "Pause"
+    QGroupBox* volumeGroup;
+    QLineEdit* volumeBox;    // the volume number, display only
+    QSlider* volumeBar;  // volume 0..100, the mirror of the scene page's bar
+    QMenu* volumeMenu;   // "Mute", "Maximum": they act on the scene page's volume bar
+    QAction* muteAction;
+    QAction* maximumAction;
     // Created here, placed by the main window (it is not part of this page's layout).
-    StatusPanels* StatusBar4;
+    StatusPanels* statusBar;
 
     // The program's sound level the graph plays at (the scene page's); a level of its own until set.
     void SetOutputVolume(OutputVolume& volume) { volume_ = &volume; }
@@ -76,7 +76,7 @@ private:
     OutputVolume ownVolume_;
     OutputVolume* volume_ = &ownVolume_;
     SourceLocations sourceLocations_;
-    QString openDialog2FileName_;  // the dialog proposes the file picked last
+    QString lastPickedSource_;  // the dialog proposes the file picked last
     std::unique_ptr<PlaybackGraph> sourceGraph_;
 };
 

@@ -31,73 +31,73 @@ SceneDescriptionWindow::SceneDescriptionWindow(AppState& state, Dialogs& dialogs
     move(800, 0);
     resize(439, 482);
 
-    ValueListEditor1 = new QTableWidget(kRows, 2, this);
-    ValueListEditor1->setObjectName(QStringLiteral("ValueListEditor1"));
-    ValueListEditor1->setHorizontalHeaderLabels({QStringLiteral("Key"), QStringLiteral("Value")});
-    ValueListEditor1->verticalHeader()->hide();
-    ValueListEditor1->setColumnWidth(0, 78);
-    ValueListEditor1->setColumnWidth(1, 355);
-    ValueListEditor1->horizontalHeader()->setStretchLastSection(true);
-    ValueListEditor1->setFixedHeight(273);
+    valueEditor = new QTableWidget(kRows, 2, this);
+    valueEditor->setObjectName(QStringLiteral("valueEditor"));
+    valueEditor->setHorizontalHeaderLabels({QStringLiteral("Key"), QStringLiteral("Value")});
+    valueEditor->verticalHeader()->hide();
+    valueEditor->setColumnWidth(0, 78);
+    valueEditor->setColumnWidth(1, 355);
+    valueEditor->horizontalHeader()->setStretchLastSection(true);
+    valueEditor->setFixedHeight(273);
     // The thirteen rows and the title fit the design height without a scroll bar.
-    ValueListEditor1->verticalHeader()->setMinimumSectionSize(18);
-    ValueListEditor1->verticalHeader()->setDefaultSectionSize(19);
-    ValueListEditor1->horizontalHeader()->setFixedHeight(22);
-    ValueListEditor1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    ValueListEditor1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ValueListEditor1->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    valueEditor->verticalHeader()->setMinimumSectionSize(18);
+    valueEditor->verticalHeader()->setDefaultSectionSize(19);
+    valueEditor->horizontalHeader()->setFixedHeight(22);
+    valueEditor->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    valueEditor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    valueEditor->setEditTriggers(QAbstractItemView::AllEditTriggers);
     for (int r = 0; r < kRows; ++r) {
         auto* key = new QTableWidgetItem(QString::fromLatin1(kKeys[r]));
         key->setFlags(Qt::ItemIsEnabled);  // keys are not editable
-        ValueListEditor1->setItem(r, 0, key);
-        ValueListEditor1->setItem(r, 1, new QTableWidgetItem());
+        valueEditor->setItem(r, 0, key);
+        valueEditor->setItem(r, 1, new QTableWidgetItem());
     }
 
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    descriptionEdit = new QPlainTextEdit(this);
+    descriptionEdit->setObjectName(QStringLiteral("descriptionEdit"));
+    descriptionEdit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    descriptionEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     auto* panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setObjectName(QStringLiteral("buttonPanel"));
     panel->setFixedHeight(45);
     auto* buttons = new QHBoxLayout(panel);
     buttons->setContentsMargins(3, 3, 3, 3);
-    BitBtn1 = new QPushButton(QStringLiteral("Save changes"), panel);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setFixedSize(100, 39);
-    BitBtn2 = new QPushButton(QStringLiteral("Delete record"), panel);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn2->setFixedSize(100, 39);
-    buttons->addWidget(BitBtn1);
+    saveButton = new QPushButton(QStringLiteral("Save changes"), panel);
+    saveButton->setObjectName(QStringLiteral("saveButton"));
+    saveButton->setFixedSize(100, 39);
+    deleteButton = new QPushButton(QStringLiteral("Delete record"), panel);
+    deleteButton->setObjectName(QStringLiteral("deleteButton"));
+    deleteButton->setFixedSize(100, 39);
+    buttons->addWidget(saveButton);
     buttons->addStretch(1);
-    buttons->addWidget(BitBtn2);
-    connect(BitBtn1, &QPushButton::clicked, this, &SceneDescriptionWindow::SaveChanges);
-    connect(BitBtn2, &QPushButton::clicked, this, &SceneDescriptionWindow::DeleteScene);
+    buttons->addWidget(deleteButton);
+    connect(saveButton, &QPushButton::clicked, this, &SceneDescriptionWindow::SaveChanges);
+    connect(deleteButton, &QPushButton::clicked, this, &SceneDescriptionWindow::DeleteScene);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(ValueListEditor1);
-    layout->addWidget(Memo1, 1);
+    layout->addWidget(valueEditor);
+    layout->addWidget(descriptionEdit, 1);
     layout->addWidget(panel);
 }
 
-QString SceneDescriptionWindow::Value(int row) const { return ValueListEditor1->item(row - 1, 1)->text(); }
+QString SceneDescriptionWindow::Value(int row) const { return valueEditor->item(row - 1, 1)->text(); }
 
-void SceneDescriptionWindow::SetValue(int row, const QString& text) { ValueListEditor1->item(row - 1, 1)->setText(text); }
+void SceneDescriptionWindow::SetValue(int row, const QString& text) { valueEditor->item(row - 1, 1)->setText(text); }
 
 void SceneDescriptionWindow::FillFromCurrentRow() {
     const SceneGrid& grid = list_.Grid();
     const int row = grid.CurrentRow();
-    Memo1->setPlainText(grid.Cell(SceneColumn::Description, row));
+    descriptionEdit->setPlainText(grid.Cell(SceneColumn::Description, row));
     for (int r = 1; r <= kRows; ++r) SetValue(r, grid.Cell(ColumnOfRow(r), row));
     activeId_ = grid.Cell(SceneColumn::Id, row);
     hasScene_ = true;
 }
 
 void SceneDescriptionWindow::Clear() {
-    Memo1->clear();
+    descriptionEdit->clear();
     for (int r = 1; r <= kRows; ++r) SetValue(r, QString());
     activeId_.clear();
     hasScene_ = false;
@@ -110,7 +110,7 @@ void SceneDescriptionWindow::SaveChanges() {
         return;
     }
     // The memo's lines are stored joined with CR LF, as the description column holds them.
-    QString description = Memo1->toPlainText();
+    QString description = descriptionEdit->toPlainText();
     description.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     const SceneEdit edit{Value(2), Value(3), Value(4), Value(5),  Value(6),  Value(7),   Value(8),
                          Value(9), Value(10), Value(11), Value(12), Value(13), description};

@@ -26,10 +26,10 @@ public:
     QString Value(int row) const;  // row 1..13 of the value list
     void SetValue(int row, const QString& text);
 
-    QTableWidget* ValueListEditor1;
-    QPlainTextEdit* Memo1;
-    QPushButton* BitBtn1;  // Save changes
-    QPushButton* BitBtn2;  // Delete record
+    QTableWidget* valueEditor;
+    QPlainTextEdit* descriptionEdit;
+    QPushButton* saveButton;  // Save changes
+    QPushButton* deleteButton;  // Delete record
 
 public slots:
     void SaveChanges();

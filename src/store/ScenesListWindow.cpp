@@ -25,49 +25,49 @@ ScenesListWindow::ScenesListWindow(AppState& state, Dialogs& dialogs, SceneGrid&
     resize(1118, 301);
 
     model_ = new SceneGridModel(grid_, this);
-    StringGrid1 = new QTableView(this);
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-    StringGrid1->setModel(model_);
-    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
-    StringGrid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
-    StringGrid1->verticalHeader()->hide();
-    StringGrid1->verticalHeader()->setDefaultSectionSize(18);
-    StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    StringGrid1->horizontalHeader()->setHighlightSections(false);
-    StringGrid1->setWordWrap(false);
-    StringGrid1->setShowGrid(true);
-    for (int c = 0; c < SceneGrid::kColumns; ++c) StringGrid1->setColumnWidth(c, SceneGrid::Widths()[static_cast<size_t>(c)]);
-    StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    sceneTable = new QTableView(this);
+    sceneTable->setObjectName(QStringLiteral("sceneTable"));
+    sceneTable->setModel(model_);
+    sceneTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    sceneTable->setSelectionBehavior(QAbstractItemView::SelectItems);
+    sceneTable->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    sceneTable->verticalHeader()->hide();
+    sceneTable->verticalHeader()->setDefaultSectionSize(18);
+    sceneTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    sceneTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    sceneTable->horizontalHeader()->setHighlightSections(false);
+    sceneTable->setWordWrap(false);
+    sceneTable->setShowGrid(true);
+    for (int c = 0; c < SceneGrid::kColumns; ++c) sceneTable->setColumnWidth(c, SceneGrid::Widths()[static_cast<size_t>(c)]);
+    sceneTable->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    PopupMenu1 = new QMenu(this);
-    SortItems = new QActionGroup(this);
-    SortItems->setExclusive(true);
-    Sortbyid1 = AddSortItem(QStringLiteral("Sort by Id"), SortKey::Id);
-    Sortbyscene1 = AddSortItem(QStringLiteral("Sort by Scene"), SortKey::Scene);
-    Sortbypriority1 = AddSortItem(QStringLiteral("Sort by Priority"), SortKey::Priority);
-    SortbyDateTime1 = AddSortItem(QStringLiteral("Sort by Date, Time"), SortKey::DateTime);
-    SortbyTime1 = AddSortItem(QStringLiteral("Sort by Time"), SortKey::Time);
-    SortbyLocation1 = AddSortItem(QStringLiteral("Sort by Location"), SortKey::Location);
-    SortbyPersons1 = AddSortItem(QStringLiteral("Sort by Persons"), SortKey::Persons);
-    SortbyFilePosition1 = AddSortItem(QStringLiteral("Sort by File, Position"), SortKey::FilePosition);
-    SortbyDuration1 = AddSortItem(QStringLiteral("Sort by Duration"), SortKey::Duration);
-    Sortbyid1->setChecked(true);
-    connect(StringGrid1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { PopupMenu1->popup(StringGrid1->viewport()->mapToGlobal(at)); });
+    sortMenu = new QMenu(this);
+    sortItems = new QActionGroup(this);
+    sortItems->setExclusive(true);
+    sortById = AddSortItem(QStringLiteral("Sort by Id"), SortKey::Id);
+    sortByScene = AddSortItem(QStringLiteral("Sort by Scene"), SortKey::Scene);
+    sortByPriority = AddSortItem(QStringLiteral("Sort by Priority"), SortKey::Priority);
+    sortByDateTime = AddSortItem(QStringLiteral("Sort by Date, Time"), SortKey::DateTime);
+    sortByTime = AddSortItem(QStringLiteral("Sort by Time"), SortKey::Time);
+    sortByLocation = AddSortItem(QStringLiteral("Sort by Location"), SortKey::Location);
+    sortByPersons = AddSortItem(QStringLiteral("Sort by Persons"), SortKey::Persons);
+    sortByFilePosition = AddSortItem(QStringLiteral("Sort by File, Position"), SortKey::FilePosition);
+    sortByDuration = AddSortItem(QStringLiteral("Sort by Duration"), SortKey::Duration);
+    sortById->setChecked(true);
+    connect(sceneTable, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { sortMenu->popup(sceneTable->viewport()->mapToGlobal(at)); });
 
-    connect(StringGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    connect(sceneTable->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) {
                 if (current.isValid()) OnViewCurrentChanged(current.row(), current.column());
             });
     // A click on the cell that is already current still shows its text, as any click does.
-    connect(StringGrid1, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+    connect(sceneTable, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (index.isValid() && index.row() + 1 == grid_.CurrentRow() && index.column() == currentColumn_) ActivateCurrentRow();
     });
 
     auto* panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setObjectName(QStringLiteral("buttonPanel"));
     panel->setFixedHeight(45);
     auto* buttons = new QHBoxLayout(panel);
     buttons->setContentsMargins(4, 4, 4, 4);
@@ -79,32 +79,32 @@ ScenesListWindow::ScenesListWindow(AppState& state, Dialogs& dialogs, SceneGrid&
         buttons->addWidget(b);
         return b;
     };
-    BitBtn1 = makeButton(QStringLiteral("First"), "BitBtn1");
-    BitBtn2 = makeButton(QStringLiteral("Previous"), "BitBtn2");
-    BitBtn3 = makeButton(QStringLiteral("View info"), "BitBtn3");
-    BitBtn6 = makeButton(QStringLiteral("Show map"), "BitBtn6");
-    BitBtn4 = makeButton(QStringLiteral("Next"), "BitBtn4");
-    BitBtn5 = makeButton(QStringLiteral("Last"), "BitBtn5");
-    connect(BitBtn1, &QPushButton::clicked, this, &ScenesListWindow::GoToFirstRow);
-    connect(BitBtn2, &QPushButton::clicked, this, &ScenesListWindow::GoToPreviousRow);
-    connect(BitBtn4, &QPushButton::clicked, this, &ScenesListWindow::GoToNextRow);
-    connect(BitBtn5, &QPushButton::clicked, this, &ScenesListWindow::GoToLastRow);
-    connect(BitBtn3, &QPushButton::clicked, this, &ScenesListWindow::ViewInfoRequested);
-    connect(BitBtn6, &QPushButton::clicked, this, &ScenesListWindow::ShowMapRequested);
+    firstButton = makeButton(QStringLiteral("First"), "firstButton");
+    previousButton = makeButton(QStringLiteral("Previous"), "previousButton");
+    viewInfoButton = makeButton(QStringLiteral("View info"), "viewInfoButton");
+    showMapButton = makeButton(QStringLiteral("Show map"), "showMapButton");
+    nextButton = makeButton(QStringLiteral("Next"), "nextButton");
+    lastButton = makeButton(QStringLiteral("Last"), "lastButton");
+    connect(firstButton, &QPushButton::clicked, this, &ScenesListWindow::GoToFirstRow);
+    connect(previousButton, &QPushButton::clicked, this, &ScenesListWindow::GoToPreviousRow);
+    connect(nextButton, &QPushButton::clicked, this, &ScenesListWindow::GoToNextRow);
+    connect(lastButton, &QPushButton::clicked, this, &ScenesListWindow::GoToLastRow);
+    connect(viewInfoButton, &QPushButton::clicked, this, &ScenesListWindow::ViewInfoRequested);
+    connect(showMapButton, &QPushButton::clicked, this, &ScenesListWindow::ShowMapRequested);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
-    statusText_ = new QLabel(StatusBar1);
+    statusBar = new QStatusBar(this);
+    statusBar->setObjectName(QStringLiteral("statusBar"));
+    statusBar->setSizeGripEnabled(false);
+    statusText_ = new QLabel(statusBar);
     statusText_->setMinimumWidth(50);
-    StatusBar1->addWidget(statusText_, 1);
+    statusBar->addWidget(statusText_, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(StringGrid1, 1);
+    layout->addWidget(sceneTable, 1);
     layout->addWidget(panel);
-    layout->addWidget(StatusBar1);
+    layout->addWidget(statusBar);
 
     state_.SelectedRow = -1;
 }
@@ -112,10 +112,10 @@ ScenesListWindow::ScenesListWindow(AppState& state, Dialogs& dialogs, SceneGrid&
 ScenesListWindow::~ScenesListWindow() = default;
 
 QAction* ScenesListWindow::AddSortItem(const QString& caption, SortKey key) {
-    QAction* item = PopupMenu1->addAction(caption);
+    QAction* item = sortMenu->addAction(caption);
     item->setCheckable(true);
     item->setData(static_cast<int>(key));
-    SortItems->addAction(item);
+    sortItems->addAction(item);
     // Mark the item, then re-read in its order.
     connect(item, &QAction::triggered, this, [this, item] {
         item->setChecked(true);
@@ -125,7 +125,7 @@ QAction* ScenesListWindow::AddSortItem(const QString& caption, SortKey key) {
 }
 
 SortKey ScenesListWindow::MarkedSortKey() const {
-    const QAction* marked = SortItems->checkedAction();
+    const QAction* marked = sortItems->checkedAction();
     return marked ? static_cast<SortKey>(marked->data().toInt()) : SortKey::Id;
 }
 
@@ -216,8 +216,8 @@ void ScenesListWindow::SyncViewToGrid() {
     if (!grid_.HasDataRows()) return;
     syncing_ = true;
     const QModelIndex index = model_->index(grid_.CurrentRow() - 1, currentColumn_);
-    StringGrid1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    StringGrid1->scrollTo(index);
+    sceneTable->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    sceneTable->scrollTo(index);
     syncing_ = false;
 }
 

@@ -59,25 +59,25 @@ public:
     // The data row whose Id cell is `id`, or 0.
     int RowOfId(const QString& id) const;
 
-    QTableView* StringGrid1;
-    QStatusBar* StatusBar1;
-    QMenu* PopupMenu1;
-    QActionGroup* SortItems;
-    QAction* Sortbyid1;
-    QAction* Sortbyscene1;
-    QAction* Sortbypriority1;
-    QAction* SortbyDateTime1;
-    QAction* SortbyTime1;
-    QAction* SortbyLocation1;
-    QAction* SortbyPersons1;
-    QAction* SortbyFilePosition1;
-    QAction* SortbyDuration1;
-    QPushButton* BitBtn1;  // First
-    QPushButton* BitBtn2;  // Previous
-    QPushButton* BitBtn3;  // View info
-    QPushButton* BitBtn6;  // Show map
-    QPushButton* BitBtn4;  // Next
-    QPushButton* BitBtn5;  // Last
+    QTableView* sceneTable;
+    QStatusBar* statusBar;
+    QMenu* sortMenu;
+    QActionGroup* sortItems;
+    QAction* sortById;
+    QAction* sortByScene;
+    QAction* sortByPriority;
+    QAction* sortByDateTime;
+    QAction* sortByTime;
+    QAction* sortByLocation;
+    QAction* sortByPersons;
+    QAction* sortByFilePosition;
+    QAction* sortByDuration;
+    QPushButton* firstButton;  // First
+    QPushButton* previousButton;  // Previous
+    QPushButton* viewInfoButton;  // View info
+    QPushButton* showMapButton;  // Show map
+    QPushButton* nextButton;  // Next
+    QPushButton* lastButton;  // Last
 
 signals:
     void ViewInfoRequested();  // "View info"

@@ -28,24 +28,24 @@ class TablesPage : public QWidget {
     // The file of page `page` of the current table.
     QString PageFile(int page) const;
 
-    QScrollArea* ScrollBox2;
-    TableImage* Image2;
-    QSlider* TrackBar7;
-    QWidget* Panel7;
-    QPushButton* BitBtn9;
-    QPushButton* BitBtn10;
-    QPushButton* BitBtn11;
-    QPushButton* BitBtn12;
-    QGroupBox* Scale;
-    QComboBox* ComboBox2;
-    QGroupBox* GroupBox5;
-    QComboBox* ComboBox3;
-    QGroupBox* GroupBox6;
-    QComboBox* ComboBox4;
-    QGroupBox* GroupBox7;
-    QComboBox* ComboBox5;
+    QScrollArea* scrollArea;
+    TableImage* tableImage;
+    QSlider* pageBar;
+    QWidget* controlStrip;
+    QPushButton* firstButton;
+    QPushButton* previousButton;
+    QPushButton* nextButton;
+    QPushButton* lastButton;
+    QGroupBox* scaleGroup;
+    QComboBox* scaleBox;
+    QGroupBox* columnsGroup;
+    QComboBox* columnsBox;
+    QGroupBox* rowsGroup;
+    QComboBox* rowsBox;
+    QGroupBox* pagesGroup;
+    QComboBox* pagesBox;
     // This page's status bar (no panels); the main window places it and shows it with the page.
-    StatusPanels* StatusBar3;
+    StatusPanels* statusBar;
 
   public slots:
     void MakeTables();

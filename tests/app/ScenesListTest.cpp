@@ -135,16 +135,16 @@ TEST_F(ScenesList, OpenListsEveryRowAndActivatesRowOneInOrder) {
     EXPECT_EQ(QFile(state.SceneVideoFile).size(), QueryBytes(db, "select video from scenes where id=1").size());
     EXPECT_EQ(editor->Value(1), "1");
     EXPECT_EQ(editor->Value(6), grid.Cell(SceneColumn::Title, 1));
-    EXPECT_EQ(editor->Memo1->toPlainText(), QString(grid.Cell(SceneColumn::Description, 1)).replace("\r\n", "\n"));
+    EXPECT_EQ(editor->descriptionEdit->toPlainText(), QString(grid.Cell(SceneColumn::Description, 1)).replace("\r\n", "\n"));
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
 TEST_F(ScenesList, NavigationActivatesOnlyWhenTheRowMoves) {
     list->GoToNextRow();  // before any database: nothing
-    list->Sortbyscene1->trigger();
+    list->sortByScene->trigger();
     EXPECT_TRUE(calls.empty());
-    EXPECT_TRUE(list->Sortbyscene1->isChecked());
-    list->Sortbyid1->trigger();
+    EXPECT_TRUE(list->sortByScene->isChecked());
+    list->sortById->trigger();
 
     ASSERT_TRUE(list->OpenFile(db));
     calls.clear();
@@ -162,10 +162,10 @@ TEST_F(ScenesList, NavigationActivatesOnlyWhenTheRowMoves) {
     EXPECT_EQ(Cell(SceneColumn::Id), "7");
     EXPECT_EQ(QFile(state.SceneVideoFile).size(), 0);
     // A click on another cell of the active row shows its text and activates nothing.
-    const QModelIndex title = list->StringGrid1->model()->index(grid.CurrentRow() - 1, SceneColumn::Title);
-    list->StringGrid1->setCurrentIndex(title);
+    const QModelIndex title = list->sceneTable->model()->index(grid.CurrentRow() - 1, SceneColumn::Title);
+    list->sceneTable->setCurrentIndex(title);
     EXPECT_EQ(Activations().size(), 3u);
-    EXPECT_EQ(list->StatusBar1->findChild<QLabel*>()->text(), Cell(SceneColumn::Title));
+    EXPECT_EQ(list->statusBar->findChild<QLabel*>()->text(), Cell(SceneColumn::Title));
 }
 
 TEST_F(ScenesList, EverySortItemRereadsInItsOrderAndActivatesRowOneOnce) {
@@ -174,22 +174,22 @@ TEST_F(ScenesList, EverySortItemRereadsInItsOrderAndActivatesRowOneOnce) {
         std::vector<int> columns;
     };
     const Case cases[] = {
-        {&ScenesListWindow::Sortbyscene1, {SceneColumn::Scene}},
-        {&ScenesListWindow::Sortbypriority1, {SceneColumn::Priority}},
-        {&ScenesListWindow::SortbyDateTime1, {SceneColumn::Date, SceneColumn::Time}},
-        {&ScenesListWindow::SortbyTime1, {SceneColumn::Time}},
-        {&ScenesListWindow::SortbyLocation1, {SceneColumn::Location}},
-        {&ScenesListWindow::SortbyPersons1, {SceneColumn::Persons}},
-        {&ScenesListWindow::SortbyFilePosition1, {SceneColumn::File, SceneColumn::Position}},
-        {&ScenesListWindow::SortbyDuration1, {SceneColumn::Duration}},
-        {&ScenesListWindow::Sortbyid1, {}},
+        {&ScenesListWindow::sortByScene, {SceneColumn::Scene}},
+        {&ScenesListWindow::sortByPriority, {SceneColumn::Priority}},
+        {&ScenesListWindow::sortByDateTime, {SceneColumn::Date, SceneColumn::Time}},
+        {&ScenesListWindow::sortByTime, {SceneColumn::Time}},
+        {&ScenesListWindow::sortByLocation, {SceneColumn::Location}},
+        {&ScenesListWindow::sortByPersons, {SceneColumn::Persons}},
+        {&ScenesListWindow::sortByFilePosition, {SceneColumn::File, SceneColumn::Position}},
+        {&ScenesListWindow::sortByDuration, {SceneColumn::Duration}},
+        {&ScenesListWindow::sortById, {}},
     };
     ASSERT_TRUE(list->OpenFile(db));
     for (const Case& c : cases) {
         list->GoToLastRow();
         calls.clear();
         (list.get()->*c.item)->trigger();
-        EXPECT_EQ(list->SortItems->checkedAction(), list.get()->*c.item);
+        EXPECT_EQ(list->sortItems->checkedAction(), list.get()->*c.item);
         EXPECT_EQ(Activations().size(), 1u) << (list.get()->*c.item)->text().toStdString();
         EXPECT_EQ(grid.CurrentRow(), 1);
         EXPECT_EQ(Column(SceneColumn::N).first(), "1");
@@ -207,12 +207,12 @@ TEST_F(ScenesList, EverySortItemRereadsInItsOrderAndActivatesRowOneOnce) {
 }
 
 TEST_F(ScenesList, SaveStoresTextsUnchangedAndFollowsTheSavedScene) {
-    list->Sortbyscene1->trigger();
+    list->sortByScene->trigger();
     ASSERT_TRUE(list->OpenFile(db));
     list->GoToNextRow();
     const QString id = editor->ActiveId();
     const QString description = "It's a \"quoted\" line\nC:\\path\\with\\backslashes\nthird line";
-    editor->Memo1->setPlainText(description);
+    editor->descriptionEdit->setPlainText(description);
     editor->SetValue(2, "zzz last in order");  // the Scene field is the sort key
     editor->SetValue(1, "9999");                // the Id row is for display only
     editor->show();
@@ -232,7 +232,7 @@ TEST_F(ScenesList, SaveStoresTextsUnchangedAndFollowsTheSavedScene) {
     // Activated again, the editor shows exactly what was typed.
     list->GoToFirstRow();
     list->GoToLastRow();
-    EXPECT_EQ(editor->Memo1->toPlainText(), description);
+    EXPECT_EQ(editor->descriptionEdit->toPlainText(), description);
     EXPECT_EQ(editor->Value(2), "zzz last in order");
 }
 
@@ -323,7 +323,7 @@ TEST_F(ScenesList, ADatabaseWithoutScenesShowsAnEmptyListAndActivatesNothing) {
     calls.clear();
     ASSERT_TRUE(list->OpenFile(empty));
     EXPECT_EQ(grid.RowCount(), 1);
-    EXPECT_EQ(list->StringGrid1->model()->rowCount(), 0);
+    EXPECT_EQ(list->sceneTable->model()->rowCount(), 0);
     EXPECT_EQ(calls, (Calls{"Stop", "Clear"}));
     EXPECT_TRUE(editor->ActiveId().isEmpty());
     list->GoToLastRow();

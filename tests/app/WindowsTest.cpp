@@ -62,7 +62,7 @@ protected:
         app.reset();
         g_app->SetDialogs(nullptr);
     }
-    void ShowPage(int page) { app->mainWindow->PageControl1->setCurrentIndex(page); }
+    void ShowPage(int page) { app->mainWindow->pageTabs->setCurrentIndex(page); }
     bool StatusBarShown(int page) { return app->mainWindow->PageStatusBar(page)->isVisibleTo(app->mainWindow.get()); }
 
     QTemporaryDir dir;
@@ -77,14 +77,14 @@ protected:
 TEST_F(Windows, StartUpState) {
     const AppState& s = app->state;
     EXPECT_EQ(app->mainWindow->windowTitle(), "Orvanta");
-    EXPECT_EQ(app->mainWindow->PageControl1->currentIndex(), 0);
+    EXPECT_EQ(app->mainWindow->pageTabs->currentIndex(), 0);
     const char* captions[] = {"Scene video", "Scene images", "Scene images table", "Source video"};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(app->mainWindow->PageControl1->tabText(i), captions[i]);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(app->mainWindow->pageTabs->tabText(i), captions[i]);
     EXPECT_TRUE(StatusBarShown(0));
     for (int page = 1; page < 4; ++page) EXPECT_FALSE(StatusBarShown(page)) << page;
-    EXPECT_EQ(app->scenePage->Edit1->text(), "1");
-    EXPECT_EQ(app->scenePage->Edit2->text(), "100");
-    EXPECT_EQ(app->sourcePage->Edit3->text(), "100");
+    EXPECT_EQ(app->scenePage->speedBox->text(), "1");
+    EXPECT_EQ(app->scenePage->volumeBox->text(), "100");
+    EXPECT_EQ(app->sourcePage->volumeBox->text(), "100");
     EXPECT_FALSE(app->scenesList->isVisible());
     EXPECT_FALSE(app->description->isVisible());
     EXPECT_FALSE(app->sceneMap->isVisible());
@@ -113,7 +113,7 @@ TEST_F(Windows, StartUpState) {
 TEST_F(Windows, OpenPlaysTheFirstSceneAndPagesLoadWhenShown) {
     AppState& s = app->state;
     dialogs.openAnswers = {db};
-    app->mainWindow->Open1->trigger();
+    app->mainWindow->openAction->trigger();
     EXPECT_EQ(app->mainWindow->windowTitle(), "Orvanta - " + db);
     EXPECT_TRUE(app->scenesList->isVisible());
     EXPECT_TRUE(s.SceneGraphReady);
@@ -161,14 +161,14 @@ TEST_F(Windows, AnUncaughtFailureOfAHandlerIsShownAndTheProgramGoesOn) {
     QFile::remove(app->state.MapPageFile);
     QDir().mkpath(app->state.MapPageFile);  // a folder where the page file should go
     dialogs.messages.clear();
-    QTest::mouseClick(app->scenesList->BitBtn4, Qt::LeftButton);
+    QTest::mouseClick(app->scenesList->nextButton, Qt::LeftButton);
     EXPECT_EQ(app->state.SelectedRow, 2);
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_FALSE(dialogs.messages[0].isEmpty());
     EXPECT_FALSE(app->state.SceneGraphReady) << "the activation ended before Play";
     // The program goes on: the next activation works.
     QDir().rmdir(app->state.MapPageFile);
-    QTest::mouseClick(app->scenesList->BitBtn4, Qt::LeftButton);
+    QTest::mouseClick(app->scenesList->nextButton, Qt::LeftButton);
     EXPECT_EQ(app->state.SelectedRow, 3);
     EXPECT_TRUE(app->state.SceneGraphReady);
 }

@@ -70,7 +70,7 @@ class FramesPageTest : public testing::Test {
     }
     // Row by row, only the width * 3 bytes of each row.
     std::vector<std::uint8_t> PackedBitmap() const {
-        const QImage& b = page->FrameBitmap;
+        const QImage& b = page->frameBitmap;
         std::vector<std::uint8_t> packed;
         for (int r = 0; r < b.height(); ++r)
             packed.insert(packed.end(), b.constScanLine(r), b.constScanLine(r) + b.width() * 3);
@@ -81,7 +81,7 @@ class FramesPageTest : public testing::Test {
                      const std::vector<int>& oracleIndices) {
         SCOPED_TRACE("frame " + std::to_string(index));
         const auto shown = PackedBitmap();
-        ASSERT_EQ(page->Image1->picture(), page->FrameBitmap) << "the frame was not handed to Image1";
+        ASSERT_EQ(page->frameImage->picture(), page->frameBitmap) << "the frame was not handed to frameImage";
         const auto at = [&](int i) {
             return &oracle[static_cast<size_t>(std::find(oracleIndices.begin(), oracleIndices.end(), i) -
                                                oracleIndices.begin())];
@@ -107,47 +107,47 @@ class FramesPageTest : public testing::Test {
 };
 
 TEST_F(FramesPageTest, StartsWithItsControlsAsLaidOut) {
-    EXPECT_EQ(page->TrackBar2->minimum(), 0);
-    EXPECT_EQ(page->TrackBar2->maximum(), 10);
-    EXPECT_EQ(page->TrackBar2->value(), 0);
+    EXPECT_EQ(page->frameBar->minimum(), 0);
+    EXPECT_EQ(page->frameBar->maximum(), 10);
+    EXPECT_EQ(page->frameBar->value(), 0);
     QStringList items;
-    for (int i = 0; i < page->ComboBox1->count(); ++i) items << page->ComboBox1->itemText(i);
+    for (int i = 0; i < page->scaleBox->count(); ++i) items << page->scaleBox->itemText(i);
     EXPECT_EQ(items, (QStringList{"Fit", "100%", "150%", "200%", "300%"}));
-    EXPECT_EQ(page->ComboBox1->currentIndex(), 0);
-    EXPECT_EQ(page->BitBtn1->text(), "First");
-    EXPECT_EQ(page->BitBtn6->text(), "Last");
-    ASSERT_EQ(page->StatusBar2->panelCount(), 4);
+    EXPECT_EQ(page->scaleBox->currentIndex(), 0);
+    EXPECT_EQ(page->firstButton->text(), "First");
+    EXPECT_EQ(page->lastButton->text(), "Last");
+    ASSERT_EQ(page->statusBar->panelCount(), 4);
     // Closed: moving the bar reads nothing and says nothing.
-    page->TrackBar2->setValue(3);
+    page->frameBar->setValue(3);
     EXPECT_TRUE(dialogs.messages.isEmpty());
     EXPECT_EQ(LastCommand(base), "");
 }
 
 // Frames 0, 13 (just after the keyframe 12), 25 and 49 (the last) of the 50-frame clip, read
-// through the page into FrameBitmap, against the same frames decoded by the ffmpeg command.
+// through the page into frameBitmap, against the same frames decoded by the ffmpeg command.
 TEST_F(FramesPageTest, OpenShowsTheClipAndEachFrameMatchesTheOracle) {
     UseClip("clip.ogv");
-    page->TrackBar2->setValue(5);
+    page->frameBar->setValue(5);
     page->OpenClip();
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("|").toStdString();
     EXPECT_TRUE(state.FrameServerOpen);
     EXPECT_FALSE(state.FrameDisplayBusy);
     EXPECT_EQ(state.FrameWidth, 160);
     EXPECT_EQ(state.FrameHeight, 120);
-    EXPECT_EQ(page->StatusBar2->panelText(0), "160x120@25");
-    EXPECT_EQ(page->StatusBar2->panelText(1), "All frames: 50");
-    EXPECT_EQ(page->TrackBar2->value(), 0);
-    EXPECT_EQ(page->TrackBar2->maximum(), 49);
-    EXPECT_EQ(page->FrameBitmap.size(), QSize(160, 120));
-    EXPECT_EQ(page->FrameBitmap.format(), QImage::Format_BGR888);
+    EXPECT_EQ(page->statusBar->panelText(0), "160x120@25");
+    EXPECT_EQ(page->statusBar->panelText(1), "All frames: 50");
+    EXPECT_EQ(page->frameBar->value(), 0);
+    EXPECT_EQ(page->frameBar->maximum(), 49);
+    EXPECT_EQ(page->frameBitmap.size(), QSize(160, 120));
+    EXPECT_EQ(page->frameBitmap.format(), QImage::Format_BGR888);
 
     const std::vector<int> indices = {0, 1, 12, 13, 14, 24, 25, 26, 48, 49};
     const auto oracle = OracleFrames(Fixture("clip.ogv"), 160, 120, indices);
     ASSERT_EQ(oracle.size(), indices.size());
     ExpectShows(0, oracle, indices);
-    page->TrackBar2->setValue(25);
+    page->frameBar->setValue(25);
     ExpectShows(25, oracle, indices);
-    page->TrackBar2->setValue(13);
+    page->frameBar->setValue(13);
     ExpectShows(13, oracle, indices);
     page->ShowLastFrame();
     EXPECT_EQ(LastCommand(base), "read 49 1");
@@ -161,19 +161,19 @@ TEST_F(FramesPageTest, AnOddWidthIsCopiedRowByRow) {
     UseClip("odd.ogv");
     page->OpenClip();
     ASSERT_TRUE(state.FrameServerOpen);
-    EXPECT_EQ(page->StatusBar2->panelText(0), "150x90@25");
-    EXPECT_EQ(page->StatusBar2->panelText(1), "All frames: 25");
-    ASSERT_GT(page->FrameBitmap.bytesPerLine(), 450);
+    EXPECT_EQ(page->statusBar->panelText(0), "150x90@25");
+    EXPECT_EQ(page->statusBar->panelText(1), "All frames: 25");
+    ASSERT_GT(page->frameBitmap.bytesPerLine(), 450);
     for (int r = 0; r < 90; ++r)
-        std::memset(page->FrameBitmap.scanLine(r) + 450, 0xAB, page->FrameBitmap.bytesPerLine() - 450);
+        std::memset(page->frameBitmap.scanLine(r) + 450, 0xAB, page->frameBitmap.bytesPerLine() - 450);
 
     const std::vector<int> indices = {10, 11, 12};
     const auto oracle = OracleFrames(Fixture("odd.ogv"), 150, 90, indices);
-    page->TrackBar2->setValue(11);
+    page->frameBar->setValue(11);
     ExpectShows(11, oracle, indices);
     for (int r = 0; r < 90; ++r)
-        for (int b = 450; b < page->FrameBitmap.bytesPerLine(); ++b)
-            ASSERT_EQ(page->FrameBitmap.constScanLine(r)[b], 0xAB) << "row " << r;
+        for (int b = 450; b < page->frameBitmap.bytesPerLine(); ++b)
+            ASSERT_EQ(page->frameBitmap.constScanLine(r)[b], 0xAB) << "row " << r;
 }
 
 TEST_F(FramesPageTest, ButtonsMoveTheBarAndStopAtTheEnds) {
@@ -181,28 +181,28 @@ TEST_F(FramesPageTest, ButtonsMoveTheBarAndStopAtTheEnds) {
     page->OpenClip();
     ASSERT_TRUE(state.FrameServerOpen);
     EXPECT_EQ(LastCommand(base), "read 0 1");
-    page->BitBtn2->click();  // Previous at 0: nothing sent
-    EXPECT_EQ(page->TrackBar2->value(), 0);
+    page->previousButton->click();  // Previous at 0: nothing sent
+    EXPECT_EQ(page->frameBar->value(), 0);
     EXPECT_EQ(LastCommand(base), "read 0 1");
-    page->BitBtn5->click();
+    page->nextButton->click();
     EXPECT_EQ(LastCommand(base), "read 1 1");
-    page->BitBtn6->click();
-    EXPECT_EQ(page->TrackBar2->value(), 24);
+    page->lastButton->click();
+    EXPECT_EQ(page->frameBar->value(), 24);
     EXPECT_EQ(LastCommand(base), "read 24 1");
-    page->BitBtn5->click();  // Next at the maximum: nothing sent
-    EXPECT_EQ(page->TrackBar2->value(), 24);
+    page->nextButton->click();  // Next at the maximum: nothing sent
+    EXPECT_EQ(page->frameBar->value(), 24);
     EXPECT_EQ(LastCommand(base), "read 24 1");
-    page->BitBtn2->click();
+    page->previousButton->click();
     EXPECT_EQ(LastCommand(base), "read 23 1");
-    page->BitBtn1->click();
-    EXPECT_EQ(page->TrackBar2->value(), 0);
+    page->firstButton->click();
+    EXPECT_EQ(page->frameBar->value(), 0);
     EXPECT_EQ(LastCommand(base), "read 0 1");
 
     // Stop: "close", then the page is closed and reads nothing.
     page->CloseClip();
     state.FrameServerOpen = false;
     EXPECT_EQ(LastCommand(base), "close");
-    page->BitBtn6->click();
+    page->lastButton->click();
     EXPECT_EQ(LastCommand(base), "close");
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
@@ -211,16 +211,16 @@ TEST_F(FramesPageTest, ABusyDisplayDropsTheFrameSilently) {
     UseClip("clip.ogv");
     page->OpenClip();
     ASSERT_TRUE(state.FrameServerOpen);
-    const QImage before = page->FrameBitmap.copy();
+    const QImage before = page->frameBitmap.copy();
     state.FrameDisplayBusy = true;
-    page->TrackBar2->setValue(30);
+    page->frameBar->setValue(30);
     EXPECT_EQ(LastCommand(base), "read 30 1");
-    EXPECT_EQ(page->FrameBitmap, before);
+    EXPECT_EQ(page->frameBitmap, before);
     EXPECT_TRUE(state.FrameDisplayBusy);
     EXPECT_TRUE(dialogs.messages.isEmpty());
     state.FrameDisplayBusy = false;
     page->ShowFrame();
-    EXPECT_NE(page->FrameBitmap, before);
+    EXPECT_NE(page->frameBitmap, before);
     EXPECT_FALSE(state.FrameDisplayBusy);
 }
 
@@ -230,8 +230,8 @@ TEST_F(FramesPageTest, AServerKilledWhileOpenGivesReadErrorAndANewOpenStartsANew
     UseClip("clip.ogv");
     page->OpenClip();
     ASSERT_TRUE(state.FrameServerOpen);
-    page->TrackBar2->setValue(20);
-    const QImage shown = page->FrameBitmap.copy();
+    page->frameBar->setValue(20);
+    const QImage shown = page->frameBitmap.copy();
     const auto pids = PelluxPidsFor(base);
     ASSERT_EQ(pids.size(), 1u);
     kill(pids[0], SIGKILL);
@@ -241,20 +241,20 @@ TEST_F(FramesPageTest, AServerKilledWhileOpenGivesReadErrorAndANewOpenStartsANew
     ASSERT_FALSE(PresenceHeld(FrameServerPresenceName(base)));
 
     const auto start = std::chrono::steady_clock::now();
-    page->TrackBar2->setValue(21);
+    page->frameBar->setValue(21);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
     EXPECT_EQ(dialogs.messages, QStringList{"Read error"});
-    EXPECT_EQ(page->FrameBitmap, shown);
+    EXPECT_EQ(page->frameBitmap, shown);
 
     page->OpenClip();
     EXPECT_EQ(dialogs.messages, QStringList{"Read error"});
     const auto now = PelluxPidsFor(base);
     ASSERT_EQ(now.size(), 1u);
     EXPECT_NE(now[0], pids[0]);
-    EXPECT_EQ(page->TrackBar2->value(), 0);
-    EXPECT_NE(page->FrameBitmap, shown);
-    page->TrackBar2->setValue(20);
-    EXPECT_EQ(page->FrameBitmap, shown);
+    EXPECT_EQ(page->frameBar->value(), 0);
+    EXPECT_NE(page->frameBitmap, shown);
+    page->frameBar->setValue(20);
+    EXPECT_EQ(page->frameBitmap, shown);
 }
 
 TEST_F(FramesPageTest, AClipPelluxCannotOpenIsReportedAndThePageStaysClosed) {
@@ -272,37 +272,37 @@ TEST_F(FramesPageTest, ScalesSetTheImageSizeAndTheScrollBars) {
     UseClip("clip.ogv");
     page->OpenClip();
     ASSERT_TRUE(state.FrameServerOpen);
-    QScrollBar* h = page->ScrollBox1->horizontalScrollBar();
-    QScrollBar* v = page->ScrollBox1->verticalScrollBar();
+    QScrollBar* h = page->scrollArea->horizontalScrollBar();
+    QScrollBar* v = page->scrollArea->verticalScrollBar();
 
-    page->ComboBox1->setCurrentIndex(kScale300);
+    page->scaleBox->setCurrentIndex(kScale300);
     QApplication::processEvents();
-    EXPECT_EQ(page->Image1->size(), QSize(480, 360));
+    EXPECT_EQ(page->frameImage->size(), QSize(480, 360));
     EXPECT_GT(h->maximum(), 0);
     EXPECT_GT(v->maximum(), 0);
     h->setValue(h->maximum());
     v->setValue(v->maximum());
 
-    page->ComboBox1->setCurrentIndex(kScale150);
+    page->scaleBox->setCurrentIndex(kScale150);
     QApplication::processEvents();
-    EXPECT_EQ(page->Image1->size(), QSize(240, 180));
+    EXPECT_EQ(page->frameImage->size(), QSize(240, 180));
     EXPECT_EQ(h->value(), 0);
     EXPECT_EQ(v->value(), 0);
-    EXPECT_EQ(page->Image1->pos(), QPoint(0, 0));
+    EXPECT_EQ(page->frameImage->pos(), QPoint(0, 0));
 
-    page->ComboBox1->setCurrentIndex(kScaleFit);
+    page->scaleBox->setCurrentIndex(kScaleFit);
     QApplication::processEvents();
     EXPECT_EQ(h->maximum(), 0);
     EXPECT_EQ(v->maximum(), 0);
-    EXPECT_EQ(page->Image1->size(), page->ScrollBox1->viewport()->size());
+    EXPECT_EQ(page->frameImage->size(), page->scrollArea->viewport()->size());
 
-    page->ComboBox1->setCurrentIndex(kScale200);
+    page->scaleBox->setCurrentIndex(kScale200);
     QApplication::processEvents();
-    EXPECT_EQ(page->Image1->size(), QSize(320, 240));
+    EXPECT_EQ(page->frameImage->size(), QSize(320, 240));
     page->ResetScaleToFit();
     QApplication::processEvents();
-    EXPECT_EQ(page->ComboBox1->currentIndex(), kScaleFit);
-    EXPECT_EQ(page->Image1->size(), page->ScrollBox1->viewport()->size());
+    EXPECT_EQ(page->scaleBox->currentIndex(), kScaleFit);
+    EXPECT_EQ(page->frameImage->size(), page->scrollArea->viewport()->size());
     EXPECT_EQ(h->maximum(), 0);
 }
 
@@ -405,10 +405,10 @@ TEST_F(FramesPageWithFakeServer, AMissingFrameMemoryShowsNothingAndSaysNothing) 
     FramesPage page(state, dialogs);
     page.OpenClip();
     EXPECT_TRUE(state.FrameServerOpen);
-    EXPECT_EQ(page.StatusBar2->panelText(0), "8x4@29.97");
-    EXPECT_EQ(page.StatusBar2->panelText(1), "All frames: 3");
+    EXPECT_EQ(page.statusBar->panelText(0), "8x4@29.97");
+    EXPECT_EQ(page.statusBar->panelText(1), "All frames: 3");
     EXPECT_TRUE(dialogs.messages.isEmpty());
-    EXPECT_EQ(page.TrackBar2->maximum(), 2);
+    EXPECT_EQ(page.frameBar->maximum(), 2);
 }
 
 // A reply without the four numbers is shown and leaves the page closed with defined sizes.

@@ -43,7 +43,7 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 3000) {
 
 int NotHiddenCount(const AboutDialog& box) {
     int count = 0;
-    for (QLabel* image : box.Images()) count += image->isHidden() ? 0 : 1;
+    for (QLabel* image : box.gazeImages) count += image->isHidden() ? 0 : 1;
     return count;
 }
 
@@ -78,32 +78,32 @@ TEST_F(AboutDialogTest, LayoutAsDesigned) {
     EXPECT_EQ(box.windowTitle(), QStringLiteral("About program"));
     EXPECT_EQ(box.size(), QSize(320, 216));
     EXPECT_EQ(box.minimumSize(), box.maximumSize()) << "a dialog border does not resize";
-    EXPECT_EQ(box.Panel1->geometry(), QRect(8, 8, 304, 169));
-    EXPECT_EQ(box.ProductName->text(), QStringLiteral("Orvanta"));
-    EXPECT_EQ(box.ProductName->pos(), QPoint(111, 21));
-    EXPECT_TRUE(box.ProductName->font().bold());
-    EXPECT_EQ(box.Version->text(), QStringLiteral("Version 1.0"));
-    EXPECT_EQ(box.Version->pos(), QPoint(111, 40));
-    EXPECT_TRUE(box.Version->font().bold());
-    EXPECT_EQ(box.Notice->pos(), QPoint(5, 122));
-    EXPECT_FALSE(box.Notice->text().isEmpty());
-    EXPECT_EQ(box.Comments->pos(), QPoint(5, 141));
-    EXPECT_EQ(box.Comments->text(), QStringLiteral("Visit the project's pages"));
-    EXPECT_TRUE(box.Comments->wordWrap());
-    EXPECT_EQ(box.Comments->cursor().shape(), Qt::PointingHandCursor);
-    EXPECT_EQ(box.Comments->LinkColour(), box.palette().color(QPalette::Link)) << "the system's link colour";
-    EXPECT_LE(box.Comments->geometry().bottom(), box.Panel1->height()) << "link label overflows the panel";
-    EXPECT_EQ(box.OKButton->text(), QStringLiteral("OK"));
-    EXPECT_EQ(box.OKButton->geometry(), QRect(109, 183, 75, 25));
-    EXPECT_TRUE(box.OKButton->isDefault());
-    for (QLabel* image : box.Images()) {
-        EXPECT_EQ(image->parentWidget(), box.Panel1);
+    EXPECT_EQ(box.bevelPanel->geometry(), QRect(8, 8, 304, 169));
+    EXPECT_EQ(box.productName->text(), QStringLiteral("Orvanta"));
+    EXPECT_EQ(box.productName->pos(), QPoint(111, 21));
+    EXPECT_TRUE(box.productName->font().bold());
+    EXPECT_EQ(box.version->text(), QStringLiteral("Version 1.0"));
+    EXPECT_EQ(box.version->pos(), QPoint(111, 40));
+    EXPECT_TRUE(box.version->font().bold());
+    EXPECT_EQ(box.notice->pos(), QPoint(5, 122));
+    EXPECT_FALSE(box.notice->text().isEmpty());
+    EXPECT_EQ(box.commentsLink->pos(), QPoint(5, 141));
+    EXPECT_EQ(box.commentsLink->text(), QStringLiteral("Visit the project's pages"));
+    EXPECT_TRUE(box.commentsLink->wordWrap());
+    EXPECT_EQ(box.commentsLink->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(box.commentsLink->LinkColour(), box.palette().color(QPalette::Link)) << "the system's link colour";
+    EXPECT_LE(box.commentsLink->geometry().bottom(), box.bevelPanel->height()) << "link label overflows the panel";
+    EXPECT_EQ(box.okButton->text(), QStringLiteral("OK"));
+    EXPECT_EQ(box.okButton->geometry(), QRect(109, 183, 75, 25));
+    EXPECT_TRUE(box.okButton->isDefault());
+    for (QLabel* image : box.gazeImages) {
+        EXPECT_EQ(image->parentWidget(), box.bevelPanel);
         EXPECT_EQ(image->geometry(), QRect(5, 16, 100, 100));
         EXPECT_EQ(image->pixmap().size(), QSize(100, 100));
     }
     EXPECT_EQ(box.VisiblePicture(), 0) << "all pictures hidden before the first tick";
-    EXPECT_TRUE(box.Timer1->isActive());
-    EXPECT_EQ(box.Timer1->interval(), 100);
+    EXPECT_TRUE(box.gazeTimer->isActive());
+    EXPECT_EQ(box.gazeTimer->interval(), 100);
 }
 
 TEST_F(AboutDialogTest, GazeFollowsPointerWhileTheBoxIsHidden) {
@@ -126,7 +126,7 @@ TEST_F(AboutDialogTest, RectangleIsAnchoredAtTheOuterCornerAndKeepsFollowingAfte
     const QPoint corner = box.frameGeometry().topLeft();
     // The pictures themselves lie further right and lower (panel offset, and any frame); the
     // rule still measures from the outer corner.
-    ASSERT_GT(box.Image1->mapToGlobal(QPoint(0, 0)).x(), corner.x() + 5);
+    ASSERT_GT(box.gazeImages[0]->mapToGlobal(QPoint(0, 0)).x(), corner.x() + 5);
     ExpectPictureAfterTick(box, corner + QPoint(5, 16), 5);
     ExpectPictureAfterTick(box, corner + QPoint(105, 66), 6);
     ExpectPictureAfterTick(box, corner + QPoint(55, 116), 8);
@@ -144,12 +144,12 @@ TEST_F(AboutDialogTest, LinkStaysReadableUnderADarkStyleSheet) {
         AboutDialog box(opener);
         box.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
-        const QColor background = box.Comments->palette().color(box.Comments->backgroundRole());
+        const QColor background = box.commentsLink->palette().color(box.commentsLink->backgroundRole());
         ASSERT_EQ(background, QColor(0x2b, 0x2d, 0x31));
-        const QColor link = box.Comments->LinkColour();
+        const QColor link = box.commentsLink->LinkColour();
         EXPECT_GT(link.lightness() - background.lightness(), 100) << qPrintable(link.name());
-        EXPECT_EQ(link.hslHue(), box.Comments->palette().color(QPalette::Link).hslHue()) << "still the link's hue";
-        EXPECT_NE(link, box.Comments->palette().color(QPalette::WindowText)) << "not plain text colour";
+        EXPECT_EQ(link.hslHue(), box.commentsLink->palette().color(QPalette::Link).hslHue()) << "still the link's hue";
+        EXPECT_NE(link, box.commentsLink->palette().color(QPalette::WindowText)) << "not plain text colour";
     }
     qApp->setStyleSheet(QString());
 }
@@ -158,15 +158,15 @@ TEST_F(AboutDialogTest, LinkLabelOpensTheAddressSetting) {
     AboutDialog box(opener);
     box.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
-    QTest::mouseClick(box.Comments, Qt::LeftButton);
+    QTest::mouseClick(box.commentsLink, Qt::LeftButton);
     EXPECT_EQ(opener.opened, QStringList{QStringLiteral("https://about.example/orvanta?from=box")});
 
     // A press that is dragged off the label is no click.
-    QTest::mousePress(box.Comments, Qt::LeftButton);
-    QTest::mouseRelease(box.Comments, Qt::LeftButton, {}, QPoint(-20, -20));
+    QTest::mousePress(box.commentsLink, Qt::LeftButton);
+    QTest::mouseRelease(box.commentsLink, Qt::LeftButton, {}, QPoint(-20, -20));
     EXPECT_EQ(opener.opened.size(), 1);
 
-    box.OKButton->click();
+    box.okButton->click();
     EXPECT_FALSE(box.isVisible());
     EXPECT_EQ(box.result(), 1);
 }

@@ -37,7 +37,7 @@ protected:
     // Rebuilds through the window, as a scene activation does, and waits for the page to load.
     bool RebuildAndLoad(SceneMapWindow& form) {
         bool finished = false, ok = false;
-        const auto connection = QObject::connect(form.WebBrowser1, &QWebEngineView::loadFinished, [&](bool good) {
+        const auto connection = QObject::connect(form.browser, &QWebEngineView::loadFinished, [&](bool good) {
             finished = true;
             ok = good;
         });
@@ -48,7 +48,7 @@ protected:
     }
 
     QJsonArray Json(SceneMapWindow& form, const QString& expression) {
-        return QJsonDocument::fromJson(RunJavaScript(form.WebBrowser1->page(), "JSON.stringify(" + expression + ")")
+        return QJsonDocument::fromJson(RunJavaScript(form.browser->page(), "JSON.stringify(" + expression + ")")
                                            .toString()
                                            .toUtf8())
             .array();
@@ -76,11 +76,11 @@ TEST_F(MapInBrowser, MapServicePageRunsInitMapAndPassesEveryTextAsTyped) {
     qputenv("MapServiceKey", "AIza-test_key");
     Fill(grid_, Scenes(), 3);
     SceneMapWindow form(state_, grid_);
-    form.WebBrowser1->setPage(WatchedPage(form.WebBrowser1));
+    form.browser->setPage(WatchedPage(form.browser));
     // The window stays hidden: activations rebuild the map whether it is shown or not.
     ASSERT_TRUE(RebuildAndLoad(form));
     ASSERT_TRUE(WaitUntil([&] {
-        return RunJavaScript(form.WebBrowser1->page(),
+        return RunJavaScript(form.browser->page(),
                              "!!window.mapCalls && mapCalls.some(function (c) { return c.call == 'callbackReturned'; })")
             .toBool();
     })) << ScriptErrors().join('\n').toStdString();
@@ -88,7 +88,7 @@ TEST_F(MapInBrowser, MapServicePageRunsInitMapAndPassesEveryTextAsTyped) {
 
     ASSERT_EQ(Network().MapScriptRequests().size(), 1);
     EXPECT_TRUE(Network().MapScriptRequests()[0].endsWith("/maps/api/js?key=AIza-test_key&signed_in=true&callback=initMap"));
-    EXPECT_EQ(RunJavaScript(form.WebBrowser1->page(), "window.mapServiceKey").toString(), "AIza-test_key");
+    EXPECT_EQ(RunJavaScript(form.browser->page(), "window.mapServiceKey").toString(), "AIza-test_key");
 
     QStringList titles;
     QJsonObject map, content;
@@ -130,11 +130,11 @@ TEST_F(MapInBrowser, KeylessPageGivesLeafletTheSameSceneDataWithoutFetchingTiles
     qputenv("MapServiceKey", "");
     Fill(grid_, Scenes(), 3);
     SceneMapWindow form(state_, grid_);
-    form.WebBrowser1->setPage(WatchedPage(form.WebBrowser1));
+    form.browser->setPage(WatchedPage(form.browser));
     form.show();  // Leaflet lays the map out in the visible area
     ASSERT_TRUE(RebuildAndLoad(form));
     ASSERT_TRUE(WaitUntil([&] {
-        return RunJavaScript(form.WebBrowser1->page(), "typeof scenes != 'undefined' ? scenes.getLayers().length : -1")
+        return RunJavaScript(form.browser->page(), "typeof scenes != 'undefined' ? scenes.getLayers().length : -1")
                    .toInt() == 6;
     })) << ScriptErrors().join('\n').toStdString();
 

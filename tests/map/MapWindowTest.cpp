@@ -53,16 +53,16 @@ TEST_F(MapWindow, HasTheDesignedControls) {
     EXPECT_EQ(form.width(), 579);
     EXPECT_EQ(form.height() - form.menuBar()->sizeHint().height(), 467);
 
-    EXPECT_EQ(form.TrackBar1->orientation(), Qt::Vertical);
-    EXPECT_EQ(form.TrackBar1->minimum(), 0);
-    EXPECT_EQ(form.TrackBar1->maximum(), 21);
-    EXPECT_EQ(form.TrackBar1->value(), 17);
-    EXPECT_EQ(form.TrackBar1->tickPosition(), QSlider::TicksBothSides);
+    EXPECT_EQ(form.zoomBar->orientation(), Qt::Vertical);
+    EXPECT_EQ(form.zoomBar->minimum(), 0);
+    EXPECT_EQ(form.zoomBar->maximum(), 21);
+    EXPECT_EQ(form.zoomBar->value(), 17);
+    EXPECT_EQ(form.zoomBar->tickPosition(), QSlider::TicksBothSides);
 
-    EXPECT_EQ(form.MapType1->title(), "Map type");
-    const QList<QAction*> items = form.MapType1->actions();
+    EXPECT_EQ(form.mapTypeMenu->title(), "Map type");
+    const QList<QAction*> items = form.mapTypeMenu->actions();
     ASSERT_EQ(items.size(), 4);
-    const QList<QAction*> expected = {form.Roadmap1, form.Satellite1, form.Hybrid1, form.Terrain1};
+    const QList<QAction*> expected = {form.roadmapAction, form.satelliteAction, form.hybridAction, form.terrainAction};
     EXPECT_EQ(items, expected);
     const QStringList captions = {"Roadmap", "Satellite", "Hybrid", "Terrain"};
     for (int i = 0; i < 4; ++i) {
@@ -73,13 +73,13 @@ TEST_F(MapWindow, HasTheDesignedControls) {
 
     form.show();
     QApplication::processEvents();
-    const QRect browser = form.WebBrowser1->geometry();
-    const QRect bar = form.TrackBar1->geometry();
+    const QRect browser = form.browser->geometry();
+    const QRect bar = form.zoomBar->geometry();
     EXPECT_LT(browser.right(), bar.left());
     EXPECT_EQ(bar.right(), form.centralWidget()->width() - 1);
     EXPECT_GT(browser.width(), 400);
-    EXPECT_EQ(form.StatusBar1->currentMessage(), "");
-    EXPECT_TRUE(form.StatusBar1->isVisible());
+    EXPECT_EQ(form.statusBar->currentMessage(), "");
+    EXPECT_TRUE(form.statusBar->isVisible());
 
     form.close();  // only hides
     EXPECT_FALSE(form.isVisible());
@@ -90,8 +90,8 @@ TEST_F(MapWindow, HasTheDesignedControls) {
 TEST_F(MapWindow, RebuildWritesThePageAndNavigatesToItWhileHidden) {
     SceneMapWindow form(state_, grid_);
     form.RebuildPage();
-    EXPECT_EQ(form.WebBrowser1->url(), QUrl::fromLocalFile(state_.MapPageFile));
-    EXPECT_EQ(form.WebBrowser1->url().toString(), "file://" + state_.MapPageFile);
+    EXPECT_EQ(form.browser->url(), QUrl::fromLocalFile(state_.MapPageFile));
+    EXPECT_EQ(form.browser->url().toString(), "file://" + state_.MapPageFile);
     const QStringList lines = PageLines();
     ASSERT_EQ(lines.size(), 79);
     EXPECT_TRUE(PageBytes().startsWith("\xEF\xBB\xBF<!DOCTYPE html>\r\n"));
@@ -110,28 +110,28 @@ TEST_F(MapWindow, RebuildWritesThePageAndNavigatesToItWhileHidden) {
 TEST_F(MapWindow, ZoomBarAndMapTypeItemsRebuildAtOnce) {
     SceneMapWindow form(state_, grid_);
     for (int zoom : {0, 21, 5}) {
-        form.TrackBar1->setValue(zoom);
+        form.zoomBar->setValue(zoom);
         EXPECT_EQ(PageLines().value(24), QStringLiteral("          zoom: %1,").arg(zoom));
     }
     struct Case { QAction* item; const char* word; };
-    const Case cases[] = {{form.Terrain1, "TERRAIN"}, {form.Satellite1, "SATELLITE"}, {form.Hybrid1, "HYBRID"},
-                          {form.Roadmap1, "ROADMAP"}};
+    const Case cases[] = {{form.terrainAction, "TERRAIN"}, {form.satelliteAction, "SATELLITE"}, {form.hybridAction, "HYBRID"},
+                          {form.roadmapAction, "ROADMAP"}};
     for (const Case& c : cases) {
         c.item->trigger();  // as the user picks it
         EXPECT_EQ(PageLines().value(25), QStringLiteral("         mapTypeId: google.maps.MapTypeId.") + c.word);
-        for (QAction* item : form.MapType1->actions()) EXPECT_EQ(item->isChecked(), item == c.item);
+        for (QAction* item : form.mapTypeMenu->actions()) EXPECT_EQ(item->isChecked(), item == c.item);
         EXPECT_EQ(PageLines().value(24), "          zoom: 5,");
     }
     form.ShowTerrain();  // as a program step calls it
-    EXPECT_TRUE(form.Terrain1->isChecked());
-    EXPECT_FALSE(form.Roadmap1->isChecked());
+    EXPECT_TRUE(form.terrainAction->isChecked());
+    EXPECT_FALSE(form.roadmapAction->isChecked());
     EXPECT_EQ(PageLines().value(25), "         mapTypeId: google.maps.MapTypeId.TERRAIN");
 }
 
 TEST_F(MapWindow, WriteFailureIsReportedAndTheBrowserStays) {
     SceneMapWindow form(state_, grid_);
     form.RebuildPage();
-    const QUrl shown = form.WebBrowser1->url();
+    const QUrl shown = form.browser->url();
 
     state_.MapPageFile = dir_.filePath("missing/57.html");
     try {
@@ -140,17 +140,17 @@ TEST_F(MapWindow, WriteFailureIsReportedAndTheBrowserStays) {
     } catch (const std::runtime_error& e) {
         EXPECT_TRUE(QString(e.what()).contains(state_.MapPageFile)) << e.what();
     }
-    EXPECT_EQ(form.WebBrowser1->url(), shown);
+    EXPECT_EQ(form.browser->url(), shown);
 
     // Rebuilds of the window's own controls show the message; they never throw into the event loop.
-    form.TrackBar1->setValue(3);
-    EXPECT_TRUE(form.StatusBar1->currentMessage().contains(state_.MapPageFile));
+    form.zoomBar->setValue(3);
+    EXPECT_TRUE(form.statusBar->currentMessage().contains(state_.MapPageFile));
     QStringList shownMessages;
     form.SetFailureDisplay([&](const QString& message) { shownMessages << message; });
-    form.Hybrid1->trigger();
+    form.hybridAction->trigger();
     ASSERT_EQ(shownMessages.size(), 1);
     EXPECT_TRUE(shownMessages[0].startsWith("Can't write map page file " + state_.MapPageFile));
-    EXPECT_EQ(form.WebBrowser1->url(), shown);
+    EXPECT_EQ(form.browser->url(), shown);
 }
 
 TEST(WebEngineSetup, SharesContextsAndDropsTheSandboxOnlyForRoot) {

@@ -48,8 +48,8 @@ protected:
         QFile::remove(state.SceneVideoFile);
         ASSERT_TRUE(QFile::copy(FixturePath(fixture), state.SceneVideoFile));
     }
-    int SceneBar() const { return scene->TrackBar1->value(); }
-    int SourceBar() const { return source->TrackBar3->value(); }
+    int SceneBar() const { return scene->positionBar->value(); }
+    int SourceBar() const { return source->positionBar->value(); }
 
     QTemporaryDir workspace;
     AppState state;

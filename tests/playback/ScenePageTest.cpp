@@ -12,19 +12,19 @@ namespace {
 using ScenePlayer = PlaybackPagesFixture;
 
 TEST_F(ScenePlayer, StartsWithSpeedOneAndFullVolume) {
-    EXPECT_EQ(scene->Edit1->text(), "1");
-    EXPECT_EQ(scene->Edit2->text(), "100");
-    EXPECT_EQ(source->Edit3->text(), "100");
+    EXPECT_EQ(scene->speedBox->text(), "1");
+    EXPECT_EQ(scene->volumeBox->text(), "100");
+    EXPECT_EQ(source->volumeBox->text(), "100");
     EXPECT_EQ(scene->Volume().Level(), 65535);
 }
 
 TEST_F(ScenePlayer, NothingPlaysBeforeADatabaseIsOpen) {
     UseSceneClip("clip.ogv");
     state.DatabaseOpen = false;
-    scene->TrackBar4->setValue(3);
+    scene->speedBar->setValue(3);
     scene->SetNormalSpeed();
-    EXPECT_EQ(scene->TrackBar4->value(), 10);
-    EXPECT_EQ(scene->Edit1->text(), "1");
+    EXPECT_EQ(scene->speedBar->value(), 10);
+    EXPECT_EQ(scene->speedBox->text(), "1");
     EXPECT_FALSE(state.SceneGraphReady);
     EXPECT_EQ(scene->SceneGraph(), nullptr);
     EXPECT_TRUE(dialogs.messages.isEmpty());
@@ -32,25 +32,25 @@ TEST_F(ScenePlayer, NothingPlaysBeforeADatabaseIsOpen) {
 
 TEST_F(ScenePlayer, PlayPaintsFramesAndTheTextsFollowToTheEnd) {
     UseSceneClip("clip.ogv");  // exactly 2 s
-    EXPECT_EQ(LitShare(*scene->Panel1), 0.0) << "black while no graph exists";
+    EXPECT_EQ(LitShare(*scene->videoPanel), 0.0) << "black while no graph exists";
     scene->PlayScene();
     ASSERT_TRUE(state.SceneGraphReady);
     EXPECT_FALSE(state.ScenePaused);
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
-    EXPECT_EQ(scene->TrackBar1->maximum(), 20);
-    EXPECT_EQ(scene->StatusBar1->panelText(0), "Duration: 2 sec");
+    EXPECT_EQ(scene->positionBar->maximum(), 20);
+    EXPECT_EQ(scene->statusBar->panelText(0), "Duration: 2 sec");
 
-    ASSERT_TRUE(WaitUntil([&] { return scene->Panel1->FramesPainted() >= 3 && SceneBar() >= 5; }));
-    EXPECT_GT(LitShare(*scene->Panel1), 0.4);
-    EXPECT_EQ(scene->StatusBar1->panelText(1), "Position: " + NumberText(SceneBar() * 0.1));
+    ASSERT_TRUE(WaitUntil([&] { return scene->videoPanel->FramesPainted() >= 3 && SceneBar() >= 5; }));
+    EXPECT_GT(LitShare(*scene->videoPanel), 0.4);
+    EXPECT_EQ(scene->statusBar->panelText(1), "Position: " + NumberText(SceneBar() * 0.1));
 
     // At the end the graph stays, the bar stands at the end and the last picture stays.
     ASSERT_TRUE(WaitUntil([&] { return SceneBar() == 20; }));
     Spin(200);
     EXPECT_EQ(SceneBar(), 20);
-    EXPECT_EQ(scene->StatusBar1->panelText(1), "Position: 2");
+    EXPECT_EQ(scene->statusBar->panelText(1), "Position: 2");
     EXPECT_TRUE(state.SceneGraphReady);
-    EXPECT_GT(LitShare(*scene->Panel1), 0.4);
+    EXPECT_GT(LitShare(*scene->videoPanel), 0.4);
 
     // Play after the end starts the clip again from its beginning.
     const PlaybackGraph* ended = scene->SceneGraph();
@@ -63,7 +63,7 @@ TEST_F(ScenePlayer, PlayPaintsFramesAndTheTextsFollowToTheEnd) {
     EXPECT_FALSE(state.ScenePaused);
     EXPECT_EQ(scene->SceneGraph(), nullptr);
     Spin(100);
-    EXPECT_EQ(LitShare(*scene->Panel1), 0.0);
+    EXPECT_EQ(LitShare(*scene->videoPanel), 0.0);
     scene->StopScene();  // with no graph it only clears the paused flag
     EXPECT_FALSE(state.ScenePaused);
 }
@@ -92,18 +92,18 @@ TEST_F(ScenePlayer, BarMovePausesAtTheChosenTenthAndPlayContinuesThere) {
     scene->PlayScene();
     // Moves made before the timer has run with a graph do not seek.
     ASSERT_FALSE(state.SeekEnabled);
-    scene->TrackBar1->setValue(100);
+    scene->positionBar->setValue(100);
     EXPECT_FALSE(state.ScenePaused);
     ASSERT_TRUE(WaitUntil([&] { return state.SeekEnabled; }));
     EXPECT_LT(SceneBar(), 50);
     ASSERT_TRUE(WaitUntil([&] { return SceneBar() >= 3; }));
 
-    scene->TrackBar1->setValue(253);  // as the user drags the bar
+    scene->positionBar->setValue(253);  // as the user drags the bar
     EXPECT_TRUE(state.ScenePaused);
     Spin(600);
     EXPECT_EQ(SceneBar(), 253);
-    EXPECT_EQ(scene->StatusBar1->panelText(1), "Position: 25.3");
-    EXPECT_GT(LitShare(*scene->Panel1), 0.4);
+    EXPECT_EQ(scene->statusBar->panelText(1), "Position: 25.3");
+    EXPECT_GT(LitShare(*scene->videoPanel), 0.4);
 
     scene->PlayScene();
     EXPECT_FALSE(state.ScenePaused);
@@ -115,13 +115,13 @@ TEST_F(ScenePlayer, ShorterClipAfterALongerOnePlaysFromItsStart) {
     UseSceneClip("sample.source.ogv");
     scene->PlayScene();
     ASSERT_TRUE(WaitUntil([&] { return state.SeekEnabled; }));
-    scene->TrackBar1->setValue(300);
+    scene->positionBar->setValue(300);
     scene->PlayScene();  // resume at 30 s: playing, not paused
     ASSERT_TRUE(WaitUntil([&] { return SceneBar() >= 301; }));
 
     UseSceneClip("clip.ogv");
     scene->PlayScene();  // the new maximum 20 clamps the bar: no user move, no seek
-    EXPECT_EQ(scene->TrackBar1->maximum(), 20);
+    EXPECT_EQ(scene->positionBar->maximum(), 20);
     EXPECT_FALSE(state.ScenePaused);
     ASSERT_TRUE(WaitUntil([&] { return SceneBar() < 10; }));
     EXPECT_TRUE(WaitUntil([&] { return SceneBar() >= 12; }));
@@ -141,8 +141,8 @@ TEST_F(ScenePlayer, SpeedTwoAdvancesAboutTwiceAsFastAsSpeedOne) {
     const double normal = advancePerSecond();
 
     // A speed change halts the picture at once and shows the new factor.
-    scene->TrackBar4->setValue(12);
-    EXPECT_EQ(scene->Edit1->text(), "2");
+    scene->speedBar->setValue(12);
+    EXPECT_EQ(scene->speedBox->text(), "2");
     EXPECT_FALSE(state.ScenePaused);
     Spin(200);
     const int halted = SceneBar();
@@ -168,28 +168,28 @@ TEST_F(ScenePlayer, VolumeFollowsTheBarsOfBothPages) {
     PlaybackGraph& graph = *scene->SceneGraph();
     EXPECT_DOUBLE_EQ(graph.Volume(), 1.0);
 
-    scene->TrackBar5->setValue(50);
+    scene->volumeBar->setValue(50);
     EXPECT_NEAR(graph.Volume(), 32767 / 65535.0, 1e-6);  // the graph keeps a float
-    EXPECT_EQ(scene->Edit2->text(), "50");
-    EXPECT_EQ(source->TrackBar6->value(), 50);
-    EXPECT_EQ(source->Edit3->text(), "50");
+    EXPECT_EQ(scene->volumeBox->text(), "50");
+    EXPECT_EQ(source->volumeBar->value(), 50);
+    EXPECT_EQ(source->volumeBox->text(), "50");
 
-    source->TrackBar6->setValue(25);
-    EXPECT_EQ(scene->TrackBar5->value(), 25);
-    EXPECT_EQ(scene->Edit2->text(), "25");
-    EXPECT_EQ(source->Edit3->text(), "25");
+    source->volumeBar->setValue(25);
+    EXPECT_EQ(scene->volumeBar->value(), 25);
+    EXPECT_EQ(scene->volumeBox->text(), "25");
+    EXPECT_EQ(source->volumeBox->text(), "25");
     EXPECT_NEAR(graph.Volume(), 16383 / 65535.0, 1e-6);
 
-    source->Mute1->trigger();
-    EXPECT_EQ(scene->TrackBar5->value(), 0);
-    EXPECT_EQ(source->TrackBar6->value(), 0);
+    source->muteAction->trigger();
+    EXPECT_EQ(scene->volumeBar->value(), 0);
+    EXPECT_EQ(source->volumeBar->value(), 0);
     EXPECT_EQ(graph.Volume(), 0.0);
-    source->Maximum1->trigger();
-    EXPECT_EQ(scene->TrackBar5->value(), 100);
-    EXPECT_EQ(source->Edit3->text(), "100");
+    source->maximumAction->trigger();
+    EXPECT_EQ(scene->volumeBar->value(), 100);
+    EXPECT_EQ(source->volumeBox->text(), "100");
     EXPECT_EQ(graph.Volume(), 1.0);
     scene->Mute();
-    EXPECT_EQ(source->TrackBar6->value(), 0);
+    EXPECT_EQ(source->volumeBar->value(), 0);
 
     // A graph made later plays at the level in force.
     scene->PlayScene();
@@ -213,7 +213,7 @@ TEST_F(ScenePlayer, MissingClipLeavesAPlayingGraphPlaying) {
 TEST_F(ScenePlayer, UnrenderableFileLeavesNothingBehind) {
     UseSceneClip("clip.ogv");
     scene->PlayScene();
-    ASSERT_TRUE(WaitUntil([&] { return scene->Panel1->HasFrame(); }));
+    ASSERT_TRUE(WaitUntil([&] { return scene->videoPanel->HasFrame(); }));
 
     QFile garbage(state.SceneVideoFile);
     ASSERT_TRUE(garbage.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -224,7 +224,7 @@ TEST_F(ScenePlayer, UnrenderableFileLeavesNothingBehind) {
     EXPECT_FALSE(state.SceneGraphReady);
     EXPECT_EQ(scene->SceneGraph(), nullptr);
     Spin(100);
-    EXPECT_EQ(LitShare(*scene->Panel1), 0.0);
+    EXPECT_EQ(LitShare(*scene->videoPanel), 0.0);
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ protected:
 TEST_F(SourcePlayer, PlaysFromTheScenesPositionAndRestartsThere) {
     const QString video = FixturePath("sample.source.ogv");
     grid.SetDataRows({SceneRow(video, "12.5"), SceneRow(video, "12,5")});
-    scene->TrackBar5->setValue(50);
-    scene->TrackBar4->setValue(16);  // the speed of the scene page does not reach the source video
+    scene->volumeBar->setValue(50);
+    scene->speedBar->setValue(16);  // the speed of the scene page does not reach the source video
 
     source->PlaySource();
     ASSERT_TRUE(state.SourceGraphReady);
@@ -41,15 +41,15 @@ TEST_F(SourcePlayer, PlaysFromTheScenesPositionAndRestartsThere) {
     EXPECT_TRUE(dialogs.openProposals.isEmpty());
     EXPECT_EQ(source->Locations().Count(), 0);
     EXPECT_EQ(Playing(), video);
-    EXPECT_EQ(source->TrackBar3->maximum(), 400);
-    EXPECT_EQ(source->StatusBar4->panelText(0), "Duration: " + FormatDuration(40));
+    EXPECT_EQ(source->positionBar->maximum(), 400);
+    EXPECT_EQ(source->statusBar->panelText(0), "Duration: " + FormatDuration(40));
     EXPECT_NEAR(source->SourceGraph()->Volume(), 32767 / 65535.0, 1e-6);
     EXPECT_DOUBLE_EQ(source->SourceGraph()->Rate(), 1.0);
 
     ASSERT_TRUE(WaitUntil([&] { return SourceBar() >= 128; }));
     EXPECT_LT(SourceBar(), 145) << "starts at the scene's position, not at 0";
-    EXPECT_EQ(source->StatusBar4->panelText(1), "Position: " + FormatDuration(SourceBar() / 10));
-    EXPECT_TRUE(WaitUntil([&] { return LitShare(*source->Panel4) > 0.4; }));
+    EXPECT_EQ(source->statusBar->panelText(1), "Position: " + FormatDuration(SourceBar() / 10));
+    EXPECT_TRUE(WaitUntil([&] { return LitShare(*source->videoPanel) > 0.4; }));
 
     // Pause holds, Play resumes where paused.
     source->PauseSource();
@@ -64,11 +64,11 @@ TEST_F(SourcePlayer, PlaysFromTheScenesPositionAndRestartsThere) {
     ASSERT_TRUE(WaitUntil([&] { return SourceBar() >= held + 3; }));
 
     // A seek by the bar pauses at the chosen tenth; Play goes on from there.
-    source->TrackBar3->setValue(301);
+    source->positionBar->setValue(301);
     EXPECT_TRUE(state.SourcePaused);
     Spin(500);
     EXPECT_EQ(SourceBar(), 301);
-    EXPECT_EQ(source->StatusBar4->panelText(1), "Position: " + FormatDuration(30));
+    EXPECT_EQ(source->statusBar->panelText(1), "Position: " + FormatDuration(30));
     source->PlaySource();
     ASSERT_TRUE(WaitUntil([&] { return SourceBar() >= 304; }));
 
@@ -168,8 +168,8 @@ TEST_F(SourcePlayer, PlaysTheCommonFormatsOfSourceVideos) {
         grid.SetDataRows({SceneRow(path, "1")});
         source->PlaySource();
         ASSERT_TRUE(state.SourceGraphReady) << format.name << ": " << dialogs.messages.join('|').toStdString();
-        EXPECT_EQ(source->TrackBar3->maximum(), 30) << format.name;
-        EXPECT_TRUE(WaitUntil([&] { return SourceBar() >= 13 && LitShare(*source->Panel4) > 0.4; })) << format.name;
+        EXPECT_EQ(source->positionBar->maximum(), 30) << format.name;
+        EXPECT_TRUE(WaitUntil([&] { return SourceBar() >= 13 && LitShare(*source->videoPanel) > 0.4; })) << format.name;
     }
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }

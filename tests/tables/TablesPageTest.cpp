@@ -87,9 +87,9 @@ class TablesPageTest : public ::testing::Test {
     }
 
     void Choose(int columns, int rows, int pages) {
-        page_->ComboBox3->setCurrentText(QString::number(columns));
-        page_->ComboBox4->setCurrentText(QString::number(rows));
-        page_->ComboBox5->setCurrentText(QString::number(pages));
+        page_->columnsBox->setCurrentText(QString::number(columns));
+        page_->rowsBox->setCurrentText(QString::number(rows));
+        page_->pagesBox->setCurrentText(QString::number(pages));
     }
 
     QTemporaryDir dir_;
@@ -97,18 +97,18 @@ class TablesPageTest : public ::testing::Test {
     std::unique_ptr<TablesPage> page_;
 };
 
-TEST_F(TablesPageTest, StartsWithTheDesignedChoices) {
-    EXPECT_EQ(page_->TrackBar7->minimum(), 1);
-    EXPECT_EQ(page_->TrackBar7->maximum(), 1);
-    EXPECT_EQ(page_->TrackBar7->value(), 1);
-    EXPECT_EQ(page_->ComboBox2->currentText(), "Fit");
-    EXPECT_EQ(page_->ComboBox2->count(), 7);
-    EXPECT_EQ(page_->ComboBox3->currentText(), "3");
-    EXPECT_EQ(page_->ComboBox3->count(), 4);
-    EXPECT_EQ(page_->ComboBox4->currentText(), "3");
-    EXPECT_EQ(page_->ComboBox4->count(), 10);
-    EXPECT_EQ(page_->ComboBox5->currentText(), "1");
-    EXPECT_EQ(page_->ComboBox5->count(), 10);
+TEST_F(TablesPageTest, StartsWithDefaultChoices) {
+    EXPECT_EQ(page_->pageBar->minimum(), 1);
+    EXPECT_EQ(page_->pageBar->maximum(), 1);
+    EXPECT_EQ(page_->pageBar->value(), 1);
+    EXPECT_EQ(page_->scaleBox->currentText(), "Fit");
+    EXPECT_EQ(page_->scaleBox->count(), 7);
+    EXPECT_EQ(page_->columnsBox->currentText(), "3");
+    EXPECT_EQ(page_->columnsBox->count(), 4);
+    EXPECT_EQ(page_->rowsBox->currentText(), "3");
+    EXPECT_EQ(page_->rowsBox->count(), 10);
+    EXPECT_EQ(page_->pagesBox->currentText(), "1");
+    EXPECT_EQ(page_->pagesBox->count(), 10);
 }
 
 // The make command with the real tessello: the arguments, the track bar, page 1 shown at "Fit",
@@ -118,16 +118,16 @@ TEST_F(TablesPageTest, MakesTheTableAndPagesThroughIt) {
     EXPECT_EQ(page_->MakeCommandArguments(),
               QStringList({"cols=4", "rows=10", "pages=2", "width=1920", "border=4", "border_color=ffffff",
                            state_.SceneVideoFile, state_.TableImageBase}));
-    page_->ComboBox2->setCurrentIndex(5);  // "150%", chosen before: the make command goes back to "Fit"
+    page_->scaleBox->setCurrentIndex(5);  // "150%", chosen before: the make command goes back to "Fit"
     ASSERT_TRUE(WriteJpeg(Page(1), {64, 48}, Qt::red));  // an earlier table's page 1 is never shown
 
     const QDateTime started = QDateTime::currentDateTime();
     page_->MakeTables();
 
-    EXPECT_EQ(page_->TrackBar7->minimum(), 1);
-    EXPECT_EQ(page_->TrackBar7->maximum(), 2);
-    EXPECT_EQ(page_->TrackBar7->value(), 1);
-    EXPECT_EQ(page_->ComboBox2->currentIndex(), 0);
+    EXPECT_EQ(page_->pageBar->minimum(), 1);
+    EXPECT_EQ(page_->pageBar->maximum(), 2);
+    EXPECT_EQ(page_->pageBar->value(), 1);
+    EXPECT_EQ(page_->scaleBox->currentIndex(), 0);
     ASSERT_TRUE(WaitForFile(Page(1)));
     if (!state_.SceneTablesMade) {
         // Speed belongs to the benchmark; on a crowded machine the maker may miss the make
@@ -137,38 +137,38 @@ TEST_F(TablesPageTest, MakesTheTableAndPagesThroughIt) {
         page_->ShowTablePage();
         ASSERT_TRUE(state_.SceneTablesMade);
     }
-    EXPECT_EQ(page_->Image2->picture().width(), 1920);
-    EXPECT_EQ(page_->Image2->picture(), LoadJpegPicture(Page(1)));
-    EXPECT_EQ(page_->Image2->size(), page_->ScrollBox2->viewport()->size());  // fitted
+    EXPECT_EQ(page_->tableImage->picture().width(), 1920);
+    EXPECT_EQ(page_->tableImage->picture(), LoadJpegPicture(Page(1)));
+    EXPECT_EQ(page_->tableImage->size(), page_->scrollArea->viewport()->size());  // fitted
 
     ASSERT_TRUE(WaitForFile(Page(2)));
     page_->ShowNextPage();  // Next
-    EXPECT_EQ(page_->TrackBar7->value(), 2);
+    EXPECT_EQ(page_->pageBar->value(), 2);
     const QImage second = LoadJpegPicture(Page(2));
-    EXPECT_EQ(page_->Image2->picture(), second);
+    EXPECT_EQ(page_->tableImage->picture(), second);
     EXPECT_NE(second, LoadJpegPicture(Page(1)));
 
     // At the last page Next does nothing: a changed page 2 file is not loaded again.
     ASSERT_TRUE(WriteJpeg(Page(2), {64, 48}, Qt::blue));
     page_->ShowNextPage();
-    EXPECT_EQ(page_->TrackBar7->value(), 2);
-    EXPECT_EQ(page_->Image2->picture(), second);
+    EXPECT_EQ(page_->pageBar->value(), 2);
+    EXPECT_EQ(page_->tableImage->picture(), second);
 
     page_->ShowPreviousPage();  // Previous
-    EXPECT_EQ(page_->TrackBar7->value(), 1);
-    const QImage first = page_->Image2->picture();
+    EXPECT_EQ(page_->pageBar->value(), 1);
+    const QImage first = page_->tableImage->picture();
     EXPECT_EQ(first.width(), 1920);
     ASSERT_TRUE(WriteJpeg(Page(1), {64, 48}, Qt::green));
     page_->ShowPreviousPage();  // at page 1 Previous does nothing
-    EXPECT_EQ(page_->TrackBar7->value(), 1);
-    EXPECT_EQ(page_->Image2->picture(), first);
+    EXPECT_EQ(page_->pageBar->value(), 1);
+    EXPECT_EQ(page_->tableImage->picture(), first);
 
     page_->ShowLastPage();  // Last shows the (changed) page 2
-    EXPECT_EQ(page_->TrackBar7->value(), 2);
-    EXPECT_EQ(page_->Image2->picture().width(), 64);
+    EXPECT_EQ(page_->pageBar->value(), 2);
+    EXPECT_EQ(page_->tableImage->picture().width(), 64);
     page_->ShowFirstPage();  // First
-    EXPECT_EQ(page_->TrackBar7->value(), 1);
-    EXPECT_EQ(page_->Image2->picture().width(), 64);
+    EXPECT_EQ(page_->pageBar->value(), 1);
+    EXPECT_EQ(page_->tableImage->picture().width(), 64);
 }
 
 // Going to page 2 before the maker has written it, while a page 2 of an earlier table still lies
@@ -182,21 +182,21 @@ TEST_F(TablesPageTest, ShowsAnOlderPageTwoWhenTheNewOneIsNotThere) {
 
     page_->MakeTables();
     EXPECT_FALSE(QFile::exists(Page(1)));  // deleted by the make command
-    EXPECT_TRUE(page_->Image2->picture().isNull());
+    EXPECT_TRUE(page_->tableImage->picture().isNull());
     EXPECT_FALSE(state_.SceneTablesMade);
 
     page_->ShowNextPage();
-    EXPECT_EQ(page_->Image2->picture().size(), QSize(320, 200));
+    EXPECT_EQ(page_->tableImage->picture().size(), QSize(320, 200));
     EXPECT_TRUE(state_.SceneTablesMade);
 }
 
 // A page that is damaged (cut short) is not shown: the previous picture and flag stay.
 TEST_F(TablesPageTest, KeepsThePreviousPictureWhenAPageIsDamaged) {
     ASSERT_TRUE(WriteJpeg(Page(2), {320, 200}, Qt::yellow));
-    page_->ComboBox5->setCurrentText("2");
-    page_->TrackBar7->setMaximum(2);
-    page_->TrackBar7->setValue(2);
-    ASSERT_EQ(page_->Image2->picture().size(), QSize(320, 200));
+    page_->pagesBox->setCurrentText("2");
+    page_->pageBar->setMaximum(2);
+    page_->pageBar->setValue(2);
+    ASSERT_EQ(page_->tableImage->picture().size(), QSize(320, 200));
     state_.SceneTablesMade = false;
 
     ASSERT_TRUE(WriteJpeg(Page(1), {640, 480}, Qt::green));
@@ -206,8 +206,8 @@ TEST_F(TablesPageTest, KeepsThePreviousPictureWhenAPageIsDamaged) {
     file.close();
     EXPECT_THROW(LoadJpegPicture(Page(1)), JpegLoadError);
     page_->ShowFirstPage();
-    EXPECT_EQ(page_->TrackBar7->value(), 1);
-    EXPECT_EQ(page_->Image2->picture().size(), QSize(320, 200));
+    EXPECT_EQ(page_->pageBar->value(), 1);
+    EXPECT_EQ(page_->tableImage->picture().size(), QSize(320, 200));
     EXPECT_FALSE(state_.SceneTablesMade);
 }
 
@@ -254,21 +254,21 @@ class TablesPageScaleTest : public TablesPageTest, public ::testing::WithParamIn
 TEST_P(TablesPageScaleTest, SizesTheImageAndTheScrollRanges) {
     ASSERT_TRUE(WriteJpeg(Page(1), {1920, 1444}, Qt::gray));
     page_->ShowTablePage();
-    ASSERT_EQ(page_->Image2->picture().size(), QSize(1920, 1444));
+    ASSERT_EQ(page_->tableImage->picture().size(), QSize(1920, 1444));
 
-    page_->ComboBox2->setCurrentIndex(6);  // scrolled somewhere at "200%" first
+    page_->scaleBox->setCurrentIndex(6);  // scrolled somewhere at "200%" first
     page_->ApplyScale();
-    page_->ScrollBox2->horizontalScrollBar()->setValue(300);
-    page_->ScrollBox2->verticalScrollBar()->setValue(300);
+    page_->scrollArea->horizontalScrollBar()->setValue(300);
+    page_->scrollArea->verticalScrollBar()->setValue(300);
 
-    page_->ComboBox2->setCurrentText(GetParam().text);
+    page_->scaleBox->setCurrentText(GetParam().text);
     page_->ApplyScale();
     const ScaleCase c = GetParam();
-    EXPECT_EQ(page_->Image2->size(), QSize(c.width, c.height));
-    EXPECT_EQ(page_->Image2->pos(), QPoint(0, 0));
-    const QScrollBar* horizontal = page_->ScrollBox2->horizontalScrollBar();
-    const QScrollBar* vertical = page_->ScrollBox2->verticalScrollBar();
-    const QSize viewport = page_->ScrollBox2->viewport()->size();
+    EXPECT_EQ(page_->tableImage->size(), QSize(c.width, c.height));
+    EXPECT_EQ(page_->tableImage->pos(), QPoint(0, 0));
+    const QScrollBar* horizontal = page_->scrollArea->horizontalScrollBar();
+    const QScrollBar* vertical = page_->scrollArea->verticalScrollBar();
+    const QSize viewport = page_->scrollArea->viewport()->size();
     EXPECT_EQ(horizontal->value(), 0);
     EXPECT_EQ(vertical->value(), 0);
     // A scroll bar's range covers the whole image: what is out of view plus the view itself.
@@ -288,16 +288,16 @@ INSTANTIATE_TEST_SUITE_P(Scales, TablesPageScaleTest,
 TEST_F(TablesPageTest, FitFillsTheScrollBoxWithoutScrollBars) {
     ASSERT_TRUE(WriteJpeg(Page(1), {1920, 1444}, Qt::gray));
     page_->ShowTablePage();
-    page_->ComboBox2->setCurrentText("150%");
+    page_->scaleBox->setCurrentText("150%");
     page_->ApplyScale();
-    ASSERT_GT(page_->ScrollBox2->horizontalScrollBar()->maximum(), 0);
+    ASSERT_GT(page_->scrollArea->horizontalScrollBar()->maximum(), 0);
 
-    page_->ComboBox2->setCurrentText("Fit");
+    page_->scaleBox->setCurrentText("Fit");
     page_->ApplyScale();
     QApplication::processEvents();
-    EXPECT_EQ(page_->Image2->size(), page_->ScrollBox2->viewport()->size());
-    EXPECT_EQ(page_->ScrollBox2->horizontalScrollBar()->maximum(), 0);
-    EXPECT_EQ(page_->ScrollBox2->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(page_->tableImage->size(), page_->scrollArea->viewport()->size());
+    EXPECT_EQ(page_->scrollArea->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(page_->scrollArea->verticalScrollBar()->maximum(), 0);
 }
 
 }  // namespace
