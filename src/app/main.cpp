@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
         orvanta::Composition windows(dialogs, opener, QFileInfo(QCoreApplication::applicationFilePath()).absolutePath());
         CloseOnTerminateSignals(signalFd, *windows.mainWindow);
         windows.mainWindow->show();
-        // Beyond the original program: a database named on the command line opens at start.
+        // A database named on the command line opens at start.
         const QStringList args = QCoreApplication::arguments();
         if (args.size() > 1) windows.scenesList->OpenFile(QFileInfo(args[1]).absoluteFilePath());
         app.exec();

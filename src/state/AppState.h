@@ -15,7 +15,7 @@ struct AppState {
     QString TableImageBase;  // WorkDir + N + "_.jpg"
     QString IpcBaseName;     // "ORVANTA_" + N
 
-    QString DatabasePath;  // the file chosen last with File > Open (OpenDialog1's file name)
+    QString DatabasePath;  // the file chosen last with File > Open
 
     bool DatabaseOpen = false;      // a database was connected and listed at least once; never cleared
     bool SceneGraphReady = false;   // the scene clip's playback graph exists and was started

@@ -39,7 +39,7 @@ SceneDescriptionWindow::SceneDescriptionWindow(AppState& state, Dialogs& dialogs
     valueEditor->setColumnWidth(1, 355);
     valueEditor->horizontalHeader()->setStretchLastSection(true);
     valueEditor->setFixedHeight(273);
-    // The thirteen rows and the title fit the design height without a scroll bar.
+    // The thirteen rows and the title fit the window height without a scroll bar.
     valueEditor->verticalHeader()->setMinimumSectionSize(18);
     valueEditor->verticalHeader()->setDefaultSectionSize(19);
     valueEditor->horizontalHeader()->setFixedHeight(22);

@@ -16,7 +16,7 @@ const std::array<int, SceneGrid::kColumns>& SceneGrid::Widths() {
     return widths;
 }
 
-SceneGrid::SceneGrid() : rows_(kDesignRows - 1) {}
+SceneGrid::SceneGrid() : rows_(kStartingRows - 1) {}
 
 const QString& SceneGrid::Cell(int column, int row) const {
     static const QString empty;

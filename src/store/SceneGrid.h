@@ -20,7 +20,7 @@ enum : int {
 class SceneGrid {
 public:
     static constexpr int kColumns = 15;
-    static constexpr int kDesignRows = 5;  // the title row and four empty rows
+    static constexpr int kStartingRows = 5;  // the title row and four empty rows
     using Row = std::array<QString, kColumns>;
 
     SceneGrid();
@@ -40,7 +40,7 @@ public:
     bool SetCurrentRow(int row);
     // Titles of the columns, as row 0 holds them.
     static const std::array<QString, kColumns>& Titles();
-    // Design widths of the columns in pixels.
+    // Widths of the columns in pixels.
     static const std::array<int, kColumns>& Widths();
 
 private:

@@ -230,7 +230,7 @@ void ScenesListWindow::OnViewCurrentChanged(int viewRow, int column) {
 
 void ScenesListWindow::ActivateCurrentRow() {
     statusText_->setText(grid_.Cell(currentColumn_, grid_.CurrentRow()));
-    // Before any database the design's empty rows hold no scene to activate.
+    // Before any database the empty starting rows hold no scene to activate.
     if (!state_.DatabaseOpen) return;
     if (!grid_.HasDataRows()) {
         // A database without scenes: nothing to activate, and nothing of the previous one stays.

@@ -73,7 +73,7 @@ protected:
     RecordingOpener opener;
 };
 
-TEST_F(AboutDialogTest, LayoutAsDesigned) {
+TEST_F(AboutDialogTest, LaysOutItsLabelsPicturesAndButton) {
     AboutDialog box(opener);
     EXPECT_EQ(box.windowTitle(), QStringLiteral("About program"));
     EXPECT_EQ(box.size(), QSize(320, 216));

@@ -84,7 +84,7 @@ Scene Berlin() {
 
 }  // namespace
 
-TEST(MapTemplate, HasTheDesignedLinesAndSixPlaceholders) {
+TEST(MapTemplate, HasItsLinesAndSixPlaceholders) {
     const QString text = MapTemplateText();
     EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[^\r]\n"))));  // every line ends in CR LF
     const QStringList lines = TemplateLines(text);
@@ -133,7 +133,7 @@ TEST(MapPage, UnlocatedSelectedSceneGivesTheEmptyPage) {
         EXPECT_EQ(Build(grid, 17, MapType::Roadmap, QString()), kEmptyPage);
     }
     EXPECT_EQ(EmptyPageBytes(), kEmptyPage);
-    // No database open: the design rows are all empty.
+    // No database open: the starting rows are all empty.
     EXPECT_EQ(Build(SceneGrid()), kEmptyPage);
 }
 

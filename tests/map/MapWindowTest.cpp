@@ -45,7 +45,7 @@ protected:
 
 }  // namespace
 
-TEST_F(MapWindow, HasTheDesignedControls) {
+TEST_F(MapWindow, HasItsControls) {
     SceneMapWindow form(state_, grid_);
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.windowTitle(), "Scene map");

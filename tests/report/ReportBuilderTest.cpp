@@ -105,8 +105,8 @@ TEST(ReportBuilder, CoordinateTextsAreEscapedAsTheyStand) {
 }
 
 TEST(ReportBuilder, EveryGridRowGivesABlockWhateverItsCellsHold) {
-    const SceneGrid designGrid;  // the title row and four empty rows
-    const QStringList lines = ReportLines(designGrid, "/r.html");
+    const SceneGrid emptyGrid;  // the title row and four empty rows
+    const QStringList lines = ReportLines(emptyGrid, "/r.html");
     ASSERT_EQ(lines.size(), 7 * 4 + 11);
     EXPECT_EQ(lines[8], "<tr><td colspan=2><h3></h3></td></tr>");
     EXPECT_EQ(lines[10], "<tr><td><b>Date, time</b></td><td> </td></tr>");
