@@ -70,7 +70,8 @@ void ClipDecoder::Open(const std::string& path) {
         width_ = stream->codecpar->width;
         height_ = stream->codecpar->height;
         if (width_ <= 0 || height_ <= 0 || av_image_check_size(width_, height_, 0, nullptr) < 0)
-            throw DecodeError("Bad frame size " + std::to_string(width_) + "x" + std::to_string(height_));
+            throw DecodeError("Bad frame size " + std::to_string(width_) + "x" +
+                              std::to_string(height_));
         const AVRational rate = av_guess_frame_rate(format_.get(), stream, nullptr);
         frameRate_ = rate.den > 0 ? av_q2d(rate) : 0.0;
 
@@ -120,7 +121,8 @@ void ClipDecoder::BuildIndex() {
 void ClipDecoder::SeekToStart() {
     avcodec_flush_buffers(codec_.get());
     if (byTimestamp_) {
-        const int rc = av_seek_frame(format_.get(), stream_, frameTs_.front(), AVSEEK_FLAG_BACKWARD);
+        const int rc =
+            av_seek_frame(format_.get(), stream_, frameTs_.front(), AVSEEK_FLAG_BACKWARD);
         if (rc < 0) throw DecodeError("Can't seek in clip: " + AvErrorText(rc));
     } else {
         // Without timestamps the only sure start is a fresh demuxer.
@@ -159,7 +161,8 @@ bool ClipDecoder::CanDecodeOnwardTo(std::int64_t index) const {
     if (!positioned_ || drained_ || lastIndex_ < 0 || index <= lastIndex_) return false;
     if (!byTimestamp_) return true;
     // Onward decoding passes no keyframe the seek would start from, so it is never slower.
-    return startTs_[static_cast<std::size_t>(index)] <= frameTs_[static_cast<std::size_t>(lastIndex_)];
+    return startTs_[static_cast<std::size_t>(index)] <=
+           frameTs_[static_cast<std::size_t>(lastIndex_)];
 }
 
 std::int64_t ClipDecoder::IndexOfFrame(const AVFrame* frame) {
@@ -183,8 +186,8 @@ void ClipDecoder::Convert(const AVFrame* frame, std::uint8_t* out) {
     const std::size_t rowBytes = static_cast<std::size_t>(width_) * 3;
     const std::size_t stride = (rowBytes + 64 + 63) / 64 * 64;
     scratch_.resize(stride * (static_cast<std::size_t>(height_) + 1) + 64);
-    auto* aligned =
-        reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(scratch_.data()) + 63) / 64 * 64);
+    auto* aligned = reinterpret_cast<std::uint8_t*>(
+        (reinterpret_cast<std::uintptr_t>(scratch_.data()) + 63) / 64 * 64);
     uint8_t* planes[4] = {aligned, nullptr, nullptr, nullptr};
     const int strides[4] = {static_cast<int>(stride), 0, 0, 0};
     const int rows =
@@ -248,7 +251,8 @@ void ClipDecoder::DecodeUntil(std::int64_t index, std::uint8_t* out) {
                 av_packet_unref(packet_.get());
                 if (overshot) {
                     // The seek landed past the keyframe; decode from the very start instead.
-                    if (retriedFromStart) throw DecodeError("Can't seek to frame " + std::to_string(index));
+                    if (retriedFromStart)
+                        throw DecodeError("Can't seek to frame " + std::to_string(index));
                     retriedFromStart = true;
                     SeekToStart();
                 }

@@ -69,7 +69,8 @@ void FrameServer::Run(const std::function<bool()>& keepRunning) {
             WriteReply(*command, std::move(text));
             lastCommandAt = Clock::now();
         }
-        std::this_thread::sleep_for(Clock::now() - lastCommandAt < kBusySpell ? kBusyPoll : kIdlePoll);
+        std::this_thread::sleep_for(Clock::now() - lastCommandAt < kBusySpell ? kBusyPoll
+                                                                              : kIdlePoll);
     }
 }
 
@@ -129,7 +130,8 @@ void FrameServer::WriteReply(const std::string& command, std::string text) {
     const std::size_t n = command.size();
     if (n + 2 > orvanta::kResultMemorySize) return;  // no room for an echo; the client times out
     // The text and its zero byte must fit both the memory and the client's 1000-byte buffer.
-    const std::size_t room = std::min(orvanta::kResultBufferSize - 1, orvanta::kResultMemorySize - n - 2);
+    const std::size_t room =
+        std::min(orvanta::kResultBufferSize - 1, orvanta::kResultMemorySize - n - 2);
     if (text.size() > room) text.resize(room);
     char* reply = reinterpret_cast<char*>(results_.data());
     // The echo's first byte goes last: a client never sees our echo over a half-written text.

@@ -7,7 +7,8 @@ namespace orvanta::tessello {
 Canvas::Canvas(int width, int height, Rgb fill)
     : width_(width),
       height_(height),
-      pixels_(std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(width) * height * 3)) {
+      pixels_(std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(width) *
+                                                             height * 3)) {
     FillRect({0, 0, width, height}, fill);
 }
 
@@ -33,7 +34,8 @@ void Canvas::Darken(Rect r, int keepQuarters) {
     r = Clip(r);
     for (int y = r.y; y < r.y + r.height; ++y) {
         std::uint8_t* p = at(r.x, y);
-        for (int i = 0; i < r.width * 3; ++i) p[i] = static_cast<std::uint8_t>(p[i] * keepQuarters / 4);
+        for (int i = 0; i < r.width * 3; ++i)
+            p[i] = static_cast<std::uint8_t>(p[i] * keepQuarters / 4);
     }
 }
 

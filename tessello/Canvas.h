@@ -21,7 +21,9 @@ class Canvas {
     int height() const { return height_; }
     int stride() const { return width_ * 3; }
     std::uint8_t* row(int y) { return pixels_.get() + static_cast<std::size_t>(y) * stride(); }
-    const std::uint8_t* row(int y) const { return pixels_.get() + static_cast<std::size_t>(y) * stride(); }
+    const std::uint8_t* row(int y) const {
+        return pixels_.get() + static_cast<std::size_t>(y) * stride();
+    }
     std::uint8_t* at(int x, int y) { return row(y) + x * 3; }
 
     // Both clip the rectangle to the picture.

@@ -38,7 +38,8 @@ ClipReader::ClipReader(const std::string& path) : path_(path) {
     OpenInput();
     const AVCodec* decoder = nullptr;
     stream_ = av_find_best_stream(format_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-    if (stream_ < 0 || !decoder) throw ClipError("\"" + path + "\" holds no video that can be decoded");
+    if (stream_ < 0 || !decoder)
+        throw ClipError("\"" + path + "\" holds no video that can be decoded");
     AVStream* stream = format_->streams[stream_];
     timeBase_ = stream->time_base;
 
@@ -48,8 +49,10 @@ ClipReader::ClipReader(const std::string& path) : path_(path) {
         throw ClipError("cannot set up the decoder: " + AvErrorText(rc));
     codec_->thread_count = 1;  // the table maker runs one reader per core instead
     if (const int rc = avcodec_open2(codec_.get(), decoder, nullptr); rc < 0)
-        throw ClipError("cannot open the " + std::string(decoder->name) + " decoder: " + AvErrorText(rc));
-    if (codec_->width <= 0 || codec_->height <= 0) throw ClipError("\"" + path + "\" has no picture size");
+        throw ClipError("cannot open the " + std::string(decoder->name) +
+                        " decoder: " + AvErrorText(rc));
+    if (codec_->width <= 0 || codec_->height <= 0)
+        throw ClipError("\"" + path + "\" has no picture size");
 
     packet_.reset(av_packet_alloc());
     current_.reset(av_frame_alloc());
@@ -75,7 +78,8 @@ double ClipReader::FindEndByReading() {
     double end = start_;
     while (av_read_frame(format_.get(), packet_.get()) >= 0) {
         if (packet_->stream_index == stream_ && packet_->pts != AV_NOPTS_VALUE)
-            end = std::max(end, (packet_->pts + std::max<int64_t>(packet_->duration, 0)) * av_q2d(timeBase_));
+            end = std::max(
+                end, (packet_->pts + std::max<int64_t>(packet_->duration, 0)) * av_q2d(timeBase_));
         av_packet_unref(packet_.get());
     }
     SeekBefore(0);
@@ -93,7 +97,8 @@ void ClipReader::SeekBefore(double seconds) {
     const auto ts = static_cast<int64_t>((start_ + std::max(seconds, 0.0)) / av_q2d(timeBase_));
     if (av_seek_frame(format_.get(), stream_, ts, AVSEEK_FLAG_BACKWARD) < 0) {
         // Some clips cannot seek by time; starting over at the beginning always works.
-        if (const int rc = avformat_seek_file(format_.get(), -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE); rc < 0)
+        if (const int rc = avformat_seek_file(format_.get(), -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE);
+            rc < 0)
             throw ClipError("cannot seek in \"" + path_ + "\": " + AvErrorText(rc));
     }
     avcodec_flush_buffers(codec_.get());
@@ -115,7 +120,8 @@ bool ClipReader::DecodeNext() {
             ended_ = true;
             return false;
         }
-        if (got != AVERROR(EAGAIN)) throw ClipError("cannot decode \"" + path_ + "\": " + AvErrorText(got));
+        if (got != AVERROR(EAGAIN))
+            throw ClipError("cannot decode \"" + path_ + "\": " + AvErrorText(got));
         if (flushing_) {
             ended_ = true;
             return false;
@@ -136,9 +142,11 @@ bool ClipReader::DecodeNext() {
     }
 }
 
-double ClipReader::ReadFrameNear(double seconds, std::uint8_t* rgb, int stride, int width, int height) {
+double ClipReader::ReadFrameNear(double seconds, std::uint8_t* rgb, int stride, int width,
+                                 int height) {
     const double half = frameDuration_ / 2;
-    const bool useCurrent = hasCurrent_ && seconds >= currentTime_ - half && seconds <= currentTime_ + half;
+    const bool useCurrent =
+        hasCurrent_ && seconds >= currentTime_ - half && seconds <= currentTime_ + half;
     if (!useCurrent) {
         const bool decodeOn =
             hasCurrent_ && seconds > currentTime_ && seconds <= currentTime_ + kDecodeOnSeconds;
@@ -148,8 +156,10 @@ double ClipReader::ReadFrameNear(double seconds, std::uint8_t* rgb, int stride, 
         bool startedOver = false;
         for (;;) {
             if (!DecodeNext()) {
-                if (hasCurrent_) break;  // the wanted time lies past the last frame: use the last one
-                if (!startedOver) {      // a seek into a damaged stretch: read on from the very beginning
+                if (hasCurrent_)
+                    break;           // the wanted time lies past the last frame: use the last one
+                if (!startedOver) {  // a seek into a damaged stretch: read on from the very
+                                     // beginning
                     startedOver = true;
                     seekTo = 0;
                     StartOver();
@@ -166,7 +176,8 @@ double ClipReader::ReadFrameNear(double seconds, std::uint8_t* rgb, int stride, 
             }
             firstAfterSeek = false;
             if (nextTime_ >= seconds) {
-                const bool previousIsNearer = hasCurrent_ && seconds - currentTime_ < nextTime_ - seconds;
+                const bool previousIsNearer =
+                    hasCurrent_ && seconds - currentTime_ < nextTime_ - seconds;
                 if (previousIsNearer) Scale(current_.get(), rgb, stride, width, height);
                 const double previousTime = currentTime_;
                 av_frame_unref(current_.get());

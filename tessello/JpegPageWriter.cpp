@@ -42,7 +42,8 @@ class TemporaryFile {
     explicit TemporaryFile(const std::string& finalName) : name_(finalName + ".part-XXXXXX") {
         const int fd = mkstemp(name_.data());
         if (fd < 0)
-            throw JpegError("cannot create a file beside \"" + finalName + "\": " + std::strerror(errno));
+            throw JpegError("cannot create a file beside \"" + finalName +
+                            "\": " + std::strerror(errno));
         // mkstemp makes the file private; a page is an ordinary file, readable as the umask allows.
         const mode_t mask = umask(0);
         umask(mask);
@@ -65,7 +66,8 @@ class TemporaryFile {
     void CloseAndRename(const std::string& finalName) {
         const bool flushed = std::fflush(file_.get()) == 0;
         const bool closed = std::fclose(file_.release()) == 0;
-        if (!flushed || !closed) throw JpegError("cannot write \"" + name_ + "\": " + std::strerror(errno));
+        if (!flushed || !closed)
+            throw JpegError("cannot write \"" + name_ + "\": " + std::strerror(errno));
         if (std::rename(name_.c_str(), finalName.c_str()) != 0)
             throw JpegError("cannot rename \"" + name_ + "\" to \"" + finalName +
                             "\": " + std::strerror(errno));

@@ -32,8 +32,8 @@ TableLayout::TableLayout(int pageWidth, int columns, int rows, int border, doubl
 
 Rect TableLayout::Cell(int index) const {
     const int column = index % columns_, row = index / columns_;
-    return {left_ + column * (thumbWidth_ + border_), border_ + row * (thumbHeight_ + border_), thumbWidth_,
-            thumbHeight_};
+    return {left_ + column * (thumbWidth_ + border_), border_ + row * (thumbHeight_ + border_),
+            thumbWidth_, thumbHeight_};
 }
 
 }  // namespace orvanta::tessello

@@ -33,12 +33,13 @@ class TableRun {
   public:
     TableRun(const TableOptions& options, ClipReader& firstReader)
         : options_(options),
-          layout_(options.width, options.columns, options.rows, options.border, firstReader.aspect()),
+          layout_(options.width, options.columns, options.rows, options.border,
+                  firstReader.aspect()),
           times_(ThumbnailTimes(firstReader.duration(), layout_.cellsPerPage() * options.pages)),
           pages_(static_cast<std::size_t>(options.pages)) {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        threads_ =
-            static_cast<int>(std::min<unsigned>({cores, 4u, static_cast<unsigned>(layout_.cellsPerPage())}));
+        threads_ = static_cast<int>(
+            std::min<unsigned>({cores, 4u, static_cast<unsigned>(layout_.cellsPerPage())}));
         for (int page = 0; page < options.pages; ++page) {
             const int cells = layout_.cellsPerPage();
             for (int part = 0; part < threads_; ++part)
@@ -49,7 +50,8 @@ class TableRun {
 
     bool Run(std::unique_ptr<ClipReader> firstReader, const std::atomic<bool>& stopRequested) {
         std::vector<std::thread> workers;
-        workers.emplace_back([this, reader = std::move(firstReader)]() mutable { Work(std::move(reader)); });
+        workers.emplace_back(
+            [this, reader = std::move(firstReader)]() mutable { Work(std::move(reader)); });
         for (int i = 1; i < threads_; ++i) workers.emplace_back([this] { Work(nullptr); });
 
         std::vector<std::string> written;
@@ -85,8 +87,8 @@ class TableRun {
         std::lock_guard lock(mutex_);
         auto& state = pages_[static_cast<std::size_t>(page)];
         if (!state.canvas)
-            state.canvas =
-                std::make_unique<Canvas>(layout_.pageWidth(), layout_.pageHeight(), options_.borderColour);
+            state.canvas = std::make_unique<Canvas>(layout_.pageWidth(), layout_.pageHeight(),
+                                                    options_.borderColour);
         return *state.canvas;
     }
 
@@ -118,10 +120,10 @@ class TableRun {
                 Canvas& canvas = CanvasOf(chunk.page);
                 for (int cell = chunk.firstCell; cell < chunk.endCell && !abort_; ++cell) {
                     const Rect r = layout_.Cell(cell);
-                    const double wanted =
-                        times_[static_cast<std::size_t>(chunk.page * layout_.cellsPerPage() + cell)];
-                    const double at = reader->ReadFrameNear(wanted, canvas.at(r.x, r.y), canvas.stride(),
-                                                            r.width, r.height);
+                    const double wanted = times_[static_cast<std::size_t>(
+                        chunk.page * layout_.cellsPerPage() + cell)];
+                    const double at = reader->ReadFrameNear(wanted, canvas.at(r.x, r.y),
+                                                            canvas.stride(), r.width, r.height);
                     DrawTimeLabel(canvas, r, TimeText(at));
                 }
                 std::lock_guard lock(mutex_);

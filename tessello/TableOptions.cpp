@@ -22,19 +22,20 @@ constexpr NumberOption kNumbers[] = {
 };
 
 int ParseNumber(const std::string& name, const std::string& text, int minimum, int maximum) {
-    const bool digitsOnly =
-        !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
+    const bool digitsOnly = !text.empty() && text.size() <= 9 &&
+                            text.find_first_not_of("0123456789") == std::string::npos;
     const int value = digitsOnly ? std::atoi(text.c_str()) : -1;
     if (!digitsOnly || value < minimum || value > maximum)
-        throw std::invalid_argument(name + " must be a whole number from " + std::to_string(minimum) +
-                                    " to " + std::to_string(maximum) + ", not \"" + text + "\"");
+        throw std::invalid_argument(name + " must be a whole number from " +
+                                    std::to_string(minimum) + " to " + std::to_string(maximum) +
+                                    ", not \"" + text + "\"");
     return value;
 }
 
 Rgb ParseColour(const std::string& text) {
     if (text.size() != 6 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-        throw std::invalid_argument("border_color must be six hexadecimal digits (rrggbb), not \"" + text +
-                                    "\"");
+        throw std::invalid_argument("border_color must be six hexadecimal digits (rrggbb), not \"" +
+                                    text + "\"");
     const unsigned long v = std::strtoul(text.c_str(), nullptr, 16);
     return {static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
             static_cast<std::uint8_t>(v)};
@@ -48,8 +49,10 @@ TableOptions ParseTableOptions(const std::vector<std::string>& arguments) {
     std::set<std::string> seen;
     for (const std::string& argument : arguments) {
         const std::size_t equals = argument.find('=');
-        const std::string key = equals == std::string::npos ? std::string() : argument.substr(0, equals);
-        const std::string value = equals == std::string::npos ? std::string() : argument.substr(equals + 1);
+        const std::string key =
+            equals == std::string::npos ? std::string() : argument.substr(0, equals);
+        const std::string value =
+            equals == std::string::npos ? std::string() : argument.substr(equals + 1);
         bool matched = false;
         for (const NumberOption& option : kNumbers) {
             if (key != option.name) continue;
@@ -67,8 +70,9 @@ TableOptions ParseTableOptions(const std::vector<std::string>& arguments) {
         paths.push_back(argument);
     }
     if (paths.size() != 2)
-        throw std::invalid_argument("expected a video path and a base path after the options, got " +
-                                    std::to_string(paths.size()) + " other argument(s)");
+        throw std::invalid_argument(
+            "expected a video path and a base path after the options, got " +
+            std::to_string(paths.size()) + " other argument(s)");
     options.video = paths[0];
     options.base = paths[1];
     if (options.video.empty()) throw std::invalid_argument("the video path is empty");

@@ -59,10 +59,11 @@ void DrawTimeLabel(Canvas& canvas, Rect cell, const std::string& text) {
     const int boxWidth = static_cast<int>(text.size()) * advance - scale + 2 * pad;
     const int boxHeight = kGlyphHeight * scale + 2 * pad;
     const int margin = scale * 2;
-    if (boxWidth + margin > cell.width || boxHeight + margin > cell.height) return;  // too small to read
+    if (boxWidth + margin > cell.width || boxHeight + margin > cell.height)
+        return;  // too small to read
 
-    const Rect box{cell.x + cell.width - margin - boxWidth, cell.y + cell.height - margin - boxHeight,
-                   boxWidth, boxHeight};
+    const Rect box{cell.x + cell.width - margin - boxWidth,
+                   cell.y + cell.height - margin - boxHeight, boxWidth, boxHeight};
     canvas.Darken(box, 1);
     int x = box.x + pad;
     for (char ch : text) {

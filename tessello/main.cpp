@@ -34,7 +34,9 @@ const char kUsage[] =
 
 bool FolderExists(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
     struct stat info {};
     return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
@@ -60,7 +62,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!FolderExists(options.base)) {
-        std::fprintf(stderr, "tessello: the folder of \"%s\" does not exist\n", options.base.c_str());
+        std::fprintf(stderr, "tessello: the folder of \"%s\" does not exist\n",
+                     options.base.c_str());
         return 1;
     }
     try {

@@ -1,13 +1,6 @@
 // Opening a database of 100 000 scenes as File > Open does (list shown, row 1 activated with its
 // clip written, map rebuilt and the scene page playing), then a re-sort: wall time and peak memory.
 //   bench_open_large [DATABASE]   (default: build/bench-data/large.db, made on first use)
-#include "app/Composition.h"
-#include "app/OrvantaApplication.h"
-#include "app/MainWindow.h"
-#include "map/WebEngineSetup.h"
-#include "platform/ScriptedDialogs.h"
-#include "store/ScenesListWindow.h"
-
 #include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,10 +8,16 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-
 #include <cstdio>
 #include <fstream>
 #include <string>
+
+#include "app/Composition.h"
+#include "app/MainWindow.h"
+#include "app/OrvantaApplication.h"
+#include "map/WebEngineSetup.h"
+#include "platform/ScriptedDialogs.h"
+#include "store/ScenesListWindow.h"
 
 using namespace orvanta;
 
@@ -37,11 +36,12 @@ QString EnsureDatabase(const QString& path) {
     if (QFile::exists(path)) return path;
     QDir().mkpath(QFileInfo(path).absolutePath());
     std::printf("making %s (100 000 scenes) ...\n", qPrintable(path));
-    QProcess::execute(QStringLiteral("python3"), {QStringLiteral(ORVANTA_SOURCE_DIR "/tools/make-sample-db"), path,
-                                                   QStringLiteral("--large"), QStringLiteral("100000"),
-                                                   QStringLiteral("--width"), QStringLiteral("160"),
-                                                   QStringLiteral("--height"), QStringLiteral("120"),
-                                                   QStringLiteral("--source-seconds"), QStringLiteral("30")});
+    QProcess::execute(
+        QStringLiteral("python3"),
+        {QStringLiteral(ORVANTA_SOURCE_DIR "/tools/make-sample-db"), path,
+         QStringLiteral("--large"), QStringLiteral("100000"), QStringLiteral("--width"),
+         QStringLiteral("160"), QStringLiteral("--height"), QStringLiteral("120"),
+         QStringLiteral("--source-seconds"), QStringLiteral("30")});
     return path;
 }
 
@@ -52,8 +52,9 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("GST_AUDIOSINK")) qputenv("GST_AUDIOSINK", "fakesink");
     PrepareWebEngine();
     OrvantaApplication app(argc, argv);
-    const QString db = EnsureDatabase(argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                               : QStringLiteral(ORVANTA_BINARY_DIR "/bench-data/large.db"));
+    const QString db =
+        EnsureDatabase(argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                : QStringLiteral(ORVANTA_BINARY_DIR "/bench-data/large.db"));
     QTemporaryDir temp;
     qputenv("TEMP", temp.path().toLocal8Bit());
     ScriptedDialogs dialogs;
@@ -75,9 +76,12 @@ int main(int argc, char** argv) {
     std::printf("scenes listed:           %d\n", windows.grid.RowCount() - 1);
     std::printf("open to row 1 activated: %8.1f ms   (aim < 1000 ms)\n", openMs);
     std::printf("re-sort by date, time:   %8.1f ms   (aim < 1000 ms)\n", sortMs);
-    std::printf("peak memory: before %ld MiB, after open %ld MiB, after re-sort %ld MiB   (aim < 300 MiB)\n",
-                baseKiB / 1024, openKiB / 1024, sortKiB / 1024);
-    if (!dialogs.messages.isEmpty()) std::printf("messages: %s\n", qPrintable(dialogs.messages.join(" | ")));
+    std::printf(
+        "peak memory: before %ld MiB, after open %ld MiB, after re-sort %ld MiB   (aim < 300 "
+        "MiB)\n",
+        baseKiB / 1024, openKiB / 1024, sortKiB / 1024);
+    if (!dialogs.messages.isEmpty())
+        std::printf("messages: %s\n", qPrintable(dialogs.messages.join(" | ")));
     windows.mainWindow->close();
     return 0;
 }

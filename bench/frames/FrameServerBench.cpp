@@ -60,8 +60,8 @@ struct Figures {
 };
 
 void Print(const char* what, Figures& f) {
-    std::printf("  %-44s median %8.1f ms   mean %8.1f ms   max %8.1f ms   (n=%zu)\n", what, f.Median(),
-                f.Mean(), f.Max(), f.ms.size());
+    std::printf("  %-44s median %8.1f ms   mean %8.1f ms   max %8.1f ms   (n=%zu)\n", what,
+                f.Median(), f.Mean(), f.Max(), f.ms.size());
 }
 
 int Run(std::vector<std::string> args) {
@@ -81,14 +81,17 @@ std::string ExeDir() { return fs::canonical("/proc/self/exe").parent_path().stri
 
 int main(int argc, char** argv) {
     const std::string clip =
-        argc > 1 ? argv[1] : (fs::path(ExeDir()).parent_path() / "bench-media" / "hd1080.ogv").string();
+        argc > 1 ? argv[1]
+                 : (fs::path(ExeDir()).parent_path() / "bench-media" / "hd1080.ogv").string();
     if (!fs::exists(clip)) {
-        std::printf("making %s (1920x1080, 250 frames, keyframe every 12) with the ffmpeg command...\n",
-                    clip.c_str());
+        std::printf(
+            "making %s (1920x1080, 250 frames, keyframe every 12) with the ffmpeg command...\n",
+            clip.c_str());
         fs::create_directories(fs::path(clip).parent_path());
         const std::string partial = clip + ".part.ogv";
-        if (Run({"ffmpeg", "-y", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25",
-                 "-frames:v", "250", "-c:v", "libtheora", "-q:v", "7", "-g", "12", partial}) != 0) {
+        if (Run({"ffmpeg", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                 "testsrc2=size=1920x1080:rate=25", "-frames:v", "250", "-c:v", "libtheora", "-q:v",
+                 "7", "-g", "12", partial}) != 0) {
             std::fprintf(stderr, "ffmpeg could not make the clip\n");
             return 1;
         }
@@ -110,8 +113,8 @@ int main(int argc, char** argv) {
         open.ms.push_back(MsSince(t));
     }
     const int frames = static_cast<int>(decoder.FrameCount());
-    std::printf("%dx%d, %d frames at %.3f fps\n\nserver side (pellux's decoder):\n", decoder.Width(),
-                decoder.Height(), frames, decoder.FrameRate());
+    std::printf("%dx%d, %d frames at %.3f fps\n\nserver side (pellux's decoder):\n",
+                decoder.Width(), decoder.Height(), frames, decoder.FrameRate());
     Print("open (index every packet)", open);
 
     std::vector<std::uint8_t> frame(decoder.FrameBytes());
@@ -144,19 +147,21 @@ int main(int argc, char** argv) {
     // The peer: the ffmpeg command, one process per frame, as a user would extract one.
     Figures peer;
     const std::string raw =
-        (fs::temp_directory_path() / ("bench_frames_" + std::to_string(getpid()) + ".raw")).string();
+        (fs::temp_directory_path() / ("bench_frames_" + std::to_string(getpid()) + ".raw"))
+            .string();
     for (size_t i = 0; i < 8; ++i) {
         char at[32];
         std::snprintf(at, sizeof at, "%.3f", targets[i] / decoder.FrameRate());
         const auto t = Clock::now();
-        Run({"ffmpeg", "-y", "-loglevel", "error", "-ss", at, "-i", clip, "-frames:v", "1", "-f", "rawvideo",
-             "-pix_fmt", "bgr24", raw});
+        Run({"ffmpeg", "-y", "-loglevel", "error", "-ss", at, "-i", clip, "-frames:v", "1", "-f",
+             "rawvideo", "-pix_fmt", "bgr24", raw});
         peer.ms.push_back(MsSince(t));
     }
     fs::remove(raw);
     std::printf("\npeer (ffmpeg command, same single frame):\n");
     Print("ffmpeg -ss T -i clip -frames:v 1 bgr24", peer);
-    std::printf("  random read / peer: %.2f   (aim: under 0.5)\n", randomRead.Median() / peer.Median());
+    std::printf("  random read / peer: %.2f   (aim: under 0.5)\n",
+                randomRead.Median() / peer.Median());
     std::printf("  next frame: %.1f ms wall, %.1f ms CPU   (aim: under 10 ms)\n", nextRead.Median(),
                 nextCpu.Median());
 

@@ -2,22 +2,22 @@
 // file, as every scene activation does. Prints the median time of several rebuilds and
 // the page size, for the map service page and for the keyless (Leaflet) page.
 //   bench_map_rebuild [scenes=100000] [runs=15]
-#include "map/MapPage.h"
-#include "map/MapPageFile.h"
-#include "store/SceneGrid.h"
+#include <time.h>
 
 #include <QDir>
 #include <QString>
 #include <QTemporaryDir>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
-#include <time.h>
 #include <vector>
+
+#include "map/MapPage.h"
+#include "map/MapPageFile.h"
+#include "store/SceneGrid.h"
 
 using namespace orvanta;
 
@@ -62,7 +62,8 @@ double Median(std::vector<double> v) {
 
 // Wall time is what the user waits; the CPU time of the process is shown beside it because a busy
 // machine stretches the wall time.
-void Measure(const char* name, const SceneGrid& grid, const MapPageOptions& options, const QString& path, int runs) {
+void Measure(const char* name, const SceneGrid& grid, const MapPageOptions& options,
+             const QString& path, int runs) {
     std::vector<double> build, total, cpu;
     MapPageBuilder builder;  // as the map window keeps one
     size_t size = 0;
@@ -78,8 +79,10 @@ void Measure(const char* name, const SceneGrid& grid, const MapPageOptions& opti
         total.push_back(std::chrono::duration<double, std::milli>(written - start).count());
         size = page.size();
     }
-    std::printf("%-22s rebuild median %6.1f ms wall, %6.1f ms CPU (page text %6.1f ms wall)  page %5.2f MB\n", name,
-                Median(total), Median(cpu), Median(build), size / 1e6);
+    std::printf(
+        "%-22s rebuild median %6.1f ms wall, %6.1f ms CPU (page text %6.1f ms wall)  page %5.2f "
+        "MB\n",
+        name, Median(total), Median(cpu), Median(build), size / 1e6);
 }
 
 }  // namespace
@@ -90,7 +93,8 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("57.html"));
     const SceneGrid grid = LocatedScenes(scenes);
-    std::printf("%d located scenes, %d rebuilds each, page file in %s\n", scenes, runs, qPrintable(dir.path()));
+    std::printf("%d located scenes, %d rebuilds each, page file in %s\n", scenes, runs,
+                qPrintable(dir.path()));
 
     MapPageOptions withKey;
     withKey.serviceKey = QStringLiteral("AIzaSyA-0123456789abcdefghijklmnopqrstu");

@@ -1,16 +1,11 @@
 // Playback figures:
 //  1. time from Play to the first frame painted in the scene page's panel, beside GStreamer's own
 //     preroll of the same clip to fake sinks (the peer), as a ratio;
-//  2. CPU use, frames shown and frames dropped while playing a 1920x1080 clip at 25 frames a second.
+//  2. CPU use, frames shown and frames dropped while playing a 1920x1080 clip at 25 frames a
+//  second.
 // Usage: bench_playback [MEDIA_DIR]  (the clips are made there with ffmpeg once and kept; the
 // 1080p Theora encoding takes a minute or two on a small machine).
-#include "platform/ScriptedDialogs.h"
-#include "playback/GstHandles.h"
-#include "playback/ScenePage.h"
-#include "playback/PlaybackPages.h"
-#include "playback/SourcePage.h"
-#include "state/AppState.h"
-#include "store/SceneGrid.h"
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QDir>
@@ -19,12 +14,17 @@
 #include <QProcess>
 #include <QSlider>
 #include <QThread>
-
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+#include "platform/ScriptedDialogs.h"
+#include "playback/GstHandles.h"
+#include "playback/PlaybackPages.h"
+#include "playback/ScenePage.h"
+#include "playback/SourcePage.h"
+#include "state/AppState.h"
+#include "store/SceneGrid.h"
 
 using namespace orvanta;
 
@@ -34,20 +34,40 @@ constexpr int kRounds = 11;
 
 bool MakeClip(const QString& path, const QString& size, int seconds) {
     if (QFile::exists(path)) return true;
-    std::printf("making %s (%s, %d s) with ffmpeg...\n", qPrintable(path), qPrintable(size), seconds);
+    std::printf("making %s (%s, %d s) with ffmpeg...\n", qPrintable(path), qPrintable(size),
+                seconds);
     std::fflush(stdout);
     const QString part = path + ".part.ogv";
-    const int rc = QProcess::execute(
-        "ffmpeg", {"-y", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc2=size=" + size + ":rate=25", "-f",
-                   "lavfi", "-i", "sine=frequency=440", "-t", QString::number(seconds), "-c:v", "libtheora", "-q:v",
-                   "6", "-g", "50", "-c:a", "libvorbis", part});
+    const int rc = QProcess::execute("ffmpeg", {"-y",
+                                                "-loglevel",
+                                                "error",
+                                                "-f",
+                                                "lavfi",
+                                                "-i",
+                                                "testsrc2=size=" + size + ":rate=25",
+                                                "-f",
+                                                "lavfi",
+                                                "-i",
+                                                "sine=frequency=440",
+                                                "-t",
+                                                QString::number(seconds),
+                                                "-c:v",
+                                                "libtheora",
+                                                "-q:v",
+                                                "6",
+                                                "-g",
+                                                "50",
+                                                "-c:a",
+                                                "libvorbis",
+                                                part});
     return rc == 0 && QFile::rename(part, path);
 }
 
 double CpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 template <typename Predicate>
@@ -75,7 +95,8 @@ double PeerPrerollMs(const QString& file) {
     g_object_set(video.get(), "sync", TRUE, nullptr);
     g_object_set(audio.get(), "sync", TRUE, nullptr);
     CharPtr uri(gst_filename_to_uri(QFile::encodeName(file).constData(), nullptr));
-    g_object_set(playbin.get(), "uri", uri.get(), "video-sink", video.get(), "audio-sink", audio.get(), nullptr);
+    g_object_set(playbin.get(), "uri", uri.get(), "video-sink", video.get(), "audio-sink",
+                 audio.get(), nullptr);
     QElapsedTimer clock;
     clock.start();
     gst_element_set_state(playbin.get(), GST_STATE_PAUSED);
@@ -129,10 +150,12 @@ void CompareFirstFrame(const QString& label, const QString& clip) {
     }
     pages.scene.StopScene();
     const double a = Median(ours), b = Median(peer);
-    std::printf("first frame, %-10s  Play to painted %7.1f ms (best %.1f)   peer preroll %7.1f ms (best %.1f)   "
-                "ratio of medians %.2f (aim <= 1.5); Play itself returned after %.1f ms\n",
-                qPrintable(label), a, *std::min_element(ours.begin(), ours.end()), b,
-                *std::min_element(peer.begin(), peer.end()), a / b, Median(returned));
+    std::printf(
+        "first frame, %-10s  Play to painted %7.1f ms (best %.1f)   peer preroll %7.1f ms (best "
+        "%.1f)   "
+        "ratio of medians %.2f (aim <= 1.5); Play itself returned after %.1f ms\n",
+        qPrintable(label), a, *std::min_element(ours.begin(), ours.end()), b,
+        *std::min_element(peer.begin(), peer.end()), a / b, Median(returned));
 }
 
 void PlayThrough(const QString& clip, int seconds) {
@@ -143,7 +166,8 @@ void PlayThrough(const QString& clip, int seconds) {
     pages.scene.PlayScene();
     PlaybackGraph* graph = pages.scene.SceneGraph();
     if (!graph) {
-        std::printf("1080p: the clip did not play: %s\n", qPrintable(pages.dialogs.messages.join(" | ")));
+        std::printf("1080p: the clip did not play: %s\n",
+                    qPrintable(pages.dialogs.messages.join(" | ")));
         return;
     }
     const int end = pages.scene.positionBar->maximum();
@@ -152,14 +176,18 @@ void PlayThrough(const QString& clip, int seconds) {
     const double wall = clock.nsecsElapsed() / 1e9;
     const double cpu = CpuSeconds() - cpuStart;
     const int expected = seconds * 25;
-    std::printf("1080p play-through: %d s clip in %.2f s wall, CPU %.0f%% of one core (%.0f%% of this %d-core machine)\n",
-                seconds, wall, 100 * cpu / wall, 100 * cpu / wall / QThread::idealThreadCount(),
-                QThread::idealThreadCount());
-    std::printf("1080p frames: %d in the clip, %llu reached the panel's sink, %llu dropped late by the sink, "
-                "%llu painted\n",
-                expected, static_cast<unsigned long long>(graph->FramesDelivered()),
-                static_cast<unsigned long long>(graph->FramesDropped()),
-                static_cast<unsigned long long>(pages.scene.videoPanel->FramesPainted()));
+    std::printf(
+        "1080p play-through: %d s clip in %.2f s wall, CPU %.0f%% of one core (%.0f%% of this "
+        "%d-core machine)\n",
+        seconds, wall, 100 * cpu / wall, 100 * cpu / wall / QThread::idealThreadCount(),
+        QThread::idealThreadCount());
+    std::printf(
+        "1080p frames: %d in the clip, %llu reached the panel's sink, %llu dropped late by the "
+        "sink, "
+        "%llu painted\n",
+        expected, static_cast<unsigned long long>(graph->FramesDelivered()),
+        static_cast<unsigned long long>(graph->FramesDropped()),
+        static_cast<unsigned long long>(pages.scene.videoPanel->FramesPainted()));
 }
 
 }  // namespace
@@ -167,7 +195,8 @@ void PlayThrough(const QString& clip, int seconds) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath() + "/orvanta-bench-playback";
+    const QString dir =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath() + "/orvanta-bench-playback";
     QDir().mkpath(dir);
     const QString small = dir + "/clip-320x240.ogv", full = dir + "/clip-1920x1080.ogv";
     const int seconds = 10;

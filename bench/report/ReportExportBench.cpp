@@ -6,25 +6,24 @@
 //
 // SQLite reads a blob one database page at a time, so the database's page size decides most of
 // the cost: the export is measured on the default 4 KB pages and on 64 KB pages.
-#include "platform/ScriptedDialogs.h"
-#include "report/ReportExport.h"
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-
-#include <sqlite3.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "platform/ScriptedDialogs.h"
+#include "report/ReportExport.h"
 
 using namespace orvanta;
 
@@ -46,21 +45,24 @@ void MakeDatabase(const QString& path, int pageSize) {
     QFile::remove(part);
     sqlite3* db = nullptr;
     Check(sqlite3_open(part.toUtf8().constData(), &db), db, "open");
-    Check(sqlite3_exec(db, ("pragma page_size=" + std::to_string(pageSize)).c_str(), nullptr, nullptr, nullptr), db,
-          "page_size");
-    Check(sqlite3_exec(db,
-                       "create table scenes (id integer primary key, scene text, priority text, date text, "
-                       "time text, title text, location text, latitude, longitude, persons text, "
-                       "description text, file text, position text, duration text, video blob);"
-                       "begin",
-                       nullptr, nullptr, nullptr),
+    Check(sqlite3_exec(db, ("pragma page_size=" + std::to_string(pageSize)).c_str(), nullptr,
+                       nullptr, nullptr),
+          db, "page_size");
+    Check(sqlite3_exec(
+              db,
+              "create table scenes (id integer primary key, scene text, priority text, date text, "
+              "time text, title text, location text, latitude, longitude, persons text, "
+              "description text, file text, position text, duration text, video blob);"
+              "begin",
+              nullptr, nullptr, nullptr),
           db, "create");
     sqlite3_stmt* insert = nullptr;
-    Check(sqlite3_prepare_v2(db,
-                             "insert into scenes values (?1, 'street', '1', '2024-01-01', '08:00:00', "
-                             "'Scene ' || ?1, 'Berlin', 52.5, 13.4, 'Ann', 'Text', '/src.ogv', '0.0', '4.0', "
-                             "zeroblob(?2))",
-                             -1, &insert, nullptr),
+    Check(sqlite3_prepare_v2(
+              db,
+              "insert into scenes values (?1, 'street', '1', '2024-01-01', '08:00:00', "
+              "'Scene ' || ?1, 'Berlin', 52.5, 13.4, 'Ann', 'Text', '/src.ogv', '0.0', '4.0', "
+              "zeroblob(?2))",
+              -1, &insert, nullptr),
           db, "prepare");
     std::mt19937_64 random(7);
     std::vector<std::uint64_t> piece(1024 * 1024 / sizeof(std::uint64_t));
@@ -71,9 +73,11 @@ void MakeDatabase(const QString& path, int pageSize) {
         Check(sqlite3_step(insert), db, "insert");
         sqlite3_blob* blob = nullptr;
         Check(sqlite3_blob_open(db, "main", "scenes", "video", id, 1, &blob), db, "blob_open");
-        for (int at = 0; at < kClipBytes; at += static_cast<int>(piece.size() * sizeof(std::uint64_t))) {
+        for (int at = 0; at < kClipBytes;
+             at += static_cast<int>(piece.size() * sizeof(std::uint64_t))) {
             for (auto& word : piece) word = random();
-            Check(sqlite3_blob_write(blob, piece.data(), static_cast<int>(piece.size() * sizeof(std::uint64_t)), at),
+            Check(sqlite3_blob_write(blob, piece.data(),
+                                     static_cast<int>(piece.size() * sizeof(std::uint64_t)), at),
                   db, "blob_write");
         }
         sqlite3_blob_close(blob);
@@ -96,7 +100,8 @@ long PeakKilobytes() {
 double CpuSeconds(int who) {
     rusage usage{};
     getrusage(who, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 double Median(std::vector<double> v) {
@@ -143,7 +148,8 @@ Figures Measure(const QString& dbPath, const QString& out, int runs) {
         exporter.Export();
         exportSeconds.push_back(timer.nsecsElapsed() / 1e9);
         exportCpu.push_back(CpuSeconds(RUSAGE_SELF) - cpu);
-        if (!dialogs.messages.isEmpty() || QDir(report + ".files").entryList(QDir::Files).size() != kClips) {
+        if (!dialogs.messages.isEmpty() ||
+            QDir(report + ".files").entryList(QDir::Files).size() != kClips) {
             std::fprintf(stderr, "export failed: %s\n", qPrintable(dialogs.messages.join("; ")));
             std::exit(1);
         }
@@ -165,7 +171,8 @@ Figures Measure(const QString& dbPath, const QString& out, int runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const QString data = argc > 1 && *argv[1] ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(ORVANTA_BENCH_DATA);
+    const QString data =
+        argc > 1 && *argv[1] ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(ORVANTA_BENCH_DATA);
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     QDir().mkpath(data);
     const double megabytes = kClips * (kClipBytes / 1048576.0);
@@ -178,10 +185,13 @@ int main(int argc, char** argv) {
             MakeDatabase(dbPath, pageSize);
         }
         const Figures f = Measure(dbPath, data + "/out", runs);
-        std::printf("page size %5d: export %.3f s (%.0f MB/s), cp -r %.3f s (%.0f MB/s), ratio %.2f (aim <= 1.5); "
-                    "cpu time export %.3f s, cp %.3f s, ratio %.2f\n",
-                    pageSize, f.exportSeconds, megabytes / f.exportSeconds, f.cpSeconds, megabytes / f.cpSeconds,
-                    f.exportSeconds / f.cpSeconds, f.exportCpu, f.cpCpu, f.exportCpu / f.cpCpu);
+        std::printf(
+            "page size %5d: export %.3f s (%.0f MB/s), cp -r %.3f s (%.0f MB/s), ratio %.2f (aim "
+            "<= 1.5); "
+            "cpu time export %.3f s, cp %.3f s, ratio %.2f\n",
+            pageSize, f.exportSeconds, megabytes / f.exportSeconds, f.cpSeconds,
+            megabytes / f.cpSeconds, f.exportSeconds / f.cpSeconds, f.exportCpu, f.cpCpu,
+            f.exportCpu / f.cpCpu);
         std::fflush(stdout);
     }
     // The databases are written in 1 MB pieces, so this peak is the export's own.

@@ -1,19 +1,21 @@
 #include "BenchProcess.h"
 
-#include <chrono>
-#include <ctime>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <ctime>
+
 extern char** environ;
 
 namespace orvanta::bench {
 
 double Now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 double CpuNow() {
@@ -23,7 +25,9 @@ double CpuNow() {
 }
 
 namespace {
-double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
+double Seconds(const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+}
 }  // namespace
 
 ProcessRun RunProcess(const std::vector<std::string>& argv) {

@@ -8,7 +8,7 @@ namespace orvanta::bench {
 struct ProcessRun {
     double seconds = 0;     // wall time
     double cpuSeconds = 0;  // user + system time of the child
-    long peakKiB = 0;  // the child's maximum resident set size
+    long peakKiB = 0;       // the child's maximum resident set size
     bool ok = false;
 };
 

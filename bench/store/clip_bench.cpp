@@ -1,10 +1,8 @@
 // ExtractClip of a 300 MB clip beside cp of the same bytes: time and peak memory of each, both
 // measured as separate processes.
 //     bench_store_clip [MEGABYTES]    (default 300; data in <build>/bench-data, made when missing)
-#include "BenchProcess.h"
-#include "store/SceneDatabase.h"
-
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,8 +10,10 @@
 #include <filesystem>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+#include "BenchProcess.h"
+#include "store/SceneDatabase.h"
 
 using namespace orvanta;
 
@@ -26,8 +26,10 @@ bool MakeClipDatabase(const std::string& path, int megabytes) {
     const std::string part = path + ".part";
     std::filesystem::remove(part);
     const std::string sql =
-        "create table scenes (id integer primary key, scene text, priority text, date text, time text,"
-        " title text, location text, latitude, longitude, persons text, description text, file text,"
+        "create table scenes (id integer primary key, scene text, priority text, date text, time "
+        "text,"
+        " title text, location text, latitude, longitude, persons text, description text, file "
+        "text,"
         " position text, duration text, video blob);"
         "insert into scenes (id, scene, video) values (1, 'big', zeroblob(" +
         std::to_string(megabytes) + " * 1048576))";
@@ -102,7 +104,9 @@ int main(int argc, char** argv) {
     Best ours, peer, userCopy, opened;
     if (!Measure({self, "--extract", dbPath, extracted}, extracted, ours) ||
         !Measure({"cp", source, copied}, copied, peer) ||
-        !Measure({"dd", "if=" + source, "of=" + copied, "bs=1M", "status=none"}, copied, userCopy) || !Measure({self, "--open", dbPath}, data + "/nothing", opened)) {
+        !Measure({"dd", "if=" + source, "of=" + copied, "bs=1M", "status=none"}, copied,
+                 userCopy) ||
+        !Measure({self, "--open", dbPath}, data + "/nothing", opened)) {
         std::fprintf(stderr, "a run failed\n");
         return 1;
     }
@@ -113,15 +117,16 @@ int main(int argc, char** argv) {
     std::printf("clip of %d MiB, best of %d runs\n", megabytes, kRounds);
     std::printf("%-26s %9s %9s %10s\n", "", "wall s", "cpu s", "peak MiB");
     const auto line = [](const char* name, const Best& b) {
-        std::printf("%-26s %9.3f %9.3f %10.1f\n", name, b.seconds, b.cpuSeconds, b.peakKiB / 1024.0);
+        std::printf("%-26s %9.3f %9.3f %10.1f\n", name, b.seconds, b.cpuSeconds,
+                    b.peakKiB / 1024.0);
     };
     line("ExtractClip (a process)", ours);
     line("cp", peer);
     line("dd bs=1M", userCopy);
     line("open only (same program)", opened);
     std::printf("ratio to cp: wall %.2f, cpu %.2f (aim: 1.5 or less); to dd: wall %.2f, cpu %.2f\n",
-                ours.seconds / peer.seconds, ours.cpuSeconds / peer.cpuSeconds, ours.seconds / userCopy.seconds,
-                ours.cpuSeconds / userCopy.cpuSeconds);
+                ours.seconds / peer.seconds, ours.cpuSeconds / peer.cpuSeconds,
+                ours.seconds / userCopy.seconds, ours.cpuSeconds / userCopy.cpuSeconds);
     std::printf("peak memory %.1f MiB (aim: under 32)\n", ours.peakKiB / 1024.0);
     return 0;
 }

@@ -1,13 +1,13 @@
 // ReadSceneList of a 100 000-row scene database in each of the nine orders, beside the sqlite3
 // command running the same statement to /dev/null. Wall and CPU times, best of several runs.
 //     bench_store_list [DATABASE]     (default: <build>/bench-data/large.db, made when missing)
-#include "BenchProcess.h"
-#include "store/SceneDatabase.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+
+#include "BenchProcess.h"
+#include "store/SceneDatabase.h"
 
 using namespace orvanta;
 
@@ -25,8 +25,10 @@ int main(int argc, char** argv) {
     if (!std::filesystem::exists(path)) {
         std::printf("making %s with tools/make-sample-db --large 100000 ...\n", path.c_str());
         std::fflush(stdout);
-        if (!bench::RunProcess({"python3", std::string(ORVANTA_SOURCE_DIR) + "/tools/make-sample-db", path,
-                                "--large", "100000"}).ok) {
+        if (!bench::RunProcess({"python3",
+                                std::string(ORVANTA_SOURCE_DIR) + "/tools/make-sample-db", path,
+                                "--large", "100000"})
+                 .ok) {
             std::fprintf(stderr, "could not make %s\n", path.c_str());
             return 1;
         }
@@ -35,12 +37,14 @@ int main(int argc, char** argv) {
     db->ReadSceneList(SortKey::Id);  // warms the page cache for both sides
 
     std::printf("ReadSceneList of %s, best of %d runs; ms\n", path.c_str(), kRounds);
-    std::printf("%-14s %7s | %8s %8s | %8s %8s | %6s %6s\n", "order", "rows", "ours", "sqlite3", "ours",
-                "sqlite3", "ratio", "ratio");
-    std::printf("%-14s %7s | %8s %8s | %8s %8s | %6s %6s\n", "", "", "wall", "wall", "cpu", "cpu", "wall", "cpu");
+    std::printf("%-14s %7s | %8s %8s | %8s %8s | %6s %6s\n", "order", "rows", "ours", "sqlite3",
+                "ours", "sqlite3", "ratio", "ratio");
+    std::printf("%-14s %7s | %8s %8s | %8s %8s | %6s %6s\n", "", "", "wall", "wall", "cpu", "cpu",
+                "wall", "cpu");
     double worstWall = 0, worstCpu = 0;
-    for (SortKey key : {SortKey::Id, SortKey::Scene, SortKey::Priority, SortKey::DateTime, SortKey::Time,
-                        SortKey::Location, SortKey::Persons, SortKey::FilePosition, SortKey::Duration}) {
+    for (SortKey key :
+         {SortKey::Id, SortKey::Scene, SortKey::Priority, SortKey::DateTime, SortKey::Time,
+          SortKey::Location, SortKey::Persons, SortKey::FilePosition, SortKey::Duration}) {
         double ours = 1e9, oursCpu = 1e9, peer = 1e9, peerCpu = 1e9;
         size_t rows = 0;
         for (int round = 0; round < kRounds; ++round) {
@@ -48,7 +52,8 @@ int main(int argc, char** argv) {
             rows = db->ReadSceneList(key).size();
             ours = std::min(ours, bench::Now() - start);
             oursCpu = std::min(oursCpu, bench::CpuNow() - startCpu);
-            const auto run = bench::RunProcess({SQLITE3_COMMAND, path, std::string(kSelect) + SortKeyText(key)});
+            const auto run =
+                bench::RunProcess({SQLITE3_COMMAND, path, std::string(kSelect) + SortKeyText(key)});
             if (!run.ok) {
                 std::fprintf(stderr, "sqlite3 failed\n");
                 return 1;
@@ -58,8 +63,9 @@ int main(int argc, char** argv) {
         }
         worstWall = std::max(worstWall, ours / peer);
         worstCpu = std::max(worstCpu, oursCpu / peerCpu);
-        std::printf("%-14s %7zu | %8.0f %8.0f | %8.0f %8.0f | %6.2f %6.2f\n", SortKeyText(key), rows, ours * 1e3,
-                    peer * 1e3, oursCpu * 1e3, peerCpu * 1e3, ours / peer, oursCpu / peerCpu);
+        std::printf("%-14s %7zu | %8.0f %8.0f | %8.0f %8.0f | %6.2f %6.2f\n", SortKeyText(key),
+                    rows, ours * 1e3, peer * 1e3, oursCpu * 1e3, peerCpu * 1e3, ours / peer,
+                    oursCpu / peerCpu);
     }
     std::printf("worst ratio: wall %.2f, cpu %.2f (aim: 1.5 or less)\n", worstWall, worstCpu);
     return 0;

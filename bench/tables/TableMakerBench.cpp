@@ -88,18 +88,18 @@ std::string EnsureClip(const Clip& clip) {
     const fs::path stretch = dir / (std::string("stretch-") + clip.name);
     const fs::path list = dir / (std::string("list-") + clip.name + ".txt");
     const fs::path partial = dir / (std::string("tmp-") + clip.name);
-    const std::string source =
-        "testsrc2=size=" + std::to_string(clip.width) + "x" + std::to_string(clip.height) + ":rate=25";
+    const std::string source = "testsrc2=size=" + std::to_string(clip.width) + "x" +
+                               std::to_string(clip.height) + ":rate=25";
     bool made = Run({"ffmpeg", "-y", "-loglevel", "error", "-f", "lavfi", "-i", source, "-t",
-                     std::to_string(clip.stretchSeconds), "-c:v", "libtheora", "-q:v", "5", "-g", "12", "-an",
-                     stretch.string()});
+                     std::to_string(clip.stretchSeconds), "-c:v", "libtheora", "-q:v", "5", "-g",
+                     "12", "-an", stretch.string()});
     if (made) {
         std::FILE* f = std::fopen(list.c_str(), "w");
         for (int i = 0; f && i < clip.seconds / clip.stretchSeconds; ++i)
             std::fprintf(f, "file '%s'\n", stretch.c_str());
         made = f && std::fclose(f) == 0 &&
-               Run({"ffmpeg", "-y", "-loglevel", "error", "-f", "concat", "-safe", "0", "-i", list.string(),
-                    "-c", "copy", partial.string()});
+               Run({"ffmpeg", "-y", "-loglevel", "error", "-f", "concat", "-safe", "0", "-i",
+                    list.string(), "-c", "copy", partial.string()});
     }
     fs::remove(stretch);
     fs::remove(list);
@@ -134,7 +134,8 @@ TesselloTimes TimeTessello(const std::string& clip, const Table& t, const fs::pa
     double firstPage = -1;
     struct stat info {};
     for (;;) {
-        if (firstPage < 0 && stat(first.c_str(), &info) == 0) firstPage = Seconds(Clock::now() - start);
+        if (firstPage < 0 && stat(first.c_str(), &info) == 0)
+            firstPage = Seconds(Clock::now() - start);
         int status = 0;
         rusage usage{};
         if (wait4(pid, &status, WNOHANG, &usage) == pid) {
@@ -163,10 +164,11 @@ PeerTimes TimeFfmpegSeeking(const std::string& clip, const Clip& c, const fs::pa
     std::vector<std::string> command = {"ffmpeg", "-y", "-loglevel", "error"};
     std::string graph;
     for (int i = 0; i < 9; ++i) {
-        command.insert(command.end(), {"-ss", std::to_string(c.seconds * (i + 0.5) / 9), "-i", clip});
+        command.insert(command.end(),
+                       {"-ss", std::to_string(c.seconds * (i + 0.5) / 9), "-i", clip});
         graph += "[" + std::to_string(i) +
-                 ":v]trim=end_frame=1,setpts=PTS-STARTPTS,scale=" + std::to_string(thumbWidth) + ":" +
-                 std::to_string(thumbHeight) + "[t" + std::to_string(i) + "];";
+                 ":v]trim=end_frame=1,setpts=PTS-STARTPTS,scale=" + std::to_string(thumbWidth) +
+                 ":" + std::to_string(thumbHeight) + "[t" + std::to_string(i) + "];";
     }
     for (int i = 0; i < 9; ++i) graph += "[t" + std::to_string(i) + "]";
     graph += "concat=n=9:v=1:a=0,tile=3x3:margin=4:padding=4:color=white";
@@ -191,8 +193,8 @@ PeerTimes TimeFfmpegSelect(const std::string& clip, const Clip& c, const fs::pat
                                ":-2,tile=3x3:margin=4:padding=4:color=white";
     const auto start = Clock::now();
     double cpu = 0;
-    if (!Run({"ffmpeg", "-y", "-loglevel", "error", "-i", clip, "-vf", filter, "-frames:v", "1", "-fps_mode",
-              "vfr", (out / "peer-select.jpg").string()},
+    if (!Run({"ffmpeg", "-y", "-loglevel", "error", "-i", clip, "-vf", filter, "-frames:v", "1",
+              "-fps_mode", "vfr", (out / "peer-select.jpg").string()},
              &cpu)) {
         std::fprintf(stderr, "bench_tables: the select and tile ffmpeg sheet failed\n");
         std::exit(1);
@@ -220,7 +222,8 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const fs::path out = fs::temp_directory_path() / ("bench_tables." + std::to_string(getpid()));
     std::printf(
-        "tessello and ffmpeg on %u cores, %d runs each: wall seconds best / median, and the median\n"
+        "tessello and ffmpeg on %u cores, %d runs each: wall seconds best / median, and the "
+        "median\n"
         "CPU seconds (user + system), which other work on the machine disturbs less\n\n",
         std::thread::hardware_concurrency(), runs);
     for (const Clip& clip : kClips) {
@@ -238,7 +241,8 @@ int main(int argc, char** argv) {
             }
             const Summary f = Summarise(first), a = Summarise(all), c = Summarise(cpu);
             std::printf(
-                "  tessello %dx%d, %d page(s): page 1 %.3f / %.3f   all pages %.3f / %.3f   cpu %.3f\n",
+                "  tessello %dx%d, %d page(s): page 1 %.3f / %.3f   all pages %.3f / %.3f   cpu "
+                "%.3f\n",
                 t.cols, t.rows, t.pages, f.best, f.median, a.best, a.median, c.median);
             if (t.cols == 3 && t.rows == 3 && t.pages == 1) {
                 tessello3x3 = f.median;
@@ -252,9 +256,10 @@ int main(int argc, char** argv) {
             seekingCpu.push_back(p.cpu);
         }
         const Summary s = Summarise(seeking), sc = Summarise(seekingCpu);
-        const PeerTimes select = TimeFfmpegSelect(path, clip, out);  // decodes the whole clip: one run
-        std::printf("  ffmpeg 3x3 sheet, one seeking input per thumbnail: %.3f / %.3f   cpu %.3f\n", s.best,
-                    s.median, sc.median);
+        const PeerTimes select =
+            TimeFfmpegSelect(path, clip, out);  // decodes the whole clip: one run
+        std::printf("  ffmpeg 3x3 sheet, one seeking input per thumbnail: %.3f / %.3f   cpu %.3f\n",
+                    s.best, s.median, sc.median);
         std::printf("  ffmpeg 3x3 sheet, select and tile (1 run):        %.3f           cpu %.3f\n",
                     select.wall, select.cpu);
         const bool seekingWins = s.median <= select.wall;

@@ -1,23 +1,23 @@
 #include "app/Composition.h"
 
+#include <QApplication>
+#include <QScreen>
+#include <QTabWidget>
+
 #include "app/MainWindow.h"
 #include "frames/FramesPage.h"
-#include "help/HelpCommands.h"
 #include "help/AboutDialog.h"
+#include "help/HelpCommands.h"
 #include "map/SceneMapWindow.h"
 #include "platform/Dialogs.h"
 #include "playback/PlaybackPages.h"
 #include "playback/ScenePage.h"
 #include "playback/SourcePage.h"
 #include "report/ReportExport.h"
-#include "store/ScenesListWindow.h"
 #include "store/SceneDescriptionWindow.h"
+#include "store/ScenesListWindow.h"
 #include "tables/TablesPage.h"
 #include "text/TextRoutines.h"
-
-#include <QApplication>
-#include <QScreen>
-#include <QTabWidget>
 
 namespace orvanta {
 
@@ -33,15 +33,16 @@ Composition::Composition(Dialogs& dialogs, DocumentOpener& opener, const QString
     tablesPage = new TablesPage(state);
     sourcePage = new SourcePage(state, dialogs_, grid);
     mainWindow->SetPages({scenePage, framesPage, tablesPage, sourcePage},
-                    {scenePage->statusBar, framesPage->statusBar, tablesPage->statusBar, sourcePage->statusBar});
+                         {scenePage->statusBar, framesPage->statusBar, tablesPage->statusBar,
+                          sourcePage->statusBar});
     playback = std::make_unique<PlaybackPages>(*scenePage, *sourcePage);
 
-    dispatch->SetCommands(PageCommands{
-        [this] { scenePage->PlayScene(); }, [this] { scenePage->PauseScene(); },
-        [this] { scenePage->StopScene(); }, [this] { framesPage->OpenClip(); },
-        [this] { framesPage->CloseClip(); }, [this] { tablesPage->MakeTables(); },
-        [this] { sourcePage->PlaySource(); }, [this] { sourcePage->PauseSource(); },
-        [this] { sourcePage->StopSource(); }});
+    dispatch->SetCommands(
+        PageCommands{[this] { scenePage->PlayScene(); }, [this] { scenePage->PauseScene(); },
+                     [this] { scenePage->StopScene(); }, [this] { framesPage->OpenClip(); },
+                     [this] { framesPage->CloseClip(); }, [this] { tablesPage->MakeTables(); },
+                     [this] { sourcePage->PlaySource(); }, [this] { sourcePage->PauseSource(); },
+                     [this] { sourcePage->StopSource(); }});
 
     // Speed and volume once, so that their texts and the level are right before anything plays;
     // then the page handler, which shows the first page's status bar and loads nothing yet.
@@ -55,7 +56,8 @@ Composition::Composition(Dialogs& dialogs, DocumentOpener& opener, const QString
     // Rebuilds started by the map window's own controls report their failures here.
     sceneMap->SetFailureDisplay([this](const QString& message) { dialogs_.ShowMessage(message); });
     aboutDialog = std::make_unique<AboutDialog>(opener_);
-    report = std::make_unique<ReportExport>(state, dialogs_, opener_, grid, [this] { return scenesList->Database(); });
+    report = std::make_unique<ReportExport>(state, dialogs_, opener_, grid,
+                                            [this] { return scenesList->Database(); });
     help = std::make_unique<HelpCommands>(state, opener_);
 
     WireMainWindow();
@@ -127,10 +129,11 @@ void Composition::WireScenesList() {
         framesPage->ResetScaleToFit();
     };
     scenesList->SetHooks(std::move(hooks));
-    QObject::connect(scenesList.get(), &ScenesListWindow::ViewInfoRequested, description.get(), [this] {
-        description->show();
-        description->raise();
-    });
+    QObject::connect(scenesList.get(), &ScenesListWindow::ViewInfoRequested, description.get(),
+                     [this] {
+                         description->show();
+                         description->raise();
+                     });
     QObject::connect(scenesList.get(), &ScenesListWindow::ShowMapRequested, sceneMap.get(), [this] {
         sceneMap->show();
         sceneMap->raise();

@@ -2,14 +2,13 @@
 // The composition root's object graph: the shared state, the five windows and the four pages,
 // built in the program's start-up order and wired together. main builds one; the window tests
 // build one with scripted dialogs.
+#include <QString>
+#include <memory>
+
 #include "app/PageDispatch.h"
 #include "platform/Workspace.h"
 #include "state/AppState.h"
 #include "store/SceneGrid.h"
-
-#include <QString>
-
-#include <memory>
 
 namespace orvanta {
 
@@ -29,7 +28,7 @@ class ReportExport;
 class HelpCommands;
 
 class Composition {
-public:
+  public:
     // `exeDir` is the folder of the running executable (where pellux, tessello and the manual lie).
     Composition(Dialogs& dialogs, DocumentOpener& opener, const QString& exeDir);
     ~Composition();
@@ -42,7 +41,7 @@ public:
 
     std::unique_ptr<PageDispatch> dispatch;
     std::unique_ptr<MainWindow> mainWindow;
-    ScenePage* scenePage = nullptr;    // owned by mainWindow's page control
+    ScenePage* scenePage = nullptr;  // owned by mainWindow's page control
     SourcePage* sourcePage = nullptr;
     FramesPage* framesPage = nullptr;
     TablesPage* tablesPage = nullptr;
@@ -54,7 +53,7 @@ public:
     std::unique_ptr<ReportExport> report;
     std::unique_ptr<HelpCommands> help;
 
-private:
+  private:
     void PrepareNames(const QString& exeDir);
     void WireMainWindow();
     void WireScenesList();

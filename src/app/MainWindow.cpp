@@ -1,7 +1,5 @@
 #include "app/MainWindow.h"
 
-#include "state/AppState.h"
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenu>
@@ -9,6 +7,8 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include "state/AppState.h"
 
 namespace orvanta {
 
@@ -23,17 +23,21 @@ MainWindow::MainWindow(AppState& state, PageDispatch& dispatch, QWidget* parent)
     openAction = file->addAction(QStringLiteral("Open"), this, [this] { Run(commands_.Open); });
     openAction->setShortcut(QKeySequence::Open);
     file->addSeparator();
-    exportAction = file->addAction(QStringLiteral("Export to HTML"), this, [this] { Run(commands_.ExportToHtml); });
+    exportAction = file->addAction(QStringLiteral("Export to HTML"), this,
+                                   [this] { Run(commands_.ExportToHtml); });
     file->addSeparator();
     exitAction = file->addAction(QStringLiteral("Exit"), this, &MainWindow::ExitProgram);
     exitAction->setShortcut(QKeySequence::Quit);
     QMenu* window = menuBar()->addMenu(QStringLiteral("Window"));
-    scenesListAction = window->addAction(QStringLiteral("Scenes list"), this, [this] { Run(commands_.ShowScenesList); });
+    scenesListAction = window->addAction(QStringLiteral("Scenes list"), this,
+                                         [this] { Run(commands_.ShowScenesList); });
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
-    manualAction = help->addAction(QStringLiteral("Manual"), this, [this] { Run(commands_.Manual); });
+    manualAction =
+        help->addAction(QStringLiteral("Manual"), this, [this] { Run(commands_.Manual); });
     manualAction->setShortcut(QKeySequence::HelpContents);
     help->addSeparator();
-    onlineHelpAction = help->addAction(QStringLiteral("On-line help"), this, [this] { Run(commands_.Online); });
+    onlineHelpAction =
+        help->addAction(QStringLiteral("On-line help"), this, [this] { Run(commands_.Online); });
     help->addSeparator();
     aboutAction = help->addAction(QStringLiteral("About"), this, [this] { Run(commands_.About); });
 
@@ -57,7 +61,8 @@ MainWindow::MainWindow(AppState& state, PageDispatch& dispatch, QWidget* parent)
     pageTabs = new QTabWidget(central);
     pageTabs->setObjectName(QStringLiteral("pageTabs"));
     pageTabs->setDocumentMode(true);
-    const char* const captions[] = {"Scene video", "Scene images", "Scene images table", "Source video"};
+    const char* const captions[] = {"Scene video", "Scene images", "Scene images table",
+                                    "Source video"};
     for (int i = 0; i < 4; ++i) {
         auto* sheet = new QWidget(pageTabs);
         sheet->setObjectName(QStringLiteral("pageSheet%1").arg(i + 1));
@@ -83,7 +88,8 @@ QAction* MainWindow::AddCommand(const QString& caption, std::function<void()> ru
     return action;
 }
 
-void MainWindow::SetPages(const std::array<QWidget*, 4>& pages, const std::array<QStatusBar*, 4>& statusBars) {
+void MainWindow::SetPages(const std::array<QWidget*, 4>& pages,
+                          const std::array<QStatusBar*, 4>& statusBars) {
     auto* layout = static_cast<QVBoxLayout*>(centralWidget()->layout());
     for (size_t i = 0; i < 4; ++i) {
         if (pages[i]) pageSheets[i]->layout()->addWidget(pages[i]);

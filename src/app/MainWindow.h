@@ -1,12 +1,11 @@
 #pragma once
 // The main window: menus, the four pages with their status bars, and the dispatch of Play, Stop
 // and page changes. The pages and the other windows are handed in by main.
-#include "app/PageDispatch.h"
-
 #include <QMainWindow>
-
 #include <array>
 #include <functional>
+
+#include "app/PageDispatch.h"
 
 class QAction;
 class QMenu;
@@ -26,17 +25,18 @@ struct MainWindowCommands {
     std::function<void()> CloseQuery;  // the main window is about to close
     std::function<void()> FitVideo;    // the window was resized
     // The hidden command menu's page commands beyond Play and Stop, by caption.
-    std::function<void()> OpenFrameServer, CloseFrameServer, ShowFrame, ScaleFrame, MakeTables, ShowTablePage,
-        ScaleTable, StopScene, StopSource;
+    std::function<void()> OpenFrameServer, CloseFrameServer, ShowFrame, ScaleFrame, MakeTables,
+        ShowTablePage, ScaleTable, StopScene, StopSource;
 };
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     MainWindow(AppState& state, PageDispatch& dispatch, QWidget* parent = nullptr);
 
     // Puts the four pages' contents into their tabs and their status bars under the pages.
-    void SetPages(const std::array<QWidget*, 4>& pages, const std::array<QStatusBar*, 4>& statusBars);
+    void SetPages(const std::array<QWidget*, 4>& pages,
+                  const std::array<QStatusBar*, 4>& statusBars);
     void SetCommands(MainWindowCommands commands) { commands_ = std::move(commands); }
     QStatusBar* PageStatusBar(int page) const { return statusBars_[static_cast<size_t>(page)]; }
 
@@ -51,17 +51,17 @@ public:
     QAction* onlineHelpAction;
     QAction* aboutAction;
 
-public slots:
+  public slots:
     void PlayCurrentPage();
     void StopAllPages();
     void ShowCurrentPage();
     void ExitProgram();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void LeavePage(int leaving);
     QAction* AddCommand(const QString& caption, std::function<void()> run);
     static void Run(const std::function<void()>& command) {

@@ -1,9 +1,9 @@
 #include "app/OrvantaApplication.h"
 
-#include "platform/Dialogs.h"
-
 #include <cstdio>
 #include <exception>
+
+#include "platform/Dialogs.h"
 
 namespace orvanta {
 

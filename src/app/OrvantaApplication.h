@@ -8,12 +8,12 @@ namespace orvanta {
 class Dialogs;
 
 class OrvantaApplication : public QApplication {
-public:
+  public:
     OrvantaApplication(int& argc, char** argv);
     void SetDialogs(Dialogs* dialogs) { dialogs_ = dialogs; }
     bool notify(QObject* receiver, QEvent* event) override;
 
-private:
+  private:
     Dialogs* dialogs_ = nullptr;
 };
 

@@ -7,11 +7,20 @@ namespace orvanta {
 void PageDispatch::Play(int currentPage) {
     if (!state_.DatabaseOpen) return;
     switch (currentPage) {
-        case SceneVideo: Run(commands_.ScenePlay); break;
-        case SceneImages: Run(commands_.FramesOpen); break;
-        case SceneTables: Run(commands_.TablesMake); break;
-        case SourceVideo: Run(commands_.SourcePlay); break;
-        default: break;
+        case SceneVideo:
+            Run(commands_.ScenePlay);
+            break;
+        case SceneImages:
+            Run(commands_.FramesOpen);
+            break;
+        case SceneTables:
+            Run(commands_.TablesMake);
+            break;
+        case SourceVideo:
+            Run(commands_.SourcePlay);
+            break;
+        default:
+            break;
     }
 }
 
@@ -34,11 +43,16 @@ void PageDispatch::Shown(int page) {
 
 bool PageDispatch::Loaded(int page) const {
     switch (page) {
-        case SceneVideo: return state_.SceneGraphReady;
-        case SceneImages: return state_.FrameServerOpen;
-        case SceneTables: return state_.SceneTablesMade;
-        case SourceVideo: return state_.SourceGraphReady;
-        default: return true;
+        case SceneVideo:
+            return state_.SceneGraphReady;
+        case SceneImages:
+            return state_.FrameServerOpen;
+        case SceneTables:
+            return state_.SceneTablesMade;
+        case SourceVideo:
+            return state_.SourceGraphReady;
+        default:
+            return true;
     }
 }
 

@@ -16,10 +16,11 @@ struct PageCommands {
 };
 
 class PageDispatch {
-public:
+  public:
     enum Page { SceneVideo = 0, SceneImages = 1, SceneTables = 2, SourceVideo = 3, PageCount = 4 };
 
-    PageDispatch(AppState& state, PageCommands commands) : state_(state), commands_(std::move(commands)) {}
+    PageDispatch(AppState& state, PageCommands commands)
+        : state_(state), commands_(std::move(commands)) {}
     // The pages come after the main window; their loaders are plugged in once they exist.
     void SetCommands(PageCommands commands) { commands_ = std::move(commands); }
 
@@ -34,7 +35,7 @@ public:
     // The page's loaded flag.
     bool Loaded(int page) const;
 
-private:
+  private:
     static void Run(const std::function<void()>& command) {
         if (command) command();
     }

@@ -14,7 +14,8 @@ QString ApplyVisualStyle(QApplication& app, const QString& name) {
     InitStyleResources();
     QFile file(QStringLiteral(":/styles/") + name);
     if (!file.open(QIODevice::ReadOnly)) {
-        return QStringLiteral("Can't load the visual style \"%1\": %2").arg(name, file.errorString());
+        return QStringLiteral("Can't load the visual style \"%1\": %2")
+            .arg(name, file.errorString());
     }
     // Fusion draws every control from the palette and the sheet alike on any desktop.
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);

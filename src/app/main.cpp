@@ -1,19 +1,19 @@
 // Orvanta: a viewer and editor for scene databases.
+#include <pthread.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <csignal>
+
 #include "app/Composition.h"
-#include "app/OrvantaApplication.h"
 #include "app/MainWindow.h"
+#include "app/OrvantaApplication.h"
 #include "app/VisualStyle.h"
 #include "map/WebEngineSetup.h"
 #include "platform/QtDialogs.h"
 #include "store/ScenesListWindow.h"
-
-#include <QFileInfo>
-#include <QSocketNotifier>
-
-#include <csignal>
-#include <pthread.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
 
 namespace {
 
@@ -52,12 +52,14 @@ int main(int argc, char** argv) {
     app.SetDialogs(&dialogs);
     app.setQuitOnLastWindowClosed(false);  // the main window ends the program, not the last window
 
-    if (const QString problem = orvanta::ApplyVisualStyle(app, QStringLiteral("RUBYGRAPHITE")); !problem.isEmpty()) {
+    if (const QString problem = orvanta::ApplyVisualStyle(app, QStringLiteral("RUBYGRAPHITE"));
+        !problem.isEmpty()) {
         dialogs.ShowMessage(problem);
     }
 
     try {
-        orvanta::Composition windows(dialogs, opener, QFileInfo(QCoreApplication::applicationFilePath()).absolutePath());
+        orvanta::Composition windows(
+            dialogs, opener, QFileInfo(QCoreApplication::applicationFilePath()).absolutePath());
         CloseOnTerminateSignals(signalFd, *windows.mainWindow);
         windows.mainWindow->show();
         // A database named on the command line opens at start.

@@ -4,8 +4,8 @@
 
 namespace orvanta {
 
-void CopyPackedRows(const std::uint8_t* frame, std::size_t frameBytes, int width, int height, QImage& bitmap,
-                    const std::function<void(int row)>& rowError) {
+void CopyPackedRows(const std::uint8_t* frame, std::size_t frameBytes, int width, int height,
+                    QImage& bitmap, const std::function<void(int row)>& rowError) {
     if (width <= 0) return;
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
     const bool fits = !bitmap.isNull() && bitmap.depth() == 24 && bitmap.width() >= width;

@@ -12,7 +12,7 @@ namespace orvanta {
 // row r of `bitmap`, top row first; the bytes after width * 3 in each bitmap row stay as they
 // were. A row that the bitmap cannot give (or a row the frame does not fully hold) is reported
 // to `rowError` with its number and is written nowhere.
-void CopyPackedRows(const std::uint8_t* frame, std::size_t frameBytes, int width, int height, QImage& bitmap,
-                    const std::function<void(int row)>& rowError);
+void CopyPackedRows(const std::uint8_t* frame, std::size_t frameBytes, int width, int height,
+                    QImage& bitmap, const std::function<void(int row)>& rowError);
 
 }  // namespace orvanta

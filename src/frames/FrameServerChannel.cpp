@@ -47,7 +47,8 @@ int SendFrameServerCommand(const std::string& ipcBaseName, const char* command, 
     const std::string presence = FrameServerPresenceName(ipcBaseName);
     if (!PresenceHeld(presence)) return kNoFrameServer;
     {
-        SharedMemory commands = SharedMemory::Open(FrameServerCommandName(ipcBaseName), kCommandMemorySize);
+        SharedMemory commands =
+            SharedMemory::Open(FrameServerCommandName(ipcBaseName), kCommandMemorySize);
         if (commands.failure() == SharedMemory::Failure::Missing ||
             commands.failure() == SharedMemory::Failure::Foreign)
             return kNoFrameServer;

@@ -77,7 +77,8 @@ void FramesPage::BuildControls() {
     panelLayout->setContentsMargins(0, 0, 0, 0);
     panelLayout->addWidget(scaleGroup);
     panelLayout->addStretch(1);
-    for (QPushButton* b : {firstButton, previousButton, nextButton, lastButton}) panelLayout->addWidget(b);
+    for (QPushButton* b : {firstButton, previousButton, nextButton, lastButton})
+        panelLayout->addWidget(b);
 
     auto* pageLayout = new QVBoxLayout(this);
     pageLayout->setContentsMargins(0, 0, 0, 0);
@@ -98,8 +99,8 @@ void FramesPage::OpenClip() {
     if (!StartFrameServer(state_, dialogs_)) return;
     const std::string command = "open " + QFile::encodeName(state_.SceneVideoFile).toStdString();
     char result[kResultBufferSize] = {};
-    const int code =
-        SendFrameServerCommand(state_.IpcBaseName.toStdString(), command.c_str(), result, sizeof result);
+    const int code = SendFrameServerCommand(state_.IpcBaseName.toStdString(), command.c_str(),
+                                            result, sizeof result);
     if (code != kExchangeOk) {
         dialogs_.ShowMessage("Error code: " + QString::number(code));
     } else if (const std::optional<OpenReply> reply = ParseOpenReply(result); !reply) {
@@ -115,9 +116,9 @@ void FramesPage::OpenClip() {
         state_.FrameWidth = reply->width;
         state_.FrameHeight = reply->height;
         statusBar->setPanelText(0, QString("%1x%2@%3")
-                                        .arg(state_.FrameWidth)
-                                        .arg(state_.FrameHeight)
-                                        .arg(NumberText(reply->framesPerSecond)));
+                                       .arg(state_.FrameWidth)
+                                       .arg(state_.FrameHeight)
+                                       .arg(NumberText(reply->framesPerSecond)));
         statusBar->setPanelText(1, "All frames: " + QString::number(reply->frames));
         frameBitmap = QImage(state_.FrameWidth, state_.FrameHeight, QImage::Format_BGR888);
         frameBitmap.fill(Qt::black);
@@ -148,7 +149,8 @@ void FramesPage::ShowFrameAtBar() {
     char command[kCommandBufferSize];
     std::snprintf(command, sizeof command, "read %i 1", frameBar->value());
     char result[kResultBufferSize] = {};
-    const int code = SendFrameServerCommand(state_.IpcBaseName.toStdString(), command, result, sizeof result);
+    const int code =
+        SendFrameServerCommand(state_.IpcBaseName.toStdString(), command, result, sizeof result);
     if (code != kExchangeOk || result[0] != '\0')
         dialogs_.ShowMessage("Read error");
     else
@@ -185,7 +187,8 @@ void FramesPage::CopyFrameMemory() {
     if (!frameMemory_) {
         // One that is there but cannot be mapped for a whole frame is a failure the user hears of.
         const auto failure = frameMemory_.failure();
-        if (failure == SharedMemory::Failure::TooSmall || failure == SharedMemory::Failure::MapFailed)
+        if (failure == SharedMemory::Failure::TooSmall ||
+            failure == SharedMemory::Failure::MapFailed)
             dialogs_.ShowMessage("Map error");
         return;
     }
@@ -202,7 +205,8 @@ void FramesPage::CopyFrameMemory() {
     }
     if (copied) {
         CopyPackedRows(frameCopy_.data(), size, width, height, frameBitmap, [&](int row) {
-            dialogs_.ShowMessage("ScanLine error: " + QString::number(row) + " " + QString::number(height));
+            dialogs_.ShowMessage("ScanLine error: " + QString::number(row) + " " +
+                                 QString::number(height));
         });
     }
     frameImage->setPicture(frameBitmap);

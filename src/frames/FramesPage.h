@@ -29,10 +29,10 @@ class FramesPage : public QWidget {
 
     QSlider* frameBar = nullptr;  // frame index, 0..10 until a clip is open
     QWidget* controlStrip = nullptr;
-    QPushButton* firstButton = nullptr;  // "First"
+    QPushButton* firstButton = nullptr;     // "First"
     QPushButton* previousButton = nullptr;  // "Previous"
-    QPushButton* nextButton = nullptr;  // "Next"
-    QPushButton* lastButton = nullptr;  // "Last"
+    QPushButton* nextButton = nullptr;      // "Next"
+    QPushButton* lastButton = nullptr;      // "Last"
     QGroupBox* scaleGroup = nullptr;
     QComboBox* scaleBox = nullptr;  // "Fit", "100%", "150%", "200%", "300%"
     QScrollArea* scrollArea = nullptr;
@@ -45,10 +45,10 @@ class FramesPage : public QWidget {
     QImage frameBitmap;
 
   public slots:
-    void OpenClip();   // start the server, open the scene video, show frame 0
-    void CloseClip();  // "close" to the server (Stop clears FrameServerOpen after it)
-    void ShowFrameAtBar();    // read and show the frame at the track bar's position
-    void ShowFrame();    // copy the frame memory into frameBitmap and show it
+    void OpenClip();        // start the server, open the scene video, show frame 0
+    void CloseClip();       // "close" to the server (Stop clears FrameServerOpen after it)
+    void ShowFrameAtBar();  // read and show the frame at the track bar's position
+    void ShowFrame();       // copy the frame memory into frameBitmap and show it
     void ShowFirstFrame();
     void ShowPreviousFrame();
     void ShowNextFrame();

@@ -1,16 +1,16 @@
 #include "help/AboutDialog.h"
 
-#include "help/BevelPanel.h"
-#include "help/GazePictures.h"
-#include "help/GazeRule.h"
-#include "help/HelpSettings.h"
-#include "help/LinkLabel.h"
-
 #include <QCursor>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
+
+#include "help/BevelPanel.h"
+#include "help/GazePictures.h"
+#include "help/GazeRule.h"
+#include "help/HelpSettings.h"
+#include "help/LinkLabel.h"
 
 namespace orvanta {
 namespace {
@@ -21,7 +21,8 @@ constexpr int kTimerInterval = 100;
 // The link label wraps within the panel, 5 pixels from either side.
 constexpr int kCommentsWidth = 304 - 2 * 5;
 
-QLabel* PlacedLabel(QWidget* parent, const char* name, const QString& text, int x, int y, bool bold) {
+QLabel* PlacedLabel(QWidget* parent, const char* name, const QString& text, int x, int y,
+                    bool bold) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
     if (bold) {
@@ -44,7 +45,8 @@ AboutDialog::AboutDialog(DocumentOpener& opener, QWidget* parent)
     setWindowTitle(QStringLiteral("About program"));
     setFixedSize(kClientWidth, kClientHeight);
     QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"),
+                      QStringLiteral("Sans Serif")});
     font.setPixelSize(11);
     setFont(font);
 
@@ -63,8 +65,9 @@ AboutDialog::AboutDialog(DocumentOpener& opener, QWidget* parent)
 
     productName = PlacedLabel(bevelPanel, "productName", QStringLiteral("Orvanta"), 111, 21, true);
     version = PlacedLabel(bevelPanel, "version", QStringLiteral("Version 1.0"), 111, 40, true);
-    notice = PlacedLabel(bevelPanel, "notice", QStringLiteral("Copyright \u00a9 2026 the Orvanta developers"), 5, 122,
-                         false);
+    notice =
+        PlacedLabel(bevelPanel, "notice",
+                    QStringLiteral("Copyright \u00a9 2026 the Orvanta developers"), 5, 122, false);
 
     commentsLink = new LinkLabel(bevelPanel);
     commentsLink->setObjectName(QStringLiteral("commentsLink"));

@@ -2,11 +2,10 @@
 // The about box: product name and version, a notice, a link label, and a face whose gaze
 // follows the mouse pointer. Created once at start-up; its timer runs for its whole life, also
 // while it is hidden, so the right picture is already showing when the box opens.
-#include "platform/Dialogs.h"
-
 #include <QDialog>
-
 #include <array>
+
+#include "platform/Dialogs.h"
 
 class QLabel;
 class QPushButton;
@@ -19,7 +18,7 @@ class LinkLabel;
 
 class AboutDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit AboutDialog(DocumentOpener& opener, QWidget* parent = nullptr);
 
     // The number (1..9) of the picture that is set visible, 0 before the first tick. "Visible"
@@ -31,18 +30,19 @@ public:
     QLabel* version = nullptr;
     QLabel* notice = nullptr;
     LinkLabel* commentsLink = nullptr;
-    // The nine faces, looking up-left, up, up-right, left, ahead, right, down-left, down, down-right.
+    // The nine faces, looking up-left, up, up-right, left, ahead, right, down-left, down,
+    // down-right.
     std::array<QLabel*, 9> gazeImages{};
     QPushButton* okButton = nullptr;
     QTimer* gazeTimer = nullptr;
 
-public slots:
+  public slots:
     // The link label: opens the setting AboutLinkAddress.
     void OpenCommentsLink();
     // Every 100 ms: shows the picture that looks toward the pointer, hides the other eight.
     void FollowPointer();
 
-private:
+  private:
     DocumentOpener& opener_;
 };
 

@@ -7,10 +7,10 @@ namespace orvanta {
 
 class BevelPanel : public QFrame {
     Q_OBJECT
-public:
+  public:
     explicit BevelPanel(QWidget* parent = nullptr);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 };
 

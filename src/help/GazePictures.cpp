@@ -1,12 +1,11 @@
 #include "help/GazePictures.h"
 
-#include "help/GazeRule.h"
-
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-
 #include <stdexcept>
+
+#include "help/GazeRule.h"
 
 namespace orvanta {
 namespace {
@@ -58,7 +57,8 @@ void PaintBrow(QPainter& p, QPointF eye, double dy, bool left) {
 }  // namespace
 
 QImage PaintGazePicture(int number) {
-    if (number < 1 || number > kGazePictureCount) throw std::out_of_range("gaze picture number out of range");
+    if (number < 1 || number > kGazePictureCount)
+        throw std::out_of_range("gaze picture number out of range");
     const double dx = (number - 1) % 3 - 1;
     const double dy = (number - 1) / 3 - 1;
 

@@ -7,7 +7,7 @@
 namespace orvanta {
 
 class HelpCommands {
-public:
+  public:
     HelpCommands(const AppState& state, DocumentOpener& opener) : state_(state), opener_(opener) {}
 
     // Help > Manual: the HTML manual that the build puts beside the executable.
@@ -18,7 +18,7 @@ public:
     // The manual's full path, ExeDir + "/Orvanta.html".
     QString ManualPath() const;
 
-private:
+  private:
     const AppState& state_;
     DocumentOpener& opener_;
 };

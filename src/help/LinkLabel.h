@@ -12,22 +12,22 @@ QColor ReadableLinkColour(const QColor& link, const QColor& background);
 
 class LinkLabel : public QLabel {
     Q_OBJECT
-public:
+  public:
     explicit LinkLabel(QWidget* parent = nullptr);
 
     // The colour the text is drawn in: the palette's link colour, made readable on the
     // label's background.
     QColor LinkColour() const;
 
-signals:
+  signals:
     void clicked();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     bool pressed_ = false;
 };
 

@@ -1,17 +1,20 @@
 #include "map/MapNumbers.h"
 
+#include <locale.h>
+
 #include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
-#include <locale.h>
 #include <string>
 
 namespace orvanta {
 
 namespace {
 
-bool IsCSpace(char16_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsCSpace(char16_t c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 bool IsDigit(char16_t c) { return c >= '0' && c <= '9'; }
 
 // strtod's answer for a decimal text that from_chars finds out of range (overflow gives
@@ -27,10 +30,12 @@ namespace {
 
 // The characters of the decimal number found; numbers of cells fit in the fixed part.
 class DecimalText {
-public:
+  public:
     void Add(char c) {
-        if (size_ < sizeof fixed_ - 1) fixed_[size_++] = c;
-        else long_.push_back(c);
+        if (size_ < sizeof fixed_ - 1)
+            fixed_[size_++] = c;
+        else
+            long_.push_back(c);
     }
     // A NUL-terminated view of everything added.
     const char* Begin() {
@@ -44,7 +49,7 @@ public:
     }
     size_t Size() const { return size_ + long_.size(); }
 
-private:
+  private:
     char fixed_[64];
     size_t size_ = 0;
     std::string long_;
@@ -90,7 +95,8 @@ double ReadNumber(QStringView text) {
 
 NumberChars PrintfGeneral(double value) {
     NumberChars n;
-    const auto result = std::to_chars(n.text, n.text + sizeof n.text, value, std::chars_format::general, 6);
+    const auto result =
+        std::to_chars(n.text, n.text + sizeof n.text, value, std::chars_format::general, 6);
     n.size = static_cast<int>(result.ptr - n.text);
     return n;
 }

@@ -1,16 +1,15 @@
 #include "map/MapPage.h"
 
-#include "map/MapNumbers.h"
-#include "text/TextRoutines.h"
-
 #include <QFile>
 #include <QUrl>
-
 #include <array>
 #include <charconv>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
+
+#include "map/MapNumbers.h"
+#include "text/TextRoutines.h"
 
 // The resources are compiled into a static library; nothing else would pull them into the program.
 static void InitMapResources() {
@@ -25,7 +24,8 @@ namespace {
 QByteArray ResourceBytes(const QString& name) {
     InitMapResources();
     QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) throw std::logic_error("map page resource missing: " + name.toStdString());
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::logic_error("map page resource missing: " + name.toStdString());
     return file.readAll();
 }
 
@@ -50,7 +50,7 @@ constexpr QLatin1StringView kKeyParameter("/maps/api/js?key=");
 // A template cut once into literal text and the places to fill, so that a page is made in one
 // pass and nothing put in for one placeholder is ever searched for another.
 struct Piece {
-    std::string literal;  // UTF-8
+    std::string literal;     // UTF-8
     Slot slot = Slot::None;  // filled after the literal
 };
 using Pieces = std::vector<Piece>;
@@ -98,7 +98,9 @@ void AppendText(std::string& page, QStringView text) {
     page.append(utf8.constData(), static_cast<size_t>(utf8.size()));
 }
 
-void AppendLatin1(std::string& page, QLatin1StringView text) { page.append(text.data(), static_cast<size_t>(text.size())); }
+void AppendLatin1(std::string& page, QLatin1StringView text) {
+    page.append(text.data(), static_cast<size_t>(text.size()));
+}
 
 // A text as an apostrophe-delimited script string. Most titles are plain ASCII with nothing to
 // escape; they are copied straight in, the rest go through EscapeQuotes and the UTF-8 encoder.
@@ -133,27 +135,35 @@ QString ScriptValue(const QString& text) { return EscapeQuotes(EscapeHtml(text))
 
 // Percent-encoding leaves only unreserved characters and %XX, which need nothing more to stand
 // in the query of a quoted src attribute.
-QString UrlQueryValue(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
+QString UrlQueryValue(const QString& text) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
 
 }  // namespace
 
 QString MapTypeWord(MapType type) {
     switch (type) {
-        case MapType::Roadmap: return QStringLiteral("ROADMAP");
-        case MapType::Satellite: return QStringLiteral("SATELLITE");
-        case MapType::Hybrid: return QStringLiteral("HYBRID");
-        case MapType::Terrain: return QStringLiteral("TERRAIN");
+        case MapType::Roadmap:
+            return QStringLiteral("ROADMAP");
+        case MapType::Satellite:
+            return QStringLiteral("SATELLITE");
+        case MapType::Hybrid:
+            return QStringLiteral("HYBRID");
+        case MapType::Terrain:
+            return QStringLiteral("TERRAIN");
     }
     return QStringLiteral("ROADMAP");
 }
 
 QString MapTemplateText() {
-    static const QString text = QString::fromUtf8(ResourceBytes(QStringLiteral(":/map/MapTemplate.html")));
+    static const QString text =
+        QString::fromUtf8(ResourceBytes(QStringLiteral(":/map/MapTemplate.html")));
     return text;
 }
 
 QString KeylessTemplateText() {
-    static const QString text = QString::fromUtf8(ResourceBytes(QStringLiteral(":/map/LeafletTemplate.html")));
+    static const QString text =
+        QString::fromUtf8(ResourceBytes(QStringLiteral(":/map/LeafletTemplate.html")));
     return text;
 }
 
@@ -167,7 +177,8 @@ QString InfoTable(const SceneGrid& grid, int row) {
     QString info = QStringLiteral("<table border=0><tr><td><b>Title</b><td><td>");
     info += cell(SceneColumn::Title);
     info += QStringLiteral("</td></tr><tr><td><b>Date, time</b><td><td> ");
-    info += ScriptValue(grid.Cell(SceneColumn::Date, row) + QLatin1Char(' ') + grid.Cell(SceneColumn::Time, row));
+    info += ScriptValue(grid.Cell(SceneColumn::Date, row) + QLatin1Char(' ') +
+                        grid.Cell(SceneColumn::Time, row));
     info += QStringLiteral("</td></tr><tr><td><b>Scene type</b><td><td> ");
     info += cell(SceneColumn::Scene);
     info += QStringLiteral("</td></tr><tr><td><b>Location</b><td><td> ");
@@ -230,14 +241,29 @@ const std::string& MapPageBuilder::Build(const SceneGrid& grid, const MapPageOpt
     for (const Piece& piece : pieces) {
         page_ += piece.literal;
         switch (piece.slot) {
-            case Slot::None: break;
-            case Slot::Latitude: AppendLatin1(page_, PrintfGeneral(latitude).View()); break;
-            case Slot::Longitude: AppendLatin1(page_, PrintfGeneral(longitude).View()); break;
-            case Slot::Zoom: AppendText(page_, IntegerText(options.zoom)); break;
-            case Slot::Info: AppendText(page_, InfoTable(grid, selected)); break;
-            case Slot::Markers: AppendMarkers(page_, grid, keyless); break;
-            case Slot::MapType: AppendText(page_, MapTypeWord(options.type)); break;
-            case Slot::ServiceKey: AppendText(page_, UrlQueryValue(options.serviceKey)); break;
+            case Slot::None:
+                break;
+            case Slot::Latitude:
+                AppendLatin1(page_, PrintfGeneral(latitude).View());
+                break;
+            case Slot::Longitude:
+                AppendLatin1(page_, PrintfGeneral(longitude).View());
+                break;
+            case Slot::Zoom:
+                AppendText(page_, IntegerText(options.zoom));
+                break;
+            case Slot::Info:
+                AppendText(page_, InfoTable(grid, selected));
+                break;
+            case Slot::Markers:
+                AppendMarkers(page_, grid, keyless);
+                break;
+            case Slot::MapType:
+                AppendText(page_, MapTypeWord(options.type));
+                break;
+            case Slot::ServiceKey:
+                AppendText(page_, UrlQueryValue(options.serviceKey));
+                break;
         }
     }
     return page_;

@@ -1,12 +1,11 @@
 #pragma once
 // The scene map page: the page template filled from the scenes list grid. Plain text work, no
 // widgets; the map window writes the result and points its browser at it.
-#include "store/SceneGrid.h"
-
 #include <QByteArray>
 #include <QString>
-
 #include <string>
+
+#include "store/SceneGrid.h"
 
 namespace orvanta {
 
@@ -29,11 +28,11 @@ struct MapPageOptions {
 // The builder keeps its buffer from one page to the next: a page of 100 000 markers is some
 // megabytes, and fresh memory for each rebuild would cost more than filling it.
 class MapPageBuilder {
-public:
+  public:
     // The page's bytes, valid until the next Build.
     const std::string& Build(const SceneGrid& grid, const MapPageOptions& options);
 
-private:
+  private:
     std::string page_;
 };
 

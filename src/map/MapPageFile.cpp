@@ -1,27 +1,27 @@
 #include "map/MapPageFile.h"
 
-#include <QFile>
+#include <stdlib.h>
+#include <unistd.h>
 
+#include <QFile>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 
-#include <stdlib.h>
-#include <unistd.h>
-
 namespace orvanta {
 
 namespace {
 
 [[noreturn]] void Fail(const QString& path, int error) {
-    throw std::runtime_error("Can't write map page file " + path.toStdString() + ": " + std::strerror(error));
+    throw std::runtime_error("Can't write map page file " + path.toStdString() + ": " +
+                             std::strerror(error));
 }
 
 // Closes the descriptor and removes the temporary file unless the rename has taken it over.
 class TemporaryFile {
-public:
+  public:
     explicit TemporaryFile(std::string name) : name_(std::move(name)), fd_(mkstemp(name_.data())) {}
     ~TemporaryFile() {
         if (fd_ >= 0) ::close(fd_);
@@ -39,7 +39,7 @@ public:
     }
     void Keep() { kept_ = true; }
 
-private:
+  private:
     std::string name_;
     int fd_;
     bool kept_ = false;
@@ -48,7 +48,9 @@ private:
 }  // namespace
 
 void WriteMapPageFile(const QString& path, QByteArrayView bytes) {
-    if (path.isEmpty()) throw std::runtime_error("Can't write map page file: the workspace has no file name for it");
+    if (path.isEmpty())
+        throw std::runtime_error(
+            "Can't write map page file: the workspace has no file name for it");
     const std::string target = QFile::encodeName(path).toStdString();
 
     TemporaryFile temp(target + ".XXXXXX");

@@ -1,20 +1,19 @@
 #include "map/SceneMapWindow.h"
 
-#include "map/MapPageFile.h"
-#include "platform/Settings.h"
-
 #include <QActionGroup>
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QSlider>
 #include <QStatusBar>
 #include <QUrl>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
-#include <QWebEnginePage>
 #include <QWebEngineView>
-
 #include <stdexcept>
+
+#include "map/MapPageFile.h"
+#include "platform/Settings.h"
 
 namespace orvanta {
 
@@ -30,7 +29,8 @@ void PrepareProfile(QWebEngineProfile* profile) {
     // Tile servers (OpenStreetMap's among them) ask applications to identify themselves.
     const QString ua = profile->httpUserAgent();
     if (!ua.contains(QLatin1StringView("Orvanta/")))
-        profile->setHttpUserAgent(ua + QStringLiteral(" Orvanta/") + QStringLiteral(QT_STRINGIFY(ORVANTA_VERSION)));
+        profile->setHttpUserAgent(ua + QStringLiteral(" Orvanta/") +
+                                  QStringLiteral(QT_STRINGIFY(ORVANTA_VERSION)));
 }
 
 }  // namespace
@@ -68,7 +68,8 @@ SceneMapWindow::SceneMapWindow(AppState& state, const SceneGrid& grid, QWidget* 
     mapTypeMenu = menuBar()->addMenu(QStringLiteral("Map type"));
     mapTypes_ = new QActionGroup(this);
     mapTypes_->setExclusive(true);
-    auto addItem = [&](const char* name, const QString& caption, void (SceneMapWindow::*handler)()) {
+    auto addItem = [&](const char* name, const QString& caption,
+                       void (SceneMapWindow::*handler)()) {
         QAction* item = mapTypeMenu->addAction(caption);
         item->setObjectName(QLatin1StringView(name));
         item->setCheckable(true);
@@ -76,10 +77,13 @@ SceneMapWindow::SceneMapWindow(AppState& state, const SceneGrid& grid, QWidget* 
         connect(item, &QAction::triggered, this, handler);
         return item;
     };
-    roadmapAction = addItem("roadmapAction", QStringLiteral("Roadmap"), &SceneMapWindow::ShowRoadmap);
-    satelliteAction = addItem("satelliteAction", QStringLiteral("Satellite"), &SceneMapWindow::ShowSatellite);
+    roadmapAction =
+        addItem("roadmapAction", QStringLiteral("Roadmap"), &SceneMapWindow::ShowRoadmap);
+    satelliteAction =
+        addItem("satelliteAction", QStringLiteral("Satellite"), &SceneMapWindow::ShowSatellite);
     hybridAction = addItem("hybridAction", QStringLiteral("Hybrid"), &SceneMapWindow::ShowHybrid);
-    terrainAction = addItem("terrainAction", QStringLiteral("Terrain"), &SceneMapWindow::ShowTerrain);
+    terrainAction =
+        addItem("terrainAction", QStringLiteral("Terrain"), &SceneMapWindow::ShowTerrain);
     roadmapAction->setChecked(true);
 
     connect(zoomBar, &QSlider::valueChanged, this, &SceneMapWindow::ApplyZoom);
@@ -110,8 +114,10 @@ void SceneMapWindow::RebuildReportingFailure() {
         RebuildPage();
     } catch (const std::exception& e) {
         const QString message = QString::fromStdString(e.what());
-        if (showFailure_) showFailure_(message);
-        else statusBar->showMessage(message);
+        if (showFailure_)
+            showFailure_(message);
+        else
+            statusBar->showMessage(message);
     }
 }
 

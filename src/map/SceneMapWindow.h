@@ -3,13 +3,12 @@
 // menu. Created hidden at start-up; closing it only hides it. The page is rebuilt on every scene
 // activation (RebuildPage), visible or not, so a rebuild writes the file and starts navigation
 // without waiting for the page to load.
+#include <QMainWindow>
+#include <functional>
+
 #include "map/MapPage.h"
 #include "state/AppState.h"
 #include "store/SceneGrid.h"
-
-#include <QMainWindow>
-
-#include <functional>
 
 class QAction;
 class QActionGroup;
@@ -23,13 +22,15 @@ namespace orvanta {
 class SceneMapWindow : public QMainWindow {
     Q_OBJECT
 
-public:
+  public:
     SceneMapWindow(AppState& state, const SceneGrid& grid, QWidget* parent = nullptr);
 
     // Where a rebuild started by this window's own controls (zoom bar, map type) reports a failure
     // to write the page; main passes the message display of its Dialogs. Without one the message
     // goes to the status bar.
-    void SetFailureDisplay(std::function<void(const QString&)> show) { showFailure_ = std::move(show); }
+    void SetFailureDisplay(std::function<void(const QString&)> show) {
+        showFailure_ = std::move(show);
+    }
 
     QWebEngineView* browser;
     QSlider* zoomBar;  // zoom level 0..21
@@ -40,7 +41,7 @@ public:
     QAction* hybridAction;
     QAction* terrainAction;
 
-public slots:
+  public slots:
     // Rebuilds the page for the grid's current row, writes MapPageFile and navigates the browser
     // to it. Throws std::runtime_error (message for the user) when the page cannot be written; the
     // browser is then left as it was.
@@ -50,10 +51,10 @@ public slots:
     void ShowHybrid();
     void ShowTerrain();
 
-private slots:
+  private slots:
     void ApplyZoom();
 
-private:
+  private:
     void Check(QAction* item);
     void RebuildReportingFailure();
     MapType CheckedMapType() const;

@@ -1,9 +1,9 @@
 #include "map/WebEngineSetup.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QtGlobal>
-
-#include <unistd.h>
 
 namespace orvanta {
 

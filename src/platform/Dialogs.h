@@ -3,7 +3,6 @@
 // runs in tests with a scripted stand-in for the person (ScriptedDialogs) and for real with
 // QtDialogs. No handler calls QMessageBox or QFileDialog directly.
 #include <QString>
-
 #include <memory>
 #include <optional>
 
@@ -11,14 +10,14 @@ namespace orvanta {
 
 // A running progress indication with a Cancel button.
 class Progress {
-public:
+  public:
     virtual ~Progress() = default;
     // Reports `done` of the total; returns false once the user has asked to cancel.
     virtual bool Step(int done) = 0;
 };
 
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
     // A plain modal message box with an OK button.
     virtual void ShowMessage(const QString& text) = 0;
@@ -34,7 +33,7 @@ public:
 
 // Opens a document or an address with the desktop's default handler.
 class DocumentOpener {
-public:
+  public:
     virtual ~DocumentOpener() = default;
     // `target` is a local file path or an absolute URL ("https://...").
     virtual void Open(const QString& target) = 0;

@@ -32,7 +32,8 @@ bool SameObject(int fd, const std::string& fullName) {
     const int again = shm_open(fullName.c_str(), O_RDONLY, 0);
     if (again < 0) return false;
     struct stat named {};
-    const bool same = fstat(again, &named) == 0 && named.st_ino == mine.st_ino && named.st_dev == mine.st_dev;
+    const bool same =
+        fstat(again, &named) == 0 && named.st_ino == mine.st_ino && named.st_dev == mine.st_dev;
     close(again);
     return same;
 }
@@ -82,8 +83,9 @@ PresenceLock PresenceLock::Claim(std::string_view name, std::string& error) {
         if (!SetLock(fd, F_WRLCK, kOwnerByte)) {
             const int saved = errno;
             close(fd);
-            error = (saved == EAGAIN || saved == EACCES) ? "another server holds " + full
-                                                         : "lock " + full + ": " + std::strerror(saved);
+            error = (saved == EAGAIN || saved == EACCES)
+                        ? "another server holds " + full
+                        : "lock " + full + ": " + std::strerror(saved);
             return lock;
         }
         if (SameObject(fd, full)) {

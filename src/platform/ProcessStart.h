@@ -1,10 +1,10 @@
 #pragma once
 // Starting a companion executable hidden, with an argument vector: never through a shell, so a
 // path goes in as one argument whatever characters it holds.
+#include <sys/types.h>
+
 #include <QString>
 #include <QStringList>
-
-#include <sys/types.h>
 
 namespace orvanta {
 

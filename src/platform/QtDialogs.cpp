@@ -15,8 +15,8 @@ void QtDialogs::ShowMessage(const QString& text) {
 
 bool QtDialogs::AskYesNo(const QString& text, const QString& caption) {
     // The confirmation has no owner window, so it stands on its own above every window.
-    return QMessageBox::question(nullptr, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-           QMessageBox::Yes;
+    return QMessageBox::question(nullptr, caption, text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 std::optional<QString> QtDialogs::OpenFileName(const QString& current) {
@@ -34,7 +34,7 @@ std::optional<QString> QtDialogs::SaveFileName(const QString& current) {
 
 namespace {
 class QtProgress : public Progress {
-public:
+  public:
     QtProgress(QWidget* owner, const QString& label, int total)
         : dialog_(label, QStringLiteral("Cancel"), 0, total, owner) {
         dialog_.setWindowModality(Qt::WindowModal);
@@ -49,7 +49,7 @@ public:
         return !dialog_.wasCanceled();
     }
 
-private:
+  private:
     QProgressDialog dialog_;
     QString label_prefix_ = QStringLiteral("Clips written: ");
 };
@@ -60,7 +60,8 @@ std::unique_ptr<Progress> QtDialogs::StartProgress(const QString& label, int tot
 }
 
 void QtDocumentOpener::Open(const QString& target) {
-    const QUrl url = target.contains(QStringLiteral("://")) ? QUrl(target) : QUrl::fromLocalFile(target);
+    const QUrl url =
+        target.contains(QStringLiteral("://")) ? QUrl(target) : QUrl::fromLocalFile(target);
     QDesktopServices::openUrl(url);
 }
 

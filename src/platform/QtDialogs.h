@@ -7,7 +7,7 @@ class QWidget;
 namespace orvanta {
 
 class QtDialogs : public Dialogs {
-public:
+  public:
     // `owner` is the window the dialogs are centred on (may be null).
     explicit QtDialogs(QWidget* owner = nullptr) : owner_(owner) {}
     void ShowMessage(const QString& text) override;
@@ -16,12 +16,12 @@ public:
     std::optional<QString> SaveFileName(const QString& current) override;
     std::unique_ptr<Progress> StartProgress(const QString& label, int total) override;
 
-private:
+  private:
     QWidget* owner_;
 };
 
 class QtDocumentOpener : public DocumentOpener {
-public:
+  public:
     void Open(const QString& target) override;
 };
 

@@ -1,21 +1,20 @@
 #pragma once
 // The stand-in for the person in tests: answers come from queues set up by the test, and every
 // question asked is recorded. An unexpected question fails loudly instead of blocking.
-#include "platform/Dialogs.h"
-
 #include <QStringList>
-
 #include <deque>
 #include <stdexcept>
+
+#include "platform/Dialogs.h"
 
 namespace orvanta {
 
 class ScriptedDialogs : public Dialogs {
-public:
-    QStringList messages;          // texts of ShowMessage, in order
-    QStringList questions;         // texts of AskYesNo, in order
-    QStringList openProposals;     // `current` of each OpenFileName
-    QStringList saveProposals;     // `current` of each SaveFileName
+  public:
+    QStringList messages;       // texts of ShowMessage, in order
+    QStringList questions;      // texts of AskYesNo, in order
+    QStringList openProposals;  // `current` of each OpenFileName
+    QStringList saveProposals;  // `current` of each SaveFileName
     std::deque<bool> yesNoAnswers;
     std::deque<std::optional<QString>> openAnswers;  // nullopt = Cancel
     std::deque<std::optional<QString>> saveAnswers;
@@ -39,16 +38,16 @@ public:
         return std::make_unique<ScriptedProgress>(*this);
     }
 
-private:
+  private:
     class ScriptedProgress : public Progress {
-    public:
+      public:
         explicit ScriptedProgress(ScriptedDialogs& d) : d_(d) {}
         bool Step(int done) override {
             d_.progressSteps << done;
             return d_.cancelProgressAfter < 0 || done < d_.cancelProgressAfter;
         }
 
-    private:
+      private:
         ScriptedDialogs& d_;
     };
 
@@ -63,7 +62,7 @@ private:
 
 // Records what would have been opened with the desktop's default handler.
 class RecordingOpener : public DocumentOpener {
-public:
+  public:
     QStringList opened;
     void Open(const QString& target) override { opened << target; }
 };

@@ -4,7 +4,8 @@
 
 namespace orvanta {
 
-StatusPanels::StatusPanels(const std::vector<PanelSpec>& panels, QWidget* parent) : QStatusBar(parent) {
+StatusPanels::StatusPanels(const std::vector<PanelSpec>& panels, QWidget* parent)
+    : QStatusBar(parent) {
     setFixedHeight(19);
     setSizeGripEnabled(false);
     for (const PanelSpec& spec : panels) {

@@ -2,7 +2,6 @@
 // A status bar of fixed-width text panels, as the pages' status bars are laid out
 // (for example 200, 200, 200 centred and 50). A bar with no panels stays empty.
 #include <QStatusBar>
-
 #include <vector>
 
 class QLabel;
@@ -16,13 +15,13 @@ struct PanelSpec {
 
 class StatusPanels : public QStatusBar {
     Q_OBJECT
-public:
+  public:
     explicit StatusPanels(const std::vector<PanelSpec>& panels, QWidget* parent = nullptr);
     int panelCount() const { return static_cast<int>(labels_.size()); }
     void setPanelText(int index, const QString& text);
     QString panelText(int index) const;
 
-private:
+  private:
     std::vector<QLabel*> labels_;
 };
 

@@ -1,19 +1,19 @@
 #include "platform/Workspace.h"
 
-#include <QDir>
-#include <QFile>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <map>
-#include <random>
-#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace orvanta {
@@ -24,7 +24,7 @@ constexpr int kInstanceNumbers = 1000;
 
 // Closes a descriptor when it goes out of scope.
 class Fd {
-public:
+  public:
     explicit Fd(int fd = -1) : fd_(fd) {}
     ~Fd() {
         if (fd_ >= 0) ::close(fd_);
@@ -38,19 +38,21 @@ public:
         return fd;
     }
 
-private:
+  private:
     int fd_;
 };
 
 std::string LockFileName(int number) { return ".instance-" + std::to_string(number) + ".lock"; }
 
 QString SystemError(const QString& what, const QString& path, int error) {
-    return what + QStringLiteral(" ") + path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+    return what + QStringLiteral(" ") + path + QStringLiteral(": ") +
+           QString::fromLocal8Bit(std::strerror(error));
 }
 
 // Takes the lock of `number` without waiting; -1 when another running instance holds it.
 int TryLockNumber(int dirFd, int number) {
-    Fd fd(::openat(dirFd, LockFileName(number).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    Fd fd(::openat(dirFd, LockFileName(number).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+                   0600));
     if (fd.get() < 0) return -1;
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return -1;
     return fd.release();
@@ -105,11 +107,13 @@ void EmptyWorkspace(int dirFd, int ownNumber) {
     std::map<int, bool> inUse;
     for (const std::string& name : names) {
         struct stat st;
-        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
         const int number = InstanceNumberOfFileName(QFile::decodeName(name.c_str()));
         if (number >= 0 && number != ownNumber) {
             auto known = inUse.find(number);
-            if (known == inUse.end()) known = inUse.emplace(number, NumberInUse(dirFd, number)).first;
+            if (known == inUse.end())
+                known = inUse.emplace(number, NumberInUse(dirFd, number)).first;
             if (known->second) continue;
         }
         ::unlinkat(dirFd, name.c_str(), 0);
@@ -142,7 +146,8 @@ QString WorkspaceBase() {
 int InstanceNumberOfFileName(const QString& fileName) {
     // Instance numbers are written in decimal without leading zeros: "7", "12", "999", "0".
     int digits = 0;
-    while (digits < fileName.size() && fileName[digits] >= u'0' && fileName[digits] <= u'9') ++digits;
+    while (digits < fileName.size() && fileName[digits] >= u'0' && fileName[digits] <= u'9')
+        ++digits;
     if (digits == 0 || digits > 3 || digits == fileName.size()) return -1;
     if (digits > 1 && fileName[0] == u'0') return -1;
     const QChar next = fileName[digits];
@@ -156,7 +161,8 @@ Workspace PrepareWorkspace() {
     // The names made from the folder must not change meaning when the current folder does.
     if (QDir::isRelativePath(base)) base = QDir::current().absoluteFilePath(base);
     while (base.size() > 1 && base.endsWith(u'/')) base.chop(1);
-    const QString dir = (base == QStringLiteral("/") ? QString() : base) + QStringLiteral("/Orvanta");
+    const QString dir =
+        (base == QStringLiteral("/") ? QString() : base) + QStringLiteral("/Orvanta");
     const QByteArray path = QFile::encodeName(dir);
 
     // Something else may stand in for the folder, so nothing is used before it has been checked.
@@ -197,7 +203,8 @@ Workspace PrepareWorkspace() {
     int lockFd = -1;
     const int number = DrawFreeNumber(dirFd.get(), lockFd);
     if (number < 0) {
-        ws.error = QStringLiteral("Every instance number is in use in the workspace folder %1").arg(dir);
+        ws.error =
+            QStringLiteral("Every instance number is in use in the workspace folder %1").arg(dir);
         return ws;
     }
     ws.instanceNumber = number;

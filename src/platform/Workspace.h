@@ -7,7 +7,7 @@ namespace orvanta {
 // Holds the lock that marks an instance number as in use for as long as the process runs.
 // The lock is an flock on a file in the workspace, so a crashed instance leaves no false sign.
 class InstanceLock {
-public:
+  public:
     InstanceLock() = default;
     explicit InstanceLock(int fd) : fd_(fd) {}
     ~InstanceLock();
@@ -17,7 +17,7 @@ public:
     InstanceLock& operator=(const InstanceLock&) = delete;
     bool held() const { return fd_ >= 0; }
 
-private:
+  private:
     int fd_ = -1;
 };
 

@@ -2,8 +2,9 @@
 
 namespace orvanta {
 
-bool BuildPlaybackGraph(std::unique_ptr<PlaybackGraph>& graph, const QString& file, VideoPanel& panel,
-                        bool& ready, bool& paused, Dialogs& dialogs, OutputVolume& volume) {
+bool BuildPlaybackGraph(std::unique_ptr<PlaybackGraph>& graph, const QString& file,
+                        VideoPanel& panel, bool& ready, bool& paused, Dialogs& dialogs,
+                        OutputVolume& volume) {
     GraphFailure failure;
     std::unique_ptr<PlaybackGraph> made = PlaybackGraph::Create(&failure);
     if (!made) {

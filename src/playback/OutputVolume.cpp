@@ -1,8 +1,8 @@
 #include "playback/OutputVolume.h"
 
-#include "playback/PlaybackUnits.h"
-
 #include <algorithm>
+
+#include "playback/PlaybackUnits.h"
 
 namespace orvanta {
 

@@ -23,8 +23,9 @@ QLineEdit* MakeNumberBox(QWidget* parent) {
 void UseContextMenu(QMenu* menu, const std::vector<QWidget*>& widgets) {
     for (QWidget* widget : widgets) {
         widget->setContextMenuPolicy(Qt::CustomContextMenu);
-        QObject::connect(widget, &QWidget::customContextMenuRequested, menu,
-                         [menu, widget](const QPoint& at) { menu->popup(widget->mapToGlobal(at)); });
+        QObject::connect(
+            widget, &QWidget::customContextMenuRequested, menu,
+            [menu, widget](const QPoint& at) { menu->popup(widget->mapToGlobal(at)); });
     }
 }
 

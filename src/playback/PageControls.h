@@ -1,7 +1,6 @@
 #pragma once
 // Small pieces the two video pages build their controls from.
 #include <QWidget>
-
 #include <vector>
 
 class QMenu;
@@ -10,7 +9,8 @@ class QLineEdit;
 
 namespace orvanta {
 
-// A horizontal track bar: every change of its value, by the user or the program, is its change event.
+// A horizontal track bar: every change of its value, by the user or the program, is its change
+// event.
 QSlider* MakeTrackBar(int minimum, int maximum, int value, QWidget* parent);
 // A display-only number box of the control strip.
 QLineEdit* MakeNumberBox(QWidget* parent);

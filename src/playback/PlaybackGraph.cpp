@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QMutexLocker>
 #include <QtEndian>
-
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -21,7 +20,9 @@ constexpr const char* kFrameCaps = "video/x-raw,format=BGRx";
 constexpr const char* kFrameCaps = "video/x-raw,format=xRGB";
 #endif
 
-QString ErrorText(const GError* error) { return error ? QString::fromUtf8(error->message) : QString(); }
+QString ErrorText(const GError* error) {
+    return error ? QString::fromUtf8(error->message) : QString();
+}
 
 QString MessageError(GstMessage* message) {
     GError* raw = nullptr;
@@ -32,7 +33,8 @@ QString MessageError(GstMessage* message) {
 
 bool IsFactory(GstElement* element, const char* name) {
     GstElementFactory* factory = gst_element_get_factory(element);
-    return factory && g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), name) == 0;
+    return factory &&
+           g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), name) == 0;
 }
 
 // Whether the desktop's default sound output opens. Asked once: where there is no device the
@@ -100,22 +102,26 @@ std::unique_ptr<PlaybackGraph> PlaybackGraph::Create(GraphFailure* failure) {
     graph->videoSink_ = MakeElement("appsink");
     ElementPtr audioSink = MakeAudioSink();
     if (!graph->videoSink_ || !audioSink)
-        return fail("hdshow: unable to obtain IMediaControl interface\n", "no appsink or audio sink element");
+        return fail("hdshow: unable to obtain IMediaControl interface\n",
+                    "no appsink or audio sink element");
     const CapsPtr caps(gst_caps_from_string(kFrameCaps));
     // Late frames are dropped as a video sink drops them, so the picture keeps up with the sound.
-    g_object_set(graph->videoSink_.get(), "caps", caps.get(), "sync", TRUE, "qos", TRUE, "max-lateness",
-                 gint64(20 * GST_MSECOND), "enable-last-sample", FALSE, nullptr);
+    g_object_set(graph->videoSink_.get(), "caps", caps.get(), "sync", TRUE, "qos", TRUE,
+                 "max-lateness", gint64(20 * GST_MSECOND), "enable-last-sample", FALSE, nullptr);
     GstAppSinkCallbacks callbacks{};
     callbacks.new_preroll = &PlaybackGraph::NewPreroll;
     callbacks.new_sample = &PlaybackGraph::NewSample;
-    gst_app_sink_set_callbacks(GST_APP_SINK(graph->videoSink_.get()), &callbacks, graph.get(), nullptr);
-    g_object_set(graph->playbin_.get(), "video-sink", graph->videoSink_.get(), "audio-sink", audioSink.get(),
-                 nullptr);
+    gst_app_sink_set_callbacks(GST_APP_SINK(graph->videoSink_.get()), &callbacks, graph.get(),
+                               nullptr);
+    g_object_set(graph->playbin_.get(), "video-sink", graph->videoSink_.get(), "audio-sink",
+                 audioSink.get(), nullptr);
 
     graph->bus_.reset(gst_element_get_bus(graph->playbin_.get()));
-    if (!graph->bus_) return fail("hdshow: unable to obtain IMediaEvent interface\n", "playbin has no bus");
+    if (!graph->bus_)
+        return fail("hdshow: unable to obtain IMediaEvent interface\n", "playbin has no bus");
 
-    // Rate changes keep the pitch of the sound (without the element the pitch changes with the rate).
+    // Rate changes keep the pitch of the sound (without the element the pitch changes with the
+    // rate).
     if (ElementPtr scaletempo = MakeElement("scaletempo"))
         g_object_set(graph->playbin_.get(), "audio-filter", scaletempo.get(), nullptr);
     return graph;
@@ -126,7 +132,8 @@ PlaybackGraph::~PlaybackGraph() {
     if (playbin_) gst_element_set_state(playbin_.get(), GST_STATE_NULL);
 }
 
-bool PlaybackGraph::RenderFile(const QString& file, QString* detail, std::chrono::milliseconds timeout) {
+bool PlaybackGraph::RenderFile(const QString& file, QString* detail,
+                               std::chrono::milliseconds timeout) {
     auto fail = [this, detail](const QString& why) {
         if (detail) *detail = why;
         gst_element_set_state(playbin_.get(), GST_STATE_NULL);
@@ -145,35 +152,42 @@ bool PlaybackGraph::RenderFile(const QString& file, QString* detail, std::chrono
     if (change == GST_STATE_CHANGE_NO_PREROLL || change == GST_STATE_CHANGE_SUCCESS) return true;
     if (change == GST_STATE_CHANGE_FAILURE) {
         MessagePtr message(gst_bus_pop_filtered(bus_.get(), GST_MESSAGE_ERROR));
-        return fail(message ? MessageError(message.get()) : QStringLiteral("the pipeline refused to pause"));
+        return fail(message ? MessageError(message.get())
+                            : QStringLiteral("the pipeline refused to pause"));
     }
     const auto end = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(end - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            end - std::chrono::steady_clock::now());
         MessagePtr message(gst_bus_timed_pop_filtered(
             bus_.get(), std::max<std::int64_t>(0, left.count()),
             static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR)));
         if (!message) return fail(QStringLiteral("the pipeline did not preroll in time"));
-        if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) return fail(MessageError(message.get()));
+        if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR)
+            return fail(MessageError(message.get()));
         if (GST_MESSAGE_SRC(message.get()) == GST_OBJECT(playbin_.get())) return true;
     }
 }
 
-bool PlaybackGraph::Run() { return gst_element_set_state(playbin_.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE; }
+bool PlaybackGraph::Run() {
+    return gst_element_set_state(playbin_.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+}
 
 void PlaybackGraph::Pause() { gst_element_set_state(playbin_.get(), GST_STATE_PAUSED); }
 
 void PlaybackGraph::DrainBus() {
     // Nothing watches the graph's events, but the bus must not grow for as long as a video plays.
     while (MessagePtr message{gst_bus_pop(bus_.get())}) {
-        if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_LATENCY) gst_bin_recalculate_latency(GST_BIN(playbin_.get()));
+        if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_LATENCY)
+            gst_bin_recalculate_latency(GST_BIN(playbin_.get()));
     }
 }
 
 std::int64_t PlaybackGraph::Duration() {
     DrainBus();
     gint64 duration = 0;
-    if (!gst_element_query_duration(playbin_.get(), GST_FORMAT_TIME, &duration) || duration < 0) return 0;
+    if (!gst_element_query_duration(playbin_.get(), GST_FORMAT_TIME, &duration) || duration < 0)
+        return 0;
     return duration / 100;
 }
 
@@ -182,7 +196,8 @@ std::int64_t PlaybackGraph::CurrentPosition() {
     if (seekPending_) {
         // Until the pipeline has settled at the target, the target is the position, as a
         // graph reports it at once after a seek.
-        if (gst_element_get_state(playbin_.get(), nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC) return seekTarget_;
+        if (gst_element_get_state(playbin_.get(), nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC)
+            return seekTarget_;
         seekPending_ = false;
     }
     gint64 position = 0;
@@ -194,8 +209,8 @@ std::int64_t PlaybackGraph::CurrentPosition() {
 void PlaybackGraph::SetPositions(std::int64_t target) {
     target = std::clamp<std::int64_t>(target, 0, kMaxGraphTime);
     const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-    if (!gst_element_seek(playbin_.get(), rate_, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, target * 100,
-                          GST_SEEK_TYPE_NONE, -1))
+    if (!gst_element_seek(playbin_.get(), rate_, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET,
+                          target * 100, GST_SEEK_TYPE_NONE, -1))
         return;
     seekPending_ = true;
     seekTarget_ = target;
@@ -206,7 +221,8 @@ void PlaybackGraph::SetRate(double rate) {
     if (rate <= 0 || rate == rate_) return;
     // A rate is given by a seek; it restarts from where the graph stands.
     gint64 position = 0;
-    if (!gst_element_query_position(playbin_.get(), GST_FORMAT_TIME, &position) || position < 0) position = 0;
+    if (!gst_element_query_position(playbin_.get(), GST_FORMAT_TIME, &position) || position < 0)
+        position = 0;
     const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
     if (gst_element_seek(playbin_.get(), rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, position,
                          GST_SEEK_TYPE_NONE, -1))
@@ -262,9 +278,9 @@ void PlaybackGraph::OnSample(GstSample* sample) {
     }
     // The image borrows the decoded pixels; they go back to GStreamer with its last copy.
     VideoFrame frame;
-    frame.image = QImage(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&mapped->frame, 0)), info.width,
-                         info.height, GST_VIDEO_FRAME_PLANE_STRIDE(&mapped->frame, 0), QImage::Format_RGB32,
-                         &ReleaseMappedFrame, mapped);
+    frame.image = QImage(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&mapped->frame, 0)),
+                         info.width, info.height, GST_VIDEO_FRAME_PLANE_STRIDE(&mapped->frame, 0),
+                         QImage::Format_RGB32, &ReleaseMappedFrame, mapped);
     const double par = info.par_d > 0 && info.par_n > 0 ? double(info.par_n) / info.par_d : 1.0;
     frame.displaySize = QSizeF(info.width * par, info.height);
     ++framesDelivered_;

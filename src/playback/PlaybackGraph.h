@@ -3,8 +3,6 @@
 // picture leaves as QImage frames through TakeFrame, announced by frameReady; the sound goes to
 // the default audio output (or a sink that keeps time and discards the sound where there is none).
 // Times at this interface are 64-bit counts of 100 ns.
-#include "playback/GstHandles.h"
-
 #include <gst/app/gstappsink.h>
 
 #include <QImage>
@@ -12,11 +10,12 @@
 #include <QObject>
 #include <QSizeF>
 #include <QString>
-
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+
+#include "playback/GstHandles.h"
 
 namespace orvanta {
 
@@ -34,7 +33,7 @@ struct VideoFrame {
 
 class PlaybackGraph : public QObject {
     Q_OBJECT
-public:
+  public:
     // Initialises GStreamer, makes the playbin with its video and audio outputs and takes its bus.
     // Returns null and fills `failure` when a step fails; nothing made is kept.
     static std::unique_ptr<PlaybackGraph> Create(GraphFailure* failure);
@@ -68,12 +67,12 @@ public:
     std::uint64_t FramesDelivered() const { return framesDelivered_.load(); }
     std::uint64_t FramesDropped() const;
 
-signals:
+  signals:
     // Emitted on a streaming thread when a new frame waits in TakeFrame; connect it queued.
     // Not emitted again until the frame has been taken, so frames never pile up.
     void frameReady();
 
-private:
+  private:
     PlaybackGraph() = default;
     void OnSample(GstSample* sample);  // streaming thread
     void DrainBus();

@@ -1,13 +1,13 @@
 #include "playback/PlaybackPages.h"
 
-#include "playback/ScenePage.h"
-#include "playback/SourcePage.h"
-#include "text/TextRoutines.h"
-
 #include <QAction>
 #include <QLineEdit>
 #include <QSlider>
 #include <QTimer>
+
+#include "playback/ScenePage.h"
+#include "playback/SourcePage.h"
+#include "text/TextRoutines.h"
 
 namespace orvanta {
 
@@ -20,7 +20,8 @@ PlaybackPages::PlaybackPages(ScenePage& scene, SourcePage& source, QObject* pare
         source.volumeBar->setValue(percent);
         source.volumeBox->setText(IntegerText(percent));
     });
-    connect(&source, &SourcePage::volumeMoved, &scene, [&scene](int percent) { scene.volumeBar->setValue(percent); });
+    connect(&source, &SourcePage::volumeMoved, &scene,
+            [&scene](int percent) { scene.volumeBar->setValue(percent); });
     connect(source.muteAction, &QAction::triggered, &scene, &ScenePage::Mute);
     connect(source.maximumAction, &QAction::triggered, &scene, &ScenePage::SetMaximumVolume);
 

@@ -13,15 +13,15 @@ class SourcePage;
 
 class PlaybackPages : public QObject {
     Q_OBJECT
-public:
+  public:
     PlaybackPages(ScenePage& scene, SourcePage& source, QObject* parent = nullptr);
 
     QTimer* positionTimer;  // every 40 ms for as long as the program runs
 
-public slots:
+  public slots:
     void ShowPositions();
 
-private:
+  private:
     ScenePage& scene_;
     SourcePage& source_;
 };

@@ -1,12 +1,12 @@
 #include "playback/PlaybackUnits.h"
 
-#include <QByteArray>
+#include <locale.h>
 
+#include <QByteArray>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <locale.h>
 
 namespace orvanta {
 

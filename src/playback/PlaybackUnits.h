@@ -2,7 +2,6 @@
 // The numbers of the two players: graph times in 100 ns, position bars in tenths of a second,
 // the sixteen speeds, the 16-bit sound level, and the scene's position text read as seconds.
 #include <QString>
-
 #include <cstdint>
 
 namespace orvanta {

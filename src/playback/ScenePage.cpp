@@ -1,11 +1,5 @@
 #include "playback/ScenePage.h"
 
-#include "playback/GraphLifecycle.h"
-#include "playback/PageControls.h"
-#include "playback/PlaybackUnits.h"
-#include "playback/SourceLocations.h"
-#include "text/TextRoutines.h"
-
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -13,6 +7,12 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
+
+#include "playback/GraphLifecycle.h"
+#include "playback/PageControls.h"
+#include "playback/PlaybackUnits.h"
+#include "playback/SourceLocations.h"
+#include "text/TextRoutines.h"
 
 namespace orvanta {
 
@@ -29,9 +29,7 @@ ScenePage::ScenePage(AppState& state, Dialogs& dialogs, QWidget* parent)
     connect(maximumAction, &QAction::triggered, this, &ScenePage::SetMaximumVolume);
 }
 
-ScenePage::~ScenePage() {
-    StopScene();
-}
+ScenePage::~ScenePage() { StopScene(); }
 
 void ScenePage::BuildControls() {
     videoPanel = new VideoPanel(this);
@@ -96,17 +94,19 @@ void ScenePage::PlayScene() {
         ReleasePlaybackGraph(sceneGraph_, *videoPanel);
         state_.SceneGraphReady = false;
     }
-    if (!BuildPlaybackGraph(sceneGraph_, state_.SceneVideoFile, *videoPanel, state_.SceneGraphReady, state_.ScenePaused,
-                            dialogs_, volume_))
+    if (!BuildPlaybackGraph(sceneGraph_, state_.SceneVideoFile, *videoPanel, state_.SceneGraphReady,
+                            state_.ScenePaused, dialogs_, volume_))
         return;
 
-    // A bar clamped by a shorter clip's maximum is not the user's move: the new clip plays from its start.
+    // A bar clamped by a shorter clip's maximum is not the user's move: the new clip plays from its
+    // start.
     const bool seekEnabled = state_.SeekEnabled;
     state_.SeekEnabled = false;
     positionBar->setMaximum(TenthsOfGraphTime(sceneGraph_->Duration()));
     state_.SeekEnabled = seekEnabled;
-    statusBar->setPanelText(0, QStringLiteral("Duration: ") + NumberText(positionBar->maximum() * 0.1) +
-                                    QStringLiteral(" sec"));
+    statusBar->setPanelText(0, QStringLiteral("Duration: ") +
+                                   NumberText(positionBar->maximum() * 0.1) +
+                                   QStringLiteral(" sec"));
 
     const double rate = SpeedRate(speedBar->value());
     speedBox->setText(NumberText(rate));
@@ -133,7 +133,8 @@ void ScenePage::ShowPosition() {
     const std::int64_t position = sceneGraph_->CurrentPosition();
     state_.SeekEnabled = false;
     positionBar->setValue(TenthsOfGraphTime(position));
-    statusBar->setPanelText(1, QStringLiteral("Position: ") + NumberText(positionBar->value() * 0.1));
+    statusBar->setPanelText(1,
+                            QStringLiteral("Position: ") + NumberText(positionBar->value() * 0.1));
     state_.SeekEnabled = true;
 }
 

@@ -1,17 +1,16 @@
 #pragma once
-// The page "Scene video": the scene's clip (AppState::SceneVideoFile) played into videoPanel, with the
-// position bar, Play and Pause, the speed and the program's volume. The main window puts the page
-// into its tab and statusBar at its bottom, and calls the handlers below by name.
+// The page "Scene video": the scene's clip (AppState::SceneVideoFile) played into videoPanel, with
+// the position bar, Play and Pause, the speed and the program's volume. The main window puts the
+// page into its tab and statusBar at its bottom, and calls the handlers below by name.
+#include <QWidget>
+#include <memory>
+
 #include "platform/Dialogs.h"
 #include "platform/StatusPanels.h"
 #include "playback/OutputVolume.h"
 #include "playback/PlaybackGraph.h"
 #include "playback/VideoPanel.h"
 #include "state/AppState.h"
-
-#include <QWidget>
-
-#include <memory>
 
 class QAction;
 class QGroupBox;
@@ -24,21 +23,21 @@ namespace orvanta {
 
 class ScenePage : public QWidget {
     Q_OBJECT
-public:
+  public:
     ScenePage(AppState& state, Dialogs& dialogs, QWidget* parent = nullptr);
     ~ScenePage() override;  // releases the graph
 
     VideoPanel* videoPanel;
-    QSlider* positionBar;  // position in tenths of a second
+    QSlider* positionBar;      // position in tenths of a second
     QWidget* controlStrip;     // the control strip
-    QPushButton* playButton;  // "Play"
+    QPushButton* playButton;   // "Play"
     QPushButton* pauseButton;  // "Pause"
     QGroupBox* speedGroup;
-    QLineEdit* speedBox;     // the speed factor, display only
-    QSlider* speedBar;   // speed 1..16
+    QLineEdit* speedBox;  // the speed factor, display only
+    QSlider* speedBar;    // speed 1..16
     QGroupBox* volumeGroup;
-    QLineEdit* volumeBox;     // the volume number, display only
-    QSlider* volumeBar;   // volume 0..100
+    QLineEdit* volumeBox;  // the volume number, display only
+    QSlider* volumeBar;    // volume 0..100
     QMenu* speedMenu;
     QAction* normalSpeedAction;
     QMenu* volumeMenu;
@@ -54,13 +53,13 @@ public:
     // The scene half of the position timer.
     void ShowPosition();
 
-signals:
+  signals:
     // ApplyVolume has set the volume to `percent`; the source page's bar follows.
     void volumeChanged(int percent);
 
-public slots:
-    void PlayScene();    // Play
-    void PauseScene();    // Pause
+  public slots:
+    void PlayScene();   // Play
+    void PauseScene();  // Pause
     void StopScene();
     void SeekToBar();
     void ApplySpeed();
@@ -70,7 +69,7 @@ public slots:
     void SetMaximumVolume();
     void FitVideo();
 
-private:
+  private:
     void BuildControls();
 
     AppState& state_;

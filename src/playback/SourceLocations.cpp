@@ -1,11 +1,10 @@
 #include "playback/SourceLocations.h"
 
-#include "text/TextRoutines.h"
-
 #include <QDir>
 #include <QFileInfo>
-
 #include <algorithm>
+
+#include "text/TextRoutines.h"
 
 namespace orvanta {
 
@@ -23,7 +22,8 @@ std::optional<QString> LocateSourceVideo(const QString& recorded, const QString&
     if (IsExistingFile(recorded)) return recorded;
     if (!databasePath.isEmpty()) {
         // The database is a local file, so its folder is split at this platform's separator.
-        const QString beside = QFileInfo(databasePath).path() + QDir::separator() + FileNameOf(recorded);
+        const QString beside =
+            QFileInfo(databasePath).path() + QDir::separator() + FileNameOf(recorded);
         if (IsExistingFile(beside)) return beside;
     }
     return locations.Find(recorded);

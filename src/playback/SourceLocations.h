@@ -3,7 +3,6 @@
 // (compared exactly, case and all) paired with the path chosen for it. Entries are only added;
 // opening a database empties the table. Nothing of it is written to disk.
 #include <QString>
-
 #include <optional>
 #include <utility>
 #include <vector>
@@ -11,14 +10,16 @@
 namespace orvanta {
 
 class SourceLocations {
-public:
-    void Add(const QString& recorded, const QString& chosen) { entries_.emplace_back(recorded, chosen); }
+  public:
+    void Add(const QString& recorded, const QString& chosen) {
+        entries_.emplace_back(recorded, chosen);
+    }
     // The path chosen for the recorded value; the earliest entry wins.
     std::optional<QString> Find(const QString& recorded) const;
     void Clear() { entries_.clear(); }
     int Count() const { return static_cast<int>(entries_.size()); }
 
-private:
+  private:
     std::vector<std::pair<QString, QString>> entries_;
 };
 

@@ -1,10 +1,5 @@
 #include "playback/SourcePage.h"
 
-#include "playback/GraphLifecycle.h"
-#include "playback/PageControls.h"
-#include "playback/PlaybackUnits.h"
-#include "text/TextRoutines.h"
-
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -12,14 +7,20 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
-
 #include <cmath>
+
+#include "playback/GraphLifecycle.h"
+#include "playback/PageControls.h"
+#include "playback/PlaybackUnits.h"
+#include "text/TextRoutines.h"
 
 namespace orvanta {
 namespace {
 
 // FormatDuration of the whole seconds of a bar value in tenths.
-QString WholeSecondsText(int tenths) { return FormatDuration(static_cast<std::int32_t>(std::trunc(tenths * 0.1))); }
+QString WholeSecondsText(int tenths) {
+    return FormatDuration(static_cast<std::int32_t>(std::trunc(tenths * 0.1)));
+}
 
 }  // namespace
 
@@ -32,9 +33,7 @@ SourcePage::SourcePage(AppState& state, Dialogs& dialogs, const SceneGrid& grid,
     connect(volumeBar, &QSlider::valueChanged, this, &SourcePage::ApplyVolume);
 }
 
-SourcePage::~SourcePage() {
-    StopSource();
-}
+SourcePage::~SourcePage() { StopSource(); }
 
 void SourcePage::BuildControls() {
     videoPanel = new VideoPanel(this);
@@ -86,7 +85,8 @@ void SourcePage::PlaySource() {
     const int row = grid_.CurrentRow();
     const QString recorded = grid_.Cell(SceneColumn::File, row);
     QString candidate;
-    if (std::optional<QString> located = LocateSourceVideo(recorded, state_.DatabasePath, sourceLocations_)) {
+    if (std::optional<QString> located =
+            LocateSourceVideo(recorded, state_.DatabasePath, sourceLocations_)) {
         candidate = *located;
     } else {
         const std::optional<QString> picked = dialogs_.OpenFileName(lastPickedSource_);
@@ -104,8 +104,8 @@ void SourcePage::PlaySource() {
         ReleasePlaybackGraph(sourceGraph_, *videoPanel);
         state_.SourceGraphReady = false;
     }
-    if (!BuildPlaybackGraph(sourceGraph_, candidate, *videoPanel, state_.SourceGraphReady, state_.SourcePaused,
-                            dialogs_, *volume_))
+    if (!BuildPlaybackGraph(sourceGraph_, candidate, *videoPanel, state_.SourceGraphReady,
+                            state_.SourcePaused, dialogs_, *volume_))
         return;
 
     // A bar clamped by a shorter video's maximum is not the user's move: it must not seek.
@@ -113,9 +113,11 @@ void SourcePage::PlaySource() {
     state_.SeekEnabled = false;
     positionBar->setMaximum(TenthsOfGraphTime(sourceGraph_->Duration()));
     state_.SeekEnabled = seekEnabled;
-    statusBar->setPanelText(0, QStringLiteral("Duration: ") + WholeSecondsText(positionBar->maximum()));
+    statusBar->setPanelText(
+        0, QStringLiteral("Duration: ") + WholeSecondsText(positionBar->maximum()));
 
-    sourceGraph_->SetPositions(SeekTargetOfSeconds(PositionSeconds(grid_.Cell(SceneColumn::Position, row))));
+    sourceGraph_->SetPositions(
+        SeekTargetOfSeconds(PositionSeconds(grid_.Cell(SceneColumn::Position, row))));
 }
 
 void SourcePage::PauseSource() {
@@ -137,7 +139,8 @@ void SourcePage::ShowPosition() {
     const std::int64_t position = sourceGraph_->CurrentPosition();
     state_.SeekEnabled = false;
     positionBar->setValue(TenthsOfGraphTime(position));
-    statusBar->setPanelText(1, QStringLiteral("Position: ") + WholeSecondsText(positionBar->value()));
+    statusBar->setPanelText(1,
+                            QStringLiteral("Position: ") + WholeSecondsText(positionBar->value()));
     state_.SeekEnabled = true;
 }
 

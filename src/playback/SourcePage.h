@@ -1,8 +1,11 @@
 #pragma once
-// The page "Source video": the long video the active scene was cut from, played into videoPanel from
-// the scene's position. The source video is found from the scene's File value (the current row
+// The page "Source video": the long video the active scene was cut from, played into videoPanel
+// from the scene's position. The source video is found from the scene's File value (the current row
 // of the scenes list at Play time): as recorded, beside the database, where the user located it
 // before (SourceLocations), or by asking the user.
+#include <QWidget>
+#include <memory>
+
 #include "platform/Dialogs.h"
 #include "platform/StatusPanels.h"
 #include "playback/OutputVolume.h"
@@ -11,10 +14,6 @@
 #include "playback/VideoPanel.h"
 #include "state/AppState.h"
 #include "store/SceneGrid.h"
-
-#include <QWidget>
-
-#include <memory>
 
 class QAction;
 class QGroupBox;
@@ -27,25 +26,26 @@ namespace orvanta {
 
 class SourcePage : public QWidget {
     Q_OBJECT
-public:
+  public:
     SourcePage(AppState& state, Dialogs& dialogs, const SceneGrid& grid, QWidget* parent = nullptr);
     ~SourcePage() override;  // releases the graph
 
     VideoPanel* videoPanel;
-    QSlider* positionBar;    // position in tenths of a second
-    QWidget* controlStrip;       // the control strip
-    QPushButton* playButton;  // "Play"
+    QSlider* positionBar;      // position in tenths of a second
+    QWidget* controlStrip;     // the control strip
+    QPushButton* playButton;   // "Play"
     QPushButton* pauseButton;  // "Pause"
     QGroupBox* volumeGroup;
-    QLineEdit* volumeBox;    // the volume number, display only
-    QSlider* volumeBar;  // volume 0..100, the mirror of the scene page's bar
-    QMenu* volumeMenu;   // "Mute", "Maximum": they act on the scene page's volume bar
+    QLineEdit* volumeBox;  // the volume number, display only
+    QSlider* volumeBar;    // volume 0..100, the mirror of the scene page's bar
+    QMenu* volumeMenu;     // "Mute", "Maximum": they act on the scene page's volume bar
     QAction* muteAction;
     QAction* maximumAction;
     // Created here, placed by the main window (it is not part of this page's layout).
     StatusPanels* statusBar;
 
-    // The program's sound level the graph plays at (the scene page's); a level of its own until set.
+    // The program's sound level the graph plays at (the scene page's); a level of its own until
+    // set.
     void SetOutputVolume(OutputVolume& volume) { volume_ = &volume; }
     const SourceLocations& Locations() const { return sourceLocations_; }
     // The source graph while SourceGraphReady is set, else null.
@@ -53,12 +53,12 @@ public:
     // The source half of the position timer.
     void ShowPosition();
 
-signals:
+  signals:
     // ApplyVolume: the volume bar moved to `percent`; the scene page's bar follows.
     void volumeMoved(int percent);
 
-public slots:
-    void PlaySource();  // Play
+  public slots:
+    void PlaySource();   // Play
     void PauseSource();  // Pause
     void StopSource();
     void SeekToBar();
@@ -67,7 +67,7 @@ public slots:
     void ClearSourceLocations();
     void FitVideo();
 
-private:
+  private:
     void BuildControls();
 
     AppState& state_;

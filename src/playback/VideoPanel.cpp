@@ -13,7 +13,8 @@ VideoPanel::VideoPanel(QWidget* parent) : QWidget(parent) {
 void VideoPanel::Attach(PlaybackGraph& graph) {
     Detach();
     graph_ = &graph;
-    connection_ = connect(&graph, &PlaybackGraph::frameReady, this, &VideoPanel::TakeFrame, Qt::QueuedConnection);
+    connection_ = connect(&graph, &PlaybackGraph::frameReady, this, &VideoPanel::TakeFrame,
+                          Qt::QueuedConnection);
 }
 
 void VideoPanel::Detach() {

@@ -2,18 +2,17 @@
 // The panel a playback graph is shown in: it paints the graph's newest frame scaled to fit,
 // centred with its aspect kept, black around it, and all black while no graph is attached.
 // Plain raster painting, so it works on any Qt platform, offscreen included, without a GPU.
-#include "playback/PlaybackGraph.h"
-
 #include <QPointer>
 #include <QWidget>
-
 #include <cstdint>
+
+#include "playback/PlaybackGraph.h"
 
 namespace orvanta {
 
 class VideoPanel : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit VideoPanel(QWidget* parent = nullptr);
 
     // Shows the graph's frames from now on (frames cross from its streaming threads queued).
@@ -27,10 +26,10 @@ public:
     // Where the frame is drawn for the panel's current size.
     QRect PictureRect() const;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void TakeFrame();
 
     QPointer<PlaybackGraph> graph_;

@@ -1,9 +1,9 @@
 #include "report/ReportBuilder.h"
 
-#include "text/TextRoutines.h"
-
 #include <QFileInfo>
 #include <QUrl>
+
+#include "text/TextRoutines.h"
 
 namespace orvanta {
 
@@ -32,8 +32,8 @@ QString UrlSegment(const QString& text) {
 
 QString ClipAddress(const QString& reportPath, const QString& id) {
     // Only "/" separates folders here; a backslash is an ordinary character of a Linux file name.
-    return EscapeHtml(UrlSegment(QFileInfo(ClipFolderOf(reportPath)).fileName()) + QLatin1Char('/') +
-                      UrlSegment(id + QStringLiteral(".ogv")));
+    return EscapeHtml(UrlSegment(QFileInfo(ClipFolderOf(reportPath)).fileName()) +
+                      QLatin1Char('/') + UrlSegment(id + QStringLiteral(".ogv")));
 }
 
 QStringList ReportLines(const SceneGrid& grid, const QString& reportPath) {
@@ -52,25 +52,31 @@ QStringList ReportLines(const SceneGrid& grid, const QString& reportPath) {
         // Coordinates are the cells' own texts, so "0" counts as present.
         const QString& latitude = grid.Cell(SceneColumn::Latitude, row);
         const QString& longitude = grid.Cell(SceneColumn::Longitude, row);
-        const QString coordinates =
-            latitude.isEmpty() || longitude.isEmpty()
-                ? QString()
-                : QStringLiteral(" LatLon(") + EscapeHtml(latitude) + QLatin1Char(',') + EscapeHtml(longitude) +
-                      QLatin1Char(')');
-        lines << QStringLiteral("<tr><td colspan=2><h3>") + cell(SceneColumn::Title) + QStringLiteral("</h3></td></tr>")
-              << QStringLiteral("<tr><td><b>Scene</b></td><td>") + cell(SceneColumn::Scene) + QStringLiteral("</td></tr>")
-              << QStringLiteral("<tr><td><b>Date, time</b></td><td>") + cell(SceneColumn::Date) + QLatin1Char(' ') +
-                     cell(SceneColumn::Time) + QStringLiteral("</td></tr>")
-              << QStringLiteral("<tr><td><b>Location</b></td><td>") + cell(SceneColumn::Location) + coordinates +
+        const QString coordinates = latitude.isEmpty() || longitude.isEmpty()
+                                        ? QString()
+                                        : QStringLiteral(" LatLon(") + EscapeHtml(latitude) +
+                                              QLatin1Char(',') + EscapeHtml(longitude) +
+                                              QLatin1Char(')');
+        lines << QStringLiteral("<tr><td colspan=2><h3>") + cell(SceneColumn::Title) +
+                     QStringLiteral("</h3></td></tr>")
+              << QStringLiteral("<tr><td><b>Scene</b></td><td>") + cell(SceneColumn::Scene) +
                      QStringLiteral("</td></tr>")
-              << QStringLiteral("<tr><td><b>Persons</b></td><td>") + cell(SceneColumn::Persons) + QStringLiteral("</td></tr>")
-              << QStringLiteral("<tr><td colspan=2><b>Description</b><br>") + cell(SceneColumn::Description) +
+              << QStringLiteral("<tr><td><b>Date, time</b></td><td>") + cell(SceneColumn::Date) +
+                     QLatin1Char(' ') + cell(SceneColumn::Time) + QStringLiteral("</td></tr>")
+              << QStringLiteral("<tr><td><b>Location</b></td><td>") + cell(SceneColumn::Location) +
+                     coordinates + QStringLiteral("</td></tr>")
+              << QStringLiteral("<tr><td><b>Persons</b></td><td>") + cell(SceneColumn::Persons) +
                      QStringLiteral("</td></tr>")
-              << QStringLiteral("<tr><td colspan=2 align=center><video width=1000 controls><source src='") +
+              << QStringLiteral("<tr><td colspan=2><b>Description</b><br>") +
+                     cell(SceneColumn::Description) + QStringLiteral("</td></tr>")
+              << QStringLiteral(
+                     "<tr><td colspan=2 align=center><video width=1000 controls><source src='") +
                      ClipAddress(reportPath, grid.Cell(SceneColumn::Id, row)) +
-                     QStringLiteral("' type='video/ogg; codecs=\"theora, vorbis\"'/></video><hr></td></tr>");
+                     QStringLiteral(
+                         "' type='video/ogg; codecs=\"theora, vorbis\"'/></video><hr></td></tr>");
     }
-    lines << QStringLiteral("</table></div>") << QStringLiteral("</body>") << QStringLiteral("</html>");
+    lines << QStringLiteral("</table></div>") << QStringLiteral("</body>")
+          << QStringLiteral("</html>");
     return lines;
 }
 

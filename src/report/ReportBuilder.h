@@ -1,10 +1,10 @@
 #pragma once
 // The HTML report of all scenes, built from the scenes list grid: plain text work, no files.
-#include "store/SceneGrid.h"
-
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include "store/SceneGrid.h"
 
 namespace orvanta {
 

@@ -1,18 +1,21 @@
 #include "report/ReportExport.h"
 
-#include "report/ReportBuilder.h"
-
 #include <QDir>
 #include <QSaveFile>
-
 #include <exception>
 #include <memory>
 
+#include "report/ReportBuilder.h"
+
 namespace orvanta {
 
-ReportExport::ReportExport(AppState& state, Dialogs& dialogs, DocumentOpener& opener, const SceneGrid& grid,
-                           std::function<SceneDatabase*()> database)
-    : state_(state), dialogs_(dialogs), opener_(opener), grid_(grid), database_(std::move(database)) {}
+ReportExport::ReportExport(AppState& state, Dialogs& dialogs, DocumentOpener& opener,
+                           const SceneGrid& grid, std::function<SceneDatabase*()> database)
+    : state_(state),
+      dialogs_(dialogs),
+      opener_(opener),
+      grid_(grid),
+      database_(std::move(database)) {}
 
 void ReportExport::Export() {
     if (!state_.DatabaseOpen) return;
@@ -47,11 +50,13 @@ void ReportExport::WriteClips(const QString& reportPath) {
 
     std::unique_ptr<Progress> progress;
     const auto targetFor = [&folder](const QString& id) {
-        return IsPlainFileName(id) ? folder + QLatin1Char('/') + id + QStringLiteral(".ogv") : QString();
+        return IsPlainFileName(id) ? folder + QLatin1Char('/') + id + QStringLiteral(".ogv")
+                                   : QString();
     };
     const auto step = [&](int done, int total) {
         // The total is known once the rows are counted, i.e. at the first step.
-        if (!progress) progress = dialogs_.StartProgress(QStringLiteral("Writing the scene clips"), total);
+        if (!progress)
+            progress = dialogs_.StartProgress(QStringLiteral("Writing the scene clips"), total);
         return progress->Step(done);
     };
     try {

@@ -1,19 +1,18 @@
 #pragma once
 // File > Export to HTML: asks for the report's name, writes the report and a folder of clip
 // copies beside it, and opens the report with the desktop's default handler.
+#include <QString>
+#include <functional>
+
 #include "platform/Dialogs.h"
 #include "state/AppState.h"
 #include "store/SceneDatabase.h"
 #include "store/SceneGrid.h"
 
-#include <QString>
-
-#include <functional>
-
 namespace orvanta {
 
 class ReportExport {
-public:
+  public:
     // `database` gives the open scene database (null when none is open).
     ReportExport(AppState& state, Dialogs& dialogs, DocumentOpener& opener, const SceneGrid& grid,
                  std::function<SceneDatabase*()> database);
@@ -23,7 +22,7 @@ public:
     // The name the save dialog proposes next (the last report written, after the extension rule).
     const QString& LastFileName() const { return lastFileName_; }
 
-private:
+  private:
     // Writes the report whole under a temporary name and renames it; false (after telling the
     // user why) when it cannot be written.
     bool WriteReport(const QString& reportPath);

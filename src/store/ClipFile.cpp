@@ -1,22 +1,23 @@
 #include "store/ClipFile.h"
 
-#include "store/SceneDatabase.h"
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QFile>
-
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <random>
 #include <string>
-#include <unistd.h>
+
+#include "store/SceneDatabase.h"
 
 namespace orvanta {
 
 namespace {
 
 [[noreturn]] void Fail(const char* what, const QByteArray& path, int error) {
-    throw DatabaseReadError(std::string(what) + " " + path.toStdString() + ": " + std::strerror(error));
+    throw DatabaseReadError(std::string(what) + " " + path.toStdString() + ": " +
+                            std::strerror(error));
 }
 
 }  // namespace
@@ -59,7 +60,8 @@ void ClipFile::Commit() {
     fd_ = -1;
     // close reports delayed write errors (a full disk on some file systems), so it is checked.
     if (::close(fd) != 0) Fail("Cannot write", temporary_, errno);
-    if (::rename(temporary_.constData(), target_.constData()) != 0) Fail("Cannot replace", target_, errno);
+    if (::rename(temporary_.constData(), target_.constData()) != 0)
+        Fail("Cannot replace", target_, errno);
     committed_ = true;
 }
 

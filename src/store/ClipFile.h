@@ -3,13 +3,12 @@
 // when complete, so a failure never leaves a half-written clip where a whole one is expected.
 #include <QByteArray>
 #include <QString>
-
 #include <cstddef>
 
 namespace orvanta {
 
 class ClipFile {
-public:
+  public:
     // Creates the temporary file in the target's folder; throws DatabaseReadError when it cannot.
     explicit ClipFile(const QString& target);
     // Removes the temporary file unless Commit succeeded.
@@ -21,7 +20,7 @@ public:
     void Write(const void* data, size_t size);
     void Commit();
 
-private:
+  private:
     QByteArray target_;
     QByteArray temporary_;
     int fd_ = -1;

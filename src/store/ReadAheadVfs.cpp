@@ -49,7 +49,8 @@ int Read(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset) {
             return SQLITE_OK;
         }
         const sqlite3_int64 length = std::min<sqlite3_int64>(kWindow, f->fileSize - offset);
-        if (length >= amount && M(file)->xRead(Real(file), f->window, static_cast<int>(length), offset) == SQLITE_OK) {
+        if (length >= amount &&
+            M(file)->xRead(Real(file), f->window, static_cast<int>(length), offset) == SQLITE_OK) {
             f->windowStart = offset;
             f->windowLength = static_cast<int>(length);
             std::memcpy(out, f->window, static_cast<size_t>(amount));
@@ -123,8 +124,25 @@ int Unfetch(sqlite3_file* f, sqlite3_int64 offset, void* p) {
 }
 
 const sqlite3_io_methods kMethods = {
-    3,         Close, Read,     Write,   Truncate, Sync,       FileSize, Lock,       Unlock, CheckReservedLock,
-    FileControl, SectorSize, DeviceCharacteristics, ShmMap, ShmLock, ShmBarrier, ShmUnmap, Fetch, Unfetch,
+    3,
+    Close,
+    Read,
+    Write,
+    Truncate,
+    Sync,
+    FileSize,
+    Lock,
+    Unlock,
+    CheckReservedLock,
+    FileControl,
+    SectorSize,
+    DeviceCharacteristics,
+    ShmMap,
+    ShmLock,
+    ShmBarrier,
+    ShmUnmap,
+    Fetch,
+    Unfetch,
 };
 
 sqlite3_vfs* Root(sqlite3_vfs* vfs) { return static_cast<sqlite3_vfs*>(vfs->pAppData); }
@@ -143,20 +161,30 @@ int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int*
     return SQLITE_OK;
 }
 
-int Delete(sqlite3_vfs* v, const char* name, int syncDir) { return Root(v)->xDelete(Root(v), name, syncDir); }
-int Access(sqlite3_vfs* v, const char* name, int flags, int* out) { return Root(v)->xAccess(Root(v), name, flags, out); }
+int Delete(sqlite3_vfs* v, const char* name, int syncDir) {
+    return Root(v)->xDelete(Root(v), name, syncDir);
+}
+int Access(sqlite3_vfs* v, const char* name, int flags, int* out) {
+    return Root(v)->xAccess(Root(v), name, flags, out);
+}
 int FullPathname(sqlite3_vfs* v, const char* name, int n, char* out) {
     return Root(v)->xFullPathname(Root(v), name, n, out);
 }
 void* DlOpen(sqlite3_vfs* v, const char* name) { return Root(v)->xDlOpen(Root(v), name); }
 void DlError(sqlite3_vfs* v, int n, char* out) { Root(v)->xDlError(Root(v), n, out); }
-void (*DlSym(sqlite3_vfs* v, void* handle, const char* symbol))(void) { return Root(v)->xDlSym(Root(v), handle, symbol); }
+void (*DlSym(sqlite3_vfs* v, void* handle, const char* symbol))(void) {
+    return Root(v)->xDlSym(Root(v), handle, symbol);
+}
 void DlClose(sqlite3_vfs* v, void* handle) { Root(v)->xDlClose(Root(v), handle); }
 int Randomness(sqlite3_vfs* v, int n, char* out) { return Root(v)->xRandomness(Root(v), n, out); }
 int Sleep(sqlite3_vfs* v, int micros) { return Root(v)->xSleep(Root(v), micros); }
 int CurrentTime(sqlite3_vfs* v, double* out) { return Root(v)->xCurrentTime(Root(v), out); }
-int GetLastError(sqlite3_vfs* v, int n, char* out) { return Root(v)->xGetLastError(Root(v), n, out); }
-int CurrentTimeInt64(sqlite3_vfs* v, sqlite3_int64* out) { return Root(v)->xCurrentTimeInt64(Root(v), out); }
+int GetLastError(sqlite3_vfs* v, int n, char* out) {
+    return Root(v)->xGetLastError(Root(v), n, out);
+}
+int CurrentTimeInt64(sqlite3_vfs* v, sqlite3_int64* out) {
+    return Root(v)->xCurrentTimeInt64(Root(v), out);
+}
 
 sqlite3_vfs* Register() {
     sqlite3_vfs* root = sqlite3_vfs_find(nullptr);

@@ -15,13 +15,13 @@ const char* ReadAheadVfsName();
 // reads under a read lock that the caller holds throughout (an open statement): the window is
 // dropped whenever a lock is released or anything is written.
 class ReadAheadScope {
-public:
+  public:
     explicit ReadAheadScope(sqlite3* db);
     ~ReadAheadScope();
     ReadAheadScope(const ReadAheadScope&) = delete;
     ReadAheadScope& operator=(const ReadAheadScope&) = delete;
 
-private:
+  private:
     sqlite3* db_;
 };
 

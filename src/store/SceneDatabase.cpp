@@ -1,16 +1,15 @@
 #include "store/SceneDatabase.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 #include "store/ClipFile.h"
 #include "store/ReadAheadVfs.h"
 #include "store/SharedTexts.h"
 #include "store/SqliteStatement.h"
-
-#include <QFile>
-#include <QFileInfo>
-
-#include <algorithm>
-#include <cstring>
-#include <string>
 
 namespace orvanta {
 
@@ -39,7 +38,8 @@ void WriteBytes(const void* data, int size, const QString& target) {
 }
 
 // Copies the `video` blob of one row into the target through incremental blob I/O.
-void StreamBlob(sqlite3* db, sqlite3_int64 rowid, const QString& target, std::vector<char>& buffer) {
+void StreamBlob(sqlite3* db, sqlite3_int64 rowid, const QString& target,
+                std::vector<char>& buffer) {
     sqlite3_blob* raw = nullptr;
     const int rc = sqlite3_blob_open(db, "main", "scenes", "video", rowid, 0, &raw);
     std::unique_ptr<sqlite3_blob, BlobCloser> blob(raw);
@@ -66,33 +66,38 @@ void CopyClipValue(sqlite3* db, const char* sql, const std::function<void(Sqlite
     SqliteStatement select(db, sql);
     bind(select);
     const int rc = select.Step();
-    if (rc != SQLITE_ROW) throw DatabaseReadError(rc == SQLITE_DONE ? "The scene is gone" : SqliteMessage(db));
+    if (rc != SQLITE_ROW)
+        throw DatabaseReadError(rc == SQLITE_DONE ? "The scene is gone" : SqliteMessage(db));
     WriteBytes(sqlite3_column_blob(select.get(), 0), sqlite3_column_bytes(select.get(), 0), target);
 }
 
 // Writes the clip of the current row of a statement whose columns `rowidColumn` and
 // `rowidColumn + 1` are the row id and typeof(video).
-void WriteRowClip(sqlite3* db, sqlite3_stmt* row, int rowidColumn, const QString& id, const QString& target,
-                  std::vector<char>& buffer) {
+void WriteRowClip(sqlite3* db, sqlite3_stmt* row, int rowidColumn, const QString& id,
+                  const QString& target, std::vector<char>& buffer) {
     const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(row, rowidColumn + 1));
     const bool hasRowid = sqlite3_column_type(row, rowidColumn) != SQLITE_NULL;
     const sqlite3_int64 rowid = sqlite3_column_int64(row, rowidColumn);
     if (type && std::strcmp(type, "null") == 0) {
         WriteBytes(nullptr, 0, target);
-    } else if (hasRowid && type && (std::strcmp(type, "blob") == 0 || std::strcmp(type, "text") == 0)) {
+    } else if (hasRowid && type &&
+               (std::strcmp(type, "blob") == 0 || std::strcmp(type, "text") == 0)) {
         StreamBlob(db, rowid, target, buffer);
     } else if (hasRowid) {
-        CopyClipValue(db, "select video from scenes where rowid = ?", [&](SqliteStatement& s) { s.BindInt64(1, rowid); },
-                      target);
+        CopyClipValue(
+            db, "select video from scenes where rowid = ?",
+            [&](SqliteStatement& s) { s.BindInt64(1, rowid); }, target);
     } else {
-        CopyClipValue(db, "select video from scenes where id = ?", [&](SqliteStatement& s) { s.BindText(1, id); },
-                      target);
+        CopyClipValue(
+            db, "select video from scenes where id = ?",
+            [&](SqliteStatement& s) { s.BindText(1, id); }, target);
     }
 }
 
 // Prepares the first statement, or the second when the first cannot be prepared (a table
 // WITHOUT ROWID has no rowid to stream by). Returns true when the first was taken.
-bool PrepareEither(sqlite3* db, const char* streaming, const char* plain, std::unique_ptr<SqliteStatement>& out) {
+bool PrepareEither(sqlite3* db, const char* streaming, const char* plain,
+                   std::unique_ptr<SqliteStatement>& out) {
     try {
         out = std::make_unique<SqliteStatement>(db, streaming);
         return true;
@@ -109,8 +114,10 @@ bool PrepareEither(sqlite3* db, const char* streaming, const char* plain, std::u
 size_t RowCountBound(sqlite3* db) {
     constexpr sqlite3_int64 kLargest = 1 << 20;
     try {
-        SqliteStatement span(db, "select (select max(rowid) from scenes) - (select min(rowid) from scenes) + 1");
-        if (span.Step() != SQLITE_ROW || sqlite3_column_type(span.get(), 0) != SQLITE_INTEGER) return 0;
+        SqliteStatement span(
+            db, "select (select max(rowid) from scenes) - (select min(rowid) from scenes) + 1");
+        if (span.Step() != SQLITE_ROW || sqlite3_column_type(span.get(), 0) != SQLITE_INTEGER)
+            return 0;
         const sqlite3_int64 bound = sqlite3_column_int64(span.get(), 0);
         return bound > 0 && bound <= kLargest ? static_cast<size_t>(bound) : 0;
     } catch (const DatabaseStatementError&) {
@@ -161,15 +168,24 @@ void RunChange(sqlite3* db, const char* sql, const std::function<void(SqliteStat
 
 const char* SortKeyText(SortKey key) {
     switch (key) {
-    case SortKey::Id: return "id";
-    case SortKey::Scene: return "scene";
-    case SortKey::Priority: return "priority";
-    case SortKey::DateTime: return "date,time";
-    case SortKey::Time: return "time";
-    case SortKey::Location: return "location";
-    case SortKey::Persons: return "persons";
-    case SortKey::FilePosition: return "file,position";
-    case SortKey::Duration: return "duration";
+        case SortKey::Id:
+            return "id";
+        case SortKey::Scene:
+            return "scene";
+        case SortKey::Priority:
+            return "priority";
+        case SortKey::DateTime:
+            return "date,time";
+        case SortKey::Time:
+            return "time";
+        case SortKey::Location:
+            return "location";
+        case SortKey::Persons:
+            return "persons";
+        case SortKey::FilePosition:
+            return "file,position";
+        case SortKey::Duration:
+            return "duration";
     }
     throw std::invalid_argument("unknown sort key");
 }
@@ -180,8 +196,8 @@ std::unique_ptr<SceneDatabase> SceneDatabase::Open(const QString& path) {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     sqlite3* raw = nullptr;
     // Read-write without CREATE: a missing file is an error, never a new empty database.
-    const int rc = sqlite3_open_v2(QFile::encodeName(absolute).constData(), &raw, SQLITE_OPEN_READWRITE,
-                                   ReadAheadVfsName());
+    const int rc = sqlite3_open_v2(QFile::encodeName(absolute).constData(), &raw,
+                                   SQLITE_OPEN_READWRITE, ReadAheadVfsName());
     std::unique_ptr<sqlite3, ConnectionCloser> db(raw);
     if (rc != SQLITE_OK) throw DatabaseOpenError(raw ? SqliteMessage(raw) : sqlite3_errstr(rc));
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
@@ -199,9 +215,12 @@ SceneDatabase::SceneDatabase(sqlite3* db, QString path) : db_(db), path_(std::mo
 
 SceneDatabase::~SceneDatabase() { sqlite3_close_v2(db_); }
 
-void SceneDatabase::ReadSceneList(SortKey key, const std::function<void(SceneFields&& row)>& onRow) {
+void SceneDatabase::ReadSceneList(SortKey key,
+                                  const std::function<void(SceneFields&& row)>& onRow) {
     SceneFields row;
-    ReadList(db_, key, [&row]() -> SceneFields& { return row; }, [&row, &onRow] { onRow(std::move(row)); });
+    ReadList(
+        db_, key, [&row]() -> SceneFields& { return row; },
+        [&row, &onRow] { onRow(std::move(row)); });
 }
 
 std::vector<SceneFields> SceneDatabase::ReadSceneList(SortKey key) {
@@ -221,8 +240,9 @@ std::vector<SceneFields> SceneDatabase::ReadSceneList(SortKey key) {
 
 bool SceneDatabase::ExtractClip(const QString& id, const QString& target) {
     std::unique_ptr<SqliteStatement> select;
-    const bool streaming = PrepareEither(db_, "select rowid, typeof(video) from scenes where id = ?",
-                                         "select video from scenes where id = ?", select);
+    const bool streaming =
+        PrepareEither(db_, "select rowid, typeof(video) from scenes where id = ?",
+                      "select video from scenes where id = ?", select);
     select->BindText(1, id);
     // The statement stays open while the blob is copied, so the copy reads one consistent state.
     const int rc = select->Step();
@@ -232,28 +252,33 @@ bool SceneDatabase::ExtractClip(const QString& id, const QString& target) {
         std::vector<char> buffer;
         WriteRowClip(db_, select->get(), 0, id, target, buffer);
     } else {
-        WriteBytes(sqlite3_column_blob(select->get(), 0), sqlite3_column_bytes(select->get(), 0), target);
+        WriteBytes(sqlite3_column_blob(select->get(), 0), sqlite3_column_bytes(select->get(), 0),
+                   target);
     }
     return true;
 }
 
 void SceneDatabase::SaveScene(const QString& id, const SceneEdit& v) {
-    RunChange(db_,
-              "update scenes set scene = ?1, priority = ?2, date = ?3, time = ?4, title = ?5, location = ?6, "
-              "latitude = ?7, longitude = ?8, persons = ?9, file = ?10, position = ?11, duration = ?12, "
-              "description = ?13 where id = ?14",
-              [&](SqliteStatement& s) {
-                  const QString* values[] = {&v.scene,    &v.priority, &v.date,    &v.time,     &v.title,
-                                             &v.location, &v.latitude, &v.longitude, &v.persons, &v.file,
-                                             &v.position, &v.duration, &v.description};
-                  int index = 1;
-                  for (const QString* value : values) s.BindText(index++, *value);
-                  s.BindText(index, id);
-              });
+    RunChange(
+        db_,
+        "update scenes set scene = ?1, priority = ?2, date = ?3, time = ?4, title = ?5, location = "
+        "?6, "
+        "latitude = ?7, longitude = ?8, persons = ?9, file = ?10, position = ?11, duration = ?12, "
+        "description = ?13 where id = ?14",
+        [&](SqliteStatement& s) {
+            const QString* values[] = {&v.scene,      &v.priority, &v.date,     &v.time,
+                                       &v.title,      &v.location, &v.latitude, &v.longitude,
+                                       &v.persons,    &v.file,     &v.position, &v.duration,
+                                       &v.description};
+            int index = 1;
+            for (const QString* value : values) s.BindText(index++, *value);
+            s.BindText(index, id);
+        });
 }
 
 void SceneDatabase::DeleteScene(const QString& id) {
-    RunChange(db_, "delete from scenes where id = ?", [&](SqliteStatement& s) { s.BindText(1, id); });
+    RunChange(db_, "delete from scenes where id = ?",
+              [&](SqliteStatement& s) { s.BindText(1, id); });
 }
 
 int SceneDatabase::ReadAllClips(const std::function<QString(const QString& id)>& targetFor,
@@ -265,8 +290,8 @@ int SceneDatabase::ReadAllClips(const std::function<QString(const QString& id)>&
         total = sqlite3_column_int(count.get(), 0);
     }
     std::unique_ptr<SqliteStatement> select;
-    const bool streaming =
-        PrepareEither(db_, "select id, rowid, typeof(video) from scenes", "select id, video from scenes", select);
+    const bool streaming = PrepareEither(db_, "select id, rowid, typeof(video) from scenes",
+                                         "select id, video from scenes", select);
     std::vector<char> buffer;
     int written = 0;
     int done = 0;
@@ -279,7 +304,8 @@ int SceneDatabase::ReadAllClips(const std::function<QString(const QString& id)>&
             if (streaming)
                 WriteRowClip(db_, select->get(), 1, id, target, buffer);
             else
-                WriteBytes(sqlite3_column_blob(select->get(), 1), sqlite3_column_bytes(select->get(), 1), target);
+                WriteBytes(sqlite3_column_blob(select->get(), 1),
+                           sqlite3_column_bytes(select->get(), 1), target);
             ++written;
         }
         ++done;

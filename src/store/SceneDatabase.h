@@ -3,7 +3,6 @@
 // Every value goes in as a bound parameter; the sort key comes only from a fixed list.
 // Failures are thrown carrying SQLite's own message; the windows choose what the user sees.
 #include <QString>
-
 #include <array>
 #include <functional>
 #include <memory>
@@ -15,13 +14,29 @@ struct sqlite3;
 namespace orvanta {
 
 // The file could not be opened as a database (missing, unreadable, locked, not SQLite).
-struct DatabaseOpenError : std::runtime_error { using std::runtime_error::runtime_error; };
+struct DatabaseOpenError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 // A statement could not be prepared or run (no table `scenes`, a missing column, read-only, ...).
-struct DatabaseStatementError : std::runtime_error { using std::runtime_error::runtime_error; };
+struct DatabaseStatementError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 // Reading rows or a clip failed part way (a damaged page, a clip file that cannot be written).
-struct DatabaseReadError : std::runtime_error { using std::runtime_error::runtime_error; };
+struct DatabaseReadError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
-enum class SortKey { Id, Scene, Priority, DateTime, Time, Location, Persons, FilePosition, Duration };
+enum class SortKey {
+    Id,
+    Scene,
+    Priority,
+    DateTime,
+    Time,
+    Location,
+    Persons,
+    FilePosition,
+    Duration
+};
 
 // The ORDER BY text of a sort key ("id", "date,time", ...).
 const char* SortKeyText(SortKey key);
@@ -32,12 +47,12 @@ using SceneFields = std::array<QString, 14>;
 
 // The thirteen fields that Save writes, by column name.
 struct SceneEdit {
-    QString scene, priority, date, time, title, location, latitude, longitude, persons, file, position,
-        duration, description;
+    QString scene, priority, date, time, title, location, latitude, longitude, persons, file,
+        position, duration, description;
 };
 
 class SceneDatabase {
-public:
+  public:
     // Opens an existing file; never creates one, never creates or alters a table.
     static std::unique_ptr<SceneDatabase> Open(const QString& path);
     ~SceneDatabase();
@@ -68,7 +83,7 @@ public:
     int ReadAllClips(const std::function<QString(const QString& id)>& targetFor,
                      const std::function<bool(int done, int total)>& progress = {});
 
-private:
+  private:
     SceneDatabase(sqlite3* db, QString path);
     sqlite3* db_;
     QString path_;

@@ -1,10 +1,5 @@
 #include "store/SceneDescriptionWindow.h"
 
-#include "platform/Dialogs.h"
-#include "state/AppState.h"
-#include "store/SceneDatabase.h"
-#include "store/ScenesListWindow.h"
-
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPlainTextEdit>
@@ -12,11 +7,17 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "platform/Dialogs.h"
+#include "state/AppState.h"
+#include "store/SceneDatabase.h"
+#include "store/ScenesListWindow.h"
+
 namespace orvanta {
 namespace {
 
-const char* const kKeys[] = {"Id",       "Scene",     "Priority", "Date", "Time",     "Title",   "Location",
-                             "Latitude", "Longitude", "Persons",  "File", "Position", "Duration"};
+const char* const kKeys[] = {"Id",    "Scene",    "Priority", "Date",      "Time",
+                             "Title", "Location", "Latitude", "Longitude", "Persons",
+                             "File",  "Position", "Duration"};
 constexpr int kRows = 13;
 
 // The scenes list column that activation copies into each editor row (1-based rows).
@@ -24,7 +25,8 @@ int ColumnOfRow(int row) { return row <= 10 ? row : row + 1; }
 
 }  // namespace
 
-SceneDescriptionWindow::SceneDescriptionWindow(AppState& state, Dialogs& dialogs, ScenesListWindow& scenesList, QWidget* parent)
+SceneDescriptionWindow::SceneDescriptionWindow(AppState& state, Dialogs& dialogs,
+                                               ScenesListWindow& scenesList, QWidget* parent)
     : QWidget(parent, Qt::Window), state_(state), dialogs_(dialogs), list_(scenesList) {
     setWindowTitle(QStringLiteral("Scene description"));
     setObjectName(QStringLiteral("description"));
@@ -83,9 +85,13 @@ SceneDescriptionWindow::SceneDescriptionWindow(AppState& state, Dialogs& dialogs
     layout->addWidget(panel);
 }
 
-QString SceneDescriptionWindow::Value(int row) const { return valueEditor->item(row - 1, 1)->text(); }
+QString SceneDescriptionWindow::Value(int row) const {
+    return valueEditor->item(row - 1, 1)->text();
+}
 
-void SceneDescriptionWindow::SetValue(int row, const QString& text) { valueEditor->item(row - 1, 1)->setText(text); }
+void SceneDescriptionWindow::SetValue(int row, const QString& text) {
+    valueEditor->item(row - 1, 1)->setText(text);
+}
 
 void SceneDescriptionWindow::FillFromCurrentRow() {
     const SceneGrid& grid = list_.Grid();
@@ -111,8 +117,9 @@ void SceneDescriptionWindow::SaveChanges() {
     }
     // The memo's lines are stored joined with CR LF, as the description column holds them.
     QString description = descriptionEdit->toPlainText();
-    description.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    const SceneEdit edit{Value(2), Value(3), Value(4), Value(5),  Value(6),  Value(7),   Value(8),
+    description.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    const SceneEdit edit{Value(2), Value(3),  Value(4),  Value(5),  Value(6),  Value(7),   Value(8),
                          Value(9), Value(10), Value(11), Value(12), Value(13), description};
     try {
         db->SaveScene(activeId_, edit);
@@ -132,7 +139,8 @@ void SceneDescriptionWindow::SaveChanges() {
 }
 
 void SceneDescriptionWindow::DeleteScene() {
-    if (!dialogs_.AskYesNo(QStringLiteral("Delete record?"), QStringLiteral("Confirmation"))) return;
+    if (!dialogs_.AskYesNo(QStringLiteral("Delete record?"), QStringLiteral("Confirmation")))
+        return;
     SceneDatabase* db = list_.Database();
     if (!db || !hasScene_) {
         dialogs_.ShowMessage(QStringLiteral("No scene is open to delete."));

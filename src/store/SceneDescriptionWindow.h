@@ -14,10 +14,12 @@ class ScenesListWindow;
 
 class SceneDescriptionWindow : public QWidget {
     Q_OBJECT
-public:
-    SceneDescriptionWindow(AppState& state, Dialogs& dialogs, ScenesListWindow& scenesList, QWidget* parent = nullptr);
+  public:
+    SceneDescriptionWindow(AppState& state, Dialogs& dialogs, ScenesListWindow& scenesList,
+                           QWidget* parent = nullptr);
 
-    // Fills the editor from the scenes list's current row (scene activation); the window is not shown.
+    // Fills the editor from the scenes list's current row (scene activation); the window is not
+    // shown.
     void FillFromCurrentRow();
     // Empties the editor: no scene is active.
     void Clear();
@@ -28,14 +30,14 @@ public:
 
     QTableWidget* valueEditor;
     QPlainTextEdit* descriptionEdit;
-    QPushButton* saveButton;  // Save changes
+    QPushButton* saveButton;    // Save changes
     QPushButton* deleteButton;  // Delete record
 
-public slots:
+  public slots:
     void SaveChanges();
     void DeleteScene();
 
-private:
+  private:
     AppState& state_;
     Dialogs& dialogs_;
     ScenesListWindow& list_;

@@ -6,13 +6,15 @@ namespace orvanta {
 
 const std::array<QString, SceneGrid::kColumns>& SceneGrid::Titles() {
     static const std::array<QString, kColumns> titles = {
-        "N", "Id", "Scene", "Priority", "Date", "Time", "Title", "Location",
-        "Latitude", "Longitude", "Persons", "Description", "File", "Position", "Duration"};
+        "N",       "Id",          "Scene",    "Priority", "Date",
+        "Time",    "Title",       "Location", "Latitude", "Longitude",
+        "Persons", "Description", "File",     "Position", "Duration"};
     return titles;
 }
 
 const std::array<int, SceneGrid::kColumns>& SceneGrid::Widths() {
-    static const std::array<int, kColumns> widths = {30, 30, 100, 50, 70, 70, 120, 120, 80, 80, 120, 500, 200, 60, 60};
+    static const std::array<int, kColumns> widths = {30, 30, 100, 50,  70,  70, 120, 120,
+                                                     80, 80, 120, 500, 200, 60, 60};
     return widths;
 }
 

@@ -4,7 +4,6 @@
 // columns 1..14 are the fourteen fields. Its current row is the active scene.
 // Plain data: the scenes list window shows it through a table model and owns the event rules.
 #include <QString>
-
 #include <array>
 #include <vector>
 
@@ -12,13 +11,26 @@ namespace orvanta {
 
 namespace SceneColumn {
 enum : int {
-    N = 0, Id = 1, Scene = 2, Priority = 3, Date = 4, Time = 5, Title = 6, Location = 7,
-    Latitude = 8, Longitude = 9, Persons = 10, Description = 11, File = 12, Position = 13, Duration = 14,
+    N = 0,
+    Id = 1,
+    Scene = 2,
+    Priority = 3,
+    Date = 4,
+    Time = 5,
+    Title = 6,
+    Location = 7,
+    Latitude = 8,
+    Longitude = 9,
+    Persons = 10,
+    Description = 11,
+    File = 12,
+    Position = 13,
+    Duration = 14,
 };
 }
 
 class SceneGrid {
-public:
+  public:
     static constexpr int kColumns = 15;
     static constexpr int kStartingRows = 5;  // the title row and four empty rows
     using Row = std::array<QString, kColumns>;
@@ -43,7 +55,7 @@ public:
     // Widths of the columns in pixels.
     static const std::array<int, kColumns>& Widths();
 
-private:
+  private:
     std::vector<Row> rows_;  // the data rows; row r of the grid is rows_[r - 1]
     int current_ = 1;
 };

@@ -2,7 +2,8 @@
 
 namespace orvanta {
 
-SceneGridModel::SceneGridModel(const SceneGrid& grid, QObject* parent) : QAbstractTableModel(parent), grid_(grid) {}
+SceneGridModel::SceneGridModel(const SceneGrid& grid, QObject* parent)
+    : QAbstractTableModel(parent), grid_(grid) {}
 
 int SceneGridModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : grid_.RowCount() - 1;
@@ -18,7 +19,9 @@ QVariant SceneGridModel::data(const QModelIndex& index, int role) const {
         const QString& text = grid_.Cell(index.column(), index.row() + 1);
         // A cell shows one line; the whole text is in the status bar and the tooltip.
         if (role == Qt::DisplayRole && text.contains(QLatin1Char('\n'))) {
-            return QString(text).replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            return QString(text)
+                .replace(QLatin1String("\r\n"), QLatin1String(" "))
+                .replace(QLatin1Char('\n'), QLatin1Char(' '));
         }
         return text;
     }
@@ -29,7 +32,8 @@ QVariant SceneGridModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant SceneGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < SceneGrid::kColumns) {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < SceneGrid::kColumns) {
         return SceneGrid::Titles()[static_cast<size_t>(section)];
     }
     return QAbstractTableModel::headerData(section, orientation, role);

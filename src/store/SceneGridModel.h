@@ -1,15 +1,15 @@
 #pragma once
 // Shows a SceneGrid in a QTableView: the grid's title row becomes the header, data row r is model
 // row r - 1. Reads cells straight from the grid, so a list of 100 000 scenes costs no copies.
-#include "store/SceneGrid.h"
-
 #include <QAbstractTableModel>
+
+#include "store/SceneGrid.h"
 
 namespace orvanta {
 
 class SceneGridModel : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     explicit SceneGridModel(const SceneGrid& grid, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -21,7 +21,7 @@ public:
     void BeginReset() { beginResetModel(); }
     void EndReset() { endResetModel(); }
 
-private:
+  private:
     const SceneGrid& grid_;
 };
 

@@ -1,10 +1,5 @@
 #include "store/ScenesListWindow.h"
 
-#include "platform/Dialogs.h"
-#include "state/AppState.h"
-#include "store/SceneGridModel.h"
-#include "text/TextRoutines.h"
-
 #include <QActionGroup>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,9 +10,15 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "platform/Dialogs.h"
+#include "state/AppState.h"
+#include "store/SceneGridModel.h"
+#include "text/TextRoutines.h"
+
 namespace orvanta {
 
-ScenesListWindow::ScenesListWindow(AppState& state, Dialogs& dialogs, SceneGrid& grid, QWidget* parent)
+ScenesListWindow::ScenesListWindow(AppState& state, Dialogs& dialogs, SceneGrid& grid,
+                                   QWidget* parent)
     : QWidget(parent, Qt::Window), state_(state), dialogs_(dialogs), grid_(grid) {
     setWindowTitle(QStringLiteral("Scenes list"));
     setObjectName(QStringLiteral("scenesList"));
@@ -38,7 +39,8 @@ ScenesListWindow::ScenesListWindow(AppState& state, Dialogs& dialogs, SceneGrid&
     sceneTable->horizontalHeader()->setHighlightSections(false);
     sceneTable->setWordWrap(false);
     sceneTable->setShowGrid(true);
-    for (int c = 0; c < SceneGrid::kColumns; ++c) sceneTable->setColumnWidth(c, SceneGrid::Widths()[static_cast<size_t>(c)]);
+    for (int c = 0; c < SceneGrid::kColumns; ++c)
+        sceneTable->setColumnWidth(c, SceneGrid::Widths()[static_cast<size_t>(c)]);
     sceneTable->setContextMenuPolicy(Qt::CustomContextMenu);
 
     sortMenu = new QMenu(this);
@@ -51,7 +53,8 @@ ScenesListWindow::ScenesListWindow(AppState& state, Dialogs& dialogs, SceneGrid&
     sortByTime = AddSortItem(QStringLiteral("Sort by Time"), SortKey::Time);
     sortByLocation = AddSortItem(QStringLiteral("Sort by Location"), SortKey::Location);
     sortByPersons = AddSortItem(QStringLiteral("Sort by Persons"), SortKey::Persons);
-    sortByFilePosition = AddSortItem(QStringLiteral("Sort by File, Position"), SortKey::FilePosition);
+    sortByFilePosition =
+        AddSortItem(QStringLiteral("Sort by File, Position"), SortKey::FilePosition);
     sortByDuration = AddSortItem(QStringLiteral("Sort by Duration"), SortKey::Duration);
     sortById->setChecked(true);
     connect(sceneTable, &QWidget::customContextMenuRequested, this,
@@ -63,7 +66,9 @@ ScenesListWindow::ScenesListWindow(AppState& state, Dialogs& dialogs, SceneGrid&
             });
     // A click on the cell that is already current still shows its text, as any click does.
     connect(sceneTable, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        if (index.isValid() && index.row() + 1 == grid_.CurrentRow() && index.column() == currentColumn_) ActivateCurrentRow();
+        if (index.isValid() && index.row() + 1 == grid_.CurrentRow() &&
+            index.column() == currentColumn_)
+            ActivateCurrentRow();
     });
 
     auto* panel = new QWidget(this);
@@ -162,10 +167,12 @@ bool ScenesListWindow::ReadList(const QString& path) {
     // Each row goes straight into its place in the new list: no second copy of 100 000 rows.
     std::vector<SceneGrid::Row> rows;
     try {
-        db->ReadSceneList(MarkedSortKey(), [&rows](SceneFields&& fields) { rows.push_back(PlacedRow(std::move(fields), rows.size() + 1)); });
+        db->ReadSceneList(MarkedSortKey(), [&rows](SceneFields&& fields) {
+            rows.push_back(PlacedRow(std::move(fields), rows.size() + 1));
+        });
     } catch (const DatabaseStatementError& e) {
-        dialogs_.ShowMessage(QStringLiteral("The file holds no readable scene table:\n") + target + QStringLiteral("\n\n") +
-                             QString::fromUtf8(e.what()));
+        dialogs_.ShowMessage(QStringLiteral("The file holds no readable scene table:\n") + target +
+                             QStringLiteral("\n\n") + QString::fromUtf8(e.what()));
         return false;
     } catch (const DatabaseReadError&) {
         dialogs_.ShowMessage(QStringLiteral("Can't read information"));
@@ -186,7 +193,8 @@ SceneGrid::Row ScenesListWindow::PlacedRow(SceneFields&& fields, size_t number) 
     // Coordinates are listed with a point, whatever separator the database holds.
     for (int column : {SceneColumn::Latitude, SceneColumn::Longitude}) {
         QString& cell = row[static_cast<size_t>(column)];
-        if (cell.contains(QLatin1Char(','))) cell = ReplaceAll(QStringLiteral(","), QStringLiteral("."), cell);
+        if (cell.contains(QLatin1Char(',')))
+            cell = ReplaceAll(QStringLiteral(","), QStringLiteral("."), cell);
     }
     return row;
 }
@@ -246,7 +254,8 @@ void ScenesListWindow::ActivateCurrentRow() {
     if (hooks_.FillDescription) hooks_.FillDescription();
     if (database_) {
         try {
-            database_->ExtractClip(grid_.Cell(SceneColumn::Id, grid_.CurrentRow()), state_.SceneVideoFile);
+            database_->ExtractClip(grid_.Cell(SceneColumn::Id, grid_.CurrentRow()),
+                                   state_.SceneVideoFile);
         } catch (const DatabaseReadError&) {
             dialogs_.ShowMessage(QStringLiteral("Can't read video data from file"));
             return;
@@ -274,7 +283,8 @@ void ScenesListWindow::GoToPreviousRow() {
 }
 
 void ScenesListWindow::GoToNextRow() {
-    if (state_.DatabaseOpen && grid_.CurrentRow() < grid_.RowCount() - 1) SetRow(grid_.CurrentRow() + 1);
+    if (state_.DatabaseOpen && grid_.CurrentRow() < grid_.RowCount() - 1)
+        SetRow(grid_.CurrentRow() + 1);
 }
 
 void ScenesListWindow::GoToLastRow() {

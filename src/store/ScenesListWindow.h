@@ -1,13 +1,12 @@
 #pragma once
 // The scenes list window: lists the open database's scenes, re-sorts and navigates them, and
 // activates the scene of every row that becomes current.
-#include "store/SceneDatabase.h"
-#include "store/SceneGrid.h"
-
 #include <QWidget>
-
 #include <functional>
 #include <memory>
+
+#include "store/SceneDatabase.h"
+#include "store/SceneGrid.h"
 
 class QAction;
 class QActionGroup;
@@ -35,7 +34,7 @@ struct SceneListHooks {
 
 class ScenesListWindow : public QWidget {
     Q_OBJECT
-public:
+  public:
     ScenesListWindow(AppState& state, Dialogs& dialogs, SceneGrid& grid, QWidget* parent = nullptr);
     ~ScenesListWindow() override;
 
@@ -72,24 +71,24 @@ public:
     QAction* sortByPersons;
     QAction* sortByFilePosition;
     QAction* sortByDuration;
-    QPushButton* firstButton;  // First
+    QPushButton* firstButton;     // First
     QPushButton* previousButton;  // Previous
     QPushButton* viewInfoButton;  // View info
-    QPushButton* showMapButton;  // Show map
-    QPushButton* nextButton;  // Next
-    QPushButton* lastButton;  // Last
+    QPushButton* showMapButton;   // Show map
+    QPushButton* nextButton;      // Next
+    QPushButton* lastButton;      // Last
 
-signals:
+  signals:
     void ViewInfoRequested();  // "View info"
     void ShowMapRequested();   // "Show map"
 
-public slots:
+  public slots:
     void GoToFirstRow();
     void GoToPreviousRow();
     void GoToNextRow();
     void GoToLastRow();
 
-private:
+  private:
     QAction* AddSortItem(const QString& caption, SortKey key);
     static SceneGrid::Row PlacedRow(SceneFields&& fields, size_t number);
     void PlaceRows(std::vector<SceneGrid::Row>&& rows);

@@ -1,8 +1,8 @@
 #include "store/SharedTexts.h"
 
-#include "store/SqliteStatement.h"
-
 #include <cstring>
+
+#include "store/SqliteStatement.h"
 
 namespace orvanta {
 

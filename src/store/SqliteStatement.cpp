@@ -1,10 +1,10 @@
 #include "store/SqliteStatement.h"
 
-#include "store/SceneDatabase.h"
-
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+
+#include "store/SceneDatabase.h"
 
 namespace orvanta {
 
@@ -24,10 +24,13 @@ SqliteStatement::SqliteStatement(sqlite3* db, const char* sql) {
 
 void SqliteStatement::BindText(int index, const QString& text) {
     const QByteArray utf8 = text.toUtf8();
-    sqlite3_bind_text(stmt_, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt_, index, utf8.constData(), static_cast<int>(utf8.size()),
+                      SQLITE_TRANSIENT);
 }
 
-void SqliteStatement::BindInt64(int index, sqlite3_int64 value) { sqlite3_bind_int64(stmt_, index, value); }
+void SqliteStatement::BindInt64(int index, sqlite3_int64 value) {
+    sqlite3_bind_int64(stmt_, index, value);
+}
 
 QString RealText(double value) {
     if (std::isinf(value)) return value > 0 ? QStringLiteral("Inf") : QStringLiteral("-Inf");
@@ -51,14 +54,14 @@ QString RealText(double value) {
 
 QString FieldText(sqlite3_stmt* stmt, int column) {
     switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_NULL:
-        return QString();
-    case SQLITE_FLOAT:
-        return RealText(sqlite3_column_double(stmt, column));
-    default: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-        return QString::fromUtf8(text, sqlite3_column_bytes(stmt, column));
-    }
+        case SQLITE_NULL:
+            return QString();
+        case SQLITE_FLOAT:
+            return RealText(sqlite3_column_double(stmt, column));
+        default: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+            return QString::fromUtf8(text, sqlite3_column_bytes(stmt, column));
+        }
     }
 }
 

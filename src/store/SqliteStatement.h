@@ -1,9 +1,8 @@
 #pragma once
 // A prepared SQLite statement that finalizes itself, and the small helpers the store builds on.
-#include <QString>
-
 #include <sqlite3.h>
 
+#include <QString>
 #include <string>
 
 namespace orvanta {
@@ -12,11 +11,13 @@ namespace orvanta {
 std::string SqliteMessage(sqlite3* db);
 
 class SqliteStatement {
-public:
+  public:
     // Prepares `sql`; throws DatabaseStatementError with SQLite's message when it cannot.
     SqliteStatement(sqlite3* db, const char* sql);
     ~SqliteStatement() { sqlite3_finalize(stmt_); }
-    SqliteStatement(SqliteStatement&& other) noexcept : stmt_(other.stmt_) { other.stmt_ = nullptr; }
+    SqliteStatement(SqliteStatement&& other) noexcept : stmt_(other.stmt_) {
+        other.stmt_ = nullptr;
+    }
     SqliteStatement& operator=(SqliteStatement&&) = delete;
     SqliteStatement(const SqliteStatement&) = delete;
     SqliteStatement& operator=(const SqliteStatement&) = delete;
@@ -24,11 +25,12 @@ public:
     // Binds a text parameter (1-based), copied by SQLite.
     void BindText(int index, const QString& text);
     void BindInt64(int index, sqlite3_int64 value);
-    // SQLITE_ROW, SQLITE_DONE or an error code (the message is then SqliteMessage of the connection).
+    // SQLITE_ROW, SQLITE_DONE or an error code (the message is then SqliteMessage of the
+    // connection).
     int Step() { return sqlite3_step(stmt_); }
     sqlite3_stmt* get() const { return stmt_; }
 
-private:
+  private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 

@@ -72,11 +72,14 @@ bool DecodeRows(Decompressor& d, QImage& picture) {
 }  // namespace
 
 QImage LoadJpegPicture(const QString& path) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(QFile::encodeName(path).constData(), "rb"));
+    std::unique_ptr<std::FILE, FileCloser> file(
+        std::fopen(QFile::encodeName(path).constData(), "rb"));
     if (!file) throw JpegLoadError("cannot open " + path.toStdString());
     Decompressor d;
-    if (!StartDecoding(d, file.get())) throw JpegLoadError(path.toStdString() + ": " + d.errors.message);
-    if (d.info.output_components != 3) throw JpegLoadError(path.toStdString() + ": not an RGB picture");
+    if (!StartDecoding(d, file.get()))
+        throw JpegLoadError(path.toStdString() + ": " + d.errors.message);
+    if (d.info.output_components != 3)
+        throw JpegLoadError(path.toStdString() + ": not an RGB picture");
     QImage picture(static_cast<int>(d.info.output_width), static_cast<int>(d.info.output_height),
                    QImage::Format_RGB888);
     if (picture.isNull()) throw JpegLoadError(path.toStdString() + ": too large a picture");

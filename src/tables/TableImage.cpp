@@ -21,7 +21,8 @@ void TableImage::paintEvent(QPaintEvent*) {
                       ? picture_
                       : picture_.scaled(fitted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QPainter painter(this);
-    painter.drawImage(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), scaled_);
+    painter.drawImage(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2),
+                      scaled_);
 }
 
 }  // namespace orvanta

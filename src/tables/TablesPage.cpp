@@ -32,8 +32,8 @@ QComboBox* DropDownList(const QStringList& items, int current, QWidget* parent) 
     return box;
 }
 
-QGroupBox* GroupOf(const QString& caption, int width, QComboBox*& box, const QStringList& items, int current,
-                   QWidget* parent) {
+QGroupBox* GroupOf(const QString& caption, int width, QComboBox*& box, const QStringList& items,
+                   int current, QWidget* parent) {
     auto* group = new QGroupBox(caption, parent);
     group->setFixedWidth(width);
     auto* layout = new QVBoxLayout(group);
@@ -51,7 +51,9 @@ QStringList Numbers(int from, int to) {
 
 }  // namespace
 
-TablesPage::TablesPage(AppState& state, QWidget* parent) : QWidget(parent), state_(state) { BuildControls(); }
+TablesPage::TablesPage(AppState& state, QWidget* parent) : QWidget(parent), state_(state) {
+    BuildControls();
+}
 
 void TablesPage::BuildControls() {
     auto* page = new QVBoxLayout(this);
@@ -80,7 +82,8 @@ void TablesPage::BuildControls() {
     auto* strip = new QHBoxLayout(controlStrip);
     strip->setContentsMargins(0, 0, 0, 0);
     strip->setSpacing(0);
-    scaleGroup = GroupOf("Scale", 70, scaleBox, {"Fit", "25%", "33%", "50%", "100%", "150%", "200%"}, 0, controlStrip);
+    scaleGroup = GroupOf("Scale", 70, scaleBox,
+                         {"Fit", "25%", "33%", "50%", "100%", "150%", "200%"}, 0, controlStrip);
     columnsGroup = GroupOf("Columns", 60, columnsBox, Numbers(1, 4), 2, controlStrip);
     rowsGroup = GroupOf("Rows", 60, rowsBox, Numbers(1, 10), 2, controlStrip);
     pagesGroup = GroupOf("Pages", 60, pagesBox, Numbers(1, 10), 0, controlStrip);
@@ -115,8 +118,8 @@ void TablesPage::BuildControls() {
 }
 
 QStringList TablesPage::MakeCommandArguments() const {
-    return TesselloArguments(columnsBox->currentText(), rowsBox->currentText(), pagesBox->currentText(),
-                             state_.SceneVideoFile, state_.TableImageBase);
+    return TesselloArguments(columnsBox->currentText(), rowsBox->currentText(),
+                             pagesBox->currentText(), state_.SceneVideoFile, state_.TableImageBase);
 }
 
 QString TablesPage::PageFile(int page) const { return TablePageFile(state_.TableImageBase, page); }

@@ -13,7 +13,8 @@ QStringList TesselloArguments(const QString& columns, const QString& rows, const
 }
 
 QString TablePageFile(const QString& tableImageBase, int page) {
-    return QFile::decodeName(PageFileName(QFile::encodeName(tableImageBase).toStdString(), page).c_str());
+    return QFile::decodeName(
+        PageFileName(QFile::encodeName(tableImageBase).toStdString(), page).c_str());
 }
 
 }  // namespace orvanta

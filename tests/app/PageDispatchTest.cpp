@@ -1,11 +1,11 @@
 // The page loading rule: which loader runs, when, and with which loaded flags.
-#include "app/PageDispatch.h"
-#include "state/AppState.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "app/PageDispatch.h"
+#include "state/AppState.h"
 
 using namespace orvanta;
 
@@ -15,7 +15,7 @@ struct Recorder {
     std::vector<std::string> calls;
     PageCommands Commands() {
         auto record = [this](const char* name) { return [this, name] { calls.push_back(name); }; };
-        return {record("ScenePlay"),  record("ScenePause"), record("SceneStop"),
+        return {record("ScenePlay"),  record("ScenePause"),  record("SceneStop"),
                 record("FramesOpen"), record("FramesClose"), record("TablesMake"),
                 record("SourcePlay"), record("SourcePause"), record("SourceStop")};
     }

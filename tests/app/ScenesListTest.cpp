@@ -1,26 +1,25 @@
 // The scenes list and scene description windows on a real sample database: listing, sorting,
 // navigation, activation, Save and Delete, and the failures that must lose nothing.
-#include "platform/ScriptedDialogs.h"
-#include "state/AppState.h"
-#include "store/ScenesListWindow.h"
-#include "store/SceneDescriptionWindow.h"
-
-#include <QAction>
-#include <QActionGroup>
-#include <QLabel>
-#include <QStatusBar>
-#include <QTableView>
-#include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QPlainTextEdit>
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <string>
 #include <vector>
+
+#include "platform/ScriptedDialogs.h"
+#include "state/AppState.h"
+#include "store/SceneDescriptionWindow.h"
+#include "store/ScenesListWindow.h"
 
 using namespace orvanta;
 
@@ -31,7 +30,9 @@ char g_arg0[] = "app_sceneslist_tests";
 char* g_argv[] = {g_arg0, nullptr};
 QApplication* g_app = new QApplication(g_argc, g_argv);
 
-QString FixtureDb() { return QString::fromLocal8Bit(qgetenv("ORVANTA_FIXTURE_DIR")) + "/sample.db"; }
+QString FixtureDb() {
+    return QString::fromLocal8Bit(qgetenv("ORVANTA_FIXTURE_DIR")) + "/sample.db";
+}
 
 // Runs one SQL text on a database file (test setup and independent read-back).
 void Exec(const QString& db, const std::string& sql) {
@@ -52,7 +53,8 @@ QByteArray QueryBytes(const QString& db, const std::string& sql) {
     sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr);
     QByteArray out;
     if (sqlite3_step(st) == SQLITE_ROW) {
-        out = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0));
+        out = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, 0)),
+                         sqlite3_column_bytes(st, 0));
     }
     sqlite3_finalize(st);
     sqlite3_close(h);
@@ -60,7 +62,7 @@ QByteArray QueryBytes(const QString& db, const std::string& sql) {
 }
 
 class ScenesList : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         db = dir.filePath("scenes.db");
@@ -87,7 +89,9 @@ protected:
         list->SetHooks(std::move(hooks));
     }
 
-    QString Cell(int column, int row = -1) const { return grid.Cell(column, row < 0 ? grid.CurrentRow() : row); }
+    QString Cell(int column, int row = -1) const {
+        return grid.Cell(column, row < 0 ? grid.CurrentRow() : row);
+    }
     std::vector<std::string> Activations() const {
         std::vector<std::string> plays;
         for (const auto& c : calls) {
@@ -132,10 +136,12 @@ TEST_F(ScenesList, OpenListsEveryRowAndActivatesRowOneInOrder) {
     EXPECT_EQ(grid.Cell(SceneColumn::Latitude, 6), "");
     EXPECT_EQ(calls, (Calls{"Stop", "Fill", "Map", "Play:1"}));
     EXPECT_TRUE(clipAtMap) << "the clip is written before the map is rebuilt";
-    EXPECT_EQ(QFile(state.SceneVideoFile).size(), QueryBytes(db, "select video from scenes where id=1").size());
+    EXPECT_EQ(QFile(state.SceneVideoFile).size(),
+              QueryBytes(db, "select video from scenes where id=1").size());
     EXPECT_EQ(editor->Value(1), "1");
     EXPECT_EQ(editor->Value(6), grid.Cell(SceneColumn::Title, 1));
-    EXPECT_EQ(editor->descriptionEdit->toPlainText(), QString(grid.Cell(SceneColumn::Description, 1)).replace("\r\n", "\n"));
+    EXPECT_EQ(editor->descriptionEdit->toPlainText(),
+              QString(grid.Cell(SceneColumn::Description, 1)).replace("\r\n", "\n"));
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
@@ -148,7 +154,7 @@ TEST_F(ScenesList, NavigationActivatesOnlyWhenTheRowMoves) {
 
     ASSERT_TRUE(list->OpenFile(db));
     calls.clear();
-    list->GoToFirstRow();  // First on row 1
+    list->GoToFirstRow();     // First on row 1
     list->GoToPreviousRow();  // Previous on row 1
     EXPECT_TRUE(Activations().empty());
     list->GoToNextRow();
@@ -162,7 +168,8 @@ TEST_F(ScenesList, NavigationActivatesOnlyWhenTheRowMoves) {
     EXPECT_EQ(Cell(SceneColumn::Id), "7");
     EXPECT_EQ(QFile(state.SceneVideoFile).size(), 0);
     // A click on another cell of the active row shows its text and activates nothing.
-    const QModelIndex title = list->sceneTable->model()->index(grid.CurrentRow() - 1, SceneColumn::Title);
+    const QModelIndex title =
+        list->sceneTable->model()->index(grid.CurrentRow() - 1, SceneColumn::Title);
     list->sceneTable->setCurrentIndex(title);
     EXPECT_EQ(Activations().size(), 3u);
     EXPECT_EQ(list->statusBar->findChild<QLabel*>()->text(), Cell(SceneColumn::Title));
@@ -197,7 +204,8 @@ TEST_F(ScenesList, EverySortItemRereadsInItsOrderAndActivatesRowOneOnce) {
             QStringList a, b;
             for (int col : c.columns) a << grid.Cell(col, r - 1), b << grid.Cell(col, r);
             if (c.columns.empty()) {
-                EXPECT_LT(grid.Cell(SceneColumn::Id, r - 1).toInt(), grid.Cell(SceneColumn::Id, r).toInt());
+                EXPECT_LT(grid.Cell(SceneColumn::Id, r - 1).toInt(),
+                          grid.Cell(SceneColumn::Id, r).toInt());
             } else {
                 EXPECT_LE(a.join('\x1f').toUtf8(), b.join('\x1f').toUtf8())
                     << (list.get()->*c.item)->text().toStdString() << " row " << r;
@@ -214,7 +222,7 @@ TEST_F(ScenesList, SaveStoresTextsUnchangedAndFollowsTheSavedScene) {
     const QString description = "It's a \"quoted\" line\nC:\\path\\with\\backslashes\nthird line";
     editor->descriptionEdit->setPlainText(description);
     editor->SetValue(2, "zzz last in order");  // the Scene field is the sort key
-    editor->SetValue(1, "9999");                // the Id row is for display only
+    editor->SetValue(1, "9999");               // the Id row is for display only
     editor->show();
     calls.clear();
     editor->SaveChanges();
@@ -225,7 +233,8 @@ TEST_F(ScenesList, SaveStoresTextsUnchangedAndFollowsTheSavedScene) {
     EXPECT_EQ(Cell(SceneColumn::Id), id);
     EXPECT_TRUE(Activations().empty()) << "what plays goes on playing";
     EXPECT_EQ(editor->ActiveId(), id);
-    EXPECT_EQ(QString::fromUtf8(QueryBytes(db, "select description from scenes where id=" + id.toStdString())),
+    EXPECT_EQ(QString::fromUtf8(
+                  QueryBytes(db, "select description from scenes where id=" + id.toStdString())),
               QString(description).replace("\n", "\r\n"));
     EXPECT_EQ(QueryBytes(db, "select count(*) from scenes where id=9999"), QByteArray("0"));
 
@@ -264,13 +273,16 @@ TEST_F(ScenesList, DeleteActivatesTheSceneThatTakesItsPlace) {
 
 TEST_F(ScenesList, AFailedSaveShowsTheDatabaseMessageAndKeepsEverything) {
     ASSERT_TRUE(list->OpenFile(db));
-    Exec(db, "create trigger frozen before update on scenes begin select raise(abort, 'scenes are frozen'); end;");
+    Exec(db,
+         "create trigger frozen before update on scenes begin select raise(abort, 'scenes are "
+         "frozen'); end;");
     editor->show();
     editor->SetValue(6, "changed");
     calls.clear();
     editor->SaveChanges();
     ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_TRUE(dialogs.messages[0].contains("scenes are frozen")) << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(dialogs.messages[0].contains("scenes are frozen"))
+        << dialogs.messages[0].toStdString();
     EXPECT_TRUE(editor->isVisible());
     EXPECT_TRUE(calls.empty());
     // The transaction was ended: a later change on the same connection still lands.
@@ -312,7 +324,8 @@ TEST_F(ScenesList, AFileThatFailsToOpenLeavesTheOpenDatabaseInUse) {
     // The database that was open still takes the edits.
     editor->SetValue(6, "still here");
     editor->SaveChanges();
-    EXPECT_EQ(QString::fromUtf8(QueryBytes(db, "select title from scenes where id=1")), "still here");
+    EXPECT_EQ(QString::fromUtf8(QueryBytes(db, "select title from scenes where id=1")),
+              "still here");
 }
 
 TEST_F(ScenesList, ADatabaseWithoutScenesShowsAnEmptyListAndActivatesNothing) {

@@ -1,8 +1,21 @@
 // The whole program's windows, built as main builds them, with real pages, real pipelines and
 // the real companions, on a sample database: start-up state, activation and the page rules.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdlib>
+
 #include "app/Composition.h"
-#include "app/OrvantaApplication.h"
 #include "app/MainWindow.h"
+#include "app/OrvantaApplication.h"
 #include "app/VisualStyle.h"
 #include "frames/FramesPage.h"
 #include "help/AboutDialog.h"
@@ -12,23 +25,9 @@
 #include "platform/StatusPanels.h"
 #include "playback/ScenePage.h"
 #include "playback/SourcePage.h"
-#include "store/ScenesListWindow.h"
 #include "store/SceneDescriptionWindow.h"
+#include "store/ScenesListWindow.h"
 #include "tables/TablesPage.h"
-
-#include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QLineEdit>
-#include <QRegularExpression>
-#include <QTabWidget>
-#include <QTemporaryDir>
-#include <QPushButton>
-#include <QTest>
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
 
 using namespace orvanta;
 
@@ -46,7 +45,7 @@ OrvantaApplication* g_app = MakeApp();
 QString FixtureDir() { return QString::fromLocal8Bit(qgetenv("ORVANTA_FIXTURE_DIR")); }
 
 class Windows : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         qputenv("TEMP", dir.filePath("tmp").toLocal8Bit());
@@ -54,7 +53,8 @@ protected:
         db = dir.filePath("scenes.db");
         ASSERT_TRUE(QFile::copy(FixtureDir() + "/sample.db", db));
         g_app->SetDialogs(&dialogs);
-        app = std::make_unique<Composition>(dialogs, opener, QString::fromLocal8Bit(qgetenv("ORVANTA_BIN_DIR")));
+        app = std::make_unique<Composition>(dialogs, opener,
+                                            QString::fromLocal8Bit(qgetenv("ORVANTA_BIN_DIR")));
         app->mainWindow->show();
     }
     void TearDown() override {
@@ -63,7 +63,9 @@ protected:
         g_app->SetDialogs(nullptr);
     }
     void ShowPage(int page) { app->mainWindow->pageTabs->setCurrentIndex(page); }
-    bool StatusBarShown(int page) { return app->mainWindow->PageStatusBar(page)->isVisibleTo(app->mainWindow.get()); }
+    bool StatusBarShown(int page) {
+        return app->mainWindow->PageStatusBar(page)->isVisibleTo(app->mainWindow.get());
+    }
 
     QTemporaryDir dir;
     QString db;
@@ -89,7 +91,8 @@ TEST_F(Windows, StartUpState) {
     EXPECT_FALSE(app->description->isVisible());
     EXPECT_FALSE(app->sceneMap->isVisible());
     EXPECT_FALSE(app->aboutDialog->isVisible());
-    EXPECT_FALSE(s.DatabaseOpen || s.SceneGraphReady || s.SourceGraphReady || s.FrameServerOpen || s.SceneTablesMade);
+    EXPECT_FALSE(s.DatabaseOpen || s.SceneGraphReady || s.SourceGraphReady || s.FrameServerOpen ||
+                 s.SceneTablesMade);
     EXPECT_EQ(s.SelectedRow, -1);
 
     // The per-instance names: the workspace under TEMP, the number without leading zeros.

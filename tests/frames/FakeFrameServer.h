@@ -37,7 +37,9 @@ class FakeFrameServer {
     std::string Command() const { return reinterpret_cast<const char*>(commands_.data()); }
     std::uint8_t* CommandBytes() const { return commands_.data(); }
     // Puts raw bytes at the start of the result memory.
-    void SetResult(const std::string& bytes) { std::memcpy(results_.data(), bytes.data(), bytes.size()); }
+    void SetResult(const std::string& bytes) {
+        std::memcpy(results_.data(), bytes.data(), bytes.size());
+    }
     void SetResultLater(std::chrono::milliseconds delay, const std::string& bytes) {
         responder_ = std::thread([this, delay, bytes] {
             std::this_thread::sleep_for(delay);
@@ -53,7 +55,8 @@ class FakeFrameServer {
                 const std::string command = Command();
                 if (!command.empty() && command != last) {
                     last = command;
-                    if (auto text = answer(command)) SetResult(command + " " + *text + std::string(1, '\0'));
+                    if (auto text = answer(command))
+                        SetResult(command + " " + *text + std::string(1, '\0'));
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }

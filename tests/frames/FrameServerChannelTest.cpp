@@ -141,7 +141,8 @@ TEST_F(EchoRule, OverlongRepliesAreCutToTheMemoryAndTheBuffer) {
         char guard[8];
     } small;
     std::memset(&small, '#', sizeof small);
-    ASSERT_EQ(SendFrameServerCommand(base, "close", small.result, sizeof small.result), kExchangeOk);
+    ASSERT_EQ(SendFrameServerCommand(base, "close", small.result, sizeof small.result),
+              kExchangeOk);
     EXPECT_EQ(std::string(small.result), std::string(15, 'x'));
     EXPECT_EQ(std::string(small.guard, sizeof small.guard), std::string(8, '#'));
 }
@@ -207,7 +208,8 @@ TEST(StartFrameServer, StartsPelluxOnceAndThenFindsItAtOnce) {
     EXPECT_EQ(PelluxPidsFor(base).size(), 1u);
 
     char result[kResultBufferSize] = {};
-    EXPECT_EQ(SendFrameServerCommand(base, ("open " + Fixture("clip.ogv")).c_str(), result, sizeof result),
+    EXPECT_EQ(SendFrameServerCommand(base, ("open " + Fixture("clip.ogv")).c_str(), result,
+                                     sizeof result),
               0);
     EXPECT_STREQ(result, "160 120 50 25.000000");
     EXPECT_EQ(SendFrameServerCommand(base, "exit", result, sizeof result), 0);

@@ -57,7 +57,8 @@ class FramesPageTest : public testing::Test {
     }
     void TearDown() override {
         if (page) page->SendExit();
-        EXPECT_TRUE(WaitFor([&] { return PelluxPidsFor(base).empty(); })) << "the server did not end on exit";
+        EXPECT_TRUE(WaitFor([&] { return PelluxPidsFor(base).empty(); }))
+            << "the server did not end on exit";
         page.reset();
         server.reset();
         fs::remove_all(dir);
@@ -81,17 +82,19 @@ class FramesPageTest : public testing::Test {
                      const std::vector<int>& oracleIndices) {
         SCOPED_TRACE("frame " + std::to_string(index));
         const auto shown = PackedBitmap();
-        ASSERT_EQ(page->frameImage->picture(), page->frameBitmap) << "the frame was not handed to frameImage";
+        ASSERT_EQ(page->frameImage->picture(), page->frameBitmap)
+            << "the frame was not handed to frameImage";
         const auto at = [&](int i) {
-            return &oracle[static_cast<size_t>(std::find(oracleIndices.begin(), oracleIndices.end(), i) -
-                                               oracleIndices.begin())];
+            return &oracle[static_cast<size_t>(
+                std::find(oracleIndices.begin(), oracleIndices.end(), i) - oracleIndices.begin())];
         };
         const auto* own = at(index);
         ASSERT_EQ(own->size(), shown.size());
         const double ownDiff = MeanAbsoluteDifference(shown.data(), own->data(), shown.size());
         EXPECT_LT(ownDiff, 2.0);
         for (int n : {index - 1, index + 1}) {
-            if (std::find(oracleIndices.begin(), oracleIndices.end(), n) == oracleIndices.end()) continue;
+            if (std::find(oracleIndices.begin(), oracleIndices.end(), n) == oracleIndices.end())
+                continue;
             EXPECT_GT(MeanAbsoluteDifference(shown.data(), at(n)->data(), shown.size()),
                       std::max(3.0, 4 * ownDiff))
                 << "looks like frame " << n;
@@ -165,7 +168,8 @@ TEST_F(FramesPageTest, AnOddWidthIsCopiedRowByRow) {
     EXPECT_EQ(page->statusBar->panelText(1), "All frames: 25");
     ASSERT_GT(page->frameBitmap.bytesPerLine(), 450);
     for (int r = 0; r < 90; ++r)
-        std::memset(page->frameBitmap.scanLine(r) + 450, 0xAB, page->frameBitmap.bytesPerLine() - 450);
+        std::memset(page->frameBitmap.scanLine(r) + 450, 0xAB,
+                    page->frameBitmap.bytesPerLine() - 450);
 
     const std::vector<int> indices = {10, 11, 12};
     const auto oracle = OracleFrames(Fixture("odd.ogv"), 150, 90, indices);
@@ -262,7 +266,8 @@ TEST_F(FramesPageTest, AClipPelluxCannotOpenIsReportedAndThePageStaysClosed) {
     std::ofstream(junk) << "this is no video at all";
     state.SceneVideoFile = QString::fromStdString(junk.string());
     page->OpenClip();
-    EXPECT_EQ(dialogs.messages, QStringList{"Can't open clip: Invalid data found when processing input"});
+    EXPECT_EQ(dialogs.messages,
+              QStringList{"Can't open clip: Invalid data found when processing input"});
     EXPECT_FALSE(state.FrameServerOpen);
     EXPECT_EQ(state.FrameWidth, 0);
     EXPECT_EQ(state.FrameHeight, 0);
@@ -313,7 +318,8 @@ TEST(ImageScale, SizesOfTheZoomItems) {
         std::optional<QSize> size;
     };
     for (const Case& c :
-         {Case{{1920, 1080}, kScale150, QSize(2880, 1620)}, Case{{1919, 1079}, kScale150, QSize(2878, 1618)},
+         {Case{{1920, 1080}, kScale150, QSize(2880, 1620)},
+          Case{{1919, 1079}, kScale150, QSize(2878, 1618)},
           Case{{150, 90}, kScale100, QSize(150, 90)}, Case{{150, 90}, kScale200, QSize(300, 180)},
           Case{{150, 90}, kScale300, QSize(450, 270)}, Case{{150, 90}, kScaleFit, std::nullopt},
           Case{{150, 90}, -1, std::nullopt}})
@@ -332,8 +338,8 @@ TEST(OpenReply, TakesFourNumbersOrNothing) {
          {Case{"160 120 50 25.000000", true, 160, 120, 50, 25.0},
           Case{"150 90 25 29.97", true, 150, 90, 25, 29.97}, Case{"1 1 0 0", true, 1, 1, 0, 0},
           Case{"160 120 50", false}, Case{"12 x", false}, Case{"", false},
-          Case{"Can't open clip: End of file", false}, Case{"0 120 5 25", false}, Case{"160 -1 5 25", false},
-          Case{"160 120 -5 25", false}, Case{"40000 10 5 25", false}}) {
+          Case{"Can't open clip: End of file", false}, Case{"0 120 5 25", false},
+          Case{"160 -1 5 25", false}, Case{"160 120 -5 25", false}, Case{"40000 10 5 25", false}}) {
         const auto reply = ParseOpenReply(c.text);
         ASSERT_EQ(reply.has_value(), c.valid) << c.text;
         if (!reply) continue;
@@ -347,7 +353,8 @@ TEST(OpenReply, TakesFourNumbersOrNothing) {
 // Rows go at exactly width * 3 bytes into the bitmap's rows; a row the bitmap or the frame cannot
 // give is reported and written nowhere.
 TEST(FrameCopy, CopiesPackedRowsAndReportsRowsThatCannotBeHad) {
-    const std::vector<std::uint8_t> frame = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+    const std::vector<std::uint8_t> frame = {1,  2,  3,  4,  5,  6,  7,  8,  9,
+                                             10, 11, 12, 13, 14, 15, 16, 17, 18};
     QImage bitmap(3, 2, QImage::Format_BGR888);  // rows of 12 bytes for 9 of pixels
     for (int r = 0; r < 2; ++r)
         std::memset(bitmap.scanLine(r), 0xEE, static_cast<size_t>(bitmap.bytesPerLine()));

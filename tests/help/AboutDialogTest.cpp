@@ -1,9 +1,6 @@
 // The about box on the offscreen platform. The offscreen platform keeps a pointer position that
 // QCursor::setPos moves, so the real timer and the real QCursor::pos are exercised.
-#include "help/BevelPanel.h"
-#include "help/LinkLabel.h"
-#include "help/AboutDialog.h"
-#include "platform/ScriptedDialogs.h"
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCursor>
@@ -14,10 +11,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
-#include <gtest/gtest.h>
-
 #include <functional>
+
+#include "help/AboutDialog.h"
+#include "help/BevelPanel.h"
+#include "help/LinkLabel.h"
+#include "platform/ScriptedDialogs.h"
 
 namespace orvanta {
 namespace {
@@ -48,7 +47,7 @@ int NotHiddenCount(const AboutDialog& box) {
 }
 
 class AboutDialogTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         App();
         static QTemporaryDir config;
@@ -91,8 +90,10 @@ TEST_F(AboutDialogTest, LaysOutItsLabelsPicturesAndButton) {
     EXPECT_EQ(box.commentsLink->text(), QStringLiteral("Visit the project's pages"));
     EXPECT_TRUE(box.commentsLink->wordWrap());
     EXPECT_EQ(box.commentsLink->cursor().shape(), Qt::PointingHandCursor);
-    EXPECT_EQ(box.commentsLink->LinkColour(), box.palette().color(QPalette::Link)) << "the system's link colour";
-    EXPECT_LE(box.commentsLink->geometry().bottom(), box.bevelPanel->height()) << "link label overflows the panel";
+    EXPECT_EQ(box.commentsLink->LinkColour(), box.palette().color(QPalette::Link))
+        << "the system's link colour";
+    EXPECT_LE(box.commentsLink->geometry().bottom(), box.bevelPanel->height())
+        << "link label overflows the panel";
     EXPECT_EQ(box.okButton->text(), QStringLiteral("OK"));
     EXPECT_EQ(box.okButton->geometry(), QRect(109, 183, 75, 25));
     EXPECT_TRUE(box.okButton->isDefault());
@@ -144,12 +145,15 @@ TEST_F(AboutDialogTest, LinkStaysReadableUnderADarkStyleSheet) {
         AboutDialog box(opener);
         box.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
-        const QColor background = box.commentsLink->palette().color(box.commentsLink->backgroundRole());
+        const QColor background =
+            box.commentsLink->palette().color(box.commentsLink->backgroundRole());
         ASSERT_EQ(background, QColor(0x2b, 0x2d, 0x31));
         const QColor link = box.commentsLink->LinkColour();
         EXPECT_GT(link.lightness() - background.lightness(), 100) << qPrintable(link.name());
-        EXPECT_EQ(link.hslHue(), box.commentsLink->palette().color(QPalette::Link).hslHue()) << "still the link's hue";
-        EXPECT_NE(link, box.commentsLink->palette().color(QPalette::WindowText)) << "not plain text colour";
+        EXPECT_EQ(link.hslHue(), box.commentsLink->palette().color(QPalette::Link).hslHue())
+            << "still the link's hue";
+        EXPECT_NE(link, box.commentsLink->palette().color(QPalette::WindowText))
+            << "not plain text colour";
     }
     qApp->setStyleSheet(QString());
 }

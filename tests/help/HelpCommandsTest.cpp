@@ -1,15 +1,14 @@
-#include "help/HelpCommands.h"
-#include "help/HelpSettings.h"
-#include "platform/ScriptedDialogs.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <functional>
+
+#include "help/HelpCommands.h"
+#include "help/HelpSettings.h"
+#include "platform/ScriptedDialogs.h"
 
 namespace orvanta {
 namespace {
@@ -18,7 +17,7 @@ const char* const kSettingNames[] = {"OnlineHelpAddress", "AboutLinkText", "Abou
 
 // Settings land in a private folder, and no variable of the caller's environment leaks in.
 class HelpSettingsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(config_.isValid());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config_.path());

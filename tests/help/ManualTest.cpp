@@ -1,13 +1,13 @@
 // The manual that Help > Manual opens: present beside the built executables, the same as its
 // source, and every link and picture in it resolving.
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -31,8 +31,9 @@ Manual BuiltManual() {
 
 QStringList Attributes(const QString& html, const QString& attribute) {
     QStringList values;
-    const QRegularExpression re(QStringLiteral(R"re(\b%1\s*=\s*(?:"([^"]*)"|'([^']*)'))re").arg(attribute),
-                                QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression re(
+        QStringLiteral(R"re(\b%1\s*=\s*(?:"([^"]*)"|'([^']*)'))re").arg(attribute),
+        QRegularExpression::CaseInsensitiveOption);
     for (auto it = re.globalMatch(html); it.hasNext();) {
         const auto m = it.next();
         values << (m.capturedStart(1) >= 0 ? m.captured(1) : m.captured(2));
@@ -48,7 +49,8 @@ QSet<QString> Ids(const QString& html) {
 
 bool IsExternal(const QString& link) {
     const QString scheme = QUrl(link).scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto");
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+           scheme == QLatin1String("mailto");
 }
 
 TEST(Manual, BesideTheExecutableAndSameAsItsSource) {
@@ -75,7 +77,8 @@ TEST(Manual, EveryLinkResolves) {
         const QUrl url(link);
         ASSERT_TRUE(url.isRelative()) << "only relative links reach files beside the manual";
         if (!url.path().isEmpty()) {
-            EXPECT_TRUE(QFileInfo::exists(QDir(manual.folder).filePath(url.path()))) << "missing file";
+            EXPECT_TRUE(QFileInfo::exists(QDir(manual.folder).filePath(url.path())))
+                << "missing file";
         } else {
             EXPECT_TRUE(ids.contains(url.fragment())) << "no such anchor";
         }

@@ -56,12 +56,12 @@ window.mapCalls = [];
 )JS";
 
 class ConsoleWatchingPage : public QWebEnginePage {
-public:
+  public:
     using QWebEnginePage::QWebEnginePage;
 
-protected:
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
-                                  const QString& source) override {
+  protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                  int line, const QString& source) override {
         if (level == ErrorMessageLevel)
             ScriptErrors() << QStringLiteral("%1:%2: %3").arg(source).arg(line).arg(message);
     }
@@ -98,7 +98,8 @@ void FakeNetwork::interceptRequest(QWebEngineUrlRequestInfo& info) {
     const QString scheme = url.scheme();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return;
     QMutexLocker lock(&mutex_);
-    if (url.host() == QLatin1String("maps.googleapis.com") && url.path() == QLatin1String("/maps/api/js")) {
+    if (url.host() == QLatin1String("maps.googleapis.com") &&
+        url.path() == QLatin1String("/maps/api/js")) {
         mapScripts_ << url.toString();
         QUrl fake;
         fake.setScheme(QString::fromLatin1(kScheme));
@@ -131,14 +132,18 @@ void FakeMapsScript::requestStarted(QWebEngineUrlRequestJob* job) {
     const QUrlQuery query(job->requestUrl());
     QByteArray script(kFakeMapsApi);
     // What the page asked of the service, and then its callback, as the real loader calls it.
-    script += "window.mapServiceKey = " +
-              QJsonDocument::fromVariant(QVariantList{query.queryItemValue("key", QUrl::FullyDecoded)}).toJson(QJsonDocument::Compact) +
-              "[0];\n";
+    script +=
+        "window.mapServiceKey = " +
+        QJsonDocument::fromVariant(QVariantList{query.queryItemValue("key", QUrl::FullyDecoded)})
+            .toJson(QJsonDocument::Compact) +
+        "[0];\n";
     script += "window.mapServiceQuery = " +
-              QJsonDocument::fromVariant(QVariantList{job->requestUrl().query(QUrl::FullyEncoded)}).toJson(QJsonDocument::Compact) +
+              QJsonDocument::fromVariant(QVariantList{job->requestUrl().query(QUrl::FullyEncoded)})
+                  .toJson(QJsonDocument::Compact) +
               "[0];\n";
     const QString callback = query.queryItemValue(QStringLiteral("callback"));
-    script += "window['" + callback.toLatin1() + "']();\nwindow.mapCalls.push({call: 'callbackReturned'});\n";
+    script += "window['" + callback.toLatin1() +
+              "']();\nwindow.mapCalls.push({call: 'callbackReturned'});\n";
     auto* body = new QBuffer(job);
     body->setData(script);
     job->reply("text/javascript", body);

@@ -7,7 +7,6 @@
 #include <QVariant>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlSchemeHandler>
-
 #include <functional>
 
 class QWebEnginePage;
@@ -20,20 +19,20 @@ void RegisterFakeMapsScheme();
 void InstallFakeNetwork();
 
 class FakeNetwork : public QWebEngineUrlRequestInterceptor {
-public:
+  public:
     void interceptRequest(QWebEngineUrlRequestInfo& info) override;
     QStringList Blocked() const;
     QStringList MapScriptRequests() const;
     void Clear();
 
-private:
+  private:
     mutable QMutex mutex_;
     QStringList blocked_;
     QStringList mapScripts_;
 };
 
 class FakeMapsScript : public QWebEngineUrlSchemeHandler {
-public:
+  public:
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 };
 

@@ -1,11 +1,11 @@
 // The browser tests need the web engine prepared, the stand-in scheme registered and the
 // application constructed before any test runs.
-#include "BrowserHarness.h"
-#include "map/WebEngineSetup.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
+
+#include "BrowserHarness.h"
+#include "map/WebEngineSetup.h"
 
 int main(int argc, char** argv) {
     orvanta::PrepareWebEngine();

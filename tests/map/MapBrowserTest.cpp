@@ -1,9 +1,5 @@
 // The written map pages in the real browser engine: the escaping is proven by what the page's
 // script hands to the map library, not by the page text.
-#include "BrowserHarness.h"
-#include "SceneRows.h"
-#include "map/SceneMapWindow.h"
-
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -11,8 +7,11 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QWebEngineView>
-
 #include <map>
+
+#include "BrowserHarness.h"
+#include "SceneRows.h"
+#include "map/SceneMapWindow.h"
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -22,10 +21,11 @@ namespace {
 // HTML parsing turns CR LF into LF; everything else of a text shows as typed.
 QString AsHtmlText(QString text) { return text.replace("\r\n", "\n"); }
 
-const QString kTrickyTitle = QStringLiteral("O'Neil said \"hi\" at C:\\clips\\\r\nnext line </script><script>x()</script>");
+const QString kTrickyTitle =
+    QStringLiteral("O'Neil said \"hi\" at C:\\clips\\\r\nnext line </script><script>x()</script>");
 
 class MapInBrowser : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         state_.MapPageFile = dir_.filePath("57.html");
@@ -37,10 +37,11 @@ protected:
     // Rebuilds through the window, as a scene activation does, and waits for the page to load.
     bool RebuildAndLoad(SceneMapWindow& form) {
         bool finished = false, ok = false;
-        const auto connection = QObject::connect(form.browser, &QWebEngineView::loadFinished, [&](bool good) {
-            finished = true;
-            ok = good;
-        });
+        const auto connection =
+            QObject::connect(form.browser, &QWebEngineView::loadFinished, [&](bool good) {
+                finished = true;
+                ok = good;
+            });
         form.RebuildPage();
         WaitUntil([&] { return finished; });
         QObject::disconnect(connection);
@@ -48,18 +49,23 @@ protected:
     }
 
     QJsonArray Json(SceneMapWindow& form, const QString& expression) {
-        return QJsonDocument::fromJson(RunJavaScript(form.browser->page(), "JSON.stringify(" + expression + ")")
-                                           .toString()
-                                           .toUtf8())
+        return QJsonDocument::fromJson(
+                   RunJavaScript(form.browser->page(), "JSON.stringify(" + expression + ")")
+                       .toString()
+                       .toUtf8())
             .array();
     }
 
     std::vector<Scene> Scenes() {
         Scene selected{kTrickyTitle, "48.137154", "11.575382"};
         selected.location = "<b>bold</b> & co";
-        return {Scene{"It's", "52.520008", "13.404954"}, Scene{"No place", "0", "13.4"}, selected,
-                Scene{"say \"hi\"", "-33.8688", "151.2093"}, Scene{"back\\slash", "40.4168", "-3.7038"},
-                Scene{"two\nlines", "35.6762", "139.6503"}, Scene{"[ZOOM] [INFO]", "1e-3", "2E1"}};
+        return {Scene{"It's", "52.520008", "13.404954"},
+                Scene{"No place", "0", "13.4"},
+                selected,
+                Scene{"say \"hi\"", "-33.8688", "151.2093"},
+                Scene{"back\\slash", "40.4168", "-3.7038"},
+                Scene{"two\nlines", "35.6762", "139.6503"},
+                Scene{"[ZOOM] [INFO]", "1e-3", "2E1"}};
     }
     QStringList LocatedTitles() {
         return {"It's", kTrickyTitle, "say \"hi\"", "back\\slash", "two\nlines", "[ZOOM] [INFO]"};
@@ -81,14 +87,17 @@ TEST_F(MapInBrowser, MapServicePageRunsInitMapAndPassesEveryTextAsTyped) {
     ASSERT_TRUE(RebuildAndLoad(form));
     ASSERT_TRUE(WaitUntil([&] {
         return RunJavaScript(form.browser->page(),
-                             "!!window.mapCalls && mapCalls.some(function (c) { return c.call == 'callbackReturned'; })")
+                             "!!window.mapCalls && mapCalls.some(function (c) { return c.call == "
+                             "'callbackReturned'; })")
             .toBool();
     })) << ScriptErrors().join('\n').toStdString();
     EXPECT_EQ(ScriptErrors(), QStringList());
 
     ASSERT_EQ(Network().MapScriptRequests().size(), 1);
-    EXPECT_TRUE(Network().MapScriptRequests()[0].endsWith("/maps/api/js?key=AIza-test_key&signed_in=true&callback=initMap"));
-    EXPECT_EQ(RunJavaScript(form.browser->page(), "window.mapServiceKey").toString(), "AIza-test_key");
+    EXPECT_TRUE(Network().MapScriptRequests()[0].endsWith(
+        "/maps/api/js?key=AIza-test_key&signed_in=true&callback=initMap"));
+    EXPECT_EQ(RunJavaScript(form.browser->page(), "window.mapServiceKey").toString(),
+              "AIza-test_key");
 
     QStringList titles;
     QJsonObject map, content;
@@ -134,14 +143,17 @@ TEST_F(MapInBrowser, KeylessPageGivesLeafletTheSameSceneDataWithoutFetchingTiles
     form.show();  // Leaflet lays the map out in the visible area
     ASSERT_TRUE(RebuildAndLoad(form));
     ASSERT_TRUE(WaitUntil([&] {
-        return RunJavaScript(form.browser->page(), "typeof scenes != 'undefined' ? scenes.getLayers().length : -1")
+        return RunJavaScript(form.browser->page(),
+                             "typeof scenes != 'undefined' ? scenes.getLayers().length : -1")
                    .toInt() == 6;
     })) << ScriptErrors().join('\n').toStdString();
 
     // The cluster group keeps its markers in its own order.
     std::map<QString, std::pair<double, double>> positions;
-    for (const auto& value : Json(form, "scenes.getLayers().map(function (m) {"
-                                        "  return [m.getLatLng().lat, m.getLatLng().lng, m.options.title]; })")) {
+    for (const auto& value :
+         Json(form,
+              "scenes.getLayers().map(function (m) {"
+              "  return [m.getLatLng().lat, m.getLatLng().lng, m.options.title]; })")) {
         const QJsonArray marker = value.toArray();
         positions[marker[2].toString()] = {marker[0].toDouble(), marker[1].toDouble()};
     }
@@ -160,16 +172,19 @@ TEST_F(MapInBrowser, KeylessPageGivesLeafletTheSameSceneDataWithoutFetchingTiles
     EXPECT_EQ(view[2].toInt(), 17);
 
     const QJsonArray popup = Json(form,
-        "[document.querySelector('.leaflet-popup-content').textContent,"
-        " document.querySelectorAll('.leaflet-popup-content b').length]");
-    EXPECT_TRUE(popup[0].toString().contains("Location <b>bold</b> & co")) << popup[0].toString().toStdString();
+                                  "[document.querySelector('.leaflet-popup-content').textContent,"
+                                  " document.querySelectorAll('.leaflet-popup-content b').length]");
+    EXPECT_TRUE(popup[0].toString().contains("Location <b>bold</b> & co"))
+        << popup[0].toString().toStdString();
     EXPECT_TRUE(popup[0].toString().startsWith("Title" + AsHtmlText(kTrickyTitle)));
     EXPECT_EQ(popup[1].toInt(), 5);
 
-    const QJsonArray credit = Json(form,
-        "[document.querySelector('.leaflet-control-attribution').textContent,"
-        " document.querySelector('.leaflet-control-attribution a[href=\"https://www.openstreetmap.org/copyright\"]')"
-        "   .textContent]");
+    const QJsonArray credit =
+        Json(form,
+             "[document.querySelector('.leaflet-control-attribution').textContent,"
+             " document.querySelector('.leaflet-control-attribution "
+             "a[href=\"https://www.openstreetmap.org/copyright\"]')"
+             "   .textContent]");
     EXPECT_TRUE(credit[0].toString().contains(QString::fromUtf8("© OpenStreetMap contributors")))
         << credit[0].toString().toStdString();
     EXPECT_EQ(credit[1].toString(), "OpenStreetMap");
@@ -177,7 +192,9 @@ TEST_F(MapInBrowser, KeylessPageGivesLeafletTheSameSceneDataWithoutFetchingTiles
     // Tiles were asked for and none was fetched; nothing else went to the network.
     ASSERT_TRUE(WaitUntil([] { return !Network().Blocked().isEmpty(); }));
     const QStringList blocked = Network().Blocked();
-    for (const QString& url : blocked) EXPECT_TRUE(url.startsWith("https://tile.openstreetmap.org/")) << url.toStdString();
+    for (const QString& url : blocked)
+        EXPECT_TRUE(url.startsWith("https://tile.openstreetmap.org/")) << url.toStdString();
     EXPECT_TRUE(Network().MapScriptRequests().isEmpty());
-    for (const QString& error : ScriptErrors()) EXPECT_TRUE(error.contains("ERR_BLOCKED_BY_CLIENT")) << error.toStdString();
+    for (const QString& error : ScriptErrors())
+        EXPECT_TRUE(error.contains("ERR_BLOCKED_BY_CLIENT")) << error.toStdString();
 }

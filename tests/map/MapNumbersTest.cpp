@@ -1,9 +1,6 @@
-#include "map/MapNumbers.h"
-
 #include <gtest/gtest.h>
 
 #include <QString>
-
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -11,6 +8,8 @@
 #include <cstdlib>
 #include <limits>
 #include <random>
+
+#include "map/MapNumbers.h"
 
 using namespace orvanta;
 
@@ -37,9 +36,30 @@ std::string CPrintfG(double v) {
 
 TEST(ReadNumber, ReadsDecimalPrefixesAsStrtodDoes) {
     const char* texts[] = {
-        "52.520008", "  13.404954", "\t\n\v\f\r-33.8688", "+7", "-0.5", ".5", "5.", "1e3", "1E-2", "2.5e+1",
-        "1e", "1e+", "3e-x", "52.5abc", "52,5", "48.137154", "0", "-0", "00012.50", "1.7976931348623157e308",
-        "4.9e-324", "123456789012345678901234567890", "0.1234567890123456789", "1e-400",
+        "52.520008",
+        "  13.404954",
+        "\t\n\v\f\r-33.8688",
+        "+7",
+        "-0.5",
+        ".5",
+        "5.",
+        "1e3",
+        "1E-2",
+        "2.5e+1",
+        "1e",
+        "1e+",
+        "3e-x",
+        "52.5abc",
+        "52,5",
+        "48.137154",
+        "0",
+        "-0",
+        "00012.50",
+        "1.7976931348623157e308",
+        "4.9e-324",
+        "123456789012345678901234567890",
+        "0.1234567890123456789",
+        "1e-400",
     };
     for (const char* t : texts) {
         SCOPED_TRACE(t);
@@ -53,7 +73,8 @@ TEST(ReadNumber, ReadsDecimalPrefixesAsStrtodDoes) {
 TEST(ReadNumber, TextWithoutDecimalNumberReadsZero) {
     // Not decimal forms: strtod would also take "inf", "nan" and hexadecimal, which would then be
     // written into the page's script.
-    const char* texts[] = {"", "   ", "abc", ".", "-", "+.", "e5", "inf", "-infinity", "nan", "0x1A", "N 52.5"};
+    const char* texts[] = {"",   "   ", "abc",       ".",   "-",    "+.",
+                           "e5", "inf", "-infinity", "nan", "0x1A", "N 52.5"};
     for (const char* t : texts) EXPECT_EQ(ReadNumber(QString::fromLatin1(t)), 0.0) << t;
     // Digits of other scripts and a non-breaking space are no part of a C decimal number.
     EXPECT_EQ(ReadNumber(QString::fromUtf8("\u00a052.5")), 0.0);
@@ -79,8 +100,9 @@ TEST(IsLocated, ProductNotZero) {
 }
 
 TEST(PrintfGeneral, MatchesPrintfInTheCLocale) {
-    std::vector<double> values = {52.520008, 13.404954, -33.8688, 48.137154, 48.1374, 52.5, 0.0, -0.0, 1e-5,
-                                  0.0001, 123456.0, 1234567.0, 1e100, -1e-300, 89.99999951, 180.0};
+    std::vector<double> values = {52.520008, 13.404954, -33.8688,    48.137154, 48.1374,  52.5,
+                                  0.0,       -0.0,      1e-5,        0.0001,    123456.0, 1234567.0,
+                                  1e100,     -1e-300,   89.99999951, 180.0};
     std::mt19937_64 random(7);
     std::uniform_real_distribution<double> coordinate(-180.0, 180.0);
     for (int i = 0; i < 2000; ++i) values.push_back(coordinate(random));

@@ -1,12 +1,11 @@
-#include "map/MapPageFile.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <stdexcept>
+
+#include "map/MapPageFile.h"
 
 using namespace orvanta;
 
@@ -23,7 +22,8 @@ TEST(MapPageFile, ReplacesTheFileAndLeavesNothingElse) {
     WriteMapPageFile(path, QByteArray("first, a longer page\r\n"));
     WriteMapPageFile(path, QByteArray("second\r\n"));
     EXPECT_EQ(Read(path), "second\r\n");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"57.html"});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{"57.html"});
 }
 
 TEST(MapPageFile, FailureThrowsNamingTheFileAndKeepsTheOldPage) {
@@ -33,8 +33,10 @@ TEST(MapPageFile, FailureThrowsNamingTheFileAndKeepsTheOldPage) {
         WriteMapPageFile(missingFolder, "page");
         FAIL() << "no exception";
     } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find(missingFolder.toStdString()), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(missingFolder.toStdString()), std::string::npos)
+            << e.what();
+        EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos)
+            << e.what();
     }
 
     // The target is a folder: the rename fails after the page was written under its temporary name.

@@ -1,7 +1,3 @@
-#include "map/MapPage.h"
-
-#include "SceneRows.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -10,10 +6,12 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
-
 #include <clocale>
 #include <cstdio>
 #include <map>
+
+#include "SceneRows.h"
+#include "map/MapPage.h"
 
 using namespace orvanta;
 using orvanta::test::Fill;
@@ -24,7 +22,8 @@ namespace {
 const QByteArray kBom("\xEF\xBB\xBF");
 
 const QByteArray kEmptyPage(
-    "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n    <meta charset=\"utf-8\">\r\n</head>\r\n<body>\r\n</body>\r\n</html>\r\n");
+    "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n    <meta "
+    "charset=\"utf-8\">\r\n</head>\r\n<body>\r\n</body>\r\n</html>\r\n");
 
 // The page's lines: UTF-8 after its byte-order mark, split at CR LF. The last line ends in CR LF
 // too, so the split leaves one empty piece behind it.
@@ -53,7 +52,8 @@ void ExpectFilledTemplate(const QByteArray& page, const std::map<QString, QStrin
     for (int i = 0; i < 78; ++i) {
         QString expected = templ[i];
         for (const auto& [word, value] : fills) expected.replace(word, value);
-        expected.replace(QStringLiteral("js?key=&"), QStringLiteral("js?key=") + key + QLatin1Char('&'));
+        expected.replace(QStringLiteral("js?key=&"),
+                         QStringLiteral("js?key=") + key + QLatin1Char('&'));
         EXPECT_EQ(lines[i], expected) << "line " << i + 1;
     }
 }
@@ -86,45 +86,72 @@ Scene Berlin() {
 
 TEST(MapTemplate, HasItsLinesAndSixPlaceholders) {
     const QString text = MapTemplateText();
-    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[^\r]\n"))));  // every line ends in CR LF
+    EXPECT_FALSE(
+        text.contains(QRegularExpression(QStringLiteral("[^\r]\n"))));  // every line ends in CR LF
     const QStringList lines = TemplateLines(text);
     ASSERT_EQ(lines.size(), 78);
     const std::map<int, QString> quoted = {
-        {1, "<!DOCTYPE html>"}, {2, "<html>"}, {3, "  <head>"}, {16, "  </head>"}, {17, "  <body>"},
-        {19, "    <script>"}, {20, "      function initMap() {"},
-        {21, "        var current = new google.maps.LatLng([LATITUDE],[LONGITUDE]);"}, {22, ""},
-        {25, "          zoom: [ZOOM],"}, {26, "         mapTypeId: google.maps.MapTypeId.[MAP_TYPE]"}, {28, ""},
-        {33, ""}, {38, "\t\t"}, {39, "      [MARKERS]"}, {40, "      }"}, {41, ""},
-        {42, "      var TILE_SIZE = 256;"}, {43, ""}, {57, "        return ('[INFO]');"}, {59, ""},
-        {73, "    </script>"}, {74, "    <script async defer"}, {76, "    </script>"}, {77, "  </body>"},
+        {1, "<!DOCTYPE html>"},
+        {2, "<html>"},
+        {3, "  <head>"},
+        {16, "  </head>"},
+        {17, "  <body>"},
+        {19, "    <script>"},
+        {20, "      function initMap() {"},
+        {21, "        var current = new google.maps.LatLng([LATITUDE],[LONGITUDE]);"},
+        {22, ""},
+        {25, "          zoom: [ZOOM],"},
+        {26, "         mapTypeId: google.maps.MapTypeId.[MAP_TYPE]"},
+        {28, ""},
+        {33, ""},
+        {38, "\t\t"},
+        {39, "      [MARKERS]"},
+        {40, "      }"},
+        {41, ""},
+        {42, "      var TILE_SIZE = 256;"},
+        {43, ""},
+        {57, "        return ('[INFO]');"},
+        {59, ""},
+        {73, "    </script>"},
+        {74, "    <script async defer"},
+        {76, "    </script>"},
+        {77, "  </body>"},
         {78, "</html>"}};
-    for (const auto& [number, line] : quoted) EXPECT_EQ(lines[number - 1], line) << "line " << number;
-    EXPECT_EQ(lines[74], QStringLiteral(
-        "    src=\"https://maps.googleapis.com/maps/api/js?key=&signed_in=true&callback=initMap\">"));
+    for (const auto& [number, line] : quoted)
+        EXPECT_EQ(lines[number - 1], line) << "line " << number;
+    EXPECT_EQ(lines[74], QStringLiteral("    "
+                                        "src=\"https://maps.googleapis.com/maps/api/"
+                                        "js?key=&signed_in=true&callback=initMap\">"));
 
     // Each placeholder stands once, where the lines above put it; no other bracketed word.
     const QRegularExpression word(QStringLiteral("\\[[A-Z_]+\\]"));
     QStringList found;
     for (auto it = word.globalMatch(text); it.hasNext();) found << it.next().captured();
-    EXPECT_EQ(found, QStringList({"[LATITUDE]", "[LONGITUDE]", "[ZOOM]", "[MAP_TYPE]", "[MARKERS]", "[INFO]"}));
+    EXPECT_EQ(found, QStringList({"[LATITUDE]", "[LONGITUDE]", "[ZOOM]", "[MAP_TYPE]", "[MARKERS]",
+                                  "[INFO]"}));
 }
 
 TEST(MapPage, OneLocatedSceneFillsEveryPlaceholder) {
     SceneGrid grid;
     Fill(grid, {Berlin()});
     const QByteArray page = Build(grid);
-    ExpectFilledTemplate(page, {{"[LATITUDE]", "52.5"}, {"[LONGITUDE]", "13.4"}, {"[ZOOM]", "17"},
-                                {"[MAP_TYPE]", "ROADMAP"}, {"[INFO]", kBerlinInfo},
-                                {"[MARKERS]", "var marker1 = new google.maps.Marker({ position: {lat: 52.5, lng: 13.4},"
-                                              "map: map,title: 'Alexanderplatz'});\n"}});
+    ExpectFilledTemplate(
+        page, {{"[LATITUDE]", "52.5"},
+               {"[LONGITUDE]", "13.4"},
+               {"[ZOOM]", "17"},
+               {"[MAP_TYPE]", "ROADMAP"},
+               {"[INFO]", kBerlinInfo},
+               {"[MARKERS]",
+                "var marker1 = new google.maps.Marker({ position: {lat: 52.5, lng: 13.4},"
+                "map: map,title: 'Alexanderplatz'});\n"}});
     // CR LF everywhere except the one LF that ends the marker statement.
     EXPECT_EQ(page.count("\r\n"), 78);
     EXPECT_EQ(page.count('\n'), 79);
 }
 
 TEST(MapPage, UnlocatedSelectedSceneGivesTheEmptyPage) {
-    const char* unlocated[][2] = {{"0", "13.4"}, {"52.5", "0"}, {"", "13.4"}, {"52.5", ""}, {"north", "east"},
-                                  {"0.0", "0.000"}, {"  ", "1e999"}};
+    const char* unlocated[][2] = {{"0", "13.4"},     {"52.5", "0"},    {"", "13.4"},   {"52.5", ""},
+                                  {"north", "east"}, {"0.0", "0.000"}, {"  ", "1e999"}};
     for (const auto& cell : unlocated) {
         SCOPED_TRACE(std::string(cell[0]) + " / " + cell[1]);
         SceneGrid grid;
@@ -139,38 +166,50 @@ TEST(MapPage, UnlocatedSelectedSceneGivesTheEmptyPage) {
 
 TEST(MapPage, MarkersNumberedWithoutGapsInGridOrder) {
     SceneGrid grid;
-    Fill(grid, {Scene{"First", "52.5", "13.4"}, Scene{"Second", "48.1", "0"}, Scene{"Third", "-33.8688", "151.2093"},
-                Scene{"Fourth", "", ""}, Scene{"Fifth", "40", "-3.7"}},
+    Fill(grid,
+         {Scene{"First", "52.5", "13.4"}, Scene{"Second", "48.1", "0"},
+          Scene{"Third", "-33.8688", "151.2093"}, Scene{"Fourth", "", ""},
+          Scene{"Fifth", "40", "-3.7"}},
          3);
     EXPECT_EQ(Line(Build(grid), 39),
-              "      var marker1 = new google.maps.Marker({ position: {lat: 52.5, lng: 13.4},map: map,title: 'First'});\n"
-              "var marker2 = new google.maps.Marker({ position: {lat: -33.8688, lng: 151.2093},map: map,title: 'Third'});\n"
-              "var marker3 = new google.maps.Marker({ position: {lat: 40, lng: -3.7},map: map,title: 'Fifth'});\n");
-    EXPECT_EQ(Line(Build(grid), 21), "        var current = new google.maps.LatLng(-33.8688,151.209);");
+              "      var marker1 = new google.maps.Marker({ position: {lat: 52.5, lng: 13.4},map: "
+              "map,title: 'First'});\n"
+              "var marker2 = new google.maps.Marker({ position: {lat: -33.8688, lng: "
+              "151.2093},map: map,title: 'Third'});\n"
+              "var marker3 = new google.maps.Marker({ position: {lat: 40, lng: -3.7},map: "
+              "map,title: 'Fifth'});\n");
+    EXPECT_EQ(Line(Build(grid), 21),
+              "        var current = new google.maps.LatLng(-33.8688,151.209);");
 }
 
 TEST(MapPage, ZoomAndMapTypeGoIntoTheirLines) {
     SceneGrid grid;
     Fill(grid, {Berlin()});
-    for (int zoom : {0, 17, 21}) EXPECT_EQ(Line(Build(grid, zoom), 25), QStringLiteral("          zoom: %1,").arg(zoom));
-    const std::pair<MapType, const char*> types[] = {
-        {MapType::Roadmap, "ROADMAP"}, {MapType::Satellite, "SATELLITE"}, {MapType::Hybrid, "HYBRID"},
-        {MapType::Terrain, "TERRAIN"}};
+    for (int zoom : {0, 17, 21})
+        EXPECT_EQ(Line(Build(grid, zoom), 25), QStringLiteral("          zoom: %1,").arg(zoom));
+    const std::pair<MapType, const char*> types[] = {{MapType::Roadmap, "ROADMAP"},
+                                                     {MapType::Satellite, "SATELLITE"},
+                                                     {MapType::Hybrid, "HYBRID"},
+                                                     {MapType::Terrain, "TERRAIN"}};
     for (const auto& [type, word] : types)
-        EXPECT_EQ(Line(Build(grid, 17, type), 26), QStringLiteral("         mapTypeId: google.maps.MapTypeId.") + word);
+        EXPECT_EQ(Line(Build(grid, 17, type), 26),
+                  QStringLiteral("         mapTypeId: google.maps.MapTypeId.") + word);
 }
 
 TEST(MapPage, CentreHasSixSignificantDigitsMarkersTheShortestExactText) {
     SceneGrid grid;
-    Fill(grid, {Scene{"Marienplatz", "48.137154", "11.575382"}, Scene{"Near", "48.1374", "11.5755"}}, 1);
+    Fill(grid,
+         {Scene{"Marienplatz", "48.137154", "11.575382"}, Scene{"Near", "48.1374", "11.5755"}}, 1);
     QByteArray page = Build(grid);
     EXPECT_EQ(Line(page, 21), "        var current = new google.maps.LatLng(48.1372,11.5754);");
-    EXPECT_TRUE(Line(page, 39).startsWith(
-        "      var marker1 = new google.maps.Marker({ position: {lat: 48.137154, lng: 11.575382},"));
+    EXPECT_TRUE(
+        Line(page, 39).startsWith("      var marker1 = new google.maps.Marker({ position: {lat: "
+                                  "48.137154, lng: 11.575382},"));
     grid.SetCurrentRow(2);
     page = Build(grid);
     EXPECT_EQ(Line(page, 21), "        var current = new google.maps.LatLng(48.1374,11.5755);");
-    EXPECT_TRUE(Line(page, 39).contains("var marker2 = new google.maps.Marker({ position: {lat: 48.1374, lng: 11.5755},"));
+    EXPECT_TRUE(Line(page, 39).contains(
+        "var marker2 = new google.maps.Marker({ position: {lat: 48.1374, lng: 11.5755},"));
 
     // Cells as the scenes list leaves them: padded, with trailing text, in exponent form.
     Fill(grid, {Scene{"Padded", "  52.520008 N", "1.3404954e1"}}, 1);
@@ -187,8 +226,9 @@ TEST(MapPage, PlaceholderWordsInRecordsStayAsTyped) {
     Fill(grid, {s});
     const QByteArray page = Build(grid, 5, MapType::Hybrid);
     const QStringList lines = PageLines(page);
-    EXPECT_EQ(lines[38], "      var marker1 = new google.maps.Marker({ position: {lat: 52.5, lng: 13.4},"
-                         "map: map,title: '[ZOOM] [MARKERS]'});\n");
+    EXPECT_EQ(lines[38],
+              "      var marker1 = new google.maps.Marker({ position: {lat: 52.5, lng: 13.4},"
+              "map: map,title: '[ZOOM] [MARKERS]'});\n");
     EXPECT_TRUE(lines[56].contains("<td><td>[ZOOM] [MARKERS]</td>"));
     EXPECT_TRUE(lines[56].contains("<b>Location</b><td><td> [LATITUDE]</td>"));
     EXPECT_TRUE(lines[56].contains("<b>Persons</b><td><td> [INFO] [MAP_TYPE]</td>"));
@@ -203,8 +243,10 @@ TEST(MapPage, RecordTextsAreEscapedForTheirPlace) {
     s.time = "<3>";
     Fill(grid, {s});
     const QStringList lines = PageLines(Build(grid));
-    EXPECT_EQ(lines[38], "      var marker1 = new google.maps.Marker({ position: {lat: 52.5, lng: 13.4},map: map,"
-                         "title: 'It\\'s \\\"x\\\" \\\\ \\u003C/script>\\r\\nend'});\n");
+    EXPECT_EQ(
+        lines[38],
+        "      var marker1 = new google.maps.Marker({ position: {lat: 52.5, lng: 13.4},map: map,"
+        "title: 'It\\'s \\\"x\\\" \\\\ \\u003C/script>\\r\\nend'});\n");
     EXPECT_EQ(lines[56],
               "        return ('<table border=0><tr><td><b>Title</b><td><td>"
               "It&#39;s &quot;x&quot; \\\\ &lt;/script&gt;\\r\\nend</td></tr>"
@@ -224,7 +266,9 @@ TEST(MapPage, ServiceKeyComesFromTheOptionsEscapedForTheAddress) {
     SceneGrid grid;
     Fill(grid, {Berlin()});
     EXPECT_EQ(Line(Build(grid, 17, MapType::Roadmap, "AIzaSyA-1_b"), 75),
-              "    src=\"https://maps.googleapis.com/maps/api/js?key=AIzaSyA-1_b&signed_in=true&callback=initMap\">");
+              "    "
+              "src=\"https://maps.googleapis.com/maps/api/"
+              "js?key=AIzaSyA-1_b&signed_in=true&callback=initMap\">");
     EXPECT_EQ(Line(Build(grid, 17, MapType::Roadmap, "a&b=\"c\"><x y'"), 75),
               "    src=\"https://maps.googleapis.com/maps/api/js?key=a%26b%3D%22c%22%3E%3Cx%20y%27"
               "&signed_in=true&callback=initMap\">");
@@ -237,7 +281,8 @@ TEST(MapPage, NumbersKeepThePointInADecimalCommaLocale) {
     localedef.start("localedef", {"-i", "de_DE", "-f", "UTF-8", locales.filePath("de_DE.UTF-8")});
     localedef.waitForFinished(60000);
     qputenv("LOCPATH", QFile::encodeName(locales.path()));
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE locale could be made here";
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no de_DE locale could be made here";
     char probe[16];
     std::snprintf(probe, sizeof probe, "%g", 1.5);
     EXPECT_STREQ(probe, "1,5");  // the locale is really in force
@@ -260,7 +305,8 @@ TEST(KeylessPage, SameSceneDataOnLeafletWithOpenStreetMapCredit) {
     const QByteArray page = Build(grid, 21, MapType::Terrain, QString());
     ASSERT_TRUE(page.startsWith(kBom));
     const QString text = QString::fromUtf8(page.mid(kBom.size()));
-    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[^\r;]\n"))));  // CR LF, LF only after a marker
+    EXPECT_FALSE(text.contains(
+        QRegularExpression(QStringLiteral("[^\r;]\n"))));  // CR LF, LF only after a marker
     EXPECT_TRUE(text.endsWith("</html>\r\n"));
     EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("\\[[A-Z_]+\\]"))));
     EXPECT_FALSE(text.contains("google"));
@@ -268,12 +314,17 @@ TEST(KeylessPage, SameSceneDataOnLeafletWithOpenStreetMapCredit) {
     EXPECT_TRUE(text.contains("var current = L.latLng(52.5,13.4);\r\n"));
     EXPECT_TRUE(text.contains("{center: current, zoom: 21, maxZoom: 21}"));
     EXPECT_TRUE(text.contains(".setContent('" + kBerlinInfo + "')\r\n"));
-    EXPECT_TRUE(text.contains("      marker(48.137154,11.575382,'O\\'Brien');\nmarker(52.5,13.4,'Alexanderplatz');\n\r\n"));
+    EXPECT_TRUE(text.contains(
+        "      "
+        "marker(48.137154,11.575382,'O\\'Brien');\nmarker(52.5,13.4,'Alexanderplatz');\n\r\n"));
     EXPECT_TRUE(text.contains("https://tile.openstreetmap.org/{z}/{x}/{y}.png"));
-    EXPECT_TRUE(text.contains("&copy; <a href=\"https://www.openstreetmap.org/copyright\">OpenStreetMap</a> contributors"));
+    EXPECT_TRUE(text.contains(
+        "&copy; <a href=\"https://www.openstreetmap.org/copyright\">OpenStreetMap</a> "
+        "contributors"));
 
     // Leaflet and its clustering come from the Debian packages, by file URL.
-    const QRegularExpression library(QStringLiteral("(?:src|href)=\"file://(/usr/share/javascript/[^\"]+)\""));
+    const QRegularExpression library(
+        QStringLiteral("(?:src|href)=\"file://(/usr/share/javascript/[^\"]+)\""));
     QStringList files;
     for (auto it = library.globalMatch(text); it.hasNext();) files << it.next().captured(1);
     EXPECT_EQ(files.size(), 5);

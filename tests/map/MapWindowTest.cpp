@@ -1,8 +1,5 @@
-#include "BrowserHarness.h"
-#include "SceneRows.h"
-#include "map/SceneMapWindow.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -13,9 +10,11 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QWebEngineView>
-
 #include <stdexcept>
-#include <unistd.h>
+
+#include "BrowserHarness.h"
+#include "SceneRows.h"
+#include "map/SceneMapWindow.h"
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -23,7 +22,7 @@ using namespace orvanta::test;
 namespace {
 
 class MapWindow : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         state_.MapPageFile = dir_.filePath("57.html");
@@ -62,7 +61,8 @@ TEST_F(MapWindow, HasItsControls) {
     EXPECT_EQ(form.mapTypeMenu->title(), "Map type");
     const QList<QAction*> items = form.mapTypeMenu->actions();
     ASSERT_EQ(items.size(), 4);
-    const QList<QAction*> expected = {form.roadmapAction, form.satelliteAction, form.hybridAction, form.terrainAction};
+    const QList<QAction*> expected = {form.roadmapAction, form.satelliteAction, form.hybridAction,
+                                      form.terrainAction};
     EXPECT_EQ(items, expected);
     const QStringList captions = {"Roadmap", "Satellite", "Hybrid", "Terrain"};
     for (int i = 0; i < 4; ++i) {
@@ -113,13 +113,20 @@ TEST_F(MapWindow, ZoomBarAndMapTypeItemsRebuildAtOnce) {
         form.zoomBar->setValue(zoom);
         EXPECT_EQ(PageLines().value(24), QStringLiteral("          zoom: %1,").arg(zoom));
     }
-    struct Case { QAction* item; const char* word; };
-    const Case cases[] = {{form.terrainAction, "TERRAIN"}, {form.satelliteAction, "SATELLITE"}, {form.hybridAction, "HYBRID"},
+    struct Case {
+        QAction* item;
+        const char* word;
+    };
+    const Case cases[] = {{form.terrainAction, "TERRAIN"},
+                          {form.satelliteAction, "SATELLITE"},
+                          {form.hybridAction, "HYBRID"},
                           {form.roadmapAction, "ROADMAP"}};
     for (const Case& c : cases) {
         c.item->trigger();  // as the user picks it
-        EXPECT_EQ(PageLines().value(25), QStringLiteral("         mapTypeId: google.maps.MapTypeId.") + c.word);
-        for (QAction* item : form.mapTypeMenu->actions()) EXPECT_EQ(item->isChecked(), item == c.item);
+        EXPECT_EQ(PageLines().value(25),
+                  QStringLiteral("         mapTypeId: google.maps.MapTypeId.") + c.word);
+        for (QAction* item : form.mapTypeMenu->actions())
+            EXPECT_EQ(item->isChecked(), item == c.item);
         EXPECT_EQ(PageLines().value(24), "          zoom: 5,");
     }
     form.ShowTerrain();  // as a program step calls it
@@ -156,6 +163,8 @@ TEST_F(MapWindow, WriteFailureIsReportedAndTheBrowserStays) {
 TEST(WebEngineSetup, SharesContextsAndDropsTheSandboxOnlyForRoot) {
     // main ran PrepareWebEngine() before the application existed.
     EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
-    if (::geteuid() == 0) EXPECT_EQ(qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), "1");
-    else GTEST_SKIP() << "not root: the sandbox is left as the environment says";
+    if (::geteuid() == 0)
+        EXPECT_EQ(qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), "1");
+    else
+        GTEST_SKIP() << "not root: the sandbox is left as the environment says";
 }

@@ -1,12 +1,14 @@
 #pragma once
 // Small scenes list grids for the map tests.
-#include "store/SceneGrid.h"
-
 #include <ostream>
 #include <vector>
 
+#include "store/SceneGrid.h"
+
 // Readable QStrings in test failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace orvanta::test {
 
@@ -39,7 +41,8 @@ inline SceneGrid::Row RowOf(const Scene& s, int n) {
 // Fills the grid with the scenes and makes `current` (1-based) the current row.
 inline void Fill(SceneGrid& grid, const std::vector<Scene>& scenes, int current = 1) {
     std::vector<SceneGrid::Row> rows;
-    for (size_t i = 0; i < scenes.size(); ++i) rows.push_back(RowOf(scenes[i], static_cast<int>(i) + 1));
+    for (size_t i = 0; i < scenes.size(); ++i)
+        rows.push_back(RowOf(scenes[i], static_cast<int>(i) + 1));
     grid.SetDataRows(std::move(rows));
     grid.SetCurrentRow(current);
 }

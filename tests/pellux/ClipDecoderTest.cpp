@@ -43,14 +43,17 @@ TEST_P(ClipDecoderExactness, EveryFrameMatchesTheOracleInAnyOrder) {
     for (int i = 0; i < c.frames; ++i) {
         SCOPED_TRACE("frame " + std::to_string(i));
         decoder.ReadFrame(i, frame.data(), bytes);
-        EXPECT_EQ(frame, shuffled[static_cast<size_t>(i)]) << "random access differs from forward decoding";
-        const double own = MeanAbsoluteDifference(frame.data(), oracle[static_cast<size_t>(i)].data(), bytes);
+        EXPECT_EQ(frame, shuffled[static_cast<size_t>(i)])
+            << "random access differs from forward decoding";
+        const double own =
+            MeanAbsoluteDifference(frame.data(), oracle[static_cast<size_t>(i)].data(), bytes);
         EXPECT_LT(own, 2.0);
         for (int n : {i - 1, i + 1}) {
             if (n < 0 || n >= c.frames) continue;
             const double neighbour =
                 MeanAbsoluteDifference(frame.data(), oracle[static_cast<size_t>(n)].data(), bytes);
-            EXPECT_GT(neighbour, std::max(3.0, 4 * own)) << "frame " << i << " looks like frame " << n;
+            EXPECT_GT(neighbour, std::max(3.0, 4 * own))
+                << "frame " << i << " looks like frame " << n;
         }
     }
 }
@@ -58,7 +61,9 @@ TEST_P(ClipDecoderExactness, EveryFrameMatchesTheOracleInAnyOrder) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, ClipDecoderExactness,
                          testing::Values(ClipCase{"clip.ogv", 160, 120, 50},
                                          ClipCase{"odd.ogv", 150, 90, 25}),
-                         [](const auto& info) { return std::string(info.param.file).substr(0, 3); });
+                         [](const auto& info) {
+                             return std::string(info.param.file).substr(0, 3);
+                         });
 
 TEST(ClipDecoder, NextFrameDecodesOnePacketAndAJumpPastAKeyframeSeeks) {
     ClipDecoder decoder;

@@ -17,7 +17,8 @@ bool ObjectExists(const std::string& name) { return fs::exists("/dev/shm" + User
 
 std::string MakeFile(const std::string& name, const std::vector<char>& bytes) {
     const std::string path = testing::TempDir() + "pellux_" + std::to_string(getpid()) + "_" + name;
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 
@@ -41,7 +42,8 @@ TEST(PelluxServer, AnswersEachCommandAndEndsOnExitRemovingItsObjects) {
     auto read = server.Send("read 49 1");
     EXPECT_EQ(read.code, 0);
     EXPECT_EQ(read.text, "");
-    EXPECT_NE(std::count(frame.data(), frame.data() + frame.size(), 0x5A), static_cast<long>(frame.size()))
+    EXPECT_NE(std::count(frame.data(), frame.data() + frame.size(), 0x5A),
+              static_cast<long>(frame.size()))
         << "the frame memory was not written";
 
     struct Bad {
@@ -53,7 +55,8 @@ TEST(PelluxServer, AnswersEachCommandAndEndsOnExitRemovingItsObjects) {
                            Bad{"fly", "Unknown command"}, Bad{"exit now", "Unknown command"}}) {
         auto answer = server.Send(bad.command);
         EXPECT_EQ(answer.code, 0) << bad.command;
-        EXPECT_NE(answer.text.find(bad.says), std::string::npos) << bad.command << " -> " << answer.text;
+        EXPECT_NE(answer.text.find(bad.says), std::string::npos)
+            << bad.command << " -> " << answer.text;
     }
 
     EXPECT_EQ(server.Send("close").code, 0);
@@ -87,14 +90,17 @@ TEST(PelluxServer, SurvivesDamagedClips) {
     ASSERT_GT(clip.size(), 20000u);
     std::vector<char> holed = clip;
     std::mt19937 noise(11);
-    for (size_t i = clip.size() / 3; i < clip.size() / 3 + 6000; ++i) holed[i] = static_cast<char>(noise());
+    for (size_t i = clip.size() / 3; i < clip.size() / 3 + 6000; ++i)
+        holed[i] = static_cast<char>(noise());
     std::vector<char> garbage(50000);
     for (char& c : garbage) c = static_cast<char>(noise());
 
     const std::vector<std::pair<std::string, std::string>> files = {
         {"truncated",
-         MakeFile("truncated.ogv", std::vector<char>(clip.begin(), clip.begin() + clip.size() * 2 / 5))},
-        {"headers only", MakeFile("head.ogv", std::vector<char>(clip.begin(), clip.begin() + 7000))},
+         MakeFile("truncated.ogv",
+                  std::vector<char>(clip.begin(), clip.begin() + clip.size() * 2 / 5))},
+        {"headers only",
+         MakeFile("head.ogv", std::vector<char>(clip.begin(), clip.begin() + 7000))},
         {"holed", MakeFile("holed.ogv", holed)},
         {"garbage", MakeFile("garbage.ogv", garbage)},
         {"empty", MakeFile("empty.ogv", {})},
@@ -179,19 +185,20 @@ TEST(PelluxServer, RefusesNamesThatAreNotPlain) {
 // File > Exit sends no "exit": the server must notice that its orvanta is gone.
 TEST(PelluxServer, EndsByItselfWhenItsParentIsKilled) {
     const std::string base = UniqueBaseName("orphan");
-    const pid_t parent = StartProcess(
-        "/bin/sh",
-        {"-c", "\"$0\" \"$1\" & wait", QString::fromStdString(PelluxPath()), QString::fromStdString(base)});
+    const pid_t parent =
+        StartProcess("/bin/sh", {"-c", "\"$0\" \"$1\" & wait", QString::fromStdString(PelluxPath()),
+                                 QString::fromStdString(base)});
     ASSERT_GT(parent, 0);
-    ASSERT_TRUE(
-        WaitFor([&] { return PresenceHeld(FrameServerPresenceName(base)); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(WaitFor([&] { return PresenceHeld(FrameServerPresenceName(base)); },
+                        std::chrono::seconds(10)));
     ASSERT_EQ(PelluxPidsFor(base).size(), 1u);
     kill(parent, SIGKILL);
     ASSERT_TRUE(WaitFor([&] { return ProcessGone(parent); }));
     // Gone for good: the process, its sign of life and its objects (it ends cleanly, not killed).
     EXPECT_TRUE(WaitFor([&] {
         return PelluxPidsFor(base).empty() && !PresenceHeld(FrameServerPresenceName(base)) &&
-               !ObjectExists(FrameServerCommandName(base)) && !ObjectExists(FrameServerPresenceName(base));
+               !ObjectExists(FrameServerCommandName(base)) &&
+               !ObjectExists(FrameServerPresenceName(base));
     }));
     for (pid_t left : PelluxPidsFor(base)) kill(left, SIGTERM);  // only when the test failed
 }

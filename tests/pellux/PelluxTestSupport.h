@@ -43,7 +43,8 @@ inline std::string UniqueBaseName(const std::string& tag) {
 }
 
 template <typename Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds limit = std::chrono::milliseconds(3000)) {
+bool WaitFor(Condition condition,
+             std::chrono::milliseconds limit = std::chrono::milliseconds(3000)) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
         if (condition()) return true;
@@ -88,8 +89,8 @@ class PelluxProcess {
   public:
     explicit PelluxProcess(std::string base) : base_(std::move(base)) {
         pid_ = StartProcess(QString::fromStdString(PelluxPath()), {QString::fromStdString(base_)});
-        up_ = pid_ > 0 &&
-              WaitFor([&] { return PresenceHeld(FrameServerPresenceName(base_)); }, std::chrono::seconds(10));
+        up_ = pid_ > 0 && WaitFor([&] { return PresenceHeld(FrameServerPresenceName(base_)); },
+                                  std::chrono::seconds(10));
     }
     ~PelluxProcess() {
         if (pid_ <= 0) return;
@@ -121,7 +122,8 @@ class PelluxProcess {
 
 // Frames of `clip` decoded by the ffmpeg command into packed BGR, in frame order; with
 // `indices`, only those frames (ascending).
-inline std::vector<std::vector<std::uint8_t>> OracleFrames(const std::string& clip, int width, int height,
+inline std::vector<std::vector<std::uint8_t>> OracleFrames(const std::string& clip, int width,
+                                                           int height,
                                                            const std::vector<int>& indices = {}) {
     std::string filter;
     if (!indices.empty()) {
@@ -135,7 +137,8 @@ inline std::vector<std::vector<std::uint8_t>> OracleFrames(const std::string& cl
                                 "-fps_mode passthrough -f rawvideo -pix_fmt bgr24 '" + out + "'";
     if (std::system(command.c_str()) != 0) return {};
     std::ifstream in(out, std::ios::binary);
-    std::vector<std::uint8_t> all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> all((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
     std::remove(out.c_str());
     const size_t frameBytes = static_cast<size_t>(width) * height * 3;
     std::vector<std::vector<std::uint8_t>> frames;
@@ -148,7 +151,8 @@ inline std::vector<std::vector<std::uint8_t>> OracleFrames(const std::string& cl
 inline double MeanAbsoluteDifference(const std::uint8_t* a, const std::uint8_t* b, size_t n) {
     if (n == 0) return 0;
     std::uint64_t sum = 0;
-    for (size_t i = 0; i < n; ++i) sum += static_cast<std::uint64_t>(std::abs(int(a[i]) - int(b[i])));
+    for (size_t i = 0; i < n; ++i)
+        sum += static_cast<std::uint64_t>(std::abs(int(a[i]) - int(b[i])));
     return static_cast<double>(sum) / static_cast<double>(n);
 }
 

@@ -1,44 +1,47 @@
 // The workspace folder: where it goes, when it is refused, the instance number and its lock, and
 // which files the start-up deletes.
-#include "platform/Workspace.h"
-
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
 #include <cstdlib>
-#include <fcntl.h>
 #include <optional>
 #include <set>
 #include <string>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
+
+#include "platform/Workspace.h"
 
 namespace orvanta {
 namespace {
 
 // Sets or unsets environment variables for the life of the object.
 class Environment {
-public:
+  public:
     void Set(const char* name, const std::optional<std::string>& value) {
         const char* old = std::getenv(name);
         saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        if (value) ::setenv(name, value->c_str(), 1);
-        else ::unsetenv(name);
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
     }
     ~Environment() {
         for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
-            else ::unsetenv(it->first.c_str());
+            if (it->second)
+                ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                ::unsetenv(it->first.c_str());
         }
     }
 
-private:
+  private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
@@ -49,18 +52,21 @@ void Touch(const QString& path, const QByteArray& content = "x") {
 }
 
 std::set<QString> Entries(const QString& dir) {
-    const QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList names =
+        QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     return {names.begin(), names.end()};
 }
 
 TEST(WorkspaceTest, InstanceNumberOfFileName) {
     const std::pair<const char*, int> cases[] = {
-        {"7.ogv", 7},      {"7.html", 7},       {"7_.jpg", 7},       {"7_12.jpg", 7},   {"7_1.jpg.part", 7},
-        {"12.ogv.part42", 12}, {"0.ogv", 0},    {"999_.jpg", 999},   {"1000.ogv", -1},  {"007.ogv", -1},
-        {"7", -1},         {"7ogv", -1},        {"notes.txt", -1},   {".7.ogv", -1},    {"", -1},
-        {"-7.ogv", -1},    {"7-1.jpg", -1},     {"٧.ogv", -1},
+        {"7.ogv", 7},        {"7.html", 7},         {"7_.jpg", 7}, {"7_12.jpg", 7},
+        {"7_1.jpg.part", 7}, {"12.ogv.part42", 12}, {"0.ogv", 0},  {"999_.jpg", 999},
+        {"1000.ogv", -1},    {"007.ogv", -1},       {"7", -1},     {"7ogv", -1},
+        {"notes.txt", -1},   {".7.ogv", -1},        {"", -1},      {"-7.ogv", -1},
+        {"7-1.jpg", -1},     {"٧.ogv", -1},
     };
-    for (const auto& [name, number] : cases) EXPECT_EQ(InstanceNumberOfFileName(QString::fromUtf8(name)), number) << name;
+    for (const auto& [name, number] : cases)
+        EXPECT_EQ(InstanceNumberOfFileName(QString::fromUtf8(name)), number) << name;
 }
 
 TEST(WorkspaceTest, BaseFolderComesFromTheFirstVariableThatIsSet) {
@@ -85,7 +91,7 @@ TEST(WorkspaceTest, BaseFolderComesFromTheFirstVariableThatIsSet) {
 }
 
 class PreparedWorkspaceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(base_.isValid());
         env_.Set("TEMP", base_.path().toStdString());
@@ -109,7 +115,8 @@ TEST_F(PreparedWorkspaceTest, TheFolderIsMadePrivateAndTheNumberIsLocked) {
     EXPECT_EQ(st.st_mode & 07777, 0700u);
 
     // The lock is visible to any other process: another instance cannot take the number.
-    const QByteArray lockFile = QFile::encodeName(folder_ + ".instance-" + QString::number(ws.instanceNumber) + ".lock");
+    const QByteArray lockFile =
+        QFile::encodeName(folder_ + ".instance-" + QString::number(ws.instanceNumber) + ".lock");
     const int fd = ::open(lockFile.constData(), O_RDWR);
     ASSERT_GE(fd, 0);
     EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);
@@ -123,9 +130,11 @@ TEST_F(PreparedWorkspaceTest, StartUpDeletesPlainFilesExceptThoseOfRunningInstan
     ASSERT_EQ(running.error, "");
     const QString n = QString::number(running.instanceNumber);
     const QString gone = QString::number((running.instanceNumber + 1) % 1000);
-    const QStringList runningFiles = {n + ".ogv", n + ".html", n + "_.jpg", n + "_3.jpg", n + "_1.jpg.part"};
+    const QStringList runningFiles = {n + ".ogv", n + ".html", n + "_.jpg", n + "_3.jpg",
+                                      n + "_1.jpg.part"};
     for (const QString& name : runningFiles) Touch(folder_ + name);
-    for (const QString& name : {gone + ".ogv", gone + "_2.jpg", QString("notes.txt"), QString("007.ogv")})
+    for (const QString& name :
+         {gone + ".ogv", gone + "_2.jpg", QString("notes.txt"), QString("007.ogv")})
         Touch(folder_ + name);
     ASSERT_EQ(::chmod(QFile::encodeName(folder_ + gone + ".ogv").constData(), 0444), 0);
     Touch(folder_ + ".hidden");
@@ -133,7 +142,8 @@ TEST_F(PreparedWorkspaceTest, StartUpDeletesPlainFilesExceptThoseOfRunningInstan
     Touch(folder_ + "sub/" + gone + ".ogv");
     Touch(base_.path() + "/outside.ogv", "keep me");
     ASSERT_EQ(::symlink(QFile::encodeName(base_.path() + "/outside.ogv").constData(),
-                        QFile::encodeName(folder_ + gone + ".html").constData()), 0);
+                        QFile::encodeName(folder_ + gone + ".html").constData()),
+              0);
     ASSERT_EQ(::mkfifo(QFile::encodeName(folder_ + gone + ".fifo").constData(), 0600), 0);
 
     // A second instance starts while the first still runs.
@@ -156,7 +166,8 @@ TEST_F(PreparedWorkspaceTest, StartUpDeletesPlainFilesExceptThoseOfRunningInstan
     running.lock = InstanceLock();
     Workspace third = PrepareWorkspace();
     ASSERT_EQ(third.error, "");
-    for (const QString& name : runningFiles) EXPECT_FALSE(QFileInfo::exists(folder_ + name)) << name.toStdString();
+    for (const QString& name : runningFiles)
+        EXPECT_FALSE(QFileInfo::exists(folder_ + name)) << name.toStdString();
 }
 
 TEST_F(PreparedWorkspaceTest, NumbersInUseAreDrawnAgainUntilNoneIsLeft) {
@@ -165,7 +176,8 @@ TEST_F(PreparedWorkspaceTest, NumbersInUseAreDrawnAgainUntilNoneIsLeft) {
     std::vector<int> held;
     for (int number = 0; number < 1000; ++number) {
         if (free.count(number)) continue;
-        const QByteArray name = QFile::encodeName(folder_ + ".instance-" + QString::number(number) + ".lock");
+        const QByteArray name =
+            QFile::encodeName(folder_ + ".instance-" + QString::number(number) + ".lock");
         const int fd = ::open(name.constData(), O_RDWR | O_CREAT, 0600);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
@@ -195,7 +207,8 @@ TEST_F(PreparedWorkspaceTest, AFolderThatCannotBeUsedIsRefusedWithAReason) {
         Workspace ws = PrepareWorkspace();
         EXPECT_EQ(ws.dir, "");
         EXPECT_FALSE(ws.lock.held());
-        EXPECT_TRUE(ws.error.startsWith("Cannot create the workspace folder")) << ws.error.toStdString();
+        EXPECT_TRUE(ws.error.startsWith("Cannot create the workspace folder"))
+            << ws.error.toStdString();
         EXPECT_TRUE(ws.error.contains("Not a directory")) << ws.error.toStdString();
     }
     // "Orvanta" is a plain file.
@@ -209,7 +222,9 @@ TEST_F(PreparedWorkspaceTest, AFolderThatCannotBeUsedIsRefusedWithAReason) {
     const QString elsewhere = base_.path() + "/elsewhere";
     ASSERT_TRUE(QDir().mkpath(elsewhere));
     Touch(elsewhere + "/5.ogv");
-    ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(base_.path() + "/Orvanta").constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(),
+                        QFile::encodeName(base_.path() + "/Orvanta").constData()),
+              0);
     Workspace link = PrepareWorkspace();
     EXPECT_EQ(link.dir, "");
     EXPECT_TRUE(link.error.contains("is a link")) << link.error.toStdString();

@@ -1,8 +1,12 @@
 #pragma once
 // The two video pages wired as the main window wires them, on real clips copied into a
 // temporary workspace, with a scripted person answering the dialogs.
-#include "PlaybackTestSupport.h"
+#include <QFile>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <memory>
 
+#include "PlaybackTestSupport.h"
 #include "platform/ScriptedDialogs.h"
 #include "playback/PlaybackPages.h"
 #include "playback/ScenePage.h"
@@ -10,16 +14,10 @@
 #include "state/AppState.h"
 #include "store/SceneGrid.h"
 
-#include <QFile>
-#include <QSlider>
-#include <QTemporaryDir>
-
-#include <memory>
-
 namespace orvanta::test {
 
 class PlaybackPagesFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         App();
         ASSERT_TRUE(QFile::exists(FixturePath("clip.ogv"))) << "run tools/make-test-fixtures first";
@@ -32,7 +30,8 @@ protected:
         // What the main window's constructor runs once.
         scene->ApplySpeed();
         scene->ApplyVolume();
-        for (QWidget* page : {static_cast<QWidget*>(scene.get()), static_cast<QWidget*>(source.get())}) {
+        for (QWidget* page :
+             {static_cast<QWidget*>(scene.get()), static_cast<QWidget*>(source.get())}) {
             page->resize(320, 320);
             page->show();
         }

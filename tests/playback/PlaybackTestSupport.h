@@ -1,8 +1,6 @@
 #pragma once
 // What the playback tests share: the Qt application on the offscreen platform, bounded waits
 // that keep the event loop running (frames arrive as queued signals), and the shared fixtures.
-#include "playback/VideoPanel.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,8 +8,9 @@
 #include <QImage>
 #include <QString>
 #include <QThread>
-
 #include <cstdlib>
+
+#include "playback/VideoPanel.h"
 
 namespace orvanta::test {
 

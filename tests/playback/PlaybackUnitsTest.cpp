@@ -1,21 +1,21 @@
 // The numbers of the players and the lookup of source videos, without pipelines or windows.
-#include "playback/PlaybackUnits.h"
-#include "playback/SourceLocations.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <cmath>
 #include <limits>
+
+#include "playback/PlaybackUnits.h"
+#include "playback/SourceLocations.h"
 
 namespace orvanta {
 namespace {
 
 TEST(PlaybackUnits, SpeedTableGivesTheSixteenRates) {
-    const double rates[16] = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1, 1.5, 2, 2.5, 3, 3.5, 4};
+    const double rates[16] = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8,
+                              0.9, 1,   1.5, 2,   2.5, 3,   3.5, 4};
     for (int position = 1; position <= 16; ++position)
         EXPECT_DOUBLE_EQ(SpeedRate(position), rates[position - 1]) << "position " << position;
 }
@@ -26,7 +26,8 @@ TEST(PlaybackUnits, VolumeLevelsOfTheTellingRows) {
         std::uint16_t level;
     };
     // The factor 0.0100001 (not 0.01) is what makes 25 give 16383 and 100 the full 65535.
-    const Row rows[] = {{0, 0}, {1, 655}, {25, 16383}, {50, 32767}, {75, 49151}, {99, 64880}, {100, 65535}};
+    const Row rows[] = {{0, 0},      {1, 655},    {25, 16383}, {50, 32767},
+                        {75, 49151}, {99, 64880}, {100, 65535}};
     for (const Row& row : rows) {
         EXPECT_EQ(VolumeLevel(row.percent), row.level) << "percent " << row.percent;
         EXPECT_DOUBLE_EQ(LinearVolume(row.level), row.level / 65535.0);
@@ -40,7 +41,8 @@ TEST(PlaybackUnits, BarTenthsTruncateTowardZero) {
     EXPECT_EQ(TenthsOfGraphTime(834'500'000), 834);  // a clip of 83.45 s
     EXPECT_EQ(TenthsOfGraphTime(1'199'999), 1);
     EXPECT_EQ(TenthsOfGraphTime(-1'999'999), -1);
-    EXPECT_EQ(TenthsOfGraphTime(std::numeric_limits<std::int64_t>::max()), std::numeric_limits<int>::max());
+    EXPECT_EQ(TenthsOfGraphTime(std::numeric_limits<std::int64_t>::max()),
+              std::numeric_limits<int>::max());
     EXPECT_EQ(GraphTimeOfTenths(123), 123'000'000);
     EXPECT_EQ(GraphTimeOfTenths(3'000'000), std::int64_t(3'000'000) * 1'000'000);  // beyond 32 bits
 }
@@ -51,11 +53,18 @@ TEST(PlaybackUnits, PositionTextsReadByTheCRules) {
         std::int64_t target;
     };
     const Row rows[] = {
-        {"754.36", 7'543'600'000}, {"", 0},          {"12,5", 120'000'000}, {"  \t3.5s", 35'000'000},
-        {"-2.25", -22'500'000},    {"1e2", 1'000'000'000}, {"abc", 0},     {"+0.00000005", 0},
+        {"754.36", 7'543'600'000},
+        {"", 0},
+        {"12,5", 120'000'000},
+        {"  \t3.5s", 35'000'000},
+        {"-2.25", -22'500'000},
+        {"1e2", 1'000'000'000},
+        {"abc", 0},
+        {"+0.00000005", 0},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(SeekTargetOfSeconds(PositionSeconds(QString::fromLatin1(row.text))), row.target) << row.text;
+        EXPECT_EQ(SeekTargetOfSeconds(PositionSeconds(QString::fromLatin1(row.text))), row.target)
+            << row.text;
 }
 
 TEST(PlaybackUnits, SeekTargetsThatDoNotFitAreClamped) {
@@ -77,7 +86,7 @@ TEST(SourceLocations, EarliestExactMatchWinsAndClearEmpties) {
 }
 
 class LocateSourceVideoTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(QDir(dir.path()).mkdir("db"));
@@ -113,7 +122,8 @@ TEST_F(LocateSourceVideoTest, SearchOrder) {
         {"", std::nullopt},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(LocateSourceVideo(row.recorded, database, locations), row.expected) << row.recorded.toStdString();
+        EXPECT_EQ(LocateSourceVideo(row.recorded, database, locations), row.expected)
+            << row.recorded.toStdString();
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
 // The scene player on real clips and real pipelines, on the offscreen platform.
-#include "PlaybackPagesFixture.h"
-
-#include "text/TextRoutines.h"
-
 #include <QElapsedTimer>
 #include <QLineEdit>
+
+#include "PlaybackPagesFixture.h"
+#include "text/TextRoutines.h"
 
 namespace orvanta::test {
 namespace {
@@ -40,7 +39,8 @@ TEST_F(ScenePlayer, PlayPaintsFramesAndTheTextsFollowToTheEnd) {
     EXPECT_EQ(scene->positionBar->maximum(), 20);
     EXPECT_EQ(scene->statusBar->panelText(0), "Duration: 2 sec");
 
-    ASSERT_TRUE(WaitUntil([&] { return scene->videoPanel->FramesPainted() >= 3 && SceneBar() >= 5; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return scene->videoPanel->FramesPainted() >= 3 && SceneBar() >= 5; }));
     EXPECT_GT(LitShare(*scene->videoPanel), 0.4);
     EXPECT_EQ(scene->statusBar->panelText(1), "Position: " + NumberText(SceneBar() * 0.1));
 

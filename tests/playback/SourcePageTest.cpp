@@ -1,11 +1,10 @@
 // The source player on the real 40-second source video, and every way of locating it.
-#include "PlaybackPagesFixture.h"
-
-#include "text/TextRoutines.h"
-
 #include <QDir>
-#include <QProcess>
 #include <QLineEdit>
+#include <QProcess>
+
+#include "PlaybackPagesFixture.h"
+#include "text/TextRoutines.h"
 
 namespace orvanta::test {
 namespace {
@@ -18,7 +17,7 @@ SceneGrid::Row SceneRow(const QString& file, const QString& position) {
 }
 
 class SourcePlayer : public PlaybackPagesFixture {
-protected:
+  protected:
     void SetUp() override {
         PlaybackPagesFixture::SetUp();
         ASSERT_TRUE(QDir(workspace.path()).mkpath("db"));
@@ -26,7 +25,9 @@ protected:
         state.DatabasePath = workspace.path() + "/db/scenes.db";
     }
     // The file the source graph plays, empty while none exists.
-    QString Playing() const { return source->SourceGraph() ? source->SourceGraph()->File() : QString(); }
+    QString Playing() const {
+        return source->SourceGraph() ? source->SourceGraph()->File() : QString();
+    }
 };
 
 TEST_F(SourcePlayer, PlaysFromTheScenesPositionAndRestartsThere) {
@@ -91,7 +92,8 @@ TEST_F(SourcePlayer, LocatesTheSourceVideoBesideTheDatabaseByHandOrNotAtAll) {
     const QString picked = workspace.path() + "/elsewhere/lost.ogv";
     ASSERT_TRUE(QFile::copy(FixturePath("sample.source.ogv"), beside));
     ASSERT_TRUE(QFile::copy(FixturePath("clip.ogv"), picked));
-    grid.SetDataRows({SceneRow("C:\\capture\\source.ogv", "1"), SceneRow("/mnt/capture/source.ogv", "1"),
+    grid.SetDataRows({SceneRow("C:\\capture\\source.ogv", "1"),
+                      SceneRow("/mnt/capture/source.ogv", "1"),
                       SceneRow("D:\\gone\\lost.ogv", "0.5"), SceneRow("D:\\gone\\lost.ogv", "1"),
                       SceneRow("D:\\gone\\typed.ogv", "0")});
 
@@ -156,20 +158,37 @@ TEST_F(SourcePlayer, PlaysTheCommonFormatsOfSourceVideos) {
         QStringList codecs;
     };
     const Format formats[] = {
-        {"source.mp4", {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"}},
-        {"source.mkv", {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "libvorbis"}},
+        {"source.mp4",
+         {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"}},
+        {"source.mkv",
+         {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "libvorbis"}},
         {"source.webm", {"-c:v", "libvpx", "-deadline", "realtime", "-c:a", "libvorbis"}},
     };
     for (const Format& format : formats) {
         const QString path = workspace.path() + "/elsewhere/" + format.name;
-        QStringList arguments{"-y", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25",
-                              "-f", "lavfi", "-i", "sine=frequency=330", "-t", "3"};
-        ASSERT_EQ(QProcess::execute("ffmpeg", arguments + format.codecs + QStringList{path}), 0) << format.name;
+        QStringList arguments{"-y",
+                              "-loglevel",
+                              "error",
+                              "-f",
+                              "lavfi",
+                              "-i",
+                              "testsrc2=size=160x120:rate=25",
+                              "-f",
+                              "lavfi",
+                              "-i",
+                              "sine=frequency=330",
+                              "-t",
+                              "3"};
+        ASSERT_EQ(QProcess::execute("ffmpeg", arguments + format.codecs + QStringList{path}), 0)
+            << format.name;
         grid.SetDataRows({SceneRow(path, "1")});
         source->PlaySource();
-        ASSERT_TRUE(state.SourceGraphReady) << format.name << ": " << dialogs.messages.join('|').toStdString();
+        ASSERT_TRUE(state.SourceGraphReady)
+            << format.name << ": " << dialogs.messages.join('|').toStdString();
         EXPECT_EQ(source->positionBar->maximum(), 30) << format.name;
-        EXPECT_TRUE(WaitUntil([&] { return SourceBar() >= 13 && LitShare(*source->videoPanel) > 0.4; })) << format.name;
+        EXPECT_TRUE(WaitUntil([&] {
+            return SourceBar() >= 13 && LitShare(*source->videoPanel) > 0.4;
+        })) << format.name;
     }
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }

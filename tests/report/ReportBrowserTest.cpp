@@ -1,8 +1,6 @@
 // Opens a written report in a real browser engine and asks it where each clip's source leads.
-#include "report/ReportExport.h"
-
-#include "ReportTestSupport.h"
-#include "platform/ScriptedDialogs.h"
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -13,12 +11,11 @@
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 
-#include <unistd.h>
+#include "ReportTestSupport.h"
+#include "platform/ScriptedDialogs.h"
+#include "report/ReportExport.h"
 
 namespace orvanta {
 namespace {
@@ -88,24 +85,28 @@ TEST(ReportBrowser, EveryVideoSourceOfTheReportLeadsToAWrittenClip) {
     ASSERT_TRUE(loaded);
 
     const QVariantList sources =
-        RunScript(*view.page(), "Array.from(document.querySelectorAll('video > source')).map(s => s.src)").toList();
+        RunScript(*view.page(),
+                  "Array.from(document.querySelectorAll('video > source')).map(s => s.src)")
+            .toList();
     ASSERT_EQ(sources.size(), grid.RowCount() - 1);
     for (int row = 1; row < grid.RowCount(); ++row) {
         const QUrl url(sources[row - 1].toString());
         EXPECT_TRUE(url.isLocalFile()) << url.toString().toStdString();
-        EXPECT_EQ(url.toLocalFile(), report + ".html.files/" + grid.Cell(SceneColumn::Id, row) + ".ogv");
+        EXPECT_EQ(url.toLocalFile(),
+                  report + ".html.files/" + grid.Cell(SceneColumn::Id, row) + ".ogv");
         EXPECT_TRUE(QFileInfo(url.toLocalFile()).isFile()) << url.toLocalFile().toStdString();
     }
 
     // The engine reads the clips' metadata through those addresses: every clip with bytes gets
     // a duration; the sample's scene without video gives an empty file that never loads.
     const QString durations =
-        "Array.from(document.querySelectorAll('video')).map(v => v.readyState >= 1 ? v.duration : 0)";
+        "Array.from(document.querySelectorAll('video')).map(v => v.readyState >= 1 ? v.duration : "
+        "0)";
     QVariantList seen;
     for (int attempt = 0; attempt < 60; ++attempt) {
         seen = RunScript(*view.page(), durations).toList();
-        if (std::count_if(seen.begin(), seen.end(), [](const QVariant& d) { return d.toDouble() > 0; }) ==
-            sources.size() - 1)
+        if (std::count_if(seen.begin(), seen.end(),
+                          [](const QVariant& d) { return d.toDouble() > 0; }) == sources.size() - 1)
             break;
         QEventLoop wait;
         QTimer::singleShot(250, &wait, &QEventLoop::quit);
@@ -113,8 +114,11 @@ TEST(ReportBrowser, EveryVideoSourceOfTheReportLeadsToAWrittenClip) {
     }
     ASSERT_EQ(seen.size(), sources.size());
     for (int row = 1; row < grid.RowCount(); ++row) {
-        const bool hasClip = QFileInfo(report + ".html.files/" + grid.Cell(SceneColumn::Id, row) + ".ogv").size() > 0;
-        EXPECT_EQ(seen[row - 1].toDouble() > 1.5, hasClip) << "row " << row << ": " << seen[row - 1].toDouble();
+        const bool hasClip =
+            QFileInfo(report + ".html.files/" + grid.Cell(SceneColumn::Id, row) + ".ogv").size() >
+            0;
+        EXPECT_EQ(seen[row - 1].toDouble() > 1.5, hasClip)
+            << "row " << row << ": " << seen[row - 1].toDouble();
     }
 }
 

@@ -1,6 +1,6 @@
-#include "report/ReportBuilder.h"
-
 #include <gtest/gtest.h>
+
+#include "report/ReportBuilder.h"
 
 namespace orvanta {
 namespace {
@@ -23,8 +23,10 @@ TEST(ReportBuilder, ExtensionRuleKeepsHtmlInAnyCaseAndAppendsOtherwise) {
 }
 
 TEST(ReportBuilder, PlainFileNamesAreThoseThatStayInsideTheClipFolder) {
-    for (const char* id : {"12", "a b", "...", ".hidden", "Café #1"}) EXPECT_TRUE(IsPlainFileName(id)) << id;
-    for (const char* id : {"", ".", "..", "..\\x", "a/b", "/etc", "C:x", "x\\"}) EXPECT_FALSE(IsPlainFileName(id)) << id;
+    for (const char* id : {"12", "a b", "...", ".hidden", "Café #1"})
+        EXPECT_TRUE(IsPlainFileName(id)) << id;
+    for (const char* id : {"", ".", "..", "..\\x", "a/b", "/etc", "C:x", "x\\"})
+        EXPECT_FALSE(IsPlainFileName(id)) << id;
 }
 
 TEST(ReportBuilder, ClipAddressUsesSlashAndEncodesEverySegmentForAUrl) {
@@ -34,14 +36,15 @@ TEST(ReportBuilder, ClipAddressUsesSlashAndEncodesEverySegmentForAUrl) {
         {"/out/Caf\xC3\xA9.html", "Caf%C3%A9.html.files/12.ogv"},
         {"/we\\ird/a\\b.html", "a%5Cb.html.files/12.ogv"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ClipAddress(QString::fromUtf8(c.given), "12"), c.expected) << c.given;
+    for (const Case& c : cases)
+        EXPECT_EQ(ClipAddress(QString::fromUtf8(c.given), "12"), c.expected) << c.given;
     // The id is a path segment too: a backslash must not turn into a separator in the browser.
     EXPECT_EQ(ClipAddress("/out/scenes.html", "..\\x"), "scenes.html.files/..%5Cx.ogv");
     EXPECT_EQ(ClipAddress("/out/scenes.html", "a&b'c"), "scenes.html.files/a%26b%27c.ogv");
 }
 
-SceneGrid::Row GridRow(const QString& n, const QString& id, const QString& title, const QString& location,
-                       const QString& latitude, const QString& longitude) {
+SceneGrid::Row GridRow(const QString& n, const QString& id, const QString& title,
+                       const QString& location, const QString& latitude, const QString& longitude) {
     SceneGrid::Row row;
     row[SceneColumn::N] = n;
     row[SceneColumn::Id] = id;
@@ -75,8 +78,14 @@ QStringList Block(const QString& title, const QString& location, const QString& 
 }
 
 const QStringList kHead = {
-    "<!DOCTYPE html>", "<html>", "<head>", "<meta charset='utf-8'>", "<title>Orvanta Report</title>", "<body>",
-    "<h1 align=center>Orvanta Report</h1>", "<div align=center><table border=0 width=1000>",
+    "<!DOCTYPE html>",
+    "<html>",
+    "<head>",
+    "<meta charset='utf-8'>",
+    "<title>Orvanta Report</title>",
+    "<body>",
+    "<h1 align=center>Orvanta Report</h1>",
+    "<div align=center><table border=0 width=1000>",
 };
 const QStringList kFoot = {"</table></div>", "</body>", "</html>"};
 
@@ -88,20 +97,22 @@ TEST(ReportBuilder, ReportHasHeadSevenLinesPerRowInGridOrderAndFoot) {
         GridRow("3", "..\\x", "Null island", "Berlin", "0", "0"),
         GridRow("4", "4", "No coordinates", "Caf\u00e9 <b>", "", ""),
     });
-    const QStringList expected = kHead +
-                                 Block("A&lt;B &amp; C", "Berlin LatLon(52.5,13.4)", "scenes.html.files/12.ogv") +
-                                 Block("Only latitude", "Berlin", "scenes.html.files/3.ogv") +
-                                 Block("Null island", "Berlin LatLon(0,0)", "scenes.html.files/..%5Cx.ogv") +
-                                 Block("No coordinates", "Caf\u00e9 &lt;b&gt;", "scenes.html.files/4.ogv") + kFoot;
+    const QStringList expected =
+        kHead + Block("A&lt;B &amp; C", "Berlin LatLon(52.5,13.4)", "scenes.html.files/12.ogv") +
+        Block("Only latitude", "Berlin", "scenes.html.files/3.ogv") +
+        Block("Null island", "Berlin LatLon(0,0)", "scenes.html.files/..%5Cx.ogv") +
+        Block("No coordinates", "Caf\u00e9 &lt;b&gt;", "scenes.html.files/4.ogv") + kFoot;
     const QStringList lines = ReportLines(grid, "/out/scenes.html");
     ASSERT_EQ(lines.size(), 7 * 4 + 11);
-    for (qsizetype i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
 }
 
 TEST(ReportBuilder, CoordinateTextsAreEscapedAsTheyStand) {
     SceneGrid grid;
     grid.SetDataRows({GridRow("1", "1", "t", "Here", "<52,5>", "13.4'")});
-    EXPECT_EQ(ReportLines(grid, "/r.html")[8 + 3], "<tr><td><b>Location</b></td><td>Here LatLon(&lt;52,5&gt;,13.4&#39;)</td></tr>");
+    EXPECT_EQ(ReportLines(grid, "/r.html")[8 + 3],
+              "<tr><td><b>Location</b></td><td>Here LatLon(&lt;52,5&gt;,13.4&#39;)</td></tr>");
 }
 
 TEST(ReportBuilder, EveryGridRowGivesABlockWhateverItsCellsHold) {

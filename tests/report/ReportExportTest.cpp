@@ -1,8 +1,4 @@
-#include "report/ReportExport.h"
-
-#include "ReportTestSupport.h"
-#include "platform/ScriptedDialogs.h"
-#include "report/ReportBuilder.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +6,10 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
-#include <gtest/gtest.h>
+#include "ReportTestSupport.h"
+#include "platform/ScriptedDialogs.h"
+#include "report/ReportBuilder.h"
+#include "report/ReportExport.h"
 
 namespace orvanta {
 namespace {
@@ -22,7 +21,7 @@ using test::ReadWhole;
 const QString kCantReadVideo = QStringLiteral("Can't read video data from file");
 
 class ReportExportTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         state.DatabaseOpen = true;
@@ -55,8 +54,9 @@ protected:
 TEST_F(ReportExportTest, WritesTheReportLineByLineAndEveryPlainClipByteForByte) {
     const QByteArray clip12("\x00\x01 clip twelve \xFF", 16);
     const QByteArray clipOdd = QByteArray(70000, 'x') + "end";
-    test::MakeSceneDatabase(Path("small.db"),
-                            {{"12", clip12}, {"..\\x", QByteArray("escaped")}, {"7", std::nullopt}, {"a b", clipOdd}});
+    test::MakeSceneDatabase(
+        Path("small.db"),
+        {{"12", clip12}, {"..\\x", QByteArray("escaped")}, {"7", std::nullopt}, {"a b", clipOdd}});
     database = SceneDatabase::Open(Path("small.db"));
     SceneGrid::Row a, b, c;
     a[SceneColumn::Id] = "12";
@@ -92,8 +92,14 @@ TEST_F(ReportExportTest, WritesTheReportLineByLineAndEveryPlainClipByteForByte) 
                "' type='video/ogg; codecs=\"theora, vorbis\"'/></video><hr></td></tr>";
     };
     const QStringList expected = {
-        "<!DOCTYPE html>", "<html>", "<head>", "<meta charset='utf-8'>", "<title>Orvanta Report</title>", "<body>",
-        "<h1 align=center>Orvanta Report</h1>", "<div align=center><table border=0 width=1000>",
+        "<!DOCTYPE html>",
+        "<html>",
+        "<head>",
+        "<meta charset='utf-8'>",
+        "<title>Orvanta Report</title>",
+        "<body>",
+        "<h1 align=center>Orvanta Report</h1>",
+        "<div align=center><table border=0 width=1000>",
         "<tr><td colspan=2><h3>A&lt;B &amp; C</h3></td></tr>",
         "<tr><td><b>Scene</b></td><td></td></tr>",
         "<tr><td><b>Date, time</b></td><td> </td></tr>",
@@ -115,12 +121,16 @@ TEST_F(ReportExportTest, WritesTheReportLineByLineAndEveryPlainClipByteForByte) 
         "<tr><td><b>Persons</b></td><td>Ann &amp; Bob</td></tr>",
         "<tr><td colspan=2><b>Description</b><br></td></tr>",
         video("scenes.html.files/7.ogv"),
-        "</table></div>", "</body>", "</html>",
+        "</table></div>",
+        "</body>",
+        "</html>",
     };
     ASSERT_EQ(lines.size(), 7 * 3 + 11);
-    for (qsizetype i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
 
-    // Clips follow the table, not the grid: "a b" has no grid row but its clip is written; "..\x" is not.
+    // Clips follow the table, not the grid: "a b" has no grid row but its clip is written; "..\x"
+    // is not.
     const QString folder = Path("scenes.html.files");
     EXPECT_EQ(FilesIn(folder), (QStringList{"12.ogv", "7.ogv", "a b.ogv"}));
     EXPECT_EQ(ReadWhole(folder + "/12.ogv"), clip12);
@@ -190,7 +200,8 @@ TEST_F(ReportExportTest, SampleDatabaseClipsAreByteEqualAndAddressesResolveDespi
         const QString address = addresses[row - 1];
         const QUrl resolved = base.resolved(QUrl(address, QUrl::StrictMode));
         EXPECT_TRUE(resolved.isLocalFile()) << address.toStdString();
-        EXPECT_EQ(resolved.toLocalFile(), folder + "/" + grid.Cell(SceneColumn::Id, row) + ".ogv") << address.toStdString();
+        EXPECT_EQ(resolved.toLocalFile(), folder + "/" + grid.Cell(SceneColumn::Id, row) + ".ogv")
+            << address.toStdString();
         EXPECT_TRUE(QFileInfo::exists(resolved.toLocalFile())) << address.toStdString();
     }
     // 7 N + 11 lines. The sample's descriptions hold CR LF themselves; every line of the report
@@ -200,22 +211,31 @@ TEST_F(ReportExportTest, SampleDatabaseClipsAreByteEqualAndAddressesResolveDespi
     ASSERT_TRUE(text.endsWith("</html>\r\n"));
     QStringList lines;
     for (const QString& piece : QString::fromUtf8(text.mid(3).chopped(2)).split("\r\n")) {
-        if (piece.startsWith('<') || lines.isEmpty()) lines << piece;
-        else lines.last() += "\r\n" + piece;
+        if (piece.startsWith('<') || lines.isEmpty())
+            lines << piece;
+        else
+            lines.last() += "\r\n" + piece;
     }
     ASSERT_EQ(lines.size(), 7 * scenes + 11);
-    const char* starts[] = {"<tr><td colspan=2><h3>", "<tr><td><b>Scene</b></td><td>",
-                            "<tr><td><b>Date, time</b></td><td>", "<tr><td><b>Location</b></td><td>",
-                            "<tr><td><b>Persons</b></td><td>", "<tr><td colspan=2><b>Description</b><br>",
-                            "<tr><td colspan=2 align=center><video width=1000 controls><source src='"};
-    for (int i = 8; i < 8 + 7 * scenes; ++i) EXPECT_TRUE(lines[i].startsWith(starts[(i - 8) % 7])) << lines[i].toStdString();
+    const char* starts[] = {
+        "<tr><td colspan=2><h3>",
+        "<tr><td><b>Scene</b></td><td>",
+        "<tr><td><b>Date, time</b></td><td>",
+        "<tr><td><b>Location</b></td><td>",
+        "<tr><td><b>Persons</b></td><td>",
+        "<tr><td colspan=2><b>Description</b><br>",
+        "<tr><td colspan=2 align=center><video width=1000 controls><source src='"};
+    for (int i = 8; i < 8 + 7 * scenes; ++i)
+        EXPECT_TRUE(lines[i].startsWith(starts[(i - 8) % 7])) << lines[i].toStdString();
     EXPECT_EQ(lines.mid(7 * scenes + 8), (QStringList{"</table></div>", "</body>", "</html>"}));
     EXPECT_TRUE(text.contains("<h3>A&lt;B &amp; C</h3>"));
 }
 
 TEST_F(ReportExportTest, ExportingTwiceReplacesReportAndClipsAndLeavesClipsOfVanishedIds) {
     const QString db = Path("twice.db");
-    test::MakeSceneDatabase(db, {{"1", QByteArray("one")}, {"2", QByteArray("two, first time")}, {"3", QByteArray("three")}});
+    test::MakeSceneDatabase(db, {{"1", QByteArray("one")},
+                                 {"2", QByteArray("two, first time")},
+                                 {"3", QByteArray("three")}});
     OpenDatabase(db);
     Export(Path("r"));
     const QString report = Path("r.html");
@@ -229,10 +249,12 @@ TEST_F(ReportExportTest, ExportingTwiceReplacesReportAndClipsAndLeavesClipsOfVan
     EXPECT_EQ(dialogs.saveProposals, (QStringList{"", report}));
     const QByteArray second = ReadWhole(report);
     EXPECT_NE(second, first);
-    EXPECT_EQ(test::SourceAddresses(second), (QStringList{"r.html.files/1.ogv", "r.html.files/2.ogv"}));
+    EXPECT_EQ(test::SourceAddresses(second),
+              (QStringList{"r.html.files/1.ogv", "r.html.files/2.ogv"}));
     EXPECT_EQ(ReadWhole(report + ".files/2.ogv"), QByteArray("two"));
     EXPECT_EQ(ReadWhole(report + ".files/3.ogv"), QByteArray("three"));
-    EXPECT_EQ(FilesIn(dir.path()), (QStringList{"r.html", "twice.db"}));  // no temporary left behind
+    EXPECT_EQ(FilesIn(dir.path()),
+              (QStringList{"r.html", "twice.db"}));  // no temporary left behind
     EXPECT_EQ(opener.opened, (QStringList{report, report}));
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
@@ -267,7 +289,8 @@ TEST_F(ReportExportTest, TableWithoutVideoColumnIsReportedAndTheReportStillOpens
 
 TEST_F(ReportExportTest, CancelStopsAfterTheCurrentClipAndTheReportStillOpens) {
     std::vector<ClipRow> rows;
-    for (int i = 1; i <= 5; ++i) rows.push_back({QString::number(i), QByteArray(1000, char('a' + i))});
+    for (int i = 1; i <= 5; ++i)
+        rows.push_back({QString::number(i), QByteArray(1000, char('a' + i))});
     test::MakeSceneDatabase(Path("five.db"), rows);
     OpenDatabase(Path("five.db"));
     dialogs.cancelProgressAfter = 2;

@@ -1,11 +1,10 @@
 #include "ReportTestSupport.h"
 
+#include <sqlite3.h>
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-
-#include <sqlite3.h>
-
 #include <memory>
 #include <stdexcept>
 
@@ -31,7 +30,8 @@ Db OpenDb(const QString& path) {
 
 Stmt Prepare(sqlite3* db, const char* sql) {
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
+    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
     return Stmt(raw);
 }
 
@@ -44,7 +44,8 @@ void BindBlob(sqlite3_stmt* s, int index, const std::optional<QByteArray>& blob)
     if (!blob) {
         sqlite3_bind_null(s, index);
     } else {
-        sqlite3_bind_blob(s, index, blob->constData(), static_cast<int>(blob->size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(s, index, blob->constData(), static_cast<int>(blob->size()),
+                          SQLITE_TRANSIENT);
     }
 }
 
@@ -62,21 +63,26 @@ void MakeSceneDatabase(const QString& path, const std::vector<ClipRow>& rows) {
     QFile::remove(path);
     Db db = OpenDb(path);
     Exec(db.get(),
-         "create table scenes (id text, scene text, priority text, date text, time text, title text, "
-         "location text, latitude, longitude, persons text, description text, file text, position text, "
+         "create table scenes (id text, scene text, priority text, date text, time text, title "
+         "text, "
+         "location text, latitude, longitude, persons text, description text, file text, position "
+         "text, "
          "duration text, video blob)");
-    Stmt insert = Prepare(db.get(), "insert into scenes values (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15)");
+    Stmt insert = Prepare(
+        db.get(), "insert into scenes values (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15)");
     for (const ClipRow& row : rows) {
         sqlite3_reset(insert.get());
         BindText(insert.get(), 1, row.id);
         for (int column = 2; column <= 14; ++column)
             BindText(insert.get(), column, QStringLiteral("f%1-%2").arg(column).arg(row.id));
         BindBlob(insert.get(), 15, row.video);
-        if (sqlite3_step(insert.get()) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db.get()));
+        if (sqlite3_step(insert.get()) != SQLITE_DONE)
+            throw std::runtime_error(sqlite3_errmsg(db.get()));
     }
 }
 
-void RunStatement(const QString& path, const char* sql, const QString& text, const std::optional<QByteArray>& blob) {
+void RunStatement(const QString& path, const char* sql, const QString& text,
+                  const std::optional<QByteArray>& blob) {
     Db db = OpenDb(path);
     Stmt s = Prepare(db.get(), sql);
     if (sqlite3_bind_parameter_count(s.get()) >= 1) BindText(s.get(), 1, text);
@@ -113,12 +119,14 @@ void FillGrid(SceneGrid& grid, SceneDatabase& database) {
 
 QByteArray ReadWhole(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path.toStdString());
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + path.toStdString());
     return file.readAll();
 }
 
 QStringList FilesIn(const QString& folder) {
-    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    QStringList names =
+        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     names.sort();
     return names;
 }

@@ -1,16 +1,15 @@
 #pragma once
 // Helpers shared by the report tests: small scene databases made on the spot, the scenes list
 // grid read from a database, and reading back what an export wrote.
-#include "store/SceneDatabase.h"
-#include "store/SceneGrid.h"
-
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include "store/SceneDatabase.h"
+#include "store/SceneGrid.h"
 
 namespace orvanta::test {
 

@@ -1,17 +1,16 @@
 // Clips of the shared sample database (real Ogg clips): extracted one by one and all at once,
 // byte for byte as stored, and never left half-written.
-#include "store/SceneDatabase.h"
-#include "store/StoreTestSupport.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QFileInfo>
 #include <QTemporaryDir>
-
 #include <csignal>
 #include <cstdlib>
-#include <sys/resource.h>
+
+#include "store/SceneDatabase.h"
+#include "store/StoreTestSupport.h"
 
 namespace orvanta {
 namespace {
@@ -19,7 +18,7 @@ namespace {
 using test::RawDb;
 
 class SceneClipTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const char* fixtures = std::getenv("ORVANTA_FIXTURE_DIR");
         ASSERT_TRUE(fixtures) << "ORVANTA_FIXTURE_DIR is not set";
@@ -50,8 +49,10 @@ TEST_F(SceneClipTest, EachRowsClipIsExtractedByTheIdTextAsStored) {
         ASSERT_TRUE(db_->ExtractClip(id, target));
         const QByteArray stored = Stored(id);
         EXPECT_TRUE(test::ReadFileBytes(target) == stored);
-        if (stored.isEmpty()) ++nullClips;
-        else EXPECT_TRUE(stored.startsWith("OggS"));
+        if (stored.isEmpty())
+            ++nullClips;
+        else
+            EXPECT_TRUE(stored.startsWith("OggS"));
     }
     EXPECT_EQ(nullClips, 1);  // the sample holds one scene without a clip
     EXPECT_EQ(Entries(), std::vector<std::string>{"7.ogv"});
@@ -97,7 +98,8 @@ TEST_F(SceneClipTest, AllClipsAreWrittenInDatabaseOrderWithProgressAndCanStop) {
     const int written = db_->ReadAllClips(
         [&](const QString& id) {
             asked << id;
-            return id == ids_[1] ? QString() : dir_.filePath(id + ".ogv");  // the second row is skipped
+            return id == ids_[1] ? QString()
+                                 : dir_.filePath(id + ".ogv");  // the second row is skipped
         },
         [&](int done, int total) {
             steps.emplace_back(done, total);
@@ -110,14 +112,17 @@ TEST_F(SceneClipTest, AllClipsAreWrittenInDatabaseOrderWithProgressAndCanStop) {
     for (int i = 0; i < n; ++i) EXPECT_EQ(steps[static_cast<size_t>(i)], std::make_pair(i + 1, n));
     for (const QString& id : ids_) {
         SCOPED_TRACE(id.toStdString());
-        if (id == ids_[1]) EXPECT_FALSE(QFileInfo::exists(dir_.filePath(id + ".ogv")));
-        else EXPECT_TRUE(test::ReadFileBytes(dir_.filePath(id + ".ogv")) == Stored(id));
+        if (id == ids_[1])
+            EXPECT_FALSE(QFileInfo::exists(dir_.filePath(id + ".ogv")));
+        else
+            EXPECT_TRUE(test::ReadFileBytes(dir_.filePath(id + ".ogv")) == Stored(id));
     }
 
     QTemporaryDir second;
     int calls = 0;
-    const int stopped = db_->ReadAllClips([&](const QString& id) { return second.filePath(id + ".ogv"); },
-                                          [&](int done, int) { return ++calls, done < 3; });
+    const int stopped =
+        db_->ReadAllClips([&](const QString& id) { return second.filePath(id + ".ogv"); },
+                          [&](int done, int) { return ++calls, done < 3; });
     EXPECT_EQ(stopped, 3);
     EXPECT_EQ(calls, 3);
     EXPECT_EQ(test::FolderEntries(second.path()).size(), 3u);

@@ -1,20 +1,19 @@
 // Bad input for the scene database: each gives a clear error carrying SQLite's message and loses
 // nothing.
-#include "store/SceneDatabase.h"
-#include "store/StoreTestSupport.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
-
-#include <chrono>
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <chrono>
+
+#include "store/SceneDatabase.h"
+#include "store/StoreTestSupport.h"
 
 namespace orvanta {
 namespace {
@@ -25,7 +24,7 @@ using ::testing::HasSubstr;
 // Root writes to any file whatever its mode. While this lives, the thread runs without the
 // capabilities that override file permissions, so a file of mode 0444 really is read-only.
 class WithoutPermissionOverride {
-public:
+  public:
     WithoutPermissionOverride() {
         header_.version = _LINUX_CAPABILITY_VERSION_3;
         syscall(SYS_capget, &header_, saved_);
@@ -35,13 +34,13 @@ public:
     }
     ~WithoutPermissionOverride() { syscall(SYS_capset, &header_, saved_); }
 
-private:
+  private:
     __user_cap_header_struct header_{};
     __user_cap_data_struct saved_[2]{};
 };
 
 class SceneDatabaseErrorsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         path_ = dir_.filePath("scenes.db");
@@ -49,9 +48,12 @@ protected:
     void MakeScenes() {
         RawDb raw(path_);
         raw.Exec(test::kScenesSchema);
-        raw.Exec("insert into scenes (id, scene, video) values (1, 'one', x'0102'), (2, 'two', NULL)");
+        raw.Exec(
+            "insert into scenes (id, scene, video) values (1, 'one', x'0102'), (2, 'two', NULL)");
     }
-    std::string Scenes() { return RawDb(path_, false).Text("select group_concat(id || scene, ',') from scenes"); }
+    std::string Scenes() {
+        return RawDb(path_, false).Text("select group_concat(id || scene, ',') from scenes");
+    }
 
     QTemporaryDir dir_;
     QString path_;
@@ -93,15 +95,18 @@ TEST_F(SceneDatabaseErrorsTest, ADatabaseWithoutScenesOrWithoutAColumnFailsItsSt
         EXPECT_STREQ(e.what(), "no such table: scenes");
     }
     EXPECT_THROW(db->ExtractClip("1", dir_.filePath("c.ogv")), DatabaseStatementError);
-    EXPECT_THROW(db->ReadAllClips([](const QString&) { return QString("x"); }), DatabaseStatementError);
+    EXPECT_THROW(db->ReadAllClips([](const QString&) { return QString("x"); }),
+                 DatabaseStatementError);
     EXPECT_THROW(db->SaveScene("1", SceneEdit{}), DatabaseStatementError);
     EXPECT_THROW(db->DeleteScene("1"), DatabaseStatementError);
     db.reset();
 
     {
         RawDb raw(path_);
-        raw.Exec("create table scenes (id integer primary key, scene, priority, date, time, title, location, "
-                 "latitude, longitude, description, file, position, duration)");
+        raw.Exec(
+            "create table scenes (id integer primary key, scene, priority, date, time, title, "
+            "location, "
+            "latitude, longitude, description, file, position, duration)");
         raw.Exec("insert into scenes (id, scene) values (1, 'one')");
     }
     db = SceneDatabase::Open(path_);
@@ -138,8 +143,10 @@ TEST_F(SceneDatabaseErrorsTest, ADamagedPageFailsTheReadPartWayAndKeepsWhatCameB
     {
         RawDb raw(path_);
         raw.Exec(test::kScenesSchema);
-        raw.Exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000) "
-                 "insert into scenes (id, title, description) select i, 'scene ' || i, printf('%.200c', 'x') from n");
+        raw.Exec(
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000) "
+            "insert into scenes (id, title, description) select i, 'scene ' || i, printf('%.200c', "
+            "'x') from n");
         raw.Exec("insert into scenes (id, video) values (5000, randomblob(300000))");
     }
     const qint64 pageSize = 4096;
@@ -151,7 +158,8 @@ TEST_F(SceneDatabaseErrorsTest, ADamagedPageFailsTheReadPartWayAndKeepsWhatCameB
     auto db = SceneDatabase::Open(path_);
     std::vector<SceneFields> before;
     try {
-        db->ReadSceneList(SortKey::Id, [&](SceneFields&& row) { before.push_back(std::move(row)); });
+        db->ReadSceneList(SortKey::Id,
+                          [&](SceneFields&& row) { before.push_back(std::move(row)); });
         FAIL() << "read through a damaged page";
     } catch (const DatabaseReadError& e) {
         EXPECT_STREQ(e.what(), "database disk image is malformed");
@@ -199,7 +207,8 @@ TEST_F(SceneDatabaseErrorsTest, AReadOnlyFileIsReadButRefusesChanges) {
     EXPECT_EQ(Scenes(), "1one,2two");
 }
 
-TEST_F(SceneDatabaseErrorsTest, ADatabaseLockedByAnotherProgramFailsAfterTheBusyWaitAndChangesNothing) {
+TEST_F(SceneDatabaseErrorsTest,
+       ADatabaseLockedByAnotherProgramFailsAfterTheBusyWaitAndChangesNothing) {
     MakeScenes();
     auto db = SceneDatabase::Open(path_);
     RawDb other(path_, false);

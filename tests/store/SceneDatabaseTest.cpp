@@ -1,15 +1,14 @@
 // The scene database on small SQLite files made here: the list in every sort order, the texts of
 // the fields, saving and deleting, and clips of rows that incremental blob I/O cannot reach.
-#include "store/SceneDatabase.h"
-#include "store/SqliteStatement.h"
-#include "store/StoreTestSupport.h"
-
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-
 #include <bit>
 #include <random>
+
+#include "store/SceneDatabase.h"
+#include "store/SqliteStatement.h"
+#include "store/StoreTestSupport.h"
 
 namespace orvanta {
 namespace {
@@ -17,7 +16,7 @@ namespace {
 using test::RawDb;
 
 class SceneDatabaseTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         path_ = dir_.filePath("scenes.db");
@@ -40,13 +39,20 @@ TEST_F(SceneDatabaseTest, EachSortKeyOrdersTheRowsAsItsColumnsCompare) {
         // Texts compare bytewise (capitals before small letters, "Å" after "z", "10" before "2");
         // NULL comes first; equal dates and files are ordered by the second key.
         raw.Exec(
-            "insert into scenes (id, scene, priority, date, time, location, persons, file, position, duration) values"
-            "(1, 'street',    '2',  '2024-03-01', '10:00:00', 'Berlin',    'Anna',       '/v/b.ogv', '12.5',  '4.0'),"
-            "(2, 'Crowd',     '10', '2024-01-15', '09:30:00', 'berlin',    'ben',        '/v/a.ogv', '100.0', '10.5'),"
-            "(3, 'interview', '1',  '2024-03-01', '08:15:00', 'Ålesund',   '',           '/v/b.ogv', '9.0',   '2.5'),"
-            "(4, 'detail',    '9',  NULL,         '23:59:00', 'Zürich',    'Zoe',        '/v/a.ogv', '20.0',  '4.5'),"
-            "(5, 'event',     '3',  '2023-12-31', NULL,       'Amsterdam', NULL,         '/v/c.ogv', '0.5',   '30'),"
-            "(6, 'landscape', '5',  '2024-03-01', '12:00:00', '',          'Anna & Ben', '/v/a.ogv', '3.25',  '1.5')");
+            "insert into scenes (id, scene, priority, date, time, location, persons, file, "
+            "position, duration) values"
+            "(1, 'street',    '2',  '2024-03-01', '10:00:00', 'Berlin',    'Anna',       "
+            "'/v/b.ogv', '12.5',  '4.0'),"
+            "(2, 'Crowd',     '10', '2024-01-15', '09:30:00', 'berlin',    'ben',        "
+            "'/v/a.ogv', '100.0', '10.5'),"
+            "(3, 'interview', '1',  '2024-03-01', '08:15:00', 'Ålesund',   '',           "
+            "'/v/b.ogv', '9.0',   '2.5'),"
+            "(4, 'detail',    '9',  NULL,         '23:59:00', 'Zürich',    'Zoe',        "
+            "'/v/a.ogv', '20.0',  '4.5'),"
+            "(5, 'event',     '3',  '2023-12-31', NULL,       'Amsterdam', NULL,         "
+            "'/v/c.ogv', '0.5',   '30'),"
+            "(6, 'landscape', '5',  '2024-03-01', '12:00:00', '',          'Anna & Ben', "
+            "'/v/a.ogv', '3.25',  '1.5')");
     }
     struct Case {
         SortKey key;
@@ -75,30 +81,47 @@ TEST_F(SceneDatabaseTest, EachSortKeyOrdersTheRowsAsItsColumnsCompare) {
 TEST_F(SceneDatabaseTest, FieldsReadAsTextsWithNumbersInTheirStoredForm) {
     {
         RawDb raw(path_);
-        raw.Exec("insert into scenes values (7, 'street', 3, '2024-05-01', '12:00:00', 'It''s \"here\"', "
-                 "'Café <b>&</b>', 55.75, -3.0, NULL, 'line one\r\nline two\ttab \\ backslash', '/v/a.ogv', "
-                 "'12.5', '4.0', NULL)");
+        raw.Exec(
+            "insert into scenes values (7, 'street', 3, '2024-05-01', '12:00:00', 'It''s "
+            "\"here\"', "
+            "'Café <b>&</b>', 55.75, -3.0, NULL, 'line one\r\nline two\ttab \\ backslash', "
+            "'/v/a.ogv', "
+            "'12.5', '4.0', NULL)");
         raw.Exec("insert into scenes (id, latitude, longitude) values (8, '52,52', 1e-05)");
     }
     auto db = SceneDatabase::Open(path_);
     const auto rows = db->ReadSceneList(SortKey::Id);
     ASSERT_EQ(rows.size(), 2u);
-    const SceneFields expected = {"7", "street", "3", "2024-05-01", "12:00:00", "It's \"here\"", "Café <b>&</b>",
-                                  "55.75", "-3.0", "", "line one\r\nline two\ttab \\ backslash", "/v/a.ogv",
-                                  "12.5", "4.0"};
+    const SceneFields expected = {"7",
+                                  "street",
+                                  "3",
+                                  "2024-05-01",
+                                  "12:00:00",
+                                  "It's \"here\"",
+                                  "Café <b>&</b>",
+                                  "55.75",
+                                  "-3.0",
+                                  "",
+                                  "line one\r\nline two\ttab \\ backslash",
+                                  "/v/a.ogv",
+                                  "12.5",
+                                  "4.0"};
     EXPECT_EQ(rows[0], expected);
-    EXPECT_EQ(rows[1][7], "52,52");  // a text keeps its comma; the list window turns it into a point
+    EXPECT_EQ(rows[1][7],
+              "52,52");  // a text keeps its comma; the list window turns it into a point
     EXPECT_EQ(rows[1][8], "1.0e-05");
     EXPECT_EQ(rows[1][1], "");
 }
 
 TEST(RealTextTest, MatchesSQLitesOwnTextWhereThatIsExactAndRoundTripsEverywhere) {
     RawDb raw(":memory:");
-    for (const char* literal : {"55.75", "-33.8688", "151.2093", "52.520008", "0.5", "-3.0", "1.0e-05",
-                                "0.0001", "1.0e+20", "123456789012345.0", "1.5e+15", "0.0"}) {
+    for (const char* literal :
+         {"55.75", "-33.8688", "151.2093", "52.520008", "0.5", "-3.0", "1.0e-05", "0.0001",
+          "1.0e+20", "123456789012345.0", "1.5e+15", "0.0"}) {
         SCOPED_TRACE(literal);
         const double value = std::stod(literal);
-        EXPECT_EQ(RealText(value).toStdString(), raw.Text(std::string("select cast(") + literal + " as text)"));
+        EXPECT_EQ(RealText(value).toStdString(),
+                  raw.Text(std::string("select cast(") + literal + " as text)"));
     }
     // Where SQLite's fifteen digits lose the value, the text still reads back exactly.
     std::mt19937_64 random(11);
@@ -115,20 +138,39 @@ TEST(RealTextTest, MatchesSQLitesOwnTextWhereThatIsExactAndRoundTripsEverywhere)
 
 TEST_F(SceneDatabaseTest, SaveStoresTheThirteenTextsOfOneRowUnchanged) {
     RawDb raw(path_);
-    raw.Exec("insert into scenes (id, scene, latitude) values (11, 'a', 1.5), (12, 'b', 2.5), (13, 'c', 3.5)");
+    raw.Exec(
+        "insert into scenes (id, scene, latitude) values (11, 'a', 1.5), (12, 'b', 2.5), (13, 'c', "
+        "3.5)");
     auto db = SceneDatabase::Open(path_);
-    SceneEdit edit{"scène", "4", "2024-02-29", "23:59:59", "O'Brien \"the\" <b>", "Null Island", "0", "12,5",
-                   "D'Arcy & Eve", "C:\\clips\\a b.ogv", "12.0", "3.5", "first\r\nsecond 'x' \"y\" \\z"};
+    SceneEdit edit{"scène",
+                   "4",
+                   "2024-02-29",
+                   "23:59:59",
+                   "O'Brien \"the\" <b>",
+                   "Null Island",
+                   "0",
+                   "12,5",
+                   "D'Arcy & Eve",
+                   "C:\\clips\\a b.ogv",
+                   "12.0",
+                   "3.5",
+                   "first\r\nsecond 'x' \"y\" \\z"};
     // The id text "12" finds the integer 12 through the column's affinity.
     db->SaveScene("12", edit);
-    EXPECT_EQ(raw.Text("select scene || '|' || priority || '|' || date || '|' || time || '|' || title || '|' || "
-                       "location || '|' || latitude || '|' || longitude || '|' || persons || '|' || file || '|' || "
+    EXPECT_EQ(raw.Text("select scene || '|' || priority || '|' || date || '|' || time || '|' || "
+                       "title || '|' || "
+                       "location || '|' || latitude || '|' || longitude || '|' || persons || '|' "
+                       "|| file || '|' || "
                        "position || '|' || duration from scenes where id = 12"),
-              "scène|4|2024-02-29|23:59:59|O'Brien \"the\" <b>|Null Island|0|12,5|D'Arcy & Eve|C:\\clips\\a b.ogv|"
+              "scène|4|2024-02-29|23:59:59|O'Brien \"the\" <b>|Null Island|0|12,5|D'Arcy & "
+              "Eve|C:\\clips\\a b.ogv|"
               "12.0|3.5");
-    EXPECT_EQ(raw.Text("select description from scenes where id = 12"), "first\r\nsecond 'x' \"y\" \\z");
+    EXPECT_EQ(raw.Text("select description from scenes where id = 12"),
+              "first\r\nsecond 'x' \"y\" \\z");
     EXPECT_EQ(raw.Text("select typeof(latitude) from scenes where id = 12"), "text");
-    EXPECT_EQ(raw.Text("select group_concat(id || scene || latitude, ',') from scenes where id <> 12"), "11a1.5,13c3.5");
+    EXPECT_EQ(
+        raw.Text("select group_concat(id || scene || latitude, ',') from scenes where id <> 12"),
+        "11a1.5,13c3.5");
 
     db->SaveScene("99", edit);  // no such row: nothing changes, nothing is reported
     EXPECT_EQ(raw.Text("select count(*) from scenes where scene = 'scène'"), "1");
@@ -142,10 +184,12 @@ TEST_F(SceneDatabaseTest, SaveStoresTheThirteenTextsOfOneRowUnchanged) {
 TEST_F(SceneDatabaseTest, AFailedSaveOrDeleteIsRolledBackAndLeavesNoTransactionOpen) {
     RawDb raw(path_);
     raw.Exec("insert into scenes (id, scene) values (1, 'a'), (2, 'b')");
-    raw.Exec("create trigger refuse_save before update on scenes when new.scene = 'boom' "
-             "begin select raise(abort, 'boom refused'); end");
-    raw.Exec("create trigger refuse_delete before delete on scenes when old.id = 2 "
-             "begin select raise(abort, 'keep two'); end");
+    raw.Exec(
+        "create trigger refuse_save before update on scenes when new.scene = 'boom' "
+        "begin select raise(abort, 'boom refused'); end");
+    raw.Exec(
+        "create trigger refuse_delete before delete on scenes when old.id = 2 "
+        "begin select raise(abort, 'keep two'); end");
     auto db = SceneDatabase::Open(path_);
     SceneEdit boom;
     boom.scene = "boom";
@@ -182,11 +226,16 @@ TEST_F(SceneDatabaseTest, ClipsWithoutRowIdsOrLargerThanOneChunkArriveWhole) {
         SCOPED_TRACE(path.toStdString());
         RawDb raw(path);
         if (path == plainPath)
-            raw.Exec("create table scenes (id text primary key, scene, priority, date, time, title, location, "
-                     "latitude, longitude, persons, description, file, position, duration, video) without rowid");
+            raw.Exec(
+                "create table scenes (id text primary key, scene, priority, date, time, title, "
+                "location, "
+                "latitude, longitude, persons, description, file, position, duration, video) "
+                "without rowid");
         sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(raw.get(), "insert into scenes (id, video) values ('5', ?), ('6', NULL), ('7', x'00ff')",
-                           -1, &insert, nullptr);
+        sqlite3_prepare_v2(
+            raw.get(),
+            "insert into scenes (id, video) values ('5', ?), ('6', NULL), ('7', x'00ff')", -1,
+            &insert, nullptr);
         sqlite3_bind_blob(insert, 1, big.constData(), static_cast<int>(big.size()), SQLITE_STATIC);
         ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
         sqlite3_finalize(insert);
@@ -229,8 +278,10 @@ TEST_F(SceneDatabaseTest, AClipChangedByAnotherProgramIsReadInItsNewForm) {
         raw.Exec(test::kScenesSchema);
         const auto store = [&raw](const QByteArray& clip) {
             sqlite3_stmt* update = nullptr;
-            sqlite3_prepare_v2(raw.get(), "insert or replace into scenes (id, video) values (1, ?)", -1, &update, nullptr);
-            sqlite3_bind_blob(update, 1, clip.constData(), static_cast<int>(clip.size()), SQLITE_STATIC);
+            sqlite3_prepare_v2(raw.get(), "insert or replace into scenes (id, video) values (1, ?)",
+                               -1, &update, nullptr);
+            sqlite3_bind_blob(update, 1, clip.constData(), static_cast<int>(clip.size()),
+                              SQLITE_STATIC);
             EXPECT_EQ(sqlite3_step(update), SQLITE_DONE);
             sqlite3_finalize(update);
         };

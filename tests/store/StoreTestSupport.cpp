@@ -4,13 +4,13 @@
 
 #include <QDir>
 #include <QFile>
-
 #include <algorithm>
 
 namespace orvanta::test {
 
 const char* const kScenesSchema =
-    "create table scenes (id integer primary key, scene text, priority text, date text, time text, title text,"
+    "create table scenes (id integer primary key, scene text, priority text, date text, time text, "
+    "title text,"
     " location text, latitude, longitude, persons text, description text, file text, position text,"
     " duration text, video blob)";
 
@@ -29,7 +29,9 @@ void RawDb::Exec(const std::string& sql) {
     sqlite3_free(message);
 }
 
-int RawDb::TryExec(const std::string& sql) { return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr); }
+int RawDb::TryExec(const std::string& sql) {
+    return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+}
 
 std::string RawDb::Text(const std::string& sql) {
     sqlite3_stmt* stmt = nullptr;
@@ -55,7 +57,8 @@ QByteArray RawDb::Blob(const std::string& sql, const QString& param) {
         sqlite3_bind_text(stmt, 1, p.constData(), static_cast<int>(p.size()), SQLITE_TRANSIENT);
     }
     if (sqlite3_step(stmt) == SQLITE_ROW)
-        result = QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, 0)), sqlite3_column_bytes(stmt, 0));
+        result = QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, 0)),
+                            sqlite3_column_bytes(stmt, 0));
     sqlite3_finalize(stmt);
     return result;
 }
@@ -77,7 +80,8 @@ void WriteFileBytes(const QString& path, const QByteArray& bytes) {
 
 std::vector<std::string> FolderEntries(const QString& dir) {
     std::vector<std::string> names;
-    for (const QString& name : QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+    for (const QString& name :
+         QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
         names.push_back(name.toStdString());
     std::sort(names.begin(), names.end());
     return names;

@@ -1,10 +1,9 @@
 #pragma once
 // Helpers for the store tests: a raw SQLite connection beside the one under test, and file bytes.
-#include <QByteArray>
-#include <QString>
-
 #include <sqlite3.h>
 
+#include <QByteArray>
+#include <QString>
 #include <string>
 #include <vector>
 
@@ -12,19 +11,19 @@ namespace orvanta::test {
 
 // A second connection to the same file, used to build fixtures and to check what was stored.
 class RawDb {
-public:
+  public:
     explicit RawDb(const QString& path, bool create = true);
     ~RawDb();
     RawDb(const RawDb&) = delete;
     RawDb& operator=(const RawDb&) = delete;
 
-    void Exec(const std::string& sql);  // fails the test with SQLite's message
-    int TryExec(const std::string& sql);  // returns SQLite's code
+    void Exec(const std::string& sql);         // fails the test with SQLite's message
+    int TryExec(const std::string& sql);       // returns SQLite's code
     std::string Text(const std::string& sql);  // first column of the first row ("" for NULL/no row)
     QByteArray Blob(const std::string& sql, const QString& param = {});
     sqlite3* get() const { return db_; }
 
-private:
+  private:
     sqlite3* db_ = nullptr;
 };
 

@@ -50,13 +50,13 @@ TEST_P(PageFileNameTest, PutsThePageNumberAfterTheFileNamesUnderscore) {
     EXPECT_EQ(PageFileName(GetParam().base, GetParam().page), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, PageFileNameTest,
-                         ::testing::Values(NameCase{"/w/123_.jpg", 1, "/w/123_1.jpg"},
-                                           NameCase{"/w/123_.jpg", 10, "/w/123_10.jpg"},
-                                           NameCase{"/tmp/my_work/7_.jpg", 2, "/tmp/my_work/7_2.jpg"},
-                                           NameCase{"/tmp/my_work/a_b_.jpg", 3, "/tmp/my_work/a_b_3.jpg"},
-                                           NameCase{"7_.jpg", 4, "7_4.jpg"},
-                                           NameCase{"/tmp/my_work/7.jpg", 1, ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Names, PageFileNameTest,
+    ::testing::Values(NameCase{"/w/123_.jpg", 1, "/w/123_1.jpg"},
+                      NameCase{"/w/123_.jpg", 10, "/w/123_10.jpg"},
+                      NameCase{"/tmp/my_work/7_.jpg", 2, "/tmp/my_work/7_2.jpg"},
+                      NameCase{"/tmp/my_work/a_b_.jpg", 3, "/tmp/my_work/a_b_3.jpg"},
+                      NameCase{"7_.jpg", 4, "7_4.jpg"}, NameCase{"/tmp/my_work/7.jpg", 1, ""}));
 
 bool WriteJpeg(const QString& path, QSize size, QColor colour) {
     QImage picture(size, QImage::Format_RGB888);
@@ -116,9 +116,10 @@ TEST_F(TablesPageTest, StartsWithDefaultChoices) {
 TEST_F(TablesPageTest, MakesTheTableAndPagesThroughIt) {
     Choose(4, 10, 2);
     EXPECT_EQ(page_->MakeCommandArguments(),
-              QStringList({"cols=4", "rows=10", "pages=2", "width=1920", "border=4", "border_color=ffffff",
-                           state_.SceneVideoFile, state_.TableImageBase}));
-    page_->scaleBox->setCurrentIndex(5);  // "150%", chosen before: the make command goes back to "Fit"
+              QStringList({"cols=4", "rows=10", "pages=2", "width=1920", "border=4",
+                           "border_color=ffffff", state_.SceneVideoFile, state_.TableImageBase}));
+    page_->scaleBox->setCurrentIndex(
+        5);  // "150%", chosen before: the make command goes back to "Fit"
     ASSERT_TRUE(WriteJpeg(Page(1), {64, 48}, Qt::red));  // an earlier table's page 1 is never shown
 
     const QDateTime started = QDateTime::currentDateTime();
@@ -217,7 +218,8 @@ bool TesselloRunsWith(const QString& argument) {
         QFile cmdline("/proc/" + pid + "/cmdline");
         if (!cmdline.open(QIODevice::ReadOnly)) continue;
         const QList<QByteArray> args = cmdline.readAll().split('\0');
-        if (!args.isEmpty() && args[0].endsWith("/tessello") && args.contains(argument.toLocal8Bit()))
+        if (!args.isEmpty() && args[0].endsWith("/tessello") &&
+            args.contains(argument.toLocal8Bit()))
             return true;
     }
     return false;
@@ -248,7 +250,8 @@ struct ScaleCase {
     int width, height;  // of a 1920 x 1444 page
 };
 
-class TablesPageScaleTest : public TablesPageTest, public ::testing::WithParamInterface<ScaleCase> {};
+class TablesPageScaleTest : public TablesPageTest,
+                            public ::testing::WithParamInterface<ScaleCase> {};
 
 // Each scale gives the image its size, with the scroll ranges equal to it and both positions at 0.
 TEST_P(TablesPageScaleTest, SizesTheImageAndTheScrollRanges) {
@@ -281,8 +284,10 @@ TEST_P(TablesPageScaleTest, SizesTheImageAndTheScrollRanges) {
 
 INSTANTIATE_TEST_SUITE_P(Scales, TablesPageScaleTest,
                          ::testing::Values(ScaleCase{"25%", 480, 361}, ScaleCase{"33%", 640, 481},
-                                           ScaleCase{"50%", 960, 722}, ScaleCase{"100%", 1920, 1444},
-                                           ScaleCase{"150%", 2880, 2166}, ScaleCase{"200%", 3840, 2888}),
+                                           ScaleCase{"50%", 960, 722},
+                                           ScaleCase{"100%", 1920, 1444},
+                                           ScaleCase{"150%", 2880, 2166},
+                                           ScaleCase{"200%", 3840, 2888}),
                          [](const auto& info) { return std::to_string(info.param.width); });
 
 TEST_F(TablesPageTest, FitFillsTheScrollBoxWithoutScrollBars) {

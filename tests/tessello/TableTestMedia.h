@@ -19,7 +19,9 @@ inline QString EnvPath(const char* name) {
 }
 
 inline QString TesselloPath() { return EnvPath("ORVANTA_BIN_DIR") + "/tessello"; }
-inline QString FixturePath(const QString& name) { return EnvPath("ORVANTA_FIXTURE_DIR") + "/" + name; }
+inline QString FixturePath(const QString& name) {
+    return EnvPath("ORVANTA_FIXTURE_DIR") + "/" + name;
+}
 
 // Runs ffmpeg with `arguments`; true when it succeeded.
 inline bool RunFfmpeg(const QStringList& arguments) {
@@ -38,8 +40,8 @@ inline bool MakeRampClip(const QString& path, int frames, int gop = 12) {
                                "geq=lum='16+N*170/%2':cb=128:cr=128")
                                .arg(frames / 25.0 + 1)
                                .arg(frames - 1);
-    return RunFfmpeg({"-f", "lavfi", "-i", filter, "-frames:v", QString::number(frames), "-c:v", "libtheora",
-                      "-q:v", "8", "-g", QString::number(gop), path});
+    return RunFfmpeg({"-f", "lavfi", "-i", filter, "-frames:v", QString::number(frames), "-c:v",
+                      "libtheora", "-q:v", "8", "-g", QString::number(gop), path});
 }
 
 struct TesselloRun {

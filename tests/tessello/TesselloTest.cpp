@@ -71,10 +71,11 @@ TEST_P(TesselloLayoutTest, WritesEveryPageAsAGridWithBorders) {
     const LayoutCase c = GetParam();
     ASSERT_TRUE(QDir(out_.path()).mkdir("work_area"));
     const QString base = out_.filePath("work_area/57_.jpg");
-    const TesselloRun run = RunTessello({QString("cols=%1").arg(c.cols), QString("rows=%1").arg(c.rows),
-                                         QString("pages=%1").arg(c.pages), QString("width=%1").arg(c.width),
-                                         QString("border=%1").arg(c.border),
-                                         QString("border_color=") + c.colour, RampClip(), base});
+    const TesselloRun run =
+        RunTessello({QString("cols=%1").arg(c.cols), QString("rows=%1").arg(c.rows),
+                     QString("pages=%1").arg(c.pages), QString("width=%1").arg(c.width),
+                     QString("border=%1").arg(c.border), QString("border_color=") + c.colour,
+                     RampClip(), base});
     ASSERT_EQ(run.exitCode, 0) << run.errorText.toStdString();
 
     QStringList expected;
@@ -134,8 +135,9 @@ class TesselloOrderTest : public TesselloTest, public ::testing::WithParamInterf
 
 TEST_P(TesselloOrderTest, ThumbnailsFollowTheClipInTimeOrder) {
     const QString base = out_.filePath("r_.jpg");
-    const TesselloRun run = RunTessello({"cols=3", "rows=3", "pages=2", "width=960", "border=4",
-                                         "border_color=ffffff", media_->filePath(GetParam()), base});
+    const TesselloRun run =
+        RunTessello({"cols=3", "rows=3", "pages=2", "width=960", "border=4", "border_color=ffffff",
+                     media_->filePath(GetParam()), base});
     ASSERT_EQ(run.exitCode, 0) << run.errorText.toStdString();
 
     std::vector<double> greys;
@@ -148,9 +150,9 @@ TEST_P(TesselloOrderTest, ThumbnailsFollowTheClipInTimeOrder) {
         ASSERT_EQ(rows.size(), 3u);
         for (const Span& row : rows)
             for (const Span& column : columns)  // the middle of the cell, away from the time label
-                greys.push_back(
-                    MeanGrey(image, QRect(column.start + column.length / 4, row.start + row.length / 4,
-                                          column.length / 2, row.length / 2)));
+                greys.push_back(MeanGrey(
+                    image, QRect(column.start + column.length / 4, row.start + row.length / 4,
+                                 column.length / 2, row.length / 2)));
     }
     ASSERT_EQ(greys.size(), 18u);
     for (size_t i = 0; i < greys.size(); ++i) {
@@ -170,8 +172,8 @@ INSTANTIATE_TEST_SUITE_P(Keyframes, TesselloOrderTest,
 // from one thumbnail to the next, and nothing of it in the middle of the picture.
 TEST_F(TesselloTest, EachThumbnailCarriesItsTime) {
     const QString base = out_.filePath("t_.jpg");
-    const TesselloRun run = RunTessello(
-        {"cols=2", "rows=1", "pages=1", "width=1000", "border=4", "border_color=ffffff", RampClip(), base});
+    const TesselloRun run = RunTessello({"cols=2", "rows=1", "pages=1", "width=1000", "border=4",
+                                         "border_color=ffffff", RampClip(), base});
     ASSERT_EQ(run.exitCode, 0) << run.errorText.toStdString();
     const QImage image(out_.filePath("t_1.jpg"));
     ASSERT_FALSE(image.isNull());
@@ -183,8 +185,9 @@ TEST_F(TesselloTest, EachThumbnailCarriesItsTime) {
     std::vector<QImage> corners;
     for (const Span& column : columns) {
         const QRect cell(column.start, rows[0].start, column.length, rows[0].length);
-        const double cellGrey = MeanGrey(
-            image, cell.adjusted(cell.width() / 4, cell.height() / 4, -cell.width() / 4, -cell.height() / 4));
+        const double cellGrey =
+            MeanGrey(image, cell.adjusted(cell.width() / 4, cell.height() / 4, -cell.width() / 4,
+                                          -cell.height() / 4));
         const QRect corner(cell.right() - cell.width() / 3, cell.bottom() - cell.height() / 4,
                            cell.width() / 3, cell.height() / 4);
         int white = 0, dark = 0;
@@ -199,12 +202,14 @@ TEST_F(TesselloTest, EachThumbnailCarriesItsTime) {
         corners.push_back(image.copy(corner));
         const QRect middle(cell.center() - QPoint(20, 20), QSize(40, 40));
         for (int y = middle.top(); y <= middle.bottom(); ++y)
-            for (int x = middle.left(); x <= middle.right(); ++x) ASSERT_LT(qGray(image.pixel(x, y)), 235);
+            for (int x = middle.left(); x <= middle.right(); ++x)
+                ASSERT_LT(qGray(image.pixel(x, y)), 235);
     }
     int differing = 0;
     for (int y = 0; y < corners[0].height(); ++y)
         for (int x = 0; x < corners[0].width(); ++x)
-            differing += std::abs(qGray(corners[0].pixel(x, y)) - qGray(corners[1].pixel(x, y))) > 100;
+            differing +=
+                std::abs(qGray(corners[0].pixel(x, y)) - qGray(corners[1].pixel(x, y))) > 100;
     EXPECT_GT(differing, 10);
 }
 
@@ -236,7 +241,9 @@ TEST_P(TesselloRefusalTest, RefusesWithAMessageAndWritesNothing) {
 
     QStringList arguments;
     for (QString a : GetParam().arguments) {
-        a.replace("BAD_VIDEO", truncated).replace("TEXT", text).replace("VIDEO", FixturePath("clip.ogv"));
+        a.replace("BAD_VIDEO", truncated)
+            .replace("TEXT", text)
+            .replace("VIDEO", FixturePath("clip.ogv"));
         a.replace("BASE", folder + "/5_.jpg").replace("FOLDER", folder);
         arguments << a;
     }
@@ -246,26 +253,27 @@ TEST_P(TesselloRefusalTest, RefusesWithAMessageAndWritesNothing) {
     EXPECT_TRUE(FilesIn(folder).isEmpty()) << FilesIn(folder).join(", ").toStdString();
 }
 
-const QStringList kGood = {"cols=3", "rows=3", "pages=1", "width=1920", "border=4", "border_color=ffffff"};
+const QStringList kGood = {"cols=3",     "rows=3",   "pages=1",
+                           "width=1920", "border=4", "border_color=ffffff"};
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, TesselloRefusalTest,
-    ::testing::Values(BadCase{"NoArguments", {}},
-                      BadCase{"ZeroColumns", QStringList{"cols=0", "VIDEO", "BASE"}},
-                      BadCase{"ColumnsNotANumber", QStringList{"cols=three", "VIDEO", "BASE"}},
-                      BadCase{"NegativeRows", QStringList{"rows=-2", "VIDEO", "BASE"}},
-                      BadCase{"ColourOfFiveDigits", QStringList{"border_color=fffff", "VIDEO", "BASE"}},
-                      BadCase{"ColourNotHex", QStringList{"border_color=gggggg", "VIDEO", "BASE"}},
-                      BadCase{"OptionTwice", QStringList{"cols=3", "cols=4", "VIDEO", "BASE"}},
-                      BadCase{"NoBase", kGood + QStringList{"VIDEO"}},
-                      BadCase{"ThreePaths", kGood + QStringList{"VIDEO", "BASE", "FOLDER/x_.jpg"}},
-                      BadCase{"NoUnderscoreInFileName", kGood + QStringList{"VIDEO", "FOLDER/5.jpg"}},
-                      BadCase{"FolderMissing", kGood + QStringList{"VIDEO", "FOLDER/gone/5_.jpg"}},
-                      BadCase{"BordersLeaveNoRoom",
-                              QStringList{"cols=4", "width=100", "border=30", "VIDEO", "BASE"}},
-                      BadCase{"MissingClip", kGood + QStringList{"FOLDER/absent.ogv", "BASE"}},
-                      BadCase{"NotAClip", kGood + QStringList{"TEXT", "BASE"}},
-                      BadCase{"TruncatedClip", kGood + QStringList{"BAD_VIDEO", "BASE"}}),
+    ::testing::Values(
+        BadCase{"NoArguments", {}}, BadCase{"ZeroColumns", QStringList{"cols=0", "VIDEO", "BASE"}},
+        BadCase{"ColumnsNotANumber", QStringList{"cols=three", "VIDEO", "BASE"}},
+        BadCase{"NegativeRows", QStringList{"rows=-2", "VIDEO", "BASE"}},
+        BadCase{"ColourOfFiveDigits", QStringList{"border_color=fffff", "VIDEO", "BASE"}},
+        BadCase{"ColourNotHex", QStringList{"border_color=gggggg", "VIDEO", "BASE"}},
+        BadCase{"OptionTwice", QStringList{"cols=3", "cols=4", "VIDEO", "BASE"}},
+        BadCase{"NoBase", kGood + QStringList{"VIDEO"}},
+        BadCase{"ThreePaths", kGood + QStringList{"VIDEO", "BASE", "FOLDER/x_.jpg"}},
+        BadCase{"NoUnderscoreInFileName", kGood + QStringList{"VIDEO", "FOLDER/5.jpg"}},
+        BadCase{"FolderMissing", kGood + QStringList{"VIDEO", "FOLDER/gone/5_.jpg"}},
+        BadCase{"BordersLeaveNoRoom",
+                QStringList{"cols=4", "width=100", "border=30", "VIDEO", "BASE"}},
+        BadCase{"MissingClip", kGood + QStringList{"FOLDER/absent.ogv", "BASE"}},
+        BadCase{"NotAClip", kGood + QStringList{"TEXT", "BASE"}},
+        BadCase{"TruncatedClip", kGood + QStringList{"BAD_VIDEO", "BASE"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

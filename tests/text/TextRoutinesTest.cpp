@@ -1,8 +1,8 @@
-#include "text/TextRoutines.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
+
+#include "text/TextRoutines.h"
 
 using namespace orvanta;
 
@@ -20,19 +20,24 @@ TEST(IntegerText, DecimalFormWithoutGroupingOrPlus) {
 }
 
 TEST(ReplaceAll, WorkedExamples) {
-    struct Case { const char* pattern; const char* replacement; const char* text; const char* expected; };
+    struct Case {
+        const char* pattern;
+        const char* replacement;
+        const char* text;
+        const char* expected;
+    };
     const Case cases[] = {
         {",", ".", "52,3", "52.3"},
         {"aa", "b", "aaaa", "bb"},
         {"aa", "b", "aaa", "ba"},
         {"x", "xx", "x", "xx"},
         {"_", "-", "a_b_c", "a-b-c"},
-        {"a", "aa", "aa", "aaaa"},           // inserted text is never searched again
+        {"a", "aa", "aa", "aaaa"},  // inserted text is never searched again
         {"x", "y", "", ""},
-        {"", "y", "abc", "abc"},             // empty pattern: unchanged
-        {"abcd", "y", "abc", "abc"},         // pattern longer than the text
-        {"ab", "-", "abXab", "-X-"},         // at the very start and end
-        {"A", "b", "aA", "ab"},              // exact, case-sensitive
+        {"", "y", "abc", "abc"},      // empty pattern: unchanged
+        {"abcd", "y", "abc", "abc"},  // pattern longer than the text
+        {"ab", "-", "abXab", "-X-"},  // at the very start and end
+        {"A", "b", "aA", "ab"},       // exact, case-sensitive
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ReplaceAll(U(c.pattern), U(c.replacement), U(c.text)), U(c.expected))
@@ -41,7 +46,10 @@ TEST(ReplaceAll, WorkedExamples) {
 }
 
 TEST(EscapeQuotes, WorkedExamples) {
-    struct Case { QString text; QString expected; };
+    struct Case {
+        QString text;
+        QString expected;
+    };
     const Case cases[] = {
         {"it's", "it\\'s"},
         {"\"", "\\\""},
@@ -83,21 +91,28 @@ TEST(EscapeHtml, WorkedExamples) {
 
 TEST(GroupDigits, Examples) {
     const std::pair<int, const char*> cases[] = {
-        {0, "0"}, {100, "100"}, {999, "999"}, {1000, "1 000"}, {3600, "3 600"},
-        {100000, "100 000"}, {123456, "123 456"}, {1234567, "1 234 567"},
+        {0, "0"},        {100, "100"},        {999, "999"},        {1000, "1 000"},
+        {3600, "3 600"}, {100000, "100 000"}, {123456, "123 456"}, {1234567, "1 234 567"},
     };
     for (auto [n, expected] : cases) EXPECT_EQ(GroupDigits(n), expected) << n;
 }
 
 TEST(FormatDuration, WorkedExamples) {
     const std::pair<int, const char*> cases[] = {
-        {0, "0:00:00 (0 sec)"},          {5, "0:00:05 (5 sec)"},
-        {59, "0:00:59 (59 sec)"},        {60, "0:01:00 (60 sec)"},
-        {61, "0:01:01 (61 sec)"},        {599, "0:09:59 (599 sec)"},
-        {600, "0:10:00 (600 sec)"},      {3599, "0:59:59 (3 599 sec)"},
-        {3600, "1:00:00 (3 600 sec)"},   {3660, "1:01:00 (3 660 sec)"},
-        {3661, "1:01:01 (3 661 sec)"},   {7325, "2:02:05 (7 325 sec)"},
-        {36000, "10:00:00 (36 000 sec)"}, {100000, "27:46:40 (100 000 sec)"},
+        {0, "0:00:00 (0 sec)"},
+        {5, "0:00:05 (5 sec)"},
+        {59, "0:00:59 (59 sec)"},
+        {60, "0:01:00 (60 sec)"},
+        {61, "0:01:01 (61 sec)"},
+        {599, "0:09:59 (599 sec)"},
+        {600, "0:10:00 (600 sec)"},
+        {3599, "0:59:59 (3 599 sec)"},
+        {3600, "1:00:00 (3 600 sec)"},
+        {3660, "1:01:00 (3 660 sec)"},
+        {3661, "1:01:01 (3 661 sec)"},
+        {7325, "2:02:05 (7 325 sec)"},
+        {36000, "10:00:00 (36 000 sec)"},
+        {100000, "27:46:40 (100 000 sec)"},
         {360000, "100:00:00 (360 000 sec)"},
     };
     for (auto [s, expected] : cases) EXPECT_EQ(FormatDuration(s), expected) << s;
@@ -105,8 +120,12 @@ TEST(FormatDuration, WorkedExamples) {
 
 TEST(FileNameOf, BothSeparators) {
     const std::pair<const char*, const char*> cases[] = {
-        {"C:\\clips\\a.ogv", "a.ogv"}, {"d:/x/y.html", "y.html"}, {"C:\\clips\\", ""},
-        {"a.ogv", "a.ogv"},            {"", ""},                  {"/home/u/v.ogv", "v.ogv"},
+        {"C:\\clips\\a.ogv", "a.ogv"},
+        {"d:/x/y.html", "y.html"},
+        {"C:\\clips\\", ""},
+        {"a.ogv", "a.ogv"},
+        {"", ""},
+        {"/home/u/v.ogv", "v.ogv"},
         {"C:\\a/b\\c.ogv", "c.ogv"},
     };
     for (auto [path, expected] : cases) EXPECT_EQ(FileNameOf(path), expected) << path;
@@ -114,15 +133,20 @@ TEST(FileNameOf, BothSeparators) {
 
 TEST(FolderOf, OnlyBackslashCounts) {
     const std::pair<const char*, const char*> cases[] = {
-        {"C:\\db\\scenes.db", "C:\\db"}, {"C:\\scenes.db", "C:"},  {"\\scenes.db", ""},
-        {"scenes.db", "scenes.db"},      {"d:/db/scenes.db", "d:/db/scenes.db"}, {"", ""},
+        {"C:\\db\\scenes.db", "C:\\db"},
+        {"C:\\scenes.db", "C:"},
+        {"\\scenes.db", ""},
+        {"scenes.db", "scenes.db"},
+        {"d:/db/scenes.db", "d:/db/scenes.db"},
+        {"", ""},
     };
     for (auto [path, expected] : cases) EXPECT_EQ(FolderOf(path), expected) << path;
 }
 
 TEST(NumberText, GeneralFormWithPoint) {
     const std::pair<double, const char*> cases[] = {
-        {12.3, "12.3"}, {120.0, "120"}, {0.5, "0.5"}, {1.5, "1.5"}, {83.4, "83.4"}, {1.0, "1"}, {0.0, "0"},
+        {12.3, "12.3"}, {120.0, "120"}, {0.5, "0.5"}, {1.5, "1.5"},
+        {83.4, "83.4"}, {1.0, "1"},     {0.0, "0"},
     };
     for (auto [v, expected] : cases) EXPECT_EQ(NumberText(v), expected) << v;
 }
