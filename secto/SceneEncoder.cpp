@@ -151,6 +151,9 @@ class ClipMaker {
         if (const int rc = avformat_alloc_output_context2(&raw, nullptr, "ogg", nullptr); rc < 0)
             throw SourceError("cannot make an Ogg file: " + AvErrorText(rc));
         output_.reset(raw);
+        // The same scene gives the same bytes (no random stream serials): a resumed run ends with
+        // the database an uninterrupted one would have written.
+        output_->flags |= AVFMT_FLAG_BITEXACT;
         AVIOContext* io = nullptr;
         if (const int rc = avio_open_dyn_buf(&io); rc < 0) throw SourceError("out of memory");
         memory_.reset(io);
