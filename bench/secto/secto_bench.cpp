@@ -130,7 +130,7 @@ Accuracy Score(const std::vector<double>& found, const std::vector<double>& trut
     return a;
 }
 
-const char* kStretch[] = {"testsrc2", "mandelbrot", "smptehdbars", "rgbtestsrc"};
+const char* kStretch[] = {"testsrc2", "yuvtestsrc", "smptehdbars", "rgbtestsrc"};
 constexpr double kStretchPart = 5.0;  // seconds of each source in the stretch
 
 // A 20-second stretch of four sources, encoded once, then stream-copied until `minutes` long:
