@@ -87,14 +87,15 @@ void Must(const Run& run, const char* what) {
     }
 }
 
-// Cut times found by secto (--detect-only records) or by ffmpeg (showinfo lines after select).
+// Cut times found by secto (--detect-only records; the first scene starts no cut, wherever the
+// video starts on the container's clock) or by ffmpeg (showinfo lines after select).
 std::vector<double> SectoCuts(const std::string& out) {
     std::vector<double> cuts;
     const std::regex scene("^scene\\t.*\\tposition=([0-9.]+)");
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) {
         std::smatch m;
-        if (std::regex_search(line, m, scene) && std::stod(m[1]) > 0)
+        if (std::regex_search(line, m, scene) && line.find("\tscene=1\t") == std::string::npos)
             cuts.push_back(std::stod(m[1]));
     }
     return cuts;
