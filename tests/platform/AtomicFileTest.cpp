@@ -59,7 +59,8 @@ TEST(AtomicFile, AFailureNamesTheFileKeepsTheTargetAndLeavesNoTemporary) {
         WriteFileAtomically(missing, "page");
         FAIL() << "no exception";
     } catch (const AtomicFileError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot create " + missing + ": No such file or directory");
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot create " + missing + ": No such file or directory");
         EXPECT_EQ(e.Reason(), "No such file or directory");
     }
 
@@ -88,8 +89,8 @@ TEST(AtomicFile, AWriteThatFailsPartWayIsReportedAndLeavesTheOldFile) {
         try {
             WriteFileAtomically(path.toStdString(), std::string(100000, 'x'));
         } catch (const AtomicFileError& e) {
-            const bool named = std::string(e.what()).find("Cannot write " + path.toStdString() +
-                                                          ".part") == 0;
+            const bool named =
+                std::string(e.what()).find("Cannot write " + path.toStdString() + ".part") == 0;
             ::_exit(named && e.Reason() == "File too large" ? 0 : 2);
         }
         ::_exit(1);
