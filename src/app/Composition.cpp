@@ -10,6 +10,7 @@
 #include "help/HelpCommands.h"
 #include "map/SceneMapWindow.h"
 #include "platform/Dialogs.h"
+#include "platform/Logging.h"
 #include "playback/PlaybackPages.h"
 #include "playback/ScenePage.h"
 #include "playback/SourcePage.h"
@@ -62,7 +63,10 @@ Composition::Composition(Dialogs& dialogs, DocumentOpener& opener, const QString
 
     WireMainWindow();
     WireScenesList();
-    if (!workspace.error.isEmpty()) dialogs_.ShowMessage(workspace.error);
+    if (!workspace.error.isEmpty()) {
+        qCWarning(lcPlatform) << "workspace unusable:" << workspace.error;
+        dialogs_.ShowMessage(workspace.error);
+    }
 }
 
 Composition::~Composition() {
@@ -121,7 +125,7 @@ void Composition::WireScenesList() {
     hooks.Stop = [this] { mainWindow->StopAllPages(); };
     hooks.FillDescription = [this] { description->FillFromCurrentRow(); };
     hooks.ClearDescription = [this] { description->Clear(); };
-    hooks.RebuildMap = [this] { sceneMap->RebuildPage(); };
+    hooks.RebuildMap = [this] { sceneMap->RebuildReportingFailure(); };
     hooks.Play = [this] { mainWindow->PlayCurrentPage(); };
     hooks.DatabaseOpened = [this](const QString& path) {
         mainWindow->setWindowTitle(QStringLiteral("Orvanta - ") + path);

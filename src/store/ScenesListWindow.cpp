@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 
 #include "platform/Dialogs.h"
+#include "platform/Logging.h"
+#include "platform/UiBoundary.h"
 #include "state/AppState.h"
 #include "store/SceneGridModel.h"
 #include "text/TextRoutines.h"
@@ -158,7 +160,8 @@ bool ScenesListWindow::ReadList(const QString& path) {
     if (!db) {
         try {
             opened = SceneDatabase::Open(target);
-        } catch (const DatabaseOpenError&) {
+        } catch (const DatabaseOpenError& e) {
+            qCWarning(lcStore) << "cannot open" << target << ":" << e.what();
             dialogs_.ShowMessage(QStringLiteral("Can't open file"));
             return false;
         }
@@ -171,10 +174,12 @@ bool ScenesListWindow::ReadList(const QString& path) {
             rows.push_back(PlacedRow(std::move(fields), rows.size() + 1));
         });
     } catch (const DatabaseStatementError& e) {
+        qCWarning(lcStore) << "no scene list in" << target << ":" << e.what();
         dialogs_.ShowMessage(QStringLiteral("The file holds no readable scene table:\n") + target +
                              QStringLiteral("\n\n") + QString::fromUtf8(e.what()));
         return false;
-    } catch (const DatabaseReadError&) {
+    } catch (const DatabaseReadError& e) {
+        qCWarning(lcStore) << "scene list of" << target << "not read:" << e.what();
         dialogs_.ShowMessage(QStringLiteral("Can't read information"));
         return false;
     }
@@ -241,30 +246,46 @@ void ScenesListWindow::ActivateCurrentRow() {
     // Before any database the empty starting rows hold no scene to activate.
     if (!state_.DatabaseOpen) return;
     if (!grid_.HasDataRows()) {
-        // A database without scenes: nothing to activate, and nothing of the previous one stays.
-        state_.SelectedRow = -1;
-        if (hooks_.Stop) hooks_.Stop();
-        if (hooks_.ClearDescription) hooks_.ClearDescription();
+        ClearActivation();
         return;
     }
     if (grid_.CurrentRow() == state_.SelectedRow) return;
 
     state_.SelectedRow = grid_.CurrentRow();
-    if (hooks_.Stop) hooks_.Stop();
-    if (hooks_.FillDescription) hooks_.FillDescription();
-    if (database_) {
-        try {
-            database_->ExtractClip(grid_.Cell(SceneColumn::Id, grid_.CurrentRow()),
-                                   state_.SceneVideoFile);
-        } catch (const DatabaseReadError&) {
-            dialogs_.ShowMessage(QStringLiteral("Can't read video data from file"));
-            return;
-        } catch (const DatabaseStatementError&) {
-            // The clip statement itself could not run: play whatever the scene video file holds.
-        }
+    RunHook(hooks_.Stop, "stopping the pages");
+    RunHook(hooks_.FillDescription, "filling the scene description");
+    if (!ExtractCurrentClip()) return;
+    RunHook(hooks_.RebuildMap, "rebuilding the map page");
+    RunHook(hooks_.Play, "playing the scene");
+}
+
+void ScenesListWindow::ClearActivation() {
+    // A database without scenes: nothing to activate, and nothing of the previous one stays.
+    state_.SelectedRow = -1;
+    RunHook(hooks_.Stop, "stopping the pages");
+    RunHook(hooks_.ClearDescription, "clearing the scene description");
+}
+
+bool ScenesListWindow::ExtractCurrentClip() {
+    if (!database_) return true;
+    const QString id = grid_.Cell(SceneColumn::Id, grid_.CurrentRow());
+    try {
+        database_->ExtractClip(id, state_.SceneVideoFile);
+    } catch (const DatabaseReadError& e) {
+        qCWarning(lcStore) << "clip of scene" << id << "not extracted:" << e.what();
+        dialogs_.ShowMessage(QStringLiteral("Can't read video data from file"));
+        return false;
+    } catch (const DatabaseStatementError& e) {
+        // The clip statement itself could not run: play whatever the scene video file holds.
+        qCWarning(lcStore) << "clip of scene" << id << "not read:" << e.what();
     }
-    if (hooks_.RebuildMap) hooks_.RebuildMap();
-    if (hooks_.Play) hooks_.Play();
+    return true;
+}
+
+void ScenesListWindow::RunHook(const std::function<void()>& hook, const char* what) {
+    // A step that fails is reported and the activation goes on: a map page that cannot be
+    // written must not keep the scene from playing.
+    if (hook) RunReportingFailure(dialogs_, lcApp(), what, hook);
 }
 
 int ScenesListWindow::RowOfId(const QString& id) const {

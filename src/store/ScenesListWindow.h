@@ -94,6 +94,11 @@ class ScenesListWindow : public QWidget {
     void PlaceRows(std::vector<SceneGrid::Row>&& rows);
     void SyncViewToGrid();
     void OnViewCurrentChanged(int viewRow, int column);
+    void ClearActivation();
+    // Writes the current scene's clip to the scene video file; false when the user was told it
+    // could not be read.
+    bool ExtractCurrentClip();
+    void RunHook(const std::function<void()>& hook, const char* what);
 
     AppState& state_;
     Dialogs& dialogs_;
