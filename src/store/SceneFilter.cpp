@@ -1,7 +1,9 @@
 #include "store/SceneFilter.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <array>
+#include <thread>
 
 namespace orvanta {
 
@@ -56,31 +58,64 @@ bool SceneFilter::Matches(const SceneGrid& grid, int row, const QStringList& wor
     return true;
 }
 
-const std::vector<int>& SceneFilter::Apply(const SceneGrid& grid, const QString& text) {
-    const QStringList words = Words(text);
-    if (valid_ && words == words_) return rows_;
+// Looks at every data row, or at the rows kept so far when the words only narrow them; a long list
+// is cut into one piece per core. Reads the grid only.
+std::vector<int> SceneFilter::Scan(const SceneGrid& grid, const QStringList& words) const {
     const int dataRows = grid.HasDataRows() ? grid.RowCount() - 1 : 0;
+    const bool narrowing = valid_ && Narrows(words_, words);
+    const size_t count = narrowing ? rows_.size() : static_cast<size_t>(dataRows);
+    auto rowAt = [&](size_t i) { return narrowing ? rows_[i] : static_cast<int>(i) + 1; };
+    auto scan = [&](size_t from, size_t to, std::vector<int>& out) {
+        for (size_t i = from; i < to; ++i) {
+            if (Matches(grid, rowAt(i), words)) out.push_back(rowAt(i));
+        }
+    };
+    constexpr size_t kRowsWorthAThread = 20000;
+    const size_t pieces = std::clamp<size_t>(count / kRowsWorthAThread, 1,
+                                             std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::vector<int>> found(pieces);
+    {
+        std::vector<std::jthread> workers;
+        for (size_t p = 1; p < pieces; ++p)
+            workers.emplace_back(scan, count * p / pieces, count * (p + 1) / pieces,
+                                 std::ref(found[p]));
+        scan(0, count / pieces, found[0]);
+    }
+    std::vector<int> kept = std::move(found[0]);
+    for (size_t p = 1; p < pieces; ++p) kept.insert(kept.end(), found[p].begin(), found[p].end());
+    return kept;
+}
+
+const std::vector<int>& SceneFilter::Apply(const SceneGrid& grid, const QString& text) {
+    QStringList words = Words(text);
+    if (valid_ && words == words_) return rows_;
     std::vector<int> kept;
+    const auto recent = std::find_if(recent_.begin(), recent_.end(),
+                                     [&](const Result& r) { return r.words == words; });
     if (words.isEmpty()) {
+        const int dataRows = grid.HasDataRows() ? grid.RowCount() - 1 : 0;
         kept.resize(static_cast<size_t>(dataRows));
         for (int r = 0; r < dataRows; ++r) kept[static_cast<size_t>(r)] = r + 1;
-    } else if (valid_ && Narrows(words_, words)) {
-        kept.reserve(rows_.size());
-        for (int row : rows_) {
-            if (Matches(grid, row, words)) kept.push_back(row);
-        }
+    } else if (recent != recent_.end()) {
+        kept = recent->rows;
     } else {
-        for (int row = 1; row <= dataRows; ++row) {
-            if (Matches(grid, row, words)) kept.push_back(row);
-        }
+        kept = Scan(grid, words);
+    }
+    if (!words.isEmpty() && recent == recent_.end()) {
+        constexpr size_t kKept = 8;
+        if (recent_.size() == kKept) recent_.erase(recent_.begin());
+        recent_.push_back({words, kept});
     }
     rows_ = std::move(kept);
-    words_ = words;
+    words_ = std::move(words);
     valid_ = true;
     return rows_;
 }
 
-void SceneFilter::Reset() { valid_ = false; }
+void SceneFilter::Reset() {
+    valid_ = false;
+    recent_.clear();
+}
 
 QString FilterCountText(int shown, int total) {
     return QStringLiteral("%1 of %2 scenes").arg(Grouped(shown), Grouped(total));

@@ -14,7 +14,7 @@ class SceneFilter {
     // of `text` (words split at white space, compared without regard to case). Returns the kept
     // rows in grid order. An empty text keeps every row and makes the filter inactive.
     const std::vector<int>& Apply(const SceneGrid& grid, const QString& text);
-    // Forgets the last result: the grid's rows were replaced or reordered.
+    // Forgets the results: the grid's rows were replaced or reordered.
     void Reset();
 
     bool Active() const { return !words_.isEmpty(); }
@@ -23,9 +23,17 @@ class SceneFilter {
     static bool Matches(const SceneGrid& grid, int row, const QStringList& words);
 
   private:
+    struct Result {
+        QStringList words;
+        std::vector<int> rows;
+    };
+    std::vector<int> Scan(const SceneGrid& grid, const QStringList& words) const;
+
     QStringList words_;
     std::vector<int> rows_;
     bool valid_ = false;  // rows_ belongs to words_ on the grid as it is now
+    // The last few results: deleting what was just typed brings an earlier text back.
+    std::vector<Result> recent_;
 };
 
 // "312 of 100 000 scenes": the status bar's count while a filter is active.

@@ -32,8 +32,8 @@ class FindScenes : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         db = dir.filePath("scenes.db");
-        ASSERT_TRUE(QFile::copy(
-            QString::fromLocal8Bit(qgetenv("ORVANTA_FIXTURE_DIR")) + "/sample.db", db));
+        ASSERT_TRUE(
+            QFile::copy(QString::fromLocal8Bit(qgetenv("ORVANTA_FIXTURE_DIR")) + "/sample.db", db));
         state.SceneVideoFile = dir.filePath("7.ogv");
         list = std::make_unique<ScenesListWindow>(state, dialogs, grid);
         SceneListHooks hooks;
@@ -74,18 +74,18 @@ TEST_F(FindScenes, EveryWordMustMatchOneOfTheSearchedFieldsWithoutRegardToCase) 
         QStringList ids;
     };
     const Case cases[] = {
-        {"anna", {"1", "8"}},                  // persons
-        {"  ANNA   ben ", {"1", "8"}},         // several words, any spacing and case
-        {"umbrella RAINING", {"2", "7"}},      // description
-        {"MÜNCHEN", {"2"}},                    // location, beyond ASCII
-        {"harbour", {"1", "3"}},               // title of 1, location of 3
-        {"street", {"1", "7"}},                // scene type of 1 and 7, location of 7
-        {"anna dublin", {}},                   // words found in different rows only
-        {"fritz parade", {"6"}},               // persons and title of one row
-        {"<b>", {"3", "4", "5", "8"}},         // markup is text like any other
-        {"tab\the", {"5"}},                    // a tab separates words
-        {"1", {}},                             // the id is not searched
-        {"52.52", {}},                         // nor the coordinates
+        {"anna", {"1", "8"}},              // persons
+        {"  ANNA   ben ", {"1", "8"}},     // several words, any spacing and case
+        {"umbrella RAINING", {"2", "7"}},  // description
+        {"MÜNCHEN", {"2"}},                // location, beyond ASCII
+        {"harbour", {"1", "3"}},           // title of 1, location of 3
+        {"street", {"1", "7"}},            // scene type of 1 and 7, location of 7
+        {"anna dublin", {}},               // words found in different rows only
+        {"fritz parade", {"6"}},           // persons and title of one row
+        {"<b>", {"3", "4", "5", "8"}},     // markup is text like any other
+        {"tab\the", {"5"}},                // a tab separates words
+        {"1", {}},                         // the id is not searched
+        {"52.52", {}},                     // nor the coordinates
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -146,7 +146,8 @@ TEST_F(FindScenes, NavigationAndClicksFollowTheShownRows) {
     EXPECT_EQ(CurrentId(), "1");
     EXPECT_EQ(played.last(), "1");
 
-    // The active scene filtered out of sight stays active; Next goes to the next shown row after it.
+    // The active scene filtered out of sight stays active; Next goes to the next shown row after
+    // it.
     list->filterEdit->setText("raining");
     EXPECT_EQ(ShownIds(), QStringList({"2", "7"}));
     EXPECT_EQ(CurrentId(), "1");
