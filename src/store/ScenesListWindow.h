@@ -6,11 +6,13 @@
 #include <memory>
 
 #include "store/SceneDatabase.h"
+#include "store/SceneFilter.h"
 #include "store/SceneGrid.h"
 
 class QAction;
 class QActionGroup;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPushButton;
 class QStatusBar;
@@ -57,7 +59,10 @@ class ScenesListWindow : public QWidget {
     void SetRow(int row);
     // The data row whose Id cell is `id`, or 0.
     int RowOfId(const QString& id) const;
+    // A click on a column header: the column's database order, or a sort in the list itself.
+    void SortByColumn(int column);
 
+    QLineEdit* filterEdit;  // Find scenes (Ctrl+F; Esc clears)
     QTableView* sceneTable;
     QStatusBar* statusBar;
     QMenu* sortMenu;
@@ -92,6 +97,12 @@ class ScenesListWindow : public QWidget {
     QAction* AddSortItem(const QString& caption, SortKey key);
     static SceneGrid::Row PlacedRow(SceneFields&& fields, size_t number);
     void PlaceRows(std::vector<SceneGrid::Row>&& rows);
+    void ApplyFilter();
+    void ShowSortMark(int column);
+    void ActivateFirstShownRow();
+    // The grid row `step` shown rows away from the current one (first or last shown for
+    // INT_MIN / INT_MAX), or 0.
+    int ShownRow(int step) const;
     void SyncViewToGrid();
     void OnViewCurrentChanged(int viewRow, int column);
     void ClearActivation();
@@ -105,6 +116,9 @@ class ScenesListWindow : public QWidget {
     SceneGrid& grid_;
     SceneGridModel* model_;
     QLabel* statusText_;
+    QLabel* countText_;
+    SceneFilter filter_;
+    int listSortColumn_ = -1;  // a column sorted in the list itself, or -1 for the menu's order
     std::unique_ptr<SceneDatabase> database_;
     SceneListHooks hooks_;
     int currentColumn_ = 1;
