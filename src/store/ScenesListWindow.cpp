@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "platform/Dialogs.h"
+#include "platform/Logging.h"
 #include "state/AppState.h"
 #include "store/SceneGridModel.h"
 #include "text/TextRoutines.h"
@@ -166,10 +167,13 @@ bool ScenesListWindow::ReadList(const QString& path) {
     }
     // Each row goes straight into its place in the new list: no second copy of 100 000 rows.
     std::vector<SceneGrid::Row> rows;
+    std::vector<std::optional<std::int64_t>> rowids;
     try {
-        db->ReadSceneList(MarkedSortKey(), [&rows](SceneFields&& fields) {
-            rows.push_back(PlacedRow(std::move(fields), rows.size() + 1));
-        });
+        db->ReadSceneList(MarkedSortKey(),
+                          [&](SceneFields&& fields, std::optional<std::int64_t> rowid) {
+                              rows.push_back(PlacedRow(std::move(fields), rows.size() + 1));
+                              rowids.push_back(rowid);
+                          });
     } catch (const DatabaseStatementError& e) {
         dialogs_.ShowMessage(QStringLiteral("The file holds no readable scene table:\n") + target +
                              QStringLiteral("\n\n") + QString::fromUtf8(e.what()));
@@ -180,7 +184,7 @@ bool ScenesListWindow::ReadList(const QString& path) {
     }
     if (opened) database_ = std::move(opened);
     state_.DatabasePath = target;
-    PlaceRows(std::move(rows));
+    PlaceRows(std::move(rows), std::move(rowids));
     state_.DatabaseOpen = true;
     if (hooks_.DatabaseOpened) hooks_.DatabaseOpened(target);
     return true;
@@ -199,9 +203,10 @@ SceneGrid::Row ScenesListWindow::PlacedRow(SceneFields&& fields, size_t number) 
     return row;
 }
 
-void ScenesListWindow::PlaceRows(std::vector<SceneGrid::Row>&& rows) {
+void ScenesListWindow::PlaceRows(std::vector<SceneGrid::Row>&& rows,
+                                 std::vector<std::optional<std::int64_t>>&& rowids) {
     model_->BeginReset();
-    grid_.SetDataRows(std::move(rows));
+    grid_.SetDataRows(std::move(rows), std::move(rowids));
     model_->EndReset();
     SyncViewToGrid();  // placing rows leaves row 1 current, silently
 }
@@ -253,18 +258,33 @@ void ScenesListWindow::ActivateCurrentRow() {
     if (hooks_.Stop) hooks_.Stop();
     if (hooks_.FillDescription) hooks_.FillDescription();
     if (database_) {
+        const SceneKey key = CurrentKey();
         try {
-            database_->ExtractClip(grid_.Cell(SceneColumn::Id, grid_.CurrentRow()),
-                                   state_.SceneVideoFile);
-        } catch (const DatabaseReadError&) {
-            dialogs_.ShowMessage(QStringLiteral("Can't read video data from file"));
+            if (!database_->ExtractClip(key, state_.SceneVideoFile))
+                throw DatabaseReadError("the scene is no longer in the database");
+        } catch (const std::exception& e) {
+            // The old clip is gone, so nothing plays rather than another scene's clip.
+            qCWarning(lcStore) << "clip of scene" << key.id << "not read:" << e.what();
+            dialogs_.ShowMessage(QStringLiteral("Can't read video data from file\n\nThe clip of "
+                                                "scene %1 could not be read: %2")
+                                     .arg(key.id, QString::fromUtf8(e.what())));
             return;
-        } catch (const DatabaseStatementError&) {
-            // The clip statement itself could not run: play whatever the scene video file holds.
         }
     }
     if (hooks_.RebuildMap) hooks_.RebuildMap();
     if (hooks_.Play) hooks_.Play();
+}
+
+SceneKey ScenesListWindow::CurrentKey() const {
+    return SceneKey{grid_.RowidOf(grid_.CurrentRow()),
+                    grid_.Cell(SceneColumn::Id, grid_.CurrentRow())};
+}
+
+int ScenesListWindow::RowOfKey(const SceneKey& key) const {
+    if (!key.rowid) return RowOfId(key.id);
+    for (int r = 1; r < grid_.RowCount(); ++r)
+        if (grid_.RowidOf(r) == key.rowid) return r;
+    return 0;
 }
 
 int ScenesListWindow::RowOfId(const QString& id) const {

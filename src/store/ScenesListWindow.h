@@ -57,6 +57,10 @@ class ScenesListWindow : public QWidget {
     void SetRow(int row);
     // The data row whose Id cell is `id`, or 0.
     int RowOfId(const QString& id) const;
+    // The data row of the scene `key` names (by rowid where known), or 0.
+    int RowOfKey(const SceneKey& key) const;
+    // The key of the current row: the row Save, Delete and the clip act on.
+    SceneKey CurrentKey() const;
 
     QTableView* sceneTable;
     QStatusBar* statusBar;
@@ -91,7 +95,8 @@ class ScenesListWindow : public QWidget {
   private:
     QAction* AddSortItem(const QString& caption, SortKey key);
     static SceneGrid::Row PlacedRow(SceneFields&& fields, size_t number);
-    void PlaceRows(std::vector<SceneGrid::Row>&& rows);
+    void PlaceRows(std::vector<SceneGrid::Row>&& rows,
+                   std::vector<std::optional<std::int64_t>>&& rowids);
     void SyncViewToGrid();
     void OnViewCurrentChanged(int viewRow, int column);
 
