@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -135,13 +136,18 @@ InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
     return *this;
 }
 
-QString WorkspaceBase() {
+namespace {
+// The base folder a variable names, if one does.
+std::optional<QString> NamedBase() {
     for (const char* name : {"TEMP", "XDG_RUNTIME_DIR", "TMPDIR"}) {
         const char* value = std::getenv(name);
         if (value && *value) return QFile::decodeName(value);
     }
-    return QStringLiteral("/tmp");
+    return std::nullopt;
 }
+}  // namespace
+
+QString WorkspaceBase() { return NamedBase().value_or(QStringLiteral("/tmp")); }
 
 int InstanceNumberOfFileName(const QString& fileName) {
     // Instance numbers are written in decimal without leading zeros: "7", "12", "999", "0".
@@ -155,14 +161,19 @@ int InstanceNumberOfFileName(const QString& fileName) {
     return fileName.left(digits).toInt();
 }
 
-Workspace PrepareWorkspace() {
-    Workspace ws;
-    QString base = WorkspaceBase();
+QString WorkspaceFolder() {
+    std::optional<QString> named = NamedBase();
+    if (!named) return QStringLiteral("/tmp/Orvanta-") + QString::number(::geteuid());
+    QString base = *named;
     // The names made from the folder must not change meaning when the current folder does.
     if (QDir::isRelativePath(base)) base = QDir::current().absoluteFilePath(base);
     while (base.size() > 1 && base.endsWith(u'/')) base.chop(1);
-    const QString dir =
-        (base == QStringLiteral("/") ? QString() : base) + QStringLiteral("/Orvanta");
+    return (base == QStringLiteral("/") ? QString() : base) + QStringLiteral("/Orvanta");
+}
+
+Workspace PrepareWorkspace() {
+    Workspace ws;
+    const QString dir = WorkspaceFolder();
     const QByteArray path = QFile::encodeName(dir);
 
     // Something else may stand in for the folder, so nothing is used before it has been checked.
