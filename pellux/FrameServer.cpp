@@ -8,6 +8,7 @@
 #include <cstring>
 #include <thread>
 
+#include "StaleObjects.h"
 #include "frames/FrameServerProtocol.h"
 
 namespace pellux {
@@ -34,6 +35,7 @@ std::string CommandText(const orvanta::SharedMemory& memory) {
 bool FrameServer::Start(const std::string& ipcBaseName, std::string& error) {
     lock_ = orvanta::PresenceLock::Claim(orvanta::FrameServerPresenceName(ipcBaseName), error);
     if (!lock_) return false;
+    RemoveStaleObjects(ipcBaseName);
     commands_ = orvanta::SharedMemory::Create(orvanta::FrameServerCommandName(ipcBaseName),
                                               orvanta::kCommandMemorySize);
     results_ = orvanta::SharedMemory::Create(orvanta::FrameServerResultName(ipcBaseName),

@@ -13,8 +13,9 @@ void CopyPackedRows(const std::uint8_t* frame, std::size_t frameBytes, int width
         const std::size_t offset = static_cast<std::size_t>(r) * rowBytes;
         std::uint8_t* line = fits && r < bitmap.height() ? bitmap.scanLine(r) : nullptr;
         if (line == nullptr || frame == nullptr || offset + rowBytes > frameBytes) {
+            // The rows after it fail the same way: one report for the frame is enough.
             rowError(r);
-            continue;
+            return;
         }
         std::memcpy(line, frame + offset, rowBytes);
     }

@@ -10,8 +10,8 @@ namespace orvanta {
 
 // Copies `height` rows of `width` * 3 bytes, row r from offset r * width * 3 of `frame`, into
 // row r of `bitmap`, top row first; the bytes after width * 3 in each bitmap row stay as they
-// were. A row that the bitmap cannot give (or a row the frame does not fully hold) is reported
-// to `rowError` with its number and is written nowhere.
+// were. The first row that the bitmap cannot give (or that the frame does not fully hold) is
+// reported to `rowError` with its number, and the copy stops there.
 void CopyPackedRows(const std::uint8_t* frame, std::size_t frameBytes, int width, int height,
                     QImage& bitmap, const std::function<void(int row)>& rowError);
 

@@ -121,8 +121,17 @@ void FramesPage::OpenClip() {
                             << "refused; pellux replied:" << QString::fromLocal8Bit(result);
         state_.FrameWidth = 0;
         state_.FrameHeight = 0;
-        dialogs_.ShowMessage(result[0] != '\0' ? QString::fromLocal8Bit(result)
-                                               : QString("Can't open the clip"));
+        const std::optional<OpenReply> numbers = ParseOpenNumbers(result);
+        if (numbers && numbers->width > 0 && numbers->height > 0)
+            ShowFrameSizeRefused(numbers->width, numbers->height, result);
+        else
+            dialogs_.ShowMessage(result[0] != '\0' ? QString::fromLocal8Bit(result)
+                                                   : QString("Can't open the clip"));
+    } else if (QImage bitmap(reply->width, reply->height, QImage::Format_BGR888); bitmap.isNull()) {
+        // No memory for the bitmap: the page stays closed rather than fail at every frame.
+        state_.FrameWidth = 0;
+        state_.FrameHeight = 0;
+        ShowFrameSizeRefused(reply->width, reply->height, "no memory for the bitmap");
     } else {
         state_.FrameServerOpen = true;
         state_.FrameDisplayBusy = false;
@@ -133,7 +142,7 @@ void FramesPage::OpenClip() {
                                        .arg(state_.FrameHeight)
                                        .arg(NumberText(reply->framesPerSecond)));
         statusBar->setPanelText(1, "All frames: " + QString::number(reply->frames));
-        frameBitmap = QImage(state_.FrameWidth, state_.FrameHeight, QImage::Format_BGR888);
+        frameBitmap = std::move(bitmap);
         frameBitmap.fill(Qt::black);
         frameImage->setPicture(frameBitmap);
         frameBar->setValue(0);
@@ -171,6 +180,11 @@ void FramesPage::ShowFrameAtBar() {
     } else {
         ShowFrame();
     }
+}
+
+void FramesPage::ShowFrameSizeRefused(int width, int height, const char* reason) {
+    qCWarning(lcFrames) << "frame size" << width << "x" << height << "refused:" << reason;
+    dialogs_.ShowMessage(QStringLiteral("Frame size %1 x %2 is too large").arg(width).arg(height));
 }
 
 void FramesPage::ShowFrame() {

@@ -62,6 +62,7 @@ class FramesPage : public QWidget {
   private:
     void BuildControls();
     void CopyFrameMemory();
+    void ShowFrameSizeRefused(int width, int height, const char* reason);
 
     AppState& state_;
     Dialogs& dialogs_;

@@ -16,5 +16,7 @@ struct OpenReply {
 
 // nullopt unless all four values are there and make a usable frame size.
 std::optional<OpenReply> ParseOpenReply(std::string_view text);
+// The four values as they are, whether or not they make a usable frame size.
+std::optional<OpenReply> ParseOpenNumbers(std::string_view text);
 
 }  // namespace orvanta

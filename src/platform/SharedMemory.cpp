@@ -79,6 +79,15 @@ SharedMemory SharedMemory::Create(std::string_view name, std::size_t size) {
         m.Release();
         return m;
     }
+    // The pages are reserved now: a /dev/shm too small for them is an error here, not a SIGBUS at
+    // the first write to a page the file system cannot give.
+    if (const int rc = posix_fallocate(m.fd_.get(), 0, static_cast<off_t>(mapped));
+        rc != 0 && rc != EOPNOTSUPP && rc != EINVAL) {
+        errno = rc;
+        m.failure_ = Fail(Failure::CreateFailed, m.error_, "posix_fallocate");
+        m.Release();
+        return m;
+    }
     void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_SHARED, m.fd_.get(), 0);
     if (p == MAP_FAILED) {
         m.failure_ = Fail(Failure::MapFailed, m.error_, "mmap");

@@ -39,7 +39,8 @@ class SharedMemory {
     SharedMemory& operator=(const SharedMemory&) = delete;
 
     // Server side: a fresh zero-filled object of `size` bytes (a stale one of the same name is
-    // removed first). The object is removed again when this owner is destroyed.
+    // removed first), its memory reserved, so that a full /dev/shm fails here (CreateFailed).
+    // The object is removed again when this owner is destroyed.
     static SharedMemory Create(std::string_view name, std::size_t size);
     // Client side: maps the first `size` bytes of an existing object of this user.
     static SharedMemory Open(std::string_view name, std::size_t size);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -99,15 +100,6 @@ void EmptyWorkspace(int dirFd, int ownNumber) {
     }
 }
 
-// "<base>/Orvanta" as an absolute path: the names made from it must not change meaning when the
-// current folder does.
-QString WorkspaceFolder() {
-    QString base = WorkspaceBase();
-    if (QDir::isRelativePath(base)) base = QDir::current().absoluteFilePath(base);
-    while (base.size() > 1 && base.endsWith(u'/')) base.chop(1);
-    return (base == QStringLiteral("/") ? QString() : base) + QStringLiteral("/Orvanta");
-}
-
 // Why the folder did not open as a folder: a link, something else, or the system's reason.
 QString OpenFailure(const QString& dir, int error) {
     struct stat st;
@@ -151,13 +143,18 @@ UniqueFd OpenOwnFolder(const QString& dir, QString& error) {
 
 }  // namespace
 
-QString WorkspaceBase() {
+namespace {
+// The base folder a variable names, if one does.
+std::optional<QString> NamedBase() {
     for (const char* name : {"TEMP", "XDG_RUNTIME_DIR", "TMPDIR"}) {
         const char* value = std::getenv(name);
         if (value && *value) return QFile::decodeName(value);
     }
-    return QStringLiteral("/tmp");
+    return std::nullopt;
 }
+}  // namespace
+
+QString WorkspaceBase() { return NamedBase().value_or(QStringLiteral("/tmp")); }
 
 int InstanceNumberOfFileName(const QString& fileName) {
     // Instance numbers are written in decimal without leading zeros: "7", "12", "999", "0".
@@ -169,6 +166,16 @@ int InstanceNumberOfFileName(const QString& fileName) {
     const QChar next = fileName[digits];
     if (next != u'.' && next != u'_') return -1;
     return fileName.left(digits).toInt();
+}
+
+QString WorkspaceFolder() {
+    std::optional<QString> named = NamedBase();
+    if (!named) return QStringLiteral("/tmp/Orvanta-") + QString::number(::geteuid());
+    QString base = *named;
+    // The names made from the folder must not change meaning when the current folder does.
+    if (QDir::isRelativePath(base)) base = QDir::current().absoluteFilePath(base);
+    while (base.size() > 1 && base.endsWith(u'/')) base.chop(1);
+    return (base == QStringLiteral("/") ? QString() : base) + QStringLiteral("/Orvanta");
 }
 
 Workspace PrepareWorkspace() {

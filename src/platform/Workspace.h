@@ -27,6 +27,9 @@ struct Workspace {
 
 // The base folder: $TEMP, else $XDG_RUNTIME_DIR, else $TMPDIR, else /tmp.
 QString WorkspaceBase();
+// The workspace folder, without a trailing "/": "Orvanta" in a base that a variable names, else
+// "/tmp/Orvanta-<uid>" (a folder shared by all users could be made first by any one of them).
+QString WorkspaceFolder();
 
 // Creates the workspace (mode 0700, a real folder owned by the user), draws a free instance
 // number and locks it, then empties the folder of plain files of instances that no longer run.

@@ -40,7 +40,8 @@ int SortKeyColumn(SortKey key) {
 }
 
 void SortRowsByColumn(SceneGrid& grid, int column) {
-    std::vector<SceneGrid::Row> rows = grid.TakeDataRows();
+    SceneGrid::DataRows taken = grid.TakeDataRows();
+    std::vector<SceneGrid::Row>& rows = taken.rows;
     const size_t c = static_cast<size_t>(column);
     const bool numeric = column == SceneColumn::N || column == SceneColumn::Latitude ||
                          column == SceneColumn::Longitude || column == SceneColumn::Position;
@@ -64,7 +65,13 @@ void SortRowsByColumn(SceneGrid& grid, int column) {
     std::vector<SceneGrid::Row> sorted;
     sorted.reserve(rows.size());
     for (size_t i : order) sorted.push_back(std::move(rows[i]));
-    grid.SetDataRows(std::move(sorted));
+    // The rowids travel with their rows: Save and Delete act on the row the list shows.
+    std::vector<std::optional<std::int64_t>> rowids;
+    if (taken.rowids.size() == order.size()) {
+        rowids.reserve(order.size());
+        for (size_t i : order) rowids.push_back(taken.rowids[i]);
+    }
+    grid.SetDataRows(std::move(sorted), std::move(rowids));
 }
 
 }  // namespace orvanta

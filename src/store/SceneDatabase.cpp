@@ -1,9 +1,13 @@
 #include "store/SceneDatabase.h"
 
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "store/ClipFile.h"
@@ -19,9 +23,14 @@ constexpr int kBusyTimeoutMs = 3000;
 // Clips are copied in pieces of this size, so that memory does not grow with the clip.
 constexpr int kClipChunk = 1 << 20;
 
-constexpr const char* kListSelect =
-    "select id,scene,priority,date,time,title,location,latitude,longitude,persons,description,file,"
-    "position,duration from scenes order by ";
+// The fourteen fields in SceneField order.
+constexpr const char* kFieldColumns =
+    "id,scene,priority,date,time,title,location,latitude,longitude,persons,description,file,"
+    "position,duration";
+constexpr const char* kFieldNames[] = {
+    "id",       "scene",     "priority", "date",        "time", "title",    "location",
+    "latitude", "longitude", "persons",  "description", "file", "position", "duration"};
+static_assert(std::size(kFieldNames) == SceneField::Count);
 
 struct ConnectionCloser {
     void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
@@ -125,43 +134,179 @@ size_t RowCountBound(sqlite3* db) {
     }
 }
 
-// Steps through the list statement; `newRow()` gives the fields to fill, `rowDone()` hands them on.
+// Steps through the list statement; `newRow()` gives the fields to fill, `rowDone(rowid)` hands
+// them on. The rowid comes first where the table has one: it is what Save and Delete act on.
 template <typename NewRow, typename RowDone>
 void ReadList(sqlite3* db, SortKey key, NewRow&& newRow, RowDone&& rowDone) {
-    const std::string sql = std::string(kListSelect) + SortKeyText(key);
-    SqliteStatement select(db, sql.c_str());
-    int rc = select.Step();
+    const std::string order = std::string(" from scenes order by ") + SortKeyText(key);
+    std::unique_ptr<SqliteStatement> select;
+    const bool withRowid =
+        PrepareEither(db, (std::string("select rowid,") + kFieldColumns + order).c_str(),
+                      (std::string("select ") + kFieldColumns + order).c_str(), select);
+    const int first = withRowid ? 1 : 0;
+    int rc = select->Step();
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw DatabaseStatementError(SqliteMessage(db));
-    SharedTexts texts(static_cast<int>(SceneFields().size()));
-    for (; rc == SQLITE_ROW; rc = select.Step()) {
+    SharedTexts texts(first + SceneField::Count);
+    for (; rc == SQLITE_ROW; rc = select->Step()) {
         SceneFields& fields = newRow();
-        for (int column = 0; column < static_cast<int>(fields.size()); ++column)
-            fields[static_cast<size_t>(column)] = texts.Text(select.get(), column);
-        rowDone();
+        for (int field = 0; field < SceneField::Count; ++field)
+            fields[static_cast<size_t>(field)] = texts.Text(select->get(), first + field);
+        rowDone(withRowid ? std::optional<std::int64_t>(sqlite3_column_int64(select->get(), 0))
+                          : std::nullopt);
     }
     if (rc != SQLITE_DONE) throw DatabaseReadError(SqliteMessage(db));
 }
 
-// Runs "begin", the statement, "commit"; any failure rolls back and throws SQLite's message.
-void RunChange(sqlite3* db, const char* sql, const std::function<void(SqliteStatement&)>& bind) {
-    if (sqlite3_exec(db, "begin", nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw DatabaseStatementError(SqliteMessage(db));
-    std::string failure;
-    try {
-        {
-            SqliteStatement change(db, sql);
-            bind(change);
-            if (change.Step() != SQLITE_DONE) throw DatabaseStatementError(SqliteMessage(db));
-        }
-        if (sqlite3_exec(db, "commit", nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw DatabaseStatementError(SqliteMessage(db));
-        return;
-    } catch (const DatabaseStatementError& e) {
-        failure = e.what();
+// One write transaction: rolled back unless committed, so that a failure part way leaves the file
+// as it was and no transaction open to swallow every later change of the run.
+class WriteTransaction {
+  public:
+    explicit WriteTransaction(sqlite3* db) : db_(db) {
+        // Immediate: the write lock is taken before anything is read for the change.
+        if (sqlite3_exec(db_, "begin immediate", nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw DatabaseStatementError(SqliteMessage(db_));
     }
-    // Left open, the transaction would swallow every later change of the run.
-    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
-    throw DatabaseStatementError(failure);
+    ~WriteTransaction() {
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
+    }
+    WriteTransaction(const WriteTransaction&) = delete;
+    WriteTransaction& operator=(const WriteTransaction&) = delete;
+    void Commit() {
+        if (sqlite3_exec(db_, "commit", nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw DatabaseStatementError(SqliteMessage(db_));
+    }
+
+  private:
+    sqlite3* db_;
+};
+
+// The condition that picks the key's row, with parameters ?1 to ?3. Without row ids, the rows
+// whose id reads as the key's text, compared in the id's own storage class: a REAL 2.0 shows
+// "2.0" and matches neither the text "2.0" nor the integer 2.
+const char* KeyCondition(const SceneKey& key) {
+    return key.rowid
+               ? " where rowid = ?1"
+               : " where (typeof(id) = 'integer' and id = ?2)"
+                 " or (typeof(id) = 'real' and id = ?3)"
+                 " or (typeof(id) in ('text', 'blob') and cast(id as blob) = cast(?1 as blob))"
+                 " or (id is null and ?1 = '')";
+}
+constexpr int kFirstValueParameter = 4;
+
+void BindKey(SqliteStatement& statement, const SceneKey& key) {
+    if (key.rowid) {
+        statement.BindInt64(1, *key.rowid);
+        return;
+    }
+    statement.BindText(1, key.id);
+    bool ok = false;
+    const qlonglong integer = key.id.toLongLong(&ok);
+    if (ok && QString::number(integer) == key.id) statement.BindInt64(2, integer);
+    const double real = key.id.toDouble(&ok);
+    if (ok && RealText(real) == key.id) sqlite3_bind_double(statement.get(), 3, real);
+}
+
+// Without row ids the id is all there is to find the row by; when it is shared, any change would
+// hit rows the user never saw, so nothing is done.
+void RefuseSharedId(sqlite3* db, const SceneKey& key) {
+    if (key.rowid) return;
+    SqliteStatement count(db,
+                          (std::string("select count(*) from scenes") + KeyCondition(key)).c_str());
+    BindKey(count, key);
+    if (count.Step() != SQLITE_ROW) throw DatabaseStatementError(SqliteMessage(db));
+    if (sqlite3_column_int64(count.get(), 0) > 1)
+        throw AmbiguousSceneError("The scene's id " + key.id.toStdString() +
+                                  " is held by several rows of a table without row ids");
+}
+
+StoredValue ColumnValue(sqlite3_stmt* row, int column) {
+    StoredValue value;
+    switch (sqlite3_column_type(row, column)) {
+        case SQLITE_INTEGER:
+            value.type = StoredValue::Type::Integer;
+            value.integer = sqlite3_column_int64(row, column);
+            break;
+        case SQLITE_FLOAT:
+            value.type = StoredValue::Type::Real;
+            value.real = sqlite3_column_double(row, column);
+            break;
+        case SQLITE_TEXT:
+            value.type = StoredValue::Type::Text;
+            value.bytes =
+                QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(row, column)),
+                           sqlite3_column_bytes(row, column));
+            break;
+        case SQLITE_BLOB:
+            value.type = StoredValue::Type::Blob;
+            value.bytes = QByteArray(static_cast<const char*>(sqlite3_column_blob(row, column)),
+                                     sqlite3_column_bytes(row, column));
+            break;
+        default:
+            break;
+    }
+    return value;
+}
+
+void BindValue(SqliteStatement& statement, int index, const StoredValue& value) {
+    sqlite3_stmt* s = statement.get();
+    switch (value.type) {
+        case StoredValue::Type::Null:
+            sqlite3_bind_null(s, index);
+            break;
+        case StoredValue::Type::Integer:
+            sqlite3_bind_int64(s, index, value.integer);
+            break;
+        case StoredValue::Type::Real:
+            sqlite3_bind_double(s, index, value.real);
+            break;
+        case StoredValue::Type::Text:
+            sqlite3_bind_text(s, index, value.bytes.constData(),
+                              static_cast<int>(value.bytes.size()), SQLITE_TRANSIENT);
+            break;
+        case StoredValue::Type::Blob:
+            // A zero-length blob stays a blob, not NULL: a null pointer would bind NULL.
+            sqlite3_bind_blob(s, index, value.bytes.isEmpty() ? "" : value.bytes.constData(),
+                              static_cast<int>(value.bytes.size()), SQLITE_TRANSIENT);
+            break;
+    }
+}
+
+// The stored fields of the key's row; nullopt when no row is the key.
+std::optional<std::array<StoredValue, SceneField::Count>> ReadStoredRow(sqlite3* db,
+                                                                        const SceneKey& key) {
+    const std::string sql =
+        std::string("select ") + kFieldColumns + " from scenes" + KeyCondition(key);
+    SqliteStatement select(db, sql.c_str());
+    BindKey(select, key);
+    const int rc = select.Step();
+    if (rc == SQLITE_DONE) return std::nullopt;
+    if (rc != SQLITE_ROW) throw DatabaseStatementError(SqliteMessage(db));
+    std::array<StoredValue, SceneField::Count> row;
+    for (int field = 0; field < SceneField::Count; ++field)
+        row[static_cast<size_t>(field)] = ColumnValue(select.get(), field);
+    return row;
+}
+
+// One update of the given fields of the key's row, inside the caller's transaction.
+int UpdateRow(sqlite3* db, const SceneKey& key,
+              const std::vector<std::pair<int, StoredValue>>& values) {
+    if (values.empty()) return 0;
+    std::string sql = "update scenes set ";
+    for (size_t i = 0; i < values.size(); ++i) {
+        const int field = values[i].first;
+        if (field < 0 || field >= SceneField::Count)
+            throw std::invalid_argument("no such scene field");
+        if (i > 0) sql += ", ";
+        sql += std::string(kFieldNames[field]) + " = ?" +
+               std::to_string(static_cast<int>(i) + kFirstValueParameter);
+    }
+    sql += KeyCondition(key);
+    SqliteStatement update(db, sql.c_str());
+    BindKey(update, key);
+    for (size_t i = 0; i < values.size(); ++i)
+        BindValue(update, static_cast<int>(i) + kFirstValueParameter, values[i].second);
+    if (update.Step() != SQLITE_DONE) throw DatabaseStatementError(SqliteMessage(db));
+    return sqlite3_changes(db);
 }
 
 }  // namespace
@@ -215,12 +360,13 @@ SceneDatabase::SceneDatabase(sqlite3* db, QString path) : db_(db), path_(std::mo
 
 SceneDatabase::~SceneDatabase() { sqlite3_close_v2(db_); }
 
-void SceneDatabase::ReadSceneList(SortKey key,
-                                  const std::function<void(SceneFields&& row)>& onRow) {
+void SceneDatabase::ReadSceneList(
+    SortKey key,
+    const std::function<void(SceneFields&& row, std::optional<std::int64_t> rowid)>& onRow) {
     SceneFields row;
     ReadList(
         db_, key, [&row]() -> SceneFields& { return row; },
-        [&row, &onRow] { onRow(std::move(row)); });
+        [&row, &onRow](std::optional<std::int64_t> rowid) { onRow(std::move(row), rowid); });
 }
 
 std::vector<SceneFields> SceneDatabase::ReadSceneList(SortKey key) {
@@ -234,16 +380,32 @@ std::vector<SceneFields> SceneDatabase::ReadSceneList(SortKey key) {
             if (rows.empty()) rows.reserve(RowCountBound(db_));
             return rows.emplace_back();
         },
-        [] {});
+        [](std::optional<std::int64_t>) {});
     return rows;
 }
 
 bool SceneDatabase::ExtractClip(const QString& id, const QString& target) {
+    return ExtractClip(SceneKey{std::nullopt, id}, target);
+}
+
+bool SceneDatabase::ExtractClip(const SceneKey& key, const QString& target) {
+    // Whatever happens below, the previous scene's clip must not stay there to be played beside
+    // this scene's fields.
+    if (::unlink(QFile::encodeName(target).constData()) != 0 && errno != ENOENT)
+        throw DatabaseReadError("Cannot remove " + target.toStdString() + ": " +
+                                std::strerror(errno));
+    const QString& id = key.id;
     std::unique_ptr<SqliteStatement> select;
-    const bool streaming =
-        PrepareEither(db_, "select rowid, typeof(video) from scenes where id = ?",
-                      "select video from scenes where id = ?", select);
-    select->BindText(1, id);
+    bool streaming = true;
+    if (key.rowid) {
+        select = std::make_unique<SqliteStatement>(
+            db_, "select rowid, typeof(video) from scenes where rowid = ?");
+        select->BindInt64(1, *key.rowid);
+    } else {
+        streaming = PrepareEither(db_, "select rowid, typeof(video) from scenes where id = ?",
+                                  "select video from scenes where id = ?", select);
+        select->BindText(1, id);
+    }
     // The statement stays open while the blob is copied, so the copy reads one consistent state.
     const int rc = select->Step();
     if (rc == SQLITE_DONE) return false;
@@ -258,27 +420,86 @@ bool SceneDatabase::ExtractClip(const QString& id, const QString& target) {
     return true;
 }
 
-void SceneDatabase::SaveScene(const QString& id, const SceneEdit& v) {
-    RunChange(
-        db_,
-        "update scenes set scene = ?1, priority = ?2, date = ?3, time = ?4, title = ?5, location = "
-        "?6, "
-        "latitude = ?7, longitude = ?8, persons = ?9, file = ?10, position = ?11, duration = ?12, "
-        "description = ?13 where id = ?14",
-        [&](SqliteStatement& s) {
-            const QString* values[] = {&v.scene,      &v.priority, &v.date,     &v.time,
-                                       &v.title,      &v.location, &v.latitude, &v.longitude,
-                                       &v.persons,    &v.file,     &v.position, &v.duration,
-                                       &v.description};
-            int index = 1;
-            for (const QString* value : values) s.BindText(index++, *value);
-            s.BindText(index, id);
-        });
+StoredValue SceneDatabase::ValueForText(const StoredValue& before, const QString& text) {
+    StoredValue after;
+    switch (before.type) {
+        case StoredValue::Type::Null:
+            if (text.isEmpty()) return after;
+            break;
+        case StoredValue::Type::Integer: {
+            bool ok = false;
+            const qlonglong number = text.toLongLong(&ok);
+            if (ok && QString::number(number) == text) {
+                after.type = StoredValue::Type::Integer;
+                after.integer = number;
+                return after;
+            }
+            break;
+        }
+        case StoredValue::Type::Real: {
+            bool ok = false;
+            const double number = text.toDouble(&ok);
+            if (ok && RealText(number) == text) {
+                after.type = StoredValue::Type::Real;
+                after.real = number;
+                return after;
+            }
+            break;
+        }
+        case StoredValue::Type::Blob:
+            // A blob reads as its bytes' text, so the typed text reads back the same as a blob.
+            after.type = StoredValue::Type::Blob;
+            after.bytes = text.toUtf8();
+            return after;
+        case StoredValue::Type::Text:
+            break;
+    }
+    after.type = StoredValue::Type::Text;
+    after.bytes = text.toUtf8();
+    return after;
 }
 
-void SceneDatabase::DeleteScene(const QString& id) {
-    RunChange(db_, "delete from scenes where id = ?",
-              [&](SqliteStatement& s) { s.BindText(1, id); });
+SaveResult SceneDatabase::SaveScene(const SceneKey& key, const std::vector<FieldEdit>& edits) {
+    for (const FieldEdit& edit : edits)
+        if (edit.field <= SceneField::Id || edit.field >= SceneField::Count)
+            throw std::invalid_argument("the field cannot be saved");
+    SaveResult result;
+    WriteTransaction transaction(db_);
+    RefuseSharedId(db_, key);
+    const auto before = ReadStoredRow(db_, key);
+    if (!before) return result;
+    result.found = true;
+    std::vector<std::pair<int, StoredValue>> values;
+    for (const FieldEdit& edit : edits) {
+        const StoredValue& old = (*before)[static_cast<size_t>(edit.field)];
+        StoredValue after = ValueForText(old, edit.text);
+        if (after == old) continue;  // the same value: its bytes stay untouched
+        values.emplace_back(edit.field, after);
+        result.changes.push_back({edit.field, old, std::move(after)});
+    }
+    if (!values.empty() && UpdateRow(db_, key, values) == 0) result = {};
+    transaction.Commit();
+    return result;
+}
+
+int SceneDatabase::WriteStoredValues(const SceneKey& key,
+                                     const std::vector<std::pair<int, StoredValue>>& values) {
+    WriteTransaction transaction(db_);
+    RefuseSharedId(db_, key);
+    const int changed = UpdateRow(db_, key, values);
+    transaction.Commit();
+    return changed;
+}
+
+int SceneDatabase::DeleteScene(const SceneKey& key) {
+    WriteTransaction transaction(db_);
+    RefuseSharedId(db_, key);
+    SqliteStatement remove(db_, (std::string("delete from scenes") + KeyCondition(key)).c_str());
+    BindKey(remove, key);
+    if (remove.Step() != SQLITE_DONE) throw DatabaseStatementError(SqliteMessage(db_));
+    const int deleted = sqlite3_changes(db_);
+    transaction.Commit();
+    return deleted;
 }
 
 int SceneDatabase::ReadAllClips(const std::function<QString(const QString& id)>& targetFor,

@@ -53,7 +53,10 @@ SceneDescriptionWindow::SceneDescriptionWindow(AppState& state, Dialogs& dialogs
         auto* key = new QTableWidgetItem(QString::fromLatin1(kKeys[r]));
         key->setFlags(Qt::ItemIsEnabled);  // keys are not editable
         valueEditor->setItem(r, 0, key);
-        valueEditor->setItem(r, 1, new QTableWidgetItem());
+        auto* value = new QTableWidgetItem();
+        // The id names the row; Save never writes it.
+        if (r == 0) value->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        valueEditor->setItem(r, 1, value);
     }
 
     descriptionEdit = new QPlainTextEdit(this);
@@ -99,15 +102,40 @@ void SceneDescriptionWindow::FillFromCurrentRow() {
     const int row = grid.CurrentRow();
     descriptionEdit->setPlainText(grid.Cell(SceneColumn::Description, row));
     for (int r = 1; r <= kRows; ++r) SetValue(r, grid.Cell(ColumnOfRow(r), row));
-    activeId_ = grid.Cell(SceneColumn::Id, row);
+    activeKey_ = list_.CurrentKey();
     hasScene_ = true;
+    KeepAsFilled();
 }
 
 void SceneDescriptionWindow::Clear() {
     descriptionEdit->clear();
     for (int r = 1; r <= kRows; ++r) SetValue(r, QString());
-    activeId_.clear();
+    activeKey_ = SceneKey();
     hasScene_ = false;
+    KeepAsFilled();
+}
+
+void SceneDescriptionWindow::KeepAsFilled() {
+    for (int r = 1; r <= kRows; ++r) filled_[static_cast<size_t>(r)] = Value(r);
+    descriptionEdit->document()->setModified(false);
+}
+
+std::vector<FieldEdit> SceneDescriptionWindow::ChangedFields() const {
+    std::vector<FieldEdit> edits;
+    // Row 1 is the id, never written. A field the user did not touch is not written at all, so
+    // that what the editor cannot show exactly (a blob, invalid UTF-8, CR line breaks) stays.
+    for (int r = 2; r <= kRows; ++r) {
+        const QString text = Value(r);
+        if (text != filled_[static_cast<size_t>(r)]) edits.push_back({ColumnOfRow(r) - 1, text});
+    }
+    if (descriptionEdit->document()->isModified()) {
+        // The memo's lines are stored joined with CR LF, as the description column holds them.
+        QString description = descriptionEdit->toPlainText();
+        description.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+            .replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        edits.push_back({SceneField::Description, description});
+    }
+    return edits;
 }
 
 void SceneDescriptionWindow::SaveChanges() {
@@ -116,25 +144,31 @@ void SceneDescriptionWindow::SaveChanges() {
         dialogs_.ShowMessage(QStringLiteral("No scene is open to save."));
         return;
     }
-    // The memo's lines are stored joined with CR LF, as the description column holds them.
-    QString description = descriptionEdit->toPlainText();
-    description.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
-        .replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    const SceneEdit edit{Value(2), Value(3),  Value(4),  Value(5),  Value(6),  Value(7),   Value(8),
-                         Value(9), Value(10), Value(11), Value(12), Value(13), description};
+    SaveResult saved;
     try {
-        db->SaveScene(activeId_, edit);
+        saved = db->SaveScene(activeKey_, ChangedFields());
+    } catch (const AmbiguousSceneError& e) {
+        qCWarning(lcStore) << "save refused:" << e.what();
+        dialogs_.ShowMessage(QString::fromUtf8(e.what()) + QStringLiteral("; nothing was saved"));
+        return;
     } catch (const std::exception& e) {
-        qCWarning(lcStore) << "scene" << activeId_ << "not saved:" << e.what();
+        qCWarning(lcStore) << "save failed:" << e.what();
         dialogs_.ShowMessage(QString::fromUtf8(e.what()));
         return;
     }
+    if (!saved.found) {
+        // The edits stay in the editor, so the user can still copy them somewhere.
+        dialogs_.ShowMessage(
+            QStringLiteral("The scene was not found in the database; nothing was saved"));
+        return;
+    }
+    KeepAsFilled();
     hide();
     const int before = list_.Grid().CurrentRow();
     if (!list_.ReadList()) return;
     // The saved scene may have moved in the sort order: the current row follows it, and since it
     // stays the selected scene nothing is activated again (what plays goes on playing).
-    const int row = list_.RowOfId(activeId_);
+    const int row = list_.RowOfKey(activeKey_);
     state_.SelectedRow = row > 0 ? row : before;
     list_.SetRow(state_.SelectedRow);
     list_.ActivateCurrentRow();
@@ -148,13 +182,23 @@ void SceneDescriptionWindow::DeleteScene() {
         dialogs_.ShowMessage(QStringLiteral("No scene is open to delete."));
         return;
     }
-    const int shown = list_.RowOfId(activeId_);
+    const int shown = list_.RowOfKey(activeKey_);
     const int r = shown > 0 ? shown : list_.Grid().CurrentRow();
+    int deleted = 0;
     try {
-        db->DeleteScene(activeId_);
+        deleted = db->DeleteScene(activeKey_);
+    } catch (const AmbiguousSceneError& e) {
+        qCWarning(lcStore) << "delete refused:" << e.what();
+        dialogs_.ShowMessage(QString::fromUtf8(e.what()) + QStringLiteral("; nothing was deleted"));
+        return;
     } catch (const std::exception& e) {
-        qCWarning(lcStore) << "scene" << activeId_ << "not deleted:" << e.what();
+        qCWarning(lcStore) << "delete failed:" << e.what();
         dialogs_.ShowMessage(QString::fromUtf8(e.what()));
+        return;
+    }
+    if (deleted == 0) {
+        dialogs_.ShowMessage(
+            QStringLiteral("The scene was not found in the database; nothing was deleted"));
         return;
     }
     hide();

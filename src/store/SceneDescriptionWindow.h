@@ -1,6 +1,9 @@
 #pragma once
 // The scene description window: the active scene's fields, editable, with Save and Delete.
 #include <QWidget>
+#include <array>
+
+#include "store/SceneDatabase.h"
 
 class QPlainTextEdit;
 class QPushButton;
@@ -23,8 +26,10 @@ class SceneDescriptionWindow : public QWidget {
     void FillFromCurrentRow();
     // Empties the editor: no scene is active.
     void Clear();
-    // The id of the scene the editor shows (read at activation), which Save and Delete act on.
-    const QString& ActiveId() const { return activeId_; }
+    // The id of the scene the editor shows (read at activation).
+    const QString& ActiveId() const { return activeKey_.id; }
+    // The row Save and Delete act on: the one the editor was filled from.
+    const SceneKey& ActiveKey() const { return activeKey_; }
     QString Value(int row) const;  // row 1..13 of the value list
     void SetValue(int row, const QString& text);
 
@@ -38,10 +43,15 @@ class SceneDescriptionWindow : public QWidget {
     void DeleteScene();
 
   private:
+    // The fields whose text differs from what the editor was filled with.
+    std::vector<FieldEdit> ChangedFields() const;
+    void KeepAsFilled();
+
     AppState& state_;
     Dialogs& dialogs_;
     ScenesListWindow& list_;
-    QString activeId_;
+    SceneKey activeKey_;
+    std::array<QString, 14> filled_;  // the editor's texts as filled, by value row (1..13)
     bool hasScene_ = false;
 };
 

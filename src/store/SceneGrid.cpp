@@ -28,14 +28,22 @@ const QString& SceneGrid::Cell(int column, int row) const {
     return rows_[static_cast<size_t>(row - 1)][static_cast<size_t>(column)];
 }
 
-void SceneGrid::SetDataRows(std::vector<Row> rows) {
+void SceneGrid::SetDataRows(std::vector<Row> rows,
+                            std::vector<std::optional<std::int64_t>> rowids) {
     rows_ = std::move(rows);
+    rowids_ = std::move(rowids);
+    if (rowids_.size() != rows_.size()) rowids_.clear();
     current_ = 1;  // with no data rows there is no scene at row 1, and every cell reads empty
 }
 
-std::vector<SceneGrid::Row> SceneGrid::TakeDataRows() {
+SceneGrid::DataRows SceneGrid::TakeDataRows() {
     current_ = 1;
-    return std::exchange(rows_, {});
+    return {std::exchange(rows_, {}), std::exchange(rowids_, {})};
+}
+
+std::optional<std::int64_t> SceneGrid::RowidOf(int row) const {
+    if (row < 1 || static_cast<size_t>(row) > rowids_.size()) return std::nullopt;
+    return rowids_[static_cast<size_t>(row - 1)];
 }
 
 bool SceneGrid::SetCurrentRow(int row) {

@@ -5,6 +5,8 @@
 // Plain data: the scenes list window shows it through a table model and owns the event rules.
 #include <QString>
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace orvanta {
@@ -47,9 +49,17 @@ class SceneGrid {
 
     // Replaces the data rows (the title row stays); the current row becomes 1. An empty list leaves
     // the title row alone: a database without scenes shows no rows.
-    void SetDataRows(std::vector<Row> rows);
-    // Hands the data rows over (to be reordered and set again); the grid keeps no data rows.
-    std::vector<Row> TakeDataRows();
+    // `rowids` gives each row's rowid in the database, where it has one (empty: none known).
+    void SetDataRows(std::vector<Row> rows, std::vector<std::optional<std::int64_t>> rowids = {});
+    // The rowid of a data row as the list was read, which Save and Delete act on (ids may repeat).
+    std::optional<std::int64_t> RowidOf(int row) const;
+    // Hands the data rows and their rowids over (to be reordered and set again); the grid keeps
+    // no data rows.
+    struct DataRows {
+        std::vector<Row> rows;
+        std::vector<std::optional<std::int64_t>> rowids;  // beside rows, or empty
+    };
+    DataRows TakeDataRows();
     // Sets the current row, clamped to the data rows; returns true when it changed.
     bool SetCurrentRow(int row);
     // Titles of the columns, as row 0 holds them.
@@ -59,6 +69,7 @@ class SceneGrid {
 
   private:
     std::vector<Row> rows_;  // the data rows; row r of the grid is rows_[r - 1]
+    std::vector<std::optional<std::int64_t>> rowids_;  // beside rows_, or empty
     int current_ = 1;
 };
 

@@ -217,10 +217,13 @@ bool ScenesListWindow::ReadList(const QString& path) {
     }
     // Each row goes straight into its place in the new list: no second copy of 100 000 rows.
     std::vector<SceneGrid::Row> rows;
+    std::vector<std::optional<std::int64_t>> rowids;
     try {
-        db->ReadSceneList(MarkedSortKey(), [&rows](SceneFields&& fields) {
-            rows.push_back(PlacedRow(std::move(fields), rows.size() + 1));
-        });
+        db->ReadSceneList(MarkedSortKey(),
+                          [&](SceneFields&& fields, std::optional<std::int64_t> rowid) {
+                              rows.push_back(PlacedRow(std::move(fields), rows.size() + 1));
+                              rowids.push_back(rowid);
+                          });
     } catch (const DatabaseStatementError& e) {
         qCWarning(lcStore) << "no scene list in" << target << ":" << e.what();
         dialogs_.ShowMessage(QStringLiteral("The file holds no readable scene table:\n") + target +
@@ -233,7 +236,7 @@ bool ScenesListWindow::ReadList(const QString& path) {
     }
     if (opened) database_ = std::move(opened);
     state_.DatabasePath = target;
-    PlaceRows(std::move(rows));
+    PlaceRows(std::move(rows), std::move(rowids));
     state_.DatabaseOpen = true;
     if (hooks_.DatabaseOpened) hooks_.DatabaseOpened(target);
     return true;
@@ -252,10 +255,11 @@ SceneGrid::Row ScenesListWindow::PlacedRow(SceneFields&& fields, size_t number) 
     return row;
 }
 
-void ScenesListWindow::PlaceRows(std::vector<SceneGrid::Row>&& rows) {
+void ScenesListWindow::PlaceRows(std::vector<SceneGrid::Row>&& rows,
+                                 std::vector<std::optional<std::int64_t>>&& rowids) {
     model_->ShowRows(nullptr);
     model_->BeginReset();
-    grid_.SetDataRows(std::move(rows));
+    grid_.SetDataRows(std::move(rows), std::move(rowids));
     if (listSortColumn_ >= 0) SortRowsByColumn(grid_, listSortColumn_);
     model_->EndReset();
     filter_.Reset();
@@ -382,16 +386,17 @@ void ScenesListWindow::ClearActivation() {
 
 bool ScenesListWindow::ExtractCurrentClip() {
     if (!database_) return true;
-    const QString id = grid_.Cell(SceneColumn::Id, grid_.CurrentRow());
+    const SceneKey key = CurrentKey();
     try {
-        database_->ExtractClip(id, state_.SceneVideoFile);
-    } catch (const DatabaseReadError& e) {
-        qCWarning(lcStore) << "clip of scene" << id << "not extracted:" << e.what();
-        dialogs_.ShowMessage(QStringLiteral("Can't read video data from file"));
+        if (!database_->ExtractClip(key, state_.SceneVideoFile))
+            throw DatabaseReadError("the scene is no longer in the database");
+    } catch (const std::exception& e) {
+        // The old clip is gone, so nothing plays rather than another scene's clip.
+        qCWarning(lcStore) << "clip of scene" << key.id << "not read:" << e.what();
+        dialogs_.ShowMessage(QStringLiteral("Can't read video data from file\n\nThe clip of "
+                                            "scene %1 could not be read: %2")
+                                 .arg(key.id, QString::fromUtf8(e.what())));
         return false;
-    } catch (const DatabaseStatementError& e) {
-        // The clip statement itself could not run: play whatever the scene video file holds.
-        qCWarning(lcStore) << "clip of scene" << id << "not read:" << e.what();
     }
     return true;
 }
@@ -400,6 +405,18 @@ void ScenesListWindow::RunHook(const std::function<void()>& hook, const char* wh
     // A step that fails is reported and the activation goes on: a map page that cannot be
     // written must not keep the scene from playing.
     if (hook) RunReportingFailure(dialogs_, lcApp(), what, hook);
+}
+
+SceneKey ScenesListWindow::CurrentKey() const {
+    return SceneKey{grid_.RowidOf(grid_.CurrentRow()),
+                    grid_.Cell(SceneColumn::Id, grid_.CurrentRow())};
+}
+
+int ScenesListWindow::RowOfKey(const SceneKey& key) const {
+    if (!key.rowid) return RowOfId(key.id);
+    for (int r = 1; r < grid_.RowCount(); ++r)
+        if (grid_.RowidOf(r) == key.rowid) return r;
+    return 0;
 }
 
 int ScenesListWindow::RowOfId(const QString& id) const {

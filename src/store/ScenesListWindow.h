@@ -61,6 +61,10 @@ class ScenesListWindow : public QWidget {
     int RowOfId(const QString& id) const;
     // A click on a column header: the column's database order, or a sort in the list itself.
     void SortByColumn(int column);
+    // The data row of the scene `key` names (by rowid where known), or 0.
+    int RowOfKey(const SceneKey& key) const;
+    // The key of the current row: the row Save, Delete and the clip act on.
+    SceneKey CurrentKey() const;
 
     QLineEdit* filterEdit;  // Find scenes (Ctrl+F; Esc clears)
     QTableView* sceneTable;
@@ -96,7 +100,8 @@ class ScenesListWindow : public QWidget {
   private:
     QAction* AddSortItem(const QString& caption, SortKey key);
     static SceneGrid::Row PlacedRow(SceneFields&& fields, size_t number);
-    void PlaceRows(std::vector<SceneGrid::Row>&& rows);
+    void PlaceRows(std::vector<SceneGrid::Row>&& rows,
+                   std::vector<std::optional<std::int64_t>>&& rowids);
     void ApplyFilter();
     void ShowSortMark(int column);
     void ActivateFirstShownRow();

@@ -12,7 +12,9 @@
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -221,7 +223,9 @@ TEST_F(ScenesList, SaveStoresTextsUnchangedAndFollowsTheSavedScene) {
     list->GoToNextRow();
     const QString id = editor->ActiveId();
     const QString description = "It's a \"quoted\" line\nC:\\path\\with\\backslashes\nthird line";
-    editor->descriptionEdit->setPlainText(description);
+    // Typed over the whole memo, as the user would.
+    editor->descriptionEdit->selectAll();
+    editor->descriptionEdit->insertPlainText(description);
     editor->SetValue(2, "zzz last in order");  // the Scene field is the sort key
     editor->SetValue(1, "9999");               // the Id row is for display only
     editor->show();
@@ -244,6 +248,116 @@ TEST_F(ScenesList, SaveStoresTextsUnchangedAndFollowsTheSavedScene) {
     list->GoToLastRow();
     EXPECT_EQ(editor->descriptionEdit->toPlainText(), description);
     EXPECT_EQ(editor->Value(2), "zzz last in order");
+}
+
+// Every field of the rows as SQLite holds them (class and bytes), ordered by rowid.
+QByteArray RowsAsStored(const QString& db) {
+    return QueryBytes(db,
+                      "select group_concat(quote(id) || quote(scene) || quote(priority) || "
+                      "quote(date) || quote(time) || quote(title) || quote(location) || "
+                      "quote(latitude) || quote(longitude) || quote(persons) || "
+                      "quote(description) || quote(file) || quote(position) || quote(duration), "
+                      "char(10)) from (select * from scenes order by rowid)");
+}
+
+TEST_F(ScenesList, SaveWritesOnlyWhatTheUserChangedAndKeepsTheRestByteForByte) {
+    // Values other tools store: a blob title, invalid UTF-8, CR, LF and U+2028 line breaks, REAL
+    // coordinates.
+    Exec(db,
+         "update scenes set title = x'4f6e65ff', persons = cast(x'416e6e61ff' as text), "
+         "description = 'a' || char(10) || 'b' || char(13) || 'c' || char(8232) || 'd', "
+         "latitude = 55.75, longitude = 37.5 where id = 1");
+    ASSERT_TRUE(list->OpenFile(db));
+    const QByteArray before = RowsAsStored(db);
+    const std::string priority =
+        QueryBytes(db, "select quote(priority) from scenes where id = 1").toStdString();
+    EXPECT_FALSE(editor->valueEditor->item(0, 1)->flags() & Qt::ItemIsEditable)
+        << "the id names the row and is not editable";
+    editor->SetValue(3, "4");  // Priority
+    editor->SaveChanges();
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
+    EXPECT_EQ(QueryBytes(db, "select priority from scenes where id = 1"), "4");
+    EXPECT_EQ(QueryBytes(db, "select typeof(latitude) || typeof(title) from scenes where id = 1"),
+              QByteArray("realblob"));
+    // With the priority put back by hand, every byte of every row is what it was.
+    Exec(db, "update scenes set priority = " + priority + " where id = 1");
+    EXPECT_TRUE(RowsAsStored(db) == before);
+}
+
+TEST_F(ScenesList, SaveAndDeleteActOnTheShownRowWhereIdsRepeat) {
+    // A table without a primary key where two rows share an id.
+    Exec(db,
+         "create table copy as select * from scenes; drop table scenes; "
+         "alter table copy rename to scenes; update scenes set id = 2 where id = 3");
+    ASSERT_TRUE(list->OpenFile(db));
+    list->SetRow(3);
+    ASSERT_EQ(editor->ActiveId(), "2");
+    const QByteArray firstTwo = QueryBytes(db, "select title from scenes where rowid = 2");
+    editor->SetValue(6, "only this one");
+    editor->SaveChanges();
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
+    EXPECT_EQ(QueryBytes(db, "select title from scenes where rowid = 3"), "only this one");
+    EXPECT_TRUE(QueryBytes(db, "select title from scenes where rowid = 2") == firstTwo);
+    EXPECT_EQ(grid.CurrentRow(), 3) << "the list follows the saved row, not the first of its id";
+
+    dialogs.yesNoAnswers = {true};
+    editor->DeleteScene();
+    EXPECT_EQ(QueryBytes(db, "select group_concat(rowid, ',') from scenes where id = 2"), "2");
+}
+
+TEST_F(ScenesList, ARowThatIsGoneKeepsTheEditsAndSaysNothingWasSavedOrDeleted) {
+    ASSERT_TRUE(list->OpenFile(db));
+    editor->show();
+    editor->SetValue(6, "typed by the user");
+    Exec(db, "delete from scenes where id = 1");  // another program
+    calls.clear();
+    editor->SaveChanges();
+    dialogs.yesNoAnswers = {true};
+    editor->DeleteScene();
+    EXPECT_EQ(dialogs.messages,
+              QStringList({"The scene was not found in the database; nothing was saved",
+                           "The scene was not found in the database; nothing was deleted"}));
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->Value(6), "typed by the user");
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(ScenesList, AClipThatCannotBeReadLeavesNoOtherScenesClipToPlay) {
+    const QString noVideo = dir.filePath("novideo.db");
+    ASSERT_TRUE(QFile::copy(db, noVideo));
+    Exec(noVideo, "alter table scenes drop column video");
+    struct Case {
+        const char* name;
+        std::function<void()> step;
+        const char* reason;
+    };
+    sqlite3* locker = nullptr;
+    const Case cases[] = {
+        {"the database locked by another program",
+         [&] {
+             ASSERT_EQ(sqlite3_open(db.toUtf8().constData(), &locker), SQLITE_OK);
+             ASSERT_EQ(sqlite3_exec(locker, "begin exclusive", nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+             list->GoToNextRow();
+         },
+         "database is locked"},
+        {"another database whose rows have no clip column", [&] { list->OpenFile(noVideo); },
+         "no such column: video"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(list->OpenFile(db));
+        ASSERT_TRUE(QFile::exists(state.SceneVideoFile));
+        dialogs.messages.clear();
+        calls.clear();
+        c.step();
+        sqlite3_close(locker);
+        locker = nullptr;
+        EXPECT_FALSE(QFile::exists(state.SceneVideoFile));
+        ASSERT_EQ(dialogs.messages.size(), 1);
+        EXPECT_TRUE(dialogs.messages[0].contains(c.reason)) << dialogs.messages[0].toStdString();
+        EXPECT_TRUE(Activations().empty()) << "nothing plays";
+    }
 }
 
 TEST_F(ScenesList, DeleteActivatesTheSceneThatTakesItsPlace) {

@@ -1,6 +1,9 @@
 // The scene images page with the real pellux on the shared clips, on the offscreen platform.
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -370,11 +373,22 @@ TEST(FrameCopy, CopiesPackedRowsAndReportsRowsThatCannotBeHad) {
     CopyPackedRows(frame.data(), 12, 3, 2, bitmap, [&](int row) { bad.push_back(row); });
     EXPECT_EQ(bad, std::vector<int>{1});  // the frame holds one whole row only
 
+    // A bitmap that cannot hold the frame at all is one failure of the frame, not one per row.
     bad.clear();
     QImage narrow(2, 2, QImage::Format_BGR888), none;
     CopyPackedRows(frame.data(), frame.size(), 3, 2, narrow, [&](int row) { bad.push_back(row); });
-    CopyPackedRows(frame.data(), frame.size(), 3, 2, none, [&](int row) { bad.push_back(row); });
-    EXPECT_EQ(bad, (std::vector<int>{0, 1, 0, 1}));
+    CopyPackedRows(frame.data(), frame.size(), 3, 4320, none, [&](int row) { bad.push_back(row); });
+    EXPECT_EQ(bad, (std::vector<int>{0, 0}));
+}
+
+// The process's address space in use now, in bytes (VmSize).
+rlim_t VirtualMemoryInUse() {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return RLIM_INFINITY;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmSize:"))
+            return static_cast<rlim_t>(line.mid(7).trimmed().split(' ')[0].toULongLong()) * 1024;
+    return RLIM_INFINITY;
 }
 
 // Replies a correct pellux never gives, staged by a server played by the test.
@@ -416,6 +430,42 @@ TEST_F(FramesPageWithFakeServer, AMissingFrameMemoryShowsNothingAndSaysNothing) 
     EXPECT_EQ(page.statusBar->panelText(1), "All frames: 3");
     EXPECT_TRUE(dialogs.messages.isEmpty());
     EXPECT_EQ(page.frameBar->maximum(), 2);
+}
+
+// A frame size the page cannot take, refused by the reply's check or by the bitmap's memory, is
+// one short message, and the page stays closed.
+TEST_F(FramesPageWithFakeServer, AFrameSizeThePageRefusesIsOneClearMessage) {
+    std::string size;
+    server.Serve([&size](const std::string& command) -> std::optional<std::string> {
+        return command.rfind("open ", 0) == 0 ? size + " 3 25" : "";
+    });
+    FramesPage page(state, dialogs);
+    struct Case {
+        std::string size;
+        QString message;
+        bool limitMemory;
+    };
+    const Case cases[] = {{"40000 10", "Frame size 40000 x 10 is too large", false},
+                          {"20000 20000", "Frame size 20000 x 20000 is too large", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        size = c.size;
+        state.SceneVideoFile = QString::fromStdString("/tmp/" + c.size + ".ogv");  // a new command
+        dialogs.messages.clear();
+        // An address space too small for the 1.2 GB bitmap, as on a machine short of memory.
+        rlimit saved{};
+        getrlimit(RLIMIT_AS, &saved);
+        if (c.limitMemory) {
+            rlimit small = saved;
+            small.rlim_cur = VirtualMemoryInUse() + (512u << 20);
+            setrlimit(RLIMIT_AS, &small);
+        }
+        page.OpenClip();
+        setrlimit(RLIMIT_AS, &saved);
+        EXPECT_EQ(dialogs.messages, QStringList{c.message});
+        EXPECT_FALSE(state.FrameServerOpen);
+        EXPECT_EQ(state.FrameWidth, 0);
+    }
 }
 
 // A reply without the four numbers is shown and leaves the page closed with defined sizes.

@@ -1,4 +1,7 @@
 // The real pellux process, driven through the client's channel.
+#include <sched.h>
+#include <sys/mount.h>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -157,6 +160,65 @@ TEST(PelluxServer, StaleObjectsOfAKilledServerAreNoSignOfLife) {
     PelluxProcess second(base);
     ASSERT_TRUE(second.up());
     EXPECT_EQ(second.Send("open " + Fixture("odd.ogv")).text, "150 90 25 25.000000");
+}
+
+TEST(PelluxServer, StaleObjectsOfAKilledServerAreRemovedWhenAnotherServerStarts) {
+    const std::string stale = UniqueBaseName("stale");
+    {
+        PelluxProcess killed(stale);
+        ASSERT_TRUE(killed.up());
+        ASSERT_EQ(killed.Send("open " + Fixture("clip.ogv")).code, 0);
+        kill(killed.pid(), SIGKILL);
+        ASSERT_TRUE(WaitFor([&] { return ProcessGone(killed.pid()); }));
+    }
+    const std::string names[] = {FrameServerCommandName(stale), FrameServerResultName(stale),
+                                 FrameServerFrameName(stale)};
+    for (const std::string& name : names) ASSERT_TRUE(ObjectExists(name)) << name;
+    PelluxProcess running(UniqueBaseName("alive"));
+    ASSERT_TRUE(running.up());
+    PelluxProcess next(UniqueBaseName("next"));
+    ASSERT_TRUE(next.up());
+    for (const std::string& name : names) EXPECT_FALSE(ObjectExists(name)) << name;
+    // A running server's objects are never taken for stale ones.
+    EXPECT_EQ(running.Send("open " + Fixture("clip.ogv")).text, "160 120 50 25.000000");
+    EXPECT_TRUE(ObjectExists(FrameServerFrameName(running.base())));
+}
+
+// A /dev/shm too small for a frame (a container's 64 MB one and an 8K clip): pellux answers with
+// the reason and goes on serving, instead of dying of SIGBUS at the first frame.
+TEST(PelluxServer, AFrameMemoryTheSystemCannotGiveIsAnAnswerNotACrash) {
+    constexpr int kCannotMount = 77;
+    const pid_t child = fork();
+    if (child == 0) {
+        // A private mount namespace, so the small /dev/shm is seen by this child and its pellux
+        // only.
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) ||
+            mount("tmpfs", "/dev/shm", "tmpfs", 0, "size=40k,mode=1777") != 0)
+            _exit(kCannotMount);
+        int code = 0;
+        {
+            PelluxProcess server(UniqueBaseName("small"));
+            if (!server.up()) _exit(10);
+            const auto open = server.Send("open " + Fixture("clip.ogv"));  // 57 600-byte frames
+            std::fprintf(stderr, "open: %d %s\n", open.code, open.text.c_str());
+            if (open.text.rfind("Can't create frame memory: posix_fallocate: ", 0) != 0)
+                code = 11;
+            else if (server.Send("read 0 1").text != "No clip is open")
+                code = 12;
+            else if (server.Send("open " + Fixture("odd.ogv")).text.empty())
+                code = 13;
+            if (ProcessGone(server.pid())) code = 14;
+        }
+        _exit(code);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kCannotMount) GTEST_SKIP() << "cannot mount a small /dev/shm here";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "10: no server, 11: no clear answer to open, 12: read, 13: next open, 14: it died";
 }
 
 TEST(PelluxServer, ASecondServerOfTheSameNameLeavesTheFirstAlone) {

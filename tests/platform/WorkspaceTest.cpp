@@ -90,6 +90,24 @@ TEST(WorkspaceTest, BaseFolderComesFromTheFirstVariableThatIsSet) {
     }
 }
 
+TEST(WorkspaceTest, WithoutAnyVariableEachUserGetsAFolderOfTheirOwn) {
+    Environment env;
+    for (const char* name : {"TEMP", "XDG_RUNTIME_DIR", "TMPDIR"}) env.Set(name, std::nullopt);
+    const QString own = "/tmp/Orvanta-" + QString::number(::geteuid());
+    EXPECT_EQ(WorkspaceFolder(), own);
+    Workspace ws = PrepareWorkspace();
+    ASSERT_EQ(ws.error, "");
+    EXPECT_EQ(ws.dir, own + "/");
+    struct stat st;
+    ASSERT_EQ(::lstat(QFile::encodeName(own).constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+
+    env.Set("TEMP", "/t/temp");
+    EXPECT_EQ(WorkspaceFolder(), "/t/temp/Orvanta") << "a named base keeps its Orvanta folder";
+}
+
 class PreparedWorkspaceTest : public ::testing::Test {
   protected:
     void SetUp() override {

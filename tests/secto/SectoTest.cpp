@@ -438,7 +438,7 @@ TEST_F(SectoTest, AddsToAnExistingDatabase) {
     ASSERT_TRUE(QFile::copy(database_, target));
     {
         auto db = SceneDatabase::Open(target);
-        db->DeleteScene("1");
+        db->DeleteScene(SceneKey{std::nullopt, "1"});
     }
     const QStringList before = Dump(target);
     const SectoRun run = RunSecto({target, Fixture("joined.mp4")});

@@ -58,18 +58,19 @@ TEST_F(SceneClipTest, EachRowsClipIsExtractedByTheIdTextAsStored) {
     EXPECT_EQ(Entries(), std::vector<std::string>{"7.ogv"});
 }
 
-TEST_F(SceneClipTest, AnIdThatIsGoneLeavesThePreviousClipInPlace) {
+TEST_F(SceneClipTest, AnIdThatIsGoneLeavesNoClipOfAnotherScene) {
     const QString target = dir_.filePath("7.ogv");
-    ASSERT_TRUE(db_->ExtractClip(ids_[0], target));
-    const QByteArray previous = test::ReadFileBytes(target);
-    EXPECT_FALSE(db_->ExtractClip("99999", target));
-    EXPECT_FALSE(db_->ExtractClip("1 or 1=1", target));
-    EXPECT_TRUE(test::ReadFileBytes(target) == previous);
+    for (const char* gone : {"99999", "1 or 1=1"}) {
+        SCOPED_TRACE(gone);
+        ASSERT_TRUE(db_->ExtractClip(ids_[0], target));
+        EXPECT_FALSE(db_->ExtractClip(gone, target));
+        EXPECT_FALSE(QFile::exists(target));
+    }
     EXPECT_FALSE(db_->ExtractClip("99999", dir_.filePath("8.ogv")));
-    EXPECT_EQ(Entries(), std::vector<std::string>{"7.ogv"});
+    EXPECT_TRUE(Entries().empty());
 }
 
-TEST_F(SceneClipTest, AFailedWriteKeepsTheOldClipAndLeavesNoTemporaryFile) {
+TEST_F(SceneClipTest, AFailedWriteLeavesNeitherTheOldClipNorATemporaryFile) {
     const QString target = dir_.filePath("7.ogv");
     test::WriteFileBytes(target, "the clip that was there");
     EXPECT_THROW(db_->ExtractClip(ids_[0], dir_.filePath("missing/7.ogv")), DatabaseReadError);
@@ -88,8 +89,7 @@ TEST_F(SceneClipTest, AFailedWriteKeepsTheOldClipAndLeavesNoTemporaryFile) {
         EXPECT_THAT(e.what(), ::testing::HasSubstr("File too large"));
     }
     setrlimit(RLIMIT_FSIZE, &saved);
-    EXPECT_EQ(test::ReadFileBytes(target), "the clip that was there");
-    EXPECT_EQ(Entries(), std::vector<std::string>{"7.ogv"});
+    EXPECT_TRUE(Entries().empty()) << "the clip that was there belongs to another scene";
 }
 
 TEST_F(SceneClipTest, AllClipsAreWrittenInDatabaseOrderWithProgressAndCanStop) {

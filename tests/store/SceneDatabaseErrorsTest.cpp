@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -11,6 +12,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <chrono>
+#include <csignal>
+#include <functional>
+#include <optional>
 
 #include "store/SceneDatabase.h"
 #include "store/StoreTestSupport.h"
@@ -18,6 +22,7 @@
 namespace orvanta {
 namespace {
 
+using test::ById;
 using test::RawDb;
 using ::testing::HasSubstr;
 
@@ -97,8 +102,8 @@ TEST_F(SceneDatabaseErrorsTest, ADatabaseWithoutScenesOrWithoutAColumnFailsItsSt
     EXPECT_THROW(db->ExtractClip("1", dir_.filePath("c.ogv")), DatabaseStatementError);
     EXPECT_THROW(db->ReadAllClips([](const QString&) { return QString("x"); }),
                  DatabaseStatementError);
-    EXPECT_THROW(db->SaveScene("1", SceneEdit{}), DatabaseStatementError);
-    EXPECT_THROW(db->DeleteScene("1"), DatabaseStatementError);
+    EXPECT_THROW(db->SaveScene(ById("1"), {{SceneField::Scene, "x"}}), DatabaseStatementError);
+    EXPECT_THROW(db->DeleteScene(ById("1")), DatabaseStatementError);
     db.reset();
 
     {
@@ -126,8 +131,8 @@ TEST_F(SceneDatabaseErrorsTest, ADatabaseWithoutScenesOrWithoutAColumnFailsItsSt
     } catch (const DatabaseStatementError& e) {
         EXPECT_STREQ(e.what(), "no such column: video");
     }
-    EXPECT_EQ(test::ReadFileBytes(target), "previous clip");
-    EXPECT_THROW(db->SaveScene("1", SceneEdit{}), DatabaseStatementError);
+    EXPECT_FALSE(QFile::exists(target)) << "another scene's clip would play";
+    EXPECT_THROW(db->SaveScene(ById("1"), {{SceneField::Scene, "x"}}), DatabaseStatementError);
     EXPECT_EQ(RawDb(path_, false).Text("select scene from scenes"), "one");
 }
 
@@ -158,8 +163,9 @@ TEST_F(SceneDatabaseErrorsTest, ADamagedPageFailsTheReadPartWayAndKeepsWhatCameB
     auto db = SceneDatabase::Open(path_);
     std::vector<SceneFields> before;
     try {
-        db->ReadSceneList(SortKey::Id,
-                          [&](SceneFields&& row) { before.push_back(std::move(row)); });
+        db->ReadSceneList(SortKey::Id, [&](SceneFields&& row, std::optional<std::int64_t>) {
+            before.push_back(std::move(row));
+        });
         FAIL() << "read through a damaged page";
     } catch (const DatabaseReadError& e) {
         EXPECT_STREQ(e.what(), "database disk image is malformed");
@@ -178,8 +184,8 @@ TEST_F(SceneDatabaseErrorsTest, ADamagedPageFailsTheReadPartWayAndKeepsWhatCameB
     } catch (const DatabaseReadError& e) {
         EXPECT_STREQ(e.what(), "database disk image is malformed");
     }
-    EXPECT_EQ(test::ReadFileBytes(target), "previous clip");
-    EXPECT_EQ(test::FolderEntries(dir_.path()), (std::vector<std::string>{"7.ogv", "scenes.db"}));
+    EXPECT_EQ(test::FolderEntries(dir_.path()), (std::vector<std::string>{"scenes.db"}))
+        << "neither the previous clip nor a part of this one stays";
 }
 
 TEST_F(SceneDatabaseErrorsTest, AReadOnlyFileIsReadButRefusesChanges) {
@@ -192,15 +198,13 @@ TEST_F(SceneDatabaseErrorsTest, AReadOnlyFileIsReadButRefusesChanges) {
         auto db = SceneDatabase::Open(path_);
         ASSERT_EQ(db->ReadSceneList(SortKey::Id).size(), 2u);
         EXPECT_TRUE(db->ExtractClip("1", dir_.filePath("c.ogv")));
-        SceneEdit edit;
-        edit.scene = "changed";
         try {
-            db->SaveScene("1", edit);
+            db->SaveScene(ById("1"), {{SceneField::Scene, "changed"}});
             FAIL() << "saved into a read-only file";
         } catch (const DatabaseStatementError& e) {
             EXPECT_STREQ(e.what(), "attempt to write a readonly database");
         }
-        EXPECT_THROW(db->DeleteScene("2"), DatabaseStatementError);
+        EXPECT_THROW(db->DeleteScene(ById("2")), DatabaseStatementError);
         // Still usable for reading after the failures.
         EXPECT_EQ(db->ReadSceneList(SortKey::Id)[0][1], "one");
     }
@@ -213,11 +217,10 @@ TEST_F(SceneDatabaseErrorsTest,
     auto db = SceneDatabase::Open(path_);
     RawDb other(path_, false);
     other.Exec("begin exclusive");
-    SceneEdit edit;
-    edit.scene = "changed";
+    const std::vector<FieldEdit> edit{{SceneField::Scene, "changed"}};
     const auto start = std::chrono::steady_clock::now();
     try {
-        db->SaveScene("1", edit);
+        db->SaveScene(ById("1"), edit);
         FAIL() << "saved into a locked database";
     } catch (const DatabaseStatementError& e) {
         EXPECT_STREQ(e.what(), "database is locked");
@@ -228,8 +231,206 @@ TEST_F(SceneDatabaseErrorsTest,
     other.Exec("rollback");
     EXPECT_EQ(Scenes(), "1one,2two");
     // Once the other program lets go, the same connection works again.
-    db->SaveScene("1", edit);
+    EXPECT_TRUE(db->SaveScene(ById("1"), edit).found);
     EXPECT_EQ(Scenes(), "1changed,2two");
+}
+
+// Every field of every row as SQLite holds it, storage class included (quote() keeps the class
+// and the exact bytes, hex for blobs), in a fixed order.
+QByteArray TableDump(const QString& path) {
+    return RawDb(path, false)
+        .Blob(
+            "select group_concat(d, char(10)) from (select quote(id) || ' ' || quote(scene) || ' '"
+            " || quote(priority) || ' ' || quote(date) || ' ' || quote(time) || ' ' || quote(title)"
+            " || ' ' || quote(location) || ' ' || quote(latitude) || ' ' || quote(longitude) || ' '"
+            " || quote(persons) || ' ' || quote(description) || ' ' || quote(file) || ' ' ||"
+            " quote(position) || ' ' || quote(duration) as d from scenes order by scene)");
+}
+
+// The odd values that other tools store: a blob title, invalid UTF-8, CR, LF and U+2028 line
+// breaks, REAL coordinates and an integer priority.
+constexpr const char* kOddRow =
+    "(id, scene, priority, date, time, title, location, latitude, longitude, persons, description, "
+    "file, position, duration) values (1, 'odd', 3, '2024-01-02', '10:00:00', x'4f6e65ff', "
+    "'Caf\xc3\xa9', 55.75, 37.5, "
+    "cast(x'416e6e61ff' as text), 'a' || char(10) || 'b' || char(13) || 'c' || char(8232) || 'd', "
+    "'f.ogv', '12.5', '3.0')";
+
+// What the store did, in a few words, for the table's expectations.
+using Action = std::function<std::string(SceneDatabase& db, const std::vector<SceneKey>& keys)>;
+
+std::string Saved(const SaveResult& r) {
+    return r.found ? "saved " + std::to_string(r.changes.size()) : "not found";
+}
+
+TEST_F(SceneDatabaseErrorsTest, FaultsAndOddDatabasesChangeOnlyWhatWasEditedOrNothing) {
+    const std::string withRowid =
+        "create table scenes (id integer, scene text, priority, date, time, title, location, "
+        "latitude, longitude, persons, description, file, position, duration, video blob)";
+    const std::string untyped =
+        "create table scenes (id, scene text, priority, date, time, title, location, latitude, "
+        "longitude, persons, description, file, position, duration, video blob)";
+    const std::string noRowid =
+        "create table scenes (id, scene text primary key, priority, date, time, title, location, "
+        "latitude, longitude, persons, description, file, position, duration, video blob) "
+        "without rowid";
+    struct Case {
+        const char* name;
+        std::string schema;
+        std::string rows;  // "(columns) values ...", inserted in this order
+        Action action;
+        std::string outcome;
+        std::string changedSql;  // "" when the file must keep every byte
+        bool readOnly = false;   // the file has mode 0444 and is opened so
+    };
+    const auto save = [](int row, std::vector<FieldEdit> edits) -> Action {
+        return [row, edits](SceneDatabase& db, const std::vector<SceneKey>& keys) {
+            return Saved(db.SaveScene(keys[static_cast<size_t>(row)], edits));
+        };
+    };
+    const auto remove = [](int row) -> Action {
+        return [row](SceneDatabase& db, const std::vector<SceneKey>& keys) {
+            return "deleted " + std::to_string(db.DeleteScene(keys[static_cast<size_t>(row)]));
+        };
+    };
+    const std::vector<Case> cases = {
+        {"duplicate ids: save changes the shown row only", withRowid,
+         "(id, scene, priority) values (7, 'a', 1), (7, 'b', 2)",
+         save(1, {{SceneField::Priority, "9"}}), "saved 1",
+         "update scenes set priority = 9 where scene = 'b'"},
+        {"duplicate ids: delete removes the shown row only", withRowid,
+         "(id, scene, priority) values (7, 'a', 1), (7, 'b', 2)", remove(0), "deleted 1",
+         "delete from scenes where scene = 'a'"},
+        {"duplicate ids without row ids: save refused", noRowid,
+         "(id, scene, priority) values (7, 'a', 1), (7, 'b', 2)",
+         save(0, {{SceneField::Priority, "9"}}), "ambiguous", ""},
+        {"duplicate ids without row ids: delete refused", noRowid,
+         "(id, scene, priority) values (7, 'a', 1), (7, 'b', 2)", remove(1), "ambiguous", ""},
+        {"a REAL id is found by its row id", untyped, "(id, scene, priority) values (2.0, 'a', 1)",
+         save(0, {{SceneField::Priority, "5"}}), "saved 1", "update scenes set priority = 5"},
+        {"a NULL id is found by its row id", untyped, "(id, scene, priority) values (NULL, 'a', 1)",
+         remove(0), "deleted 1", "delete from scenes"},
+        {"a REAL id without row ids is found by its text", noRowid,
+         "(id, scene, priority) values (2, 'a', 1), (2.0, 'b', 1)",
+         save(1, {{SceneField::Priority, "5"}}), "saved 1",
+         "update scenes set priority = 5 where scene = 'b'"},
+        {"a NULL id without row ids is found by its empty text", noRowid,
+         "(id, scene, priority) values (NULL, 'a', 1), ('x', 'b', 1)", remove(0), "deleted 1",
+         "delete from scenes where scene = 'a'"},
+        {"odd texts stay byte for byte when another field is saved", withRowid, kOddRow,
+         save(0, {{SceneField::Priority, "4"}}), "saved 1", "update scenes set priority = 4"},
+        {"numbers stay numbers, other texts become text", withRowid, kOddRow,
+         save(0, {{SceneField::Latitude, "55.8"},
+                  {SceneField::Longitude, "east"},
+                  {SceneField::Title, "Two"},
+                  {SceneField::Priority, "3"}}),
+         "saved 3",
+         "update scenes set latitude = 55.8, longitude = 'east', title = cast('Two' as blob)"},
+        {"a row deleted meanwhile is not found", withRowid,
+         "(id, scene, priority) values (1, 'a', 1)",
+         [](SceneDatabase& db, const std::vector<SceneKey>& keys) {
+             RawDb(db.Path(), false).Exec("delete from scenes");
+             return Saved(db.SaveScene(keys[0], {{SceneField::Scene, "x"}})) + ", deleted " +
+                    std::to_string(db.DeleteScene(keys[0]));
+         },
+         "not found, deleted 0", "delete from scenes"},
+        {"a row deleted meanwhile is not found without row ids", noRowid,
+         "(id, scene, priority) values (1, 'a', 1)",
+         [](SceneDatabase& db, const std::vector<SceneKey>& keys) {
+             RawDb(db.Path(), false).Exec("delete from scenes");
+             return Saved(db.SaveScene(keys[0], {{SceneField::Scene, "x"}})) + ", deleted " +
+                    std::to_string(db.DeleteScene(keys[0]));
+         },
+         "not found, deleted 0", "delete from scenes"},
+        {"a read-only file refuses both", withRowid, "(id, scene, priority) values (1, 'a', 1)",
+         [](SceneDatabase& db, const std::vector<SceneKey>& keys) {
+             std::string failures;
+             for (int attempt = 0; attempt < 2; ++attempt) {
+                 try {
+                     if (attempt == 0)
+                         db.SaveScene(keys[0], {{SceneField::Scene, "x"}});
+                     else
+                         db.DeleteScene(keys[0]);
+                 } catch (const DatabaseStatementError& e) {
+                     failures += std::string(e.what()) + ";";
+                 }
+             }
+             return failures;
+         },
+         "attempt to write a readonly database;attempt to write a readonly database;", "", true},
+        {"a database locked by another program", withRowid,
+         "(id, scene, priority) values (1, 'a', 1)",
+         [](SceneDatabase& db, const std::vector<SceneKey>& keys) {
+             RawDb other(db.Path(), false);
+             other.Exec("begin exclusive");
+             return Saved(db.SaveScene(keys[0], {{SceneField::Scene, "x"}}));
+         },
+         "error: database is locked", ""},
+        {"a full file system part way through the save", withRowid,
+         "(id, scene, priority) values (1, 'a', 1)",
+         [](SceneDatabase& db, const std::vector<SceneKey>& keys) {
+             // The limit stops the file from growing, as a full disk would.
+             const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+             rlimit saved{};
+             getrlimit(RLIMIT_FSIZE, &saved);
+             rlimit small = saved;
+             small.rlim_cur = static_cast<rlim_t>(QFileInfo(db.Path()).size());
+             setrlimit(RLIMIT_FSIZE, &small);
+             std::string outcome;
+             try {
+                 outcome = Saved(db.SaveScene(
+                     keys[0], {{SceneField::Description, QString(200000, QChar(u'x'))}}));
+             } catch (const DatabaseStatementError& e) {
+                 outcome = std::string("error: ") + e.what();
+             }
+             setrlimit(RLIMIT_FSIZE, &saved);
+             std::signal(SIGXFSZ, previous);
+             return outcome.substr(0, 6);
+         },
+         "error:", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path_);
+        const QString expected = dir_.filePath("expected.db");
+        QFile::remove(expected);
+        {
+            RawDb raw(path_);
+            raw.Exec(c.schema);
+            raw.Exec("insert into scenes " + c.rows);
+        }
+        ASSERT_TRUE(QFile::copy(path_, expected));
+        if (!c.changedSql.empty()) RawDb(expected, false).Exec(c.changedSql);
+        const QByteArray before = test::ReadFileBytes(path_);
+
+        std::optional<WithoutPermissionOverride> asPlainUser;
+        if (c.readOnly) {
+            ::chmod(QFile::encodeName(path_).constData(), 0444);
+            asPlainUser.emplace();
+        }
+        auto db = SceneDatabase::Open(path_);
+        std::vector<SceneKey> keys;
+        db->ReadSceneList(SortKey::Scene,
+                          [&](SceneFields&& row, std::optional<std::int64_t> rowid) {
+                              keys.push_back(SceneKey{rowid, row[SceneField::Id]});
+                          });
+        std::string outcome;
+        try {
+            outcome = c.action(*db, keys);
+        } catch (const AmbiguousSceneError&) {
+            outcome = "ambiguous";
+        } catch (const DatabaseStatementError& e) {
+            outcome = std::string("error: ") + e.what();
+        }
+        db.reset();
+        asPlainUser.reset();
+        ::chmod(QFile::encodeName(path_).constData(), 0644);
+        EXPECT_EQ(outcome, c.outcome);
+        if (c.changedSql.empty()) {
+            EXPECT_TRUE(test::ReadFileBytes(path_) == before) << "the file kept every byte";
+        }
+        EXPECT_EQ(TableDump(path_), TableDump(expected));
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 namespace orvanta {
 namespace {
 
+using test::ById;
 using test::RawDb;
 
 class SceneDatabaseTest : public ::testing::Test {
@@ -136,49 +137,94 @@ TEST(RealTextTest, MatchesSQLitesOwnTextWhereThatIsExactAndRoundTripsEverywhere)
     }
 }
 
-TEST_F(SceneDatabaseTest, SaveStoresTheThirteenTextsOfOneRowUnchanged) {
+TEST_F(SceneDatabaseTest, SaveStoresTheThirteenTextsOfOneRowAndItsUndoRestoresThem) {
     RawDb raw(path_);
     raw.Exec(
         "insert into scenes (id, scene, latitude) values (11, 'a', 1.5), (12, 'b', 2.5), (13, 'c', "
         "3.5)");
+    const QByteArray before = raw.Blob("select quote(latitude) || quote(title) from scenes");
     auto db = SceneDatabase::Open(path_);
-    SceneEdit edit{"scène",
-                   "4",
-                   "2024-02-29",
-                   "23:59:59",
-                   "O'Brien \"the\" <b>",
-                   "Null Island",
-                   "0",
-                   "12,5",
-                   "D'Arcy & Eve",
-                   "C:\\clips\\a b.ogv",
-                   "12.0",
-                   "3.5",
-                   "first\r\nsecond 'x' \"y\" \\z"};
+    const std::vector<FieldEdit> edits = {{SceneField::Scene, "scène"},
+                                          {SceneField::Priority, "4"},
+                                          {SceneField::Date, "2024-02-29"},
+                                          {SceneField::Time, "23:59:59"},
+                                          {SceneField::Title, "O'Brien \"the\" <b>"},
+                                          {SceneField::Location, "Null Island"},
+                                          {SceneField::Latitude, "0"},
+                                          {SceneField::Longitude, "12,5"},
+                                          {SceneField::Persons, "D'Arcy & Eve"},
+                                          {SceneField::File, "C:\\clips\\a b.ogv"},
+                                          {SceneField::Position, "12.0"},
+                                          {SceneField::Duration, "3.5"},
+                                          {SceneField::Description, "first\r\nsecond 'x' \\z"}};
     // The id text "12" finds the integer 12 through the column's affinity.
-    db->SaveScene("12", edit);
+    const SaveResult saved = db->SaveScene(ById("12"), edits);
+    ASSERT_TRUE(saved.found);
+    ASSERT_EQ(saved.changes.size(), 13u);
     EXPECT_EQ(raw.Text("select scene || '|' || priority || '|' || date || '|' || time || '|' || "
-                       "title || '|' || "
-                       "location || '|' || latitude || '|' || longitude || '|' || persons || '|' "
-                       "|| file || '|' || "
-                       "position || '|' || duration from scenes where id = 12"),
+                       "title || '|' || location || '|' || latitude || '|' || longitude || '|' || "
+                       "persons || '|' || file || '|' || position || '|' || duration || '|' || "
+                       "description from scenes where id = 12"),
               "scène|4|2024-02-29|23:59:59|O'Brien \"the\" <b>|Null Island|0|12,5|D'Arcy & "
-              "Eve|C:\\clips\\a b.ogv|"
-              "12.0|3.5");
-    EXPECT_EQ(raw.Text("select description from scenes where id = 12"),
-              "first\r\nsecond 'x' \"y\" \\z");
+              "Eve|C:\\clips\\a b.ogv|12.0|3.5|first\r\nsecond 'x' \\z");
+    // "0" does not read back as the REAL it replaces (that reads "0.0"), so it is text.
     EXPECT_EQ(raw.Text("select typeof(latitude) from scenes where id = 12"), "text");
     EXPECT_EQ(
         raw.Text("select group_concat(id || scene || latitude, ',') from scenes where id <> 12"),
         "11a1.5,13c3.5");
 
-    db->SaveScene("99", edit);  // no such row: nothing changes, nothing is reported
-    EXPECT_EQ(raw.Text("select count(*) from scenes where scene = 'scène'"), "1");
+    // What the save returns is enough to write every field back in its storage class.
+    std::vector<std::pair<int, StoredValue>> undo;
+    for (const FieldChange& change : saved.changes) undo.emplace_back(change.field, change.before);
+    EXPECT_EQ(db->WriteStoredValues(ById("12"), undo), 1);
+    EXPECT_TRUE(raw.Blob("select quote(latitude) || quote(title) from scenes") == before);
+    EXPECT_EQ(raw.Text("select typeof(latitude) || typeof(scene) from scenes where id = 12"),
+              "realtext");
 
-    db->DeleteScene("12");
+    EXPECT_FALSE(db->SaveScene(ById("99"), edits).found);
+    EXPECT_EQ(raw.Text("select count(*) from scenes where scene = 'scène'"), "0");
+    EXPECT_EQ(db->DeleteScene(ById("12")), 1);
     EXPECT_EQ(raw.Text("select group_concat(id, ',') from scenes"), "11,13");
-    db->DeleteScene("12");
+    EXPECT_EQ(db->DeleteScene(ById("12")), 0);
     EXPECT_EQ(raw.Text("select count(*) from scenes"), "2");
+}
+
+TEST(ValueForTextTest, ATextKeepsItsFieldsStorageClassWhereItReadsBackTheSame) {
+    const auto value = [](StoredValue::Type type, std::int64_t i, double r, QByteArray bytes) {
+        StoredValue v;
+        v.type = type;
+        v.integer = i;
+        v.real = r;
+        v.bytes = bytes;
+        return v;
+    };
+    using T = StoredValue::Type;
+    const StoredValue integer = value(T::Integer, 3, 0, {});
+    const StoredValue real = value(T::Real, 0, 55.75, {});
+    const StoredValue blob = value(T::Blob, 0, 0, "x");
+    const StoredValue null;
+    struct Case {
+        const char* name;
+        StoredValue before;
+        QString text;
+        StoredValue after;
+    };
+    const Case cases[] = {
+        {"integer", integer, "-42", value(T::Integer, -42, 0, {})},
+        {"integer with a plus", integer, "+42", value(T::Text, 0, 0, "+42")},
+        {"integer with a leading zero", integer, "042", value(T::Text, 0, 0, "042")},
+        {"integer over a fraction", integer, "4.5", value(T::Text, 0, 0, "4.5")},
+        {"real", real, "55.8", value(T::Real, 0, 55.8, {})},
+        {"real written as an integer", real, "56", value(T::Text, 0, 0, "56")},
+        {"real with a comma", real, "55,8", value(T::Text, 0, 0, "55,8")},
+        {"blob", blob, "Tïtle", value(T::Blob, 0, 0, "T\xc3\xaftle")},
+        {"null left empty", null, "", null},
+        {"null typed over", null, "7", value(T::Text, 0, 0, "7")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(SceneDatabase::ValueForText(c.before, c.text) == c.after);
+    }
 }
 
 TEST_F(SceneDatabaseTest, AFailedSaveOrDeleteIsRolledBackAndLeavesNoTransactionOpen) {
@@ -191,16 +237,14 @@ TEST_F(SceneDatabaseTest, AFailedSaveOrDeleteIsRolledBackAndLeavesNoTransactionO
         "create trigger refuse_delete before delete on scenes when old.id = 2 "
         "begin select raise(abort, 'keep two'); end");
     auto db = SceneDatabase::Open(path_);
-    SceneEdit boom;
-    boom.scene = "boom";
     try {
-        db->SaveScene("1", boom);
+        db->SaveScene(ById("1"), {{SceneField::Scene, "boom"}});
         FAIL() << "the save went through";
     } catch (const DatabaseStatementError& e) {
         EXPECT_STREQ(e.what(), "boom refused");
     }
     try {
-        db->DeleteScene("2");
+        db->DeleteScene(ById("2"));
         FAIL() << "the delete went through";
     } catch (const DatabaseStatementError& e) {
         EXPECT_STREQ(e.what(), "keep two");
@@ -209,9 +253,7 @@ TEST_F(SceneDatabaseTest, AFailedSaveOrDeleteIsRolledBackAndLeavesNoTransactionO
     // and the next save would never reach the file.
     sqlite3_busy_timeout(raw.get(), 0);
     EXPECT_EQ(raw.TryExec("update scenes set title = 'other' where id = 2"), SQLITE_OK);
-    SceneEdit fine;
-    fine.scene = "fine";
-    db->SaveScene("1", fine);
+    db->SaveScene(ById("1"), {{SceneField::Scene, "fine"}});
     EXPECT_EQ(raw.Text("select group_concat(id || scene, ',') from scenes"), "1fine,2b");
 }
 

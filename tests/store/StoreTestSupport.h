@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "store/SceneDatabase.h"
+
 namespace orvanta::test {
+
+// The key of a row found by its id alone, as in a table without row ids.
+inline SceneKey ById(const QString& id) { return SceneKey{std::nullopt, id}; }
 
 // A second connection to the same file, used to build fixtures and to check what was stored.
 class RawDb {
