@@ -27,6 +27,25 @@ ScenesListWindow::ScenesListWindow(AppState& state, Dialogs& dialogs, SceneGrid&
     move(0, 600);
     resize(1118, 301);
 
+    BuildSceneTable();
+    BuildSortMenu();
+    ConnectSceneTable();
+    QWidget* buttons = BuildButtonPanel();
+    BuildStatusBar();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(sceneTable, 1);
+    layout->addWidget(buttons);
+    layout->addWidget(statusBar);
+
+    state_.SelectedRow = -1;
+}
+
+ScenesListWindow::~ScenesListWindow() = default;
+
+void ScenesListWindow::BuildSceneTable() {
     model_ = new SceneGridModel(grid_, this);
     sceneTable = new QTableView(this);
     sceneTable->setObjectName(QStringLiteral("sceneTable"));
@@ -44,7 +63,9 @@ ScenesListWindow::ScenesListWindow(AppState& state, Dialogs& dialogs, SceneGrid&
     for (int c = 0; c < SceneGrid::kColumns; ++c)
         sceneTable->setColumnWidth(c, SceneGrid::Widths()[static_cast<size_t>(c)]);
     sceneTable->setContextMenuPolicy(Qt::CustomContextMenu);
+}
 
+void ScenesListWindow::BuildSortMenu() {
     sortMenu = new QMenu(this);
     sortItems = new QActionGroup(this);
     sortItems->setExclusive(true);
@@ -61,7 +82,9 @@ ScenesListWindow::ScenesListWindow(AppState& state, Dialogs& dialogs, SceneGrid&
     sortById->setChecked(true);
     connect(sceneTable, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { sortMenu->popup(sceneTable->viewport()->mapToGlobal(at)); });
+}
 
+void ScenesListWindow::ConnectSceneTable() {
     connect(sceneTable->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) {
                 if (current.isValid()) OnViewCurrentChanged(current.row(), current.column());
@@ -72,7 +95,9 @@ ScenesListWindow::ScenesListWindow(AppState& state, Dialogs& dialogs, SceneGrid&
             index.column() == currentColumn_)
             ActivateCurrentRow();
     });
+}
 
+QWidget* ScenesListWindow::BuildButtonPanel() {
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("buttonPanel"));
     panel->setFixedHeight(45);
@@ -98,25 +123,17 @@ ScenesListWindow::ScenesListWindow(AppState& state, Dialogs& dialogs, SceneGrid&
     connect(lastButton, &QPushButton::clicked, this, &ScenesListWindow::GoToLastRow);
     connect(viewInfoButton, &QPushButton::clicked, this, &ScenesListWindow::ViewInfoRequested);
     connect(showMapButton, &QPushButton::clicked, this, &ScenesListWindow::ShowMapRequested);
+    return panel;
+}
 
+void ScenesListWindow::BuildStatusBar() {
     statusBar = new QStatusBar(this);
     statusBar->setObjectName(QStringLiteral("statusBar"));
     statusBar->setSizeGripEnabled(false);
     statusText_ = new QLabel(statusBar);
     statusText_->setMinimumWidth(50);
     statusBar->addWidget(statusText_, 1);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(sceneTable, 1);
-    layout->addWidget(panel);
-    layout->addWidget(statusBar);
-
-    state_.SelectedRow = -1;
 }
-
-ScenesListWindow::~ScenesListWindow() = default;
 
 QAction* ScenesListWindow::AddSortItem(const QString& caption, SortKey key) {
     QAction* item = sortMenu->addAction(caption);
