@@ -19,6 +19,19 @@ MainWindow::MainWindow(AppState& state, PageDispatch& dispatch, QWidget* parent)
     move(0, 0);
     resize(777, 493);
 
+    BuildMenus();
+    BuildCommandMenu();
+    BuildPageTabs();
+
+    // The user's choice of page: the page left is paused before the new one is loaded.
+    connect(pageTabs, &QTabWidget::currentChanged, this, [this](int) {
+        LeavePage(shownPage_);
+        shownPage_ = pageTabs->currentIndex();
+        ShowCurrentPage();
+    });
+}
+
+void MainWindow::BuildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
     openAction = file->addAction(QStringLiteral("Open"), this, [this] { Run(commands_.Open); });
     openAction->setShortcut(QKeySequence::Open);
@@ -40,7 +53,9 @@ MainWindow::MainWindow(AppState& state, PageDispatch& dispatch, QWidget* parent)
         help->addAction(QStringLiteral("On-line help"), this, [this] { Run(commands_.Online); });
     help->addSeparator();
     aboutAction = help->addAction(QStringLiteral("About"), this, [this] { Run(commands_.About); });
+}
 
+void MainWindow::BuildCommandMenu() {
     commandMenu = new QMenu(this);
     AddCommand(QStringLiteral("Stop scene"), [this] { Run(commands_.StopScene); });
     AddCommand(QStringLiteral("Stop source"), [this] { Run(commands_.StopSource); });
@@ -53,7 +68,9 @@ MainWindow::MainWindow(AppState& state, PageDispatch& dispatch, QWidget* parent)
     AddCommand(QStringLiteral("Make scene tables"), [this] { Run(commands_.MakeTables); });
     AddCommand(QStringLiteral("Show scene table"), [this] { Run(commands_.ShowTablePage); });
     AddCommand(QStringLiteral("Table image scale"), [this] { Run(commands_.ScaleTable); });
+}
 
+void MainWindow::BuildPageTabs() {
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -73,13 +90,6 @@ MainWindow::MainWindow(AppState& state, PageDispatch& dispatch, QWidget* parent)
     }
     layout->addWidget(pageTabs, 1);
     setCentralWidget(central);
-
-    // The user's choice of page: the page left is paused before the new one is loaded.
-    connect(pageTabs, &QTabWidget::currentChanged, this, [this](int) {
-        LeavePage(shownPage_);
-        shownPage_ = pageTabs->currentIndex();
-        ShowCurrentPage();
-    });
 }
 
 QAction* MainWindow::AddCommand(const QString& caption, std::function<void()> run) {

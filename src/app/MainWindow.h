@@ -62,6 +62,9 @@ class MainWindow : public QMainWindow {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    void BuildMenus();
+    void BuildCommandMenu();
+    void BuildPageTabs();
     void LeavePage(int leaving);
     QAction* AddCommand(const QString& caption, std::function<void()> run);
     static void Run(const std::function<void()>& command) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "frames/FrameServerProtocol.h"
+#include "platform/CompanionErrors.h"
 #include "platform/Dialogs.h"
 #include "platform/Logging.h"
 #include "platform/PresenceLock.h"
@@ -89,13 +90,18 @@ int SendFrameServerCommand(const std::string& ipcBaseName, const char* command, 
     return kNoReply;
 }
 
-bool StartFrameServer(const AppState& state, Dialogs& dialogs) {
+bool StartFrameServer(const AppState& state, Dialogs& dialogs, CompanionErrors* errors) {
     const std::string presence = FrameServerPresenceName(state.IpcBaseName.toStdString());
     for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
         if (PresenceHeld(presence)) return true;
-        StartProcess(state.ExeDir + "/pellux", QStringList{state.IpcBaseName});
+        UniqueFd errorOutput;
+        StartProcess(state.ExeDir + "/pellux", QStringList{state.IpcBaseName},
+                     errors ? &errorOutput : nullptr);
+        if (errors) errors->Follow(std::move(errorOutput));
         std::this_thread::sleep_for(kStartWait);
     }
+    // The last server started has said why it did not come up by now, or says nothing.
+    if (errors) errors->ReadAvailable();
     qCWarning(lcFrames) << state.ExeDir + "/pellux"
                         << "gave no sign of life for" << state.IpcBaseName;
     dialogs.ShowMessage("Can't run Pellux!");

@@ -7,6 +7,7 @@
 
 namespace orvanta {
 
+class CompanionErrors;
 class Dialogs;
 struct AppState;
 
@@ -23,7 +24,8 @@ int SendFrameServerCommand(const std::string& ipcBaseName, const char* command, 
 
 // Makes sure this instance's server runs: at most three looks for its sign of life, starting
 // state.ExeDir + "/pellux" after each failed look and waiting 500 ms. True when it was found;
-// on false "Can't run Pellux!" has been shown.
-bool StartFrameServer(const AppState& state, Dialogs& dialogs);
+// on false "Can't run Pellux!" has been shown. With `errors`, what a started server writes to its
+// standard error goes there (and so to the log).
+bool StartFrameServer(const AppState& state, Dialogs& dialogs, CompanionErrors* errors = nullptr);
 
 }  // namespace orvanta

@@ -40,7 +40,7 @@ const char* ExchangeFailure(int code) {
 }  // namespace
 
 FramesPage::FramesPage(AppState& state, Dialogs& dialogs, QWidget* parent)
-    : QWidget(parent), state_(state), dialogs_(dialogs) {
+    : QWidget(parent), state_(state), dialogs_(dialogs), pelluxErrors_(lcFrames()) {
     BuildControls();
     // A hidden child until the main window places it under the pages; it goes with the page.
     statusBar = new StatusPanels({{200, true}, {200, true}, {200, true}, {50, false}}, this);
@@ -106,7 +106,7 @@ void FramesPage::BuildControls() {
 }
 
 void FramesPage::OpenClip() {
-    if (!StartFrameServer(state_, dialogs_)) return;
+    if (!StartFrameServer(state_, dialogs_, &pelluxErrors_)) return;
     const std::string command = "open " + QFile::encodeName(state_.SceneVideoFile).toStdString();
     char result[kResultBufferSize] = {};
     const int code = SendFrameServerCommand(state_.IpcBaseName.toStdString(), command.c_str(),

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/CompanionErrors.h"
 #include "platform/SharedMemory.h"
 
 class QComboBox;
@@ -67,6 +68,7 @@ class FramesPage : public QWidget {
     AppState& state_;
     Dialogs& dialogs_;
     std::vector<std::uint8_t> frameCopy_;  // the private copy of the frame memory
+    CompanionErrors pelluxErrors_;         // what the frame server says on its standard error
     SharedMemory frameMemory_;             // the frame memory's mapping, kept between frames
 };
 

@@ -54,31 +54,22 @@ void PaintBrow(QPainter& p, QPointF eye, double dy, bool left) {
     p.drawPath(brow);
 }
 
-}  // namespace
-
-QImage PaintGazePicture(int number) {
-    if (number < 1 || number > kGazePictureCount)
-        throw std::out_of_range("gaze picture number out of range");
-    const double dx = (number - 1) % 3 - 1;
-    const double dy = (number - 1) / 3 - 1;
-
-    QImage canvas(kGazeSize, kGazeSize, QImage::Format_ARGB32_Premultiplied);
-    QPainter p(&canvas);
-    p.setRenderHint(QPainter::Antialiasing);
-
+// The parts of a gaze picture, painted back to front. (dx, dy) is the gaze, each -1, 0 or 1.
+void PaintBackground(QPainter& p, const QRect& area) {
     QLinearGradient sky(0, 0, 0, kGazeSize);
     sky.setColorAt(0, kSkyTop);
     sky.setColorAt(1, kSkyBottom);
-    p.fillRect(canvas.rect(), sky);
+    p.fillRect(area, sky);
+}
 
-    // Shoulders, below the head and turning with it only slightly.
+// Shoulders, below the head and turning with it only slightly.
+void PaintShoulders(QPainter& p, double dx) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0x4f, 0x8a, 0x5b));
     p.drawEllipse(QPointF(50 + dx * 1.5, 112), 40, 26);
+}
 
-    const QPointF head(50 + dx * kHeadShift, 50 + dy * kHeadShift);
-    const QPointF face = head + QPointF(dx * kFaceShiftX, dy * kFaceShiftY);
-
+void PaintHead(QPainter& p, const QPointF& head, double dx, double dy) {
     // Ears sit on the head's sides and slide against the face's turn.
     p.setBrush(kSkin);
     p.setPen(QPen(kSkinShade, 1.2));
@@ -98,7 +89,9 @@ QImage PaintGazePicture(int number) {
     p.setPen(Qt::NoPen);
     p.setBrush(kHair);
     p.drawPath(hair);
+}
 
+void PaintFace(QPainter& p, const QPointF& face, double dx, double dy) {
     const QPointF leftEye = face + QPointF(-11, -4);
     const QPointF rightEye = face + QPointF(11, -4);
     PaintBrow(p, leftEye, dy, true);
@@ -126,7 +119,25 @@ QImage PaintGazePicture(int number) {
     p.setPen(QPen(kInk, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(kMouth);
     p.drawPath(smile);
+}
 
+}  // namespace
+
+QImage PaintGazePicture(int number) {
+    if (number < 1 || number > kGazePictureCount)
+        throw std::out_of_range("gaze picture number out of range");
+    const double dx = (number - 1) % 3 - 1;
+    const double dy = (number - 1) / 3 - 1;
+    const QPointF head(50 + dx * kHeadShift, 50 + dy * kHeadShift);
+    const QPointF face = head + QPointF(dx * kFaceShiftX, dy * kFaceShiftY);
+
+    QImage canvas(kGazeSize, kGazeSize, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::Antialiasing);
+    PaintBackground(p, canvas.rect());
+    PaintShoulders(p, dx);
+    PaintHead(p, head, dx, dy);
+    PaintFace(p, face, dx, dy);
     p.end();
     return canvas.convertToFormat(QImage::Format_RGB888);
 }

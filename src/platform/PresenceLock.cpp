@@ -17,12 +17,18 @@ namespace {
 constexpr off_t kOwnerByte = 0;
 constexpr off_t kReadyByte = 1;
 
-bool SetLock(int fd, short type, off_t byte) {
+// A lock of `type` on the one byte at `byte`.
+struct flock ByteLock(short type, off_t byte) {
     struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = byte;
     fl.l_len = 1;
+    return fl;
+}
+
+bool SetLock(int fd, short type, off_t byte) {
+    struct flock fl = ByteLock(type, byte);
     return fcntl(fd, F_OFD_SETLK, &fl) == 0;
 }
 
@@ -109,11 +115,7 @@ bool PresenceHeld(std::string_view name) {
     if (fstat(fd.get(), &st) == 0 && st.st_uid == geteuid()) {
         // F_OFD_GETLK reports a conflicting lock without taking one, so testing never gets in
         // the way of a server that is just starting.
-        struct flock fl {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = kReadyByte;
-        fl.l_len = 1;
+        struct flock fl = ByteLock(F_WRLCK, kReadyByte);
         held = fcntl(fd.get(), F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
     }
     return held;

@@ -32,6 +32,27 @@ ScenesListWindow::ScenesListWindow(AppState& state, Dialogs& dialogs, SceneGrid&
     move(0, 600);
     resize(1118, 301);
 
+    BuildSceneTable();
+    BuildSortMenu();
+    ConnectSceneTable();
+    QWidget* buttons = BuildButtonPanel();
+    BuildStatusBar();
+    BuildFilterField();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(filterEdit);
+    layout->addWidget(sceneTable, 1);
+    layout->addWidget(buttons);
+    layout->addWidget(statusBar);
+
+    state_.SelectedRow = -1;
+}
+
+ScenesListWindow::~ScenesListWindow() = default;
+
+void ScenesListWindow::BuildSceneTable() {
     model_ = new SceneGridModel(grid_, this);
     sceneTable = new QTableView(this);
     sceneTable->setObjectName(QStringLiteral("sceneTable"));
@@ -65,7 +86,9 @@ ScenesListWindow::ScenesListWindow(AppState& state, Dialogs& dialogs, SceneGrid&
     connect(sceneTable->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &ScenesListWindow::SortByColumn);
     sceneTable->setContextMenuPolicy(Qt::CustomContextMenu);
+}
 
+void ScenesListWindow::BuildSortMenu() {
     sortMenu = new QMenu(this);
     sortItems = new QActionGroup(this);
     // A column sorted in the list itself leaves no order of the menu marked.
@@ -84,7 +107,9 @@ ScenesListWindow::ScenesListWindow(AppState& state, Dialogs& dialogs, SceneGrid&
     ShowSortMark(SceneColumn::Id);
     connect(sceneTable, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { sortMenu->popup(sceneTable->viewport()->mapToGlobal(at)); });
+}
 
+void ScenesListWindow::ConnectSceneTable() {
     connect(sceneTable->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) {
                 if (current.isValid()) OnViewCurrentChanged(current.row(), current.column());
@@ -95,7 +120,9 @@ ScenesListWindow::ScenesListWindow(AppState& state, Dialogs& dialogs, SceneGrid&
             index.column() == currentColumn_)
             ActivateCurrentRow();
     });
+}
 
+QWidget* ScenesListWindow::BuildButtonPanel() {
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("buttonPanel"));
     panel->setFixedHeight(45);
@@ -121,7 +148,10 @@ ScenesListWindow::ScenesListWindow(AppState& state, Dialogs& dialogs, SceneGrid&
     connect(lastButton, &QPushButton::clicked, this, &ScenesListWindow::GoToLastRow);
     connect(viewInfoButton, &QPushButton::clicked, this, &ScenesListWindow::ViewInfoRequested);
     connect(showMapButton, &QPushButton::clicked, this, &ScenesListWindow::ShowMapRequested);
+    return panel;
+}
 
+void ScenesListWindow::BuildStatusBar() {
     statusBar = new QStatusBar(this);
     statusBar->setObjectName(QStringLiteral("statusBar"));
     statusBar->setSizeGripEnabled(false);
@@ -135,7 +165,9 @@ ScenesListWindow::ScenesListWindow(AppState& state, Dialogs& dialogs, SceneGrid&
     countText_->setObjectName(QStringLiteral("countText"));
     countText_->hide();
     statusBar->addPermanentWidget(countText_);
+}
 
+void ScenesListWindow::BuildFilterField() {
     filterEdit = new QLineEdit(this);
     filterEdit->setObjectName(QStringLiteral("filterEdit"));
     filterEdit->setPlaceholderText(QStringLiteral("Find scenes (Ctrl+F)"));
@@ -149,19 +181,7 @@ ScenesListWindow::ScenesListWindow(AppState& state, Dialogs& dialogs, SceneGrid&
     auto* clear = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     clear->setContext(Qt::WidgetWithChildrenShortcut);
     connect(clear, &QShortcut::activated, filterEdit, &QLineEdit::clear);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(filterEdit);
-    layout->addWidget(sceneTable, 1);
-    layout->addWidget(panel);
-    layout->addWidget(statusBar);
-
-    state_.SelectedRow = -1;
 }
-
-ScenesListWindow::~ScenesListWindow() = default;
 
 QAction* ScenesListWindow::AddSortItem(const QString& caption, SortKey key) {
     QAction* item = sortMenu->addAction(caption);

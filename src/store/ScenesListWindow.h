@@ -98,6 +98,12 @@ class ScenesListWindow : public QWidget {
     void GoToLastRow();
 
   private:
+    void BuildSceneTable();
+    void BuildSortMenu();
+    void ConnectSceneTable();
+    QWidget* BuildButtonPanel();
+    void BuildStatusBar();
+    void BuildFilterField();
     QAction* AddSortItem(const QString& caption, SortKey key);
     static SceneGrid::Row PlacedRow(SceneFields&& fields, size_t number);
     void PlaceRows(std::vector<SceneGrid::Row>&& rows,

@@ -2,9 +2,7 @@
 
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <QSocketNotifier>
 #include <chrono>
 #include <thread>
 
@@ -17,7 +15,7 @@ namespace {
 bool StillRunning(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == 0; }
 }  // namespace
 
-TableMakerProcess::TableMakerProcess() = default;
+TableMakerProcess::TableMakerProcess() : errors_(lcTables()) {}
 
 TableMakerProcess::~TableMakerProcess() { Stop(); }
 
@@ -35,43 +33,15 @@ void TableMakerProcess::Stop() {
         }
     }
     // The maker has ended: what it still had to say is in the pipe.
-    StopReadingErrors();
+    errors_.Finish();
 }
 
 bool TableMakerProcess::Start(const QString& program, const QStringList& arguments) {
     Stop();
-    pid_ = StartProcess(program, arguments, &errors_);
-    if (pid_ <= 0) return false;
-    if (errors_) {
-        errorsReady_ = std::make_unique<QSocketNotifier>(errors_.get(), QSocketNotifier::Read);
-        QObject::connect(errorsReady_.get(), &QSocketNotifier::activated, [this] { ReadErrors(); });
-    }
-    return true;
-}
-
-void TableMakerProcess::ReadErrors() {
-    char chunk[4096];
-    ssize_t n;
-    while ((n = ::read(errors_.get(), chunk, sizeof chunk)) > 0) {
-        partialLine_.append(chunk, n);
-        qsizetype end;
-        while ((end = partialLine_.indexOf('\n')) >= 0) {
-            qCWarning(lcTables).noquote() << QString::fromLocal8Bit(partialLine_.left(end));
-            partialLine_.remove(0, end + 1);
-        }
-    }
-    // End of output (the maker is gone): the notifier would fire for ever.
-    if (n == 0 && errorsReady_) errorsReady_->setEnabled(false);
-}
-
-void TableMakerProcess::StopReadingErrors() {
-    if (!errors_) return;
-    ReadErrors();
-    if (!partialLine_.isEmpty())
-        qCWarning(lcTables).noquote() << QString::fromLocal8Bit(partialLine_);
-    partialLine_.clear();
-    errorsReady_.reset();
-    errors_.reset();
+    UniqueFd errorOutput;
+    pid_ = StartProcess(program, arguments, &errorOutput);
+    errors_.Follow(std::move(errorOutput));
+    return pid_ > 0;
 }
 
 }  // namespace orvanta

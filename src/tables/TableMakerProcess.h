@@ -3,14 +3,10 @@
 // first: it would otherwise go on writing the old clip's pages over the new table's files.
 #include <sys/types.h>
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <memory>
 
-#include "platform/UniqueFd.h"
-
-class QSocketNotifier;
+#include "platform/CompanionErrors.h"
 
 namespace orvanta {
 
@@ -28,13 +24,8 @@ class TableMakerProcess {
     bool Start(const QString& program, const QStringList& arguments);
 
   private:
-    void ReadErrors();
-    void StopReadingErrors();
-
     pid_t pid_ = -1;
-    UniqueFd errors_;
-    std::unique_ptr<QSocketNotifier> errorsReady_;
-    QByteArray partialLine_;
+    CompanionErrors errors_;
 };
 
 }  // namespace orvanta

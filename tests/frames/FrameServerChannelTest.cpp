@@ -8,6 +8,7 @@
 #include "frames/FrameServerChannel.h"
 #include "pellux/PelluxTestSupport.h"
 #include "platform/ScriptedDialogs.h"
+#include "platform/UniqueFd.h"
 #include "state/AppState.h"
 
 namespace orvanta::test {
@@ -55,10 +56,9 @@ TEST(FrameServerChannel, StaleObjectsWithoutAHolderAreNoServer) {
     std::vector<std::string> names = {FrameServerPresenceName(base), FrameServerCommandName(base),
                                       FrameServerResultName(base)};
     for (const std::string& name : names) {
-        const int fd = shm_open(UserScopedName(name).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(ftruncate(fd, 2000), 0);
-        close(fd);
+        const UniqueFd fd(shm_open(UserScopedName(name).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600));
+        ASSERT_TRUE(fd);
+        ASSERT_EQ(ftruncate(fd.get(), 2000), 0);
     }
     EXPECT_FALSE(PresenceHeld(FrameServerPresenceName(base)));
     const Timed t = Exchange(base, "read 1 1");

@@ -10,6 +10,7 @@
 #include <QSlider>
 #include <filesystem>
 
+#include "LogCapture.h"
 #include "frames/FakeFrameServer.h"
 #include "frames/FrameCopy.h"
 #include "frames/FrameImage.h"
@@ -17,6 +18,7 @@
 #include "frames/ImageScale.h"
 #include "frames/OpenReply.h"
 #include "pellux/PelluxTestSupport.h"
+#include "platform/PresenceLock.h"
 #include "platform/ScriptedDialogs.h"
 #include "platform/StatusPanels.h"
 #include "state/AppState.h"
@@ -477,6 +479,28 @@ TEST_F(FramesPageWithFakeServer, AnOpenReplyWithoutFourNumbersLeavesThePageClose
     EXPECT_EQ(dialogs.messages, QStringList{"12 x"});
     EXPECT_FALSE(state.FrameServerOpen);
     EXPECT_EQ(state.FrameWidth, 0);
+}
+
+// A server that cannot come up says why on its standard error; the user gets the short message
+// and the log gets pellux's own words.
+TEST(FramesPageStart, PelluxsReasonForNotStartingIsLogged) {
+    App();
+    AppState state;
+    state.ExeDir = QString::fromStdString(BinDir());
+    const std::string base = UniqueBaseName("held");
+    state.IpcBaseName = QString::fromStdString(base);
+    // Another holder of the server's name, which never shows itself ready.
+    std::string error;
+    const PresenceLock holder = PresenceLock::Claim(FrameServerPresenceName(base), error);
+    ASSERT_TRUE(holder) << error;
+    ScriptedDialogs dialogs;
+    const LogCapture log;
+    {
+        FramesPage page(state, dialogs);
+        page.OpenClip();
+        EXPECT_EQ(dialogs.messages, QStringList{"Can't run Pellux!"});
+    }
+    EXPECT_TRUE(log.Has("orvanta.frames", "pellux: another server holds")) << log.Text();
 }
 
 }  // namespace

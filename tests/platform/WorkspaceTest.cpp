@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/UniqueFd.h"
 #include "platform/Workspace.h"
 
 namespace orvanta {
@@ -135,12 +136,11 @@ TEST_F(PreparedWorkspaceTest, TheFolderIsMadePrivateAndTheNumberIsLocked) {
     // The lock is visible to any other process: another instance cannot take the number.
     const QByteArray lockFile =
         QFile::encodeName(folder_ + ".instance-" + QString::number(ws.instanceNumber) + ".lock");
-    const int fd = ::open(lockFile.constData(), O_RDWR);
-    ASSERT_GE(fd, 0);
-    EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    const UniqueFd fd(::open(lockFile.constData(), O_RDWR));
+    ASSERT_TRUE(fd);
+    EXPECT_NE(::flock(fd.get(), LOCK_EX | LOCK_NB), 0);
     ws.lock = InstanceLock();
-    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-    ::close(fd);
+    EXPECT_EQ(::flock(fd.get(), LOCK_EX | LOCK_NB), 0);
 }
 
 TEST_F(PreparedWorkspaceTest, StartUpDeletesPlainFilesExceptThoseOfRunningInstances) {
@@ -191,15 +191,15 @@ TEST_F(PreparedWorkspaceTest, StartUpDeletesPlainFilesExceptThoseOfRunningInstan
 TEST_F(PreparedWorkspaceTest, NumbersInUseAreDrawnAgainUntilNoneIsLeft) {
     ASSERT_TRUE(QDir().mkpath(folder_));
     const std::set<int> free = {17, 500, 998};
-    std::vector<int> held;
+    std::vector<UniqueFd> held;
     for (int number = 0; number < 1000; ++number) {
         if (free.count(number)) continue;
         const QByteArray name =
             QFile::encodeName(folder_ + ".instance-" + QString::number(number) + ".lock");
-        const int fd = ::open(name.constData(), O_RDWR | O_CREAT, 0600);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-        held.push_back(fd);
+        UniqueFd fd(::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        ASSERT_TRUE(fd);
+        ASSERT_EQ(::flock(fd.get(), LOCK_EX | LOCK_NB), 0);
+        held.push_back(std::move(fd));
     }
     std::vector<Workspace> instances;
     std::set<int> drawn;
@@ -213,7 +213,6 @@ TEST_F(PreparedWorkspaceTest, NumbersInUseAreDrawnAgainUntilNoneIsLeft) {
     EXPECT_EQ(full.dir, "");
     EXPECT_FALSE(full.lock.held());
     EXPECT_NE(full.error, "");
-    for (int fd : held) ::close(fd);
 }
 
 TEST_F(PreparedWorkspaceTest, AFolderThatCannotBeUsedIsRefusedWithAReason) {

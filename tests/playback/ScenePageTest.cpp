@@ -2,6 +2,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 
+#include "LogCapture.h"
 #include "PlaybackPagesFixture.h"
 #include "text/TextRoutines.h"
 
@@ -219,8 +220,14 @@ TEST_F(ScenePlayer, UnrenderableFileLeavesNothingBehind) {
     ASSERT_TRUE(garbage.open(QIODevice::WriteOnly | QIODevice::Truncate));
     garbage.write(QByteArray(4096, 'x'));
     garbage.close();
+    const LogCapture log;
     scene->PlayScene();
     EXPECT_EQ(dialogs.messages, QStringList{"hdshow: unable to render"});
+    // The log keeps the file and GStreamer's own reason with its debug text.
+    EXPECT_TRUE(log.Has("orvanta.playback", state.SceneVideoFile) &&
+                log.Has("orvanta.playback", "This appears to be a text file") &&
+                log.Has("orvanta.playback", "decodebin cannot decode plain text files"))
+        << log.Text();
     EXPECT_FALSE(state.SceneGraphReady);
     EXPECT_EQ(scene->SceneGraph(), nullptr);
     Spin(100);

@@ -20,6 +20,7 @@
 #include <QThread>
 
 #include "LogCapture.h"
+#include "platform/UniqueFd.h"
 #include "state/AppState.h"
 #include "tables/JpegPicture.h"
 #include "tables/PageFileNames.h"
@@ -243,8 +244,7 @@ TEST_F(TablesPageTest, ANewTableStopsThePreviousMaker) {
     const bool stillRuns = TesselloRunsWith(pipe);
     EXPECT_FALSE(stillRuns);
     if (stillRuns) {  // let it go: it reads an empty clip and ends
-        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
-        if (fd >= 0) ::close(fd);
+        const UniqueFd opened(::open(QFile::encodeName(pipe).constData(), O_WRONLY));
     }
 }
 
