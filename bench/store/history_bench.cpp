@@ -1,6 +1,7 @@
 // Delete, undo and redo of a scene with a 300 MB clip through SceneHistory, beside cp of the same
 // bytes: the time of each phase and the peak memory of the process that does them.
-//     bench_store_history [MEGABYTES]    (default 300; data in <build>/bench-data, made when missing)
+//     bench_store_history [MEGABYTES]    (default 300; data in <build>/bench-data, made when
+//     missing)
 #include <sqlite3.h>
 
 #include <QString>
@@ -122,7 +123,8 @@ int RunSteps(const char* database, const char* work, const char* results) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 5 && std::strcmp(argv[1], "--steps") == 0) return RunSteps(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], "--steps") == 0)
+        return RunSteps(argv[2], argv[3], argv[4]);
     if (argc == 3 && std::strcmp(argv[1], "--open") == 0) {
         SceneHistory history(QString::fromLocal8Bit(argv[2]), QStringLiteral("/tmp"),
                              QStringLiteral("bench_"));
@@ -146,7 +148,8 @@ int main(int argc, char** argv) {
     {
         std::ofstream out(source, std::ios::binary);
         std::vector<char> piece(1 << 20, 'x');
-        for (int i = 0; i < megabytes; ++i) out.write(piece.data(), static_cast<long>(piece.size()));
+        for (int i = 0; i < megabytes; ++i)
+            out.write(piece.data(), static_cast<long>(piece.size()));
     }
     bench::RunProcess({"cat", dbPath});
 
@@ -189,16 +192,16 @@ int main(int argc, char** argv) {
     if (!std::filesystem::is_empty(work)) std::printf("warning: files left in %s\n", work.c_str());
 
     std::printf("clip of %d MiB, best of %d runs\n", megabytes, kRounds);
-    std::printf("%-28s %9s %9s %12s %14s\n", "", "wall s", "cpu s", "ratio to cp",
-                "to dd+fsync");
+    std::printf("%-28s %9s %9s %12s %14s\n", "", "wall s", "cpu s", "ratio to cp", "to dd+fsync");
     for (size_t i = 0; i < best.size(); ++i)
         std::printf("%-28s %9.3f %9.3f %12.2f %14.2f\n", names[i], best[i], bestCpu[i],
                     best[i] / cpWall, best[i] / syncedWall);
-    std::printf("%-28s %9.3f %9.3f %12s   (peak %.1f MiB)\n", "cp of the same size", cpWall,
-                cpCpu, "1.00", cpPeak / 1024.0);
+    std::printf("%-28s %9.3f %9.3f %12s   (peak %.1f MiB)\n", "cp of the same size", cpWall, cpCpu,
+                "1.00", cpPeak / 1024.0);
     std::printf("%-28s %9.3f\n", "dd bs=1M conv=fsync", syncedWall);
-    std::printf("peak memory of the process doing all five: %.1f MiB (aim: under 32); "
-                "opening the history alone: %.1f MiB\n",
-                peakKiB / 1024.0, opened.peakKiB / 1024.0);
+    std::printf(
+        "peak memory of the process doing all five: %.1f MiB (aim: under 32); "
+        "opening the history alone: %.1f MiB\n",
+        peakKiB / 1024.0, opened.peakKiB / 1024.0);
     return 0;
 }

@@ -105,9 +105,9 @@ struct Value {
     int type = SQLITE_NULL;
     sqlite3_int64 integer = 0;
     double real = 0;
-    QByteArray bytes;                  // a short TEXT or BLOB
-    std::unique_ptr<SpillFile> file;   // a long one
-    sqlite3_int64 size = 0;            // bytes of a TEXT or BLOB
+    QByteArray bytes;                 // a short TEXT or BLOB
+    std::unique_ptr<SpillFile> file;  // a long one
+    sqlite3_int64 size = 0;           // bytes of a TEXT or BLOB
 };
 
 }  // namespace
@@ -155,7 +155,8 @@ Schema ReadSchema(sqlite3* db) {
         for (const auto& column : every) taken = taken || SameName(column, name);
         if (taken) continue;
         try {
-            SqliteStatement probe(db, (std::string("select ") + name + " from scenes limit 0").c_str());
+            SqliteStatement probe(db,
+                                  (std::string("select ") + name + " from scenes limit 0").c_str());
             schema.rowidName = name;
         } catch (const DatabaseStatementError&) {
             // a table WITHOUT ROWID
@@ -294,11 +295,11 @@ void Bind(sqlite3* db, sqlite3_stmt* stmt, int index, const Value& value, int en
         }
         default:
             // A long blob is made as zeros here and filled piece by piece by FillBlobs.
-            rc = value.file ? sqlite3_bind_zeroblob64(stmt, index,
-                                                      static_cast<sqlite3_uint64>(value.size))
-                            : sqlite3_bind_blob64(stmt, index, value.bytes.constData(),
-                                                  static_cast<sqlite3_uint64>(value.bytes.size()),
-                                                  SQLITE_TRANSIENT);
+            rc = value.file
+                     ? sqlite3_bind_zeroblob64(stmt, index, static_cast<sqlite3_uint64>(value.size))
+                     : sqlite3_bind_blob64(stmt, index, value.bytes.constData(),
+                                           static_cast<sqlite3_uint64>(value.bytes.size()),
+                                           SQLITE_TRANSIENT);
             break;
     }
     if (rc != SQLITE_OK) ThrowSqlite(db);
@@ -369,14 +370,14 @@ SceneHistory::SceneHistory(const QString& databasePath, const QString& spillFold
     if (!folder.endsWith(u'/')) folder += u'/';
     spillTemplate_ = folder + spillPrefix + QStringLiteral("undo-XXXXXX");
     const QByteArray path = QFile::encodeName(QFileInfo(databasePath).absoluteFilePath());
-    const int rc = sqlite3_open_v2(path.constData(), &db_, SQLITE_OPEN_READWRITE,
-                                   ReadAheadVfsName());
+    const int rc =
+        sqlite3_open_v2(path.constData(), &db_, SQLITE_OPEN_READWRITE, ReadAheadVfsName());
     if (rc != SQLITE_OK) {
         const std::string message = db_ ? SqliteMessage(db_) : sqlite3_errstr(rc);
         sqlite3_close_v2(db_);
         db_ = nullptr;
-        qCWarning(lcStore).noquote() << "Undo history cannot open" << databasePath << ":"
-                                     << QString::fromStdString(message);
+        qCWarning(lcStore).noquote()
+            << "Undo history cannot open" << databasePath << ":" << QString::fromStdString(message);
         throw DatabaseOpenError(message);
     }
     sqlite3_busy_timeout(db_, options_.busyTimeoutMs);
@@ -389,7 +390,7 @@ SceneHistory::~SceneHistory() {
 }
 
 std::unique_ptr<SceneHistory::Step> SceneHistory::Snapshot(Kind kind, const RowRef& row,
-                                                          const std::vector<QString>& columns) {
+                                                           const std::vector<QString>& columns) {
     auto step = std::make_unique<Step>();
     step->kind = kind;
     step->ref = row;
@@ -401,7 +402,8 @@ std::unique_ptr<SceneHistory::Step> SceneHistory::Snapshot(Kind kind, const RowR
     const bool withoutRowid = schema.rowidName.empty();
     for (const QString& wanted : columns) {
         bool found = false;
-        for (const auto& name : schema.columns) found = found || SameName(name, wanted.toStdString());
+        for (const auto& name : schema.columns)
+            found = found || SameName(name, wanted.toStdString());
         if (!found) throw DatabaseStatementError("no such column: " + wanted.toStdString());
     }
     for (size_t i = 0; i < schema.columns.size(); ++i) {
@@ -424,7 +426,8 @@ std::unique_ptr<SceneHistory::Step> SceneHistory::Snapshot(Kind kind, const RowR
         SqliteStatement select(db_, ("select " + list + " from scenes where id = ?").c_str());
         select.BindText(1, row.id);
         int rc = select.Step();
-        if (rc == SQLITE_DONE) throw DatabaseStatementError("No scene has the id " + row.id.toStdString());
+        if (rc == SQLITE_DONE)
+            throw DatabaseStatementError("No scene has the id " + row.id.toStdString());
         if (rc != SQLITE_ROW) ThrowSqlite(db_);
         for (size_t i = 0; i < values.size(); ++i) {
             const int c = static_cast<int>(i);
@@ -436,8 +439,8 @@ std::unique_ptr<SceneHistory::Step> SceneHistory::Snapshot(Kind kind, const RowR
                 // The bytes as stored: a blob read of a text converts nothing.
                 const void* data = sqlite3_column_blob(select.get(), c);
                 value.size = sqlite3_column_bytes(select.get(), c);
-                value.bytes = QByteArray(static_cast<const char*>(data),
-                                         static_cast<qsizetype>(value.size));
+                value.bytes =
+                    QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(value.size));
             }
         }
         rc = select.Step();
@@ -448,7 +451,8 @@ std::unique_ptr<SceneHistory::Step> SceneHistory::Snapshot(Kind kind, const RowR
         if (row.rowid) {
             step->rowid = *row.rowid;
         } else {
-            SqliteStatement find(db_, ("select " + schema.rowidName + " from scenes where id = ?").c_str());
+            SqliteStatement find(
+                db_, ("select " + schema.rowidName + " from scenes where id = ?").c_str());
             find.BindText(1, row.id);
             const int rc = find.Step();
             if (rc != SQLITE_ROW) {
@@ -467,15 +471,17 @@ std::unique_ptr<SceneHistory::Step> SceneHistory::Snapshot(Kind kind, const RowR
         std::string numbers;
         {
             SqliteStatement select(
-                db_, ("select " + types + " from scenes where " + schema.rowidName + " = ?").c_str());
+                db_,
+                ("select " + types + " from scenes where " + schema.rowidName + " = ?").c_str());
             select.BindInt64(1, step->rowid);
             const int rc = select.Step();
             if (rc == SQLITE_DONE)
-                throw DatabaseStatementError("No scene has the rowid " + std::to_string(step->rowid));
+                throw DatabaseStatementError("No scene has the rowid " +
+                                             std::to_string(step->rowid));
             if (rc != SQLITE_ROW) ThrowSqlite(db_);
             for (size_t i = 0; i < values.size(); ++i) {
-                const auto* type =
-                    reinterpret_cast<const char*>(sqlite3_column_text(select.get(), static_cast<int>(i)));
+                const auto* type = reinterpret_cast<const char*>(
+                    sqlite3_column_text(select.get(), static_cast<int>(i)));
                 const std::string t = type ? type : "";
                 values[i].type = t == "integer" ? SQLITE_INTEGER
                                  : t == "real"  ? SQLITE_FLOAT
@@ -492,7 +498,8 @@ std::unique_ptr<SceneHistory::Step> SceneHistory::Snapshot(Kind kind, const RowR
             }
         if (!numeric.empty()) {
             SqliteStatement select(
-                db_, ("select " + numbers + " from scenes where " + schema.rowidName + " = ?").c_str());
+                db_,
+                ("select " + numbers + " from scenes where " + schema.rowidName + " = ?").c_str());
             select.BindInt64(1, step->rowid);
             if (select.Step() != SQLITE_ROW) ThrowSqlite(db_);
             for (size_t n = 0; n < numeric.size(); ++n) {
@@ -518,7 +525,8 @@ std::unique_ptr<SceneHistory::Step> SceneHistory::Snapshot(Kind kind, const RowR
                 value.file = SpillOut(db_, blob.get(), size, pattern);
             } else {
                 value.bytes.resize(size);
-                if (size > 0 && sqlite3_blob_read(blob.get(), value.bytes.data(), size, 0) != SQLITE_OK)
+                if (size > 0 &&
+                    sqlite3_blob_read(blob.get(), value.bytes.data(), size, 0) != SQLITE_OK)
                     ThrowSqlite(db_);
             }
         }
@@ -614,7 +622,8 @@ void SceneHistory::Apply(Step& step, bool undo) {
         SqliteStatement update(db_,
                                ("update scenes set " + sets + " where " + KeyClause(step)).c_str());
         int index = 1;
-        for (size_t column : step.changed) Bind(db_, update.get(), index++, values[column], step.encoding);
+        for (size_t column : step.changed)
+            Bind(db_, update.get(), index++, values[column], step.encoding);
         BindKey(db_, update.get(), index, step, now);
         if (update.Step() != SQLITE_DONE) ThrowSqlite(db_);
         ExpectOneChange(db_);
@@ -629,7 +638,8 @@ void SceneHistory::Apply(Step& step, bool undo) {
             db_, ("insert into scenes (" + names + ") values (" + marks + ")").c_str());
         int index = 1;
         if (!step.rowidName.empty()) insert.BindInt64(index++, step.rowid);
-        for (const Value& value : step.before) Bind(db_, insert.get(), index++, value, step.encoding);
+        for (const Value& value : step.before)
+            Bind(db_, insert.get(), index++, value, step.encoding);
         if (insert.Step() != SQLITE_DONE) ThrowSqlite(db_);
         FillBlobs(db_, step, step.before, AllColumns(step));
     } else {

@@ -103,10 +103,10 @@ TEST_F(SceneHistoryTest, UndoOfASaveRestoresEachValueWithItsStorageClassAndRedoR
         QFile::remove(path_);
         MakeTable();
         RawDb raw(path_, false);
-        raw.Exec(std::string("insert into scenes (id, scene, latitude, video) values (1, 'a', 1.0, "
-                             "x'0102'), (2, 'b', 2.0, x'03')"));
-        raw.Exec(std::string("update scenes set ") + c.column + " = " + c.before +
-                 " where id = 1");
+        raw.Exec(
+            std::string("insert into scenes (id, scene, latitude, video) values (1, 'a', 1.0, "
+                        "x'0102'), (2, 'b', 2.0, x'03')"));
+        raw.Exec(std::string("update scenes set ") + c.column + " = " + c.before + " where id = 1");
         const std::string before = State();
         auto history = History();
 
@@ -321,8 +321,9 @@ TEST_F(SceneHistoryTest, WithDuplicateIdsOnlyTheOneRowIsTouched) {
     raw.Exec("update scenes set scene = 'both', video = x'cc' where id = 5");
     ASSERT_TRUE(history->CommitSave(std::move(save)));
     history->Undo();
-    EXPECT_EQ(State("rowid = 2"), "2|integer:35|text:7365636F6E64|null:|null:|null:|null:|null:|"
-                                  "null:|null:|null:|null:|null:|null:|null:|blob:BB");
+    EXPECT_EQ(State("rowid = 2"),
+              "2|integer:35|text:7365636F6E64|null:|null:|null:|null:|null:|"
+              "null:|null:|null:|null:|null:|null:|null:|blob:BB");
     EXPECT_EQ(raw.Text("select scene || hex(video) from scenes where rowid = 1"), "bothCC");
     raw.Exec("update scenes set scene = 'first', video = x'aa' where rowid = 1");
     ASSERT_EQ(State(), original);
