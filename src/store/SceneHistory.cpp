@@ -1,7 +1,6 @@
 #include "store/SceneHistory.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -115,7 +114,8 @@ struct Value {
 struct SceneHistory::Step {
     Kind kind = Kind::Save;
     RowRef ref;
-    QString label;
+    QString id;             // as text, for the caller
+    QString label;          // "Save of scene <id>"
     std::string rowidName;  // how the table's rowid is named here; empty WITHOUT ROWID
     sqlite3_int64 rowid = 0;
     int encoding = SQLITE_UTF8;  // of TEXT bytes, as the database stores them
@@ -533,13 +533,12 @@ std::unique_ptr<SceneHistory::Step> SceneHistory::Snapshot(Kind kind, const RowR
     }
     read.Commit();
 
-    QString id;
     for (size_t i = 0; i < step->columns.size(); ++i)
-        if (SameName(step->columns[i], "id")) id = ValueText(values[i]);
-    if (id.isEmpty()) id = row.rowid ? QString::number(*row.rowid) : row.id;
+        if (SameName(step->columns[i], "id")) step->id = ValueText(values[i]);
+    if (step->id.isEmpty()) step->id = row.rowid ? QString::number(*row.rowid) : row.id;
     step->label = (kind == Kind::Save ? QStringLiteral("Save of scene ")
                                       : QStringLiteral("Delete of scene ")) +
-                  id;
+                  step->id;
     return step;
 }
 
@@ -651,8 +650,8 @@ void SceneHistory::Apply(Step& step, bool undo) {
     write.Commit();
 }
 
-void SceneHistory::Undo() {
-    if (undo_.empty()) return;
+QString SceneHistory::Undo() {
+    if (undo_.empty()) return {};
     try {
         Apply(*undo_.back(), true);
     } catch (const std::exception& e) {
@@ -661,10 +660,11 @@ void SceneHistory::Undo() {
     }
     redo_.push_back(std::move(undo_.back()));
     undo_.pop_back();
+    return redo_.back()->id;
 }
 
-void SceneHistory::Redo() {
-    if (redo_.empty()) return;
+QString SceneHistory::Redo() {
+    if (redo_.empty()) return {};
     try {
         Apply(*redo_.back(), false);
     } catch (const std::exception& e) {
@@ -673,6 +673,7 @@ void SceneHistory::Redo() {
     }
     undo_.push_back(std::move(redo_.back()));
     redo_.pop_back();
+    return undo_.back()->id;
 }
 
 QString SceneHistory::UndoLabel() const { return undo_.empty() ? QString() : undo_.back()->label; }

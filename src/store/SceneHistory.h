@@ -21,7 +21,8 @@
 // Undo of a Save writes back the values before in the columns the Save changed, redo the values
 // after; undo of a Delete inserts the whole row again with its rowid, redo deletes it again. Each
 // is one BEGIN IMMEDIATE ... COMMIT on the history's connection; on any failure it is rolled back,
-// the step stays where it was and SQLite's message is thrown (DatabaseStatementError) and logged.
+// the step stays where it was, and the message is logged and thrown: SQLite's own as
+// DatabaseStatementError, the system's as DatabaseReadError when a value's file fails.
 // Undo and redo write the snapshot's values whatever the row holds meanwhile; an update or delete
 // that finds no row fails.
 //
@@ -103,10 +104,11 @@ class SceneHistory {
     QString UndoLabel() const;
     QString RedoLabel() const;
 
-    // Apply the newest step of their list and move it to the other one; throw
-    // DatabaseStatementError with SQLite's message (the step staying where it was) on failure.
-    void Undo();
-    void Redo();
+    // Apply the newest step of their list and move it to the other one, returning the id (as
+    // text) of the scene acted on, for the list to make current; empty when the list was empty.
+    // On failure the step stays where it was and the error is thrown (see above).
+    QString Undo();
+    QString Redo();
 
     // Drops every step and its files.
     void Clear();

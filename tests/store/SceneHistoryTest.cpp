@@ -149,11 +149,11 @@ TEST_F(SceneHistoryTest, UndoOfADeletePutsTheRowAndItsClipBackByteForByte) {
     const std::string deleted = State();
     EXPECT_EQ(history->UndoLabel(), QStringLiteral("Delete of scene 9"));
 
-    history->Undo();
+    EXPECT_EQ(history->Undo(), QStringLiteral("9"));
     EXPECT_EQ(State(), before);
     EXPECT_EQ(RawDb(path_, false).Blob("select video from scenes where id = 9"), clip);
 
-    history->Redo();
+    EXPECT_EQ(history->Redo(), QStringLiteral("9"));
     EXPECT_EQ(State(), deleted);
     history->Undo();
     EXPECT_EQ(State(), before);
@@ -205,7 +205,7 @@ TEST_F(SceneHistoryTest, ANewChangeAfterAnUndoClearsTheRedoSteps) {
     raw.Exec("update scenes set title = 'other' where id = 1");
     history->CommitSave(std::move(pending));
     EXPECT_FALSE(history->CanRedo());
-    history->Redo();  // nothing to redo: the first edit must not come back
+    EXPECT_EQ(history->Redo(), QString()) << "the first edit must not come back";
     EXPECT_EQ(raw.Text("select scene from scenes"), "one");
     history->Undo();
     EXPECT_EQ(raw.Text("select coalesce(title, 'null') || scene from scenes"), "nullone");
