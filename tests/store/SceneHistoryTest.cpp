@@ -1,11 +1,13 @@
-// Undo and redo of saves and deletes on SQLite files made here. A row's state is compared as
-// typeof() and hex() of every column, so a value that comes back with the right text but the
-// wrong storage class, or with one byte changed, shows.
+// Undo and redo of saves and deletes on SQLite files made here and on a copy of the sample
+// database. A row's state is compared as typeof() and hex() of every column, so a value that
+// comes back with the right text but the wrong storage class, or with one byte changed, shows.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <random>
 
 #include "store/SceneDatabase.h"
@@ -157,6 +159,32 @@ TEST_F(SceneHistoryTest, UndoOfADeletePutsTheRowAndItsClipBackByteForByte) {
     EXPECT_EQ(State(), deleted);
     history->Undo();
     EXPECT_EQ(State(), before);
+}
+
+TEST_F(SceneHistoryTest, EveryRowOfTheSampleDatabaseComesBackWhileTheStoreHasItOpen) {
+    const char* fixtures = std::getenv("ORVANTA_FIXTURE_DIR");
+    ASSERT_TRUE(fixtures) << "ORVANTA_FIXTURE_DIR is not set";
+    ASSERT_TRUE(QFile::copy(QString::fromLocal8Bit(fixtures) + "/sample.db", path_));
+    auto store = SceneDatabase::Open(path_);
+    const std::vector<SceneFields> listed = store->ReadSceneList(SortKey::Id);
+    ASSERT_GE(listed.size(), 3u);
+    const std::string original = State();
+    RawDb raw(path_, false);
+    const std::string rowids = raw.Text("select group_concat(rowid) from scenes");
+    const std::string longClips =
+        raw.Text("select count(*) from scenes where length(video) > 65536");
+    auto history = History();
+
+    for (const QString& rowid : QString::fromStdString(rowids).split(u',')) {
+        auto pending = history->BeginDelete(Row::ByRowid(rowid.toLongLong()));
+        raw.Exec("delete from scenes where rowid = " + rowid.toStdString());
+        ASSERT_TRUE(history->CommitDelete(std::move(pending)));
+    }
+    EXPECT_EQ(raw.Text("select count(*) from scenes"), "0");
+    EXPECT_EQ(std::to_string(SpillFiles().size()), longClips);
+    while (history->CanUndo()) history->Undo();
+    EXPECT_EQ(State(), original);
+    EXPECT_TRUE(store->ReadSceneList(SortKey::Id) == listed);
 }
 
 TEST_F(SceneHistoryTest, StepsUndoNewestFirstAndRedoInTheirOrder) {
