@@ -365,6 +365,25 @@ TEST_F(SceneHistoryTest, WithDuplicateIdsOnlyTheOneRowIsTouched) {
     EXPECT_EQ(raw.Text("select group_concat(rowid || scene) from scenes"), "2second,3other");
 }
 
+TEST_F(SceneHistoryTest, AColumnNamedRowidDoesNotHideTheRowid) {
+    MakeTable("create table scenes (id integer, rowid text, scene text, video blob)");
+    RawDb raw(path_, false);
+    raw.Exec("insert into scenes values (1, '900', 'one', x'01'), (2, '800', 'two', x'02')");
+    const std::string original = State("1", false) + raw.Text(
+                                                         "select group_concat(_rowid_) "
+                                                         "from scenes");
+    auto history = History();
+    auto save = history->BeginSave(Row::ByRowid(2));
+    raw.Exec("update scenes set rowid = 'x', scene = 'edited' where _rowid_ = 2");
+    ASSERT_TRUE(history->CommitSave(std::move(save)));
+    auto remove = history->BeginDelete(Row::ByRowid(1));
+    raw.Exec("delete from scenes where _rowid_ = 1");
+    ASSERT_TRUE(history->CommitDelete(std::move(remove)));
+    history->Undo();
+    history->Undo();
+    EXPECT_EQ(State("1", false) + raw.Text("select group_concat(_rowid_) from scenes"), original);
+}
+
 TEST_F(SceneHistoryTest, ATableWithoutRowidsIsReachedByItsId) {
     MakeTable(
         "create table scenes (id text primary key, scene text, latitude, video blob) without "
