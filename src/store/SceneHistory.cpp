@@ -355,6 +355,122 @@ std::vector<size_t> AllColumns(const Step& step) {
     return all;
 }
 
+// Reads the row of a table WITHOUT ROWID whole: SQLite streams values only by rowid.
+void ReadById(sqlite3* db, Step& step, const SceneHistory::RowRef& row) {
+    std::vector<Value>& values = step.before;
+    if (row.rowid) throw DatabaseStatementError("The table scenes has no rowids");
+    std::string list;
+    for (const auto& name : step.columns) list += (list.empty() ? "" : ",") + Quoted(name);
+    SqliteStatement select(db, ("select " + list + " from scenes where id = ?").c_str());
+    select.BindText(1, row.id);
+    int rc = select.Step();
+    if (rc == SQLITE_DONE)
+        throw DatabaseStatementError("No scene has the id " + row.id.toStdString());
+    if (rc != SQLITE_ROW) ThrowSqlite(db);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const int c = static_cast<int>(i);
+        Value& value = values[i];
+        value.type = sqlite3_column_type(select.get(), c);
+        value.integer = sqlite3_column_int64(select.get(), c);
+        value.real = sqlite3_column_double(select.get(), c);
+        if (value.type == SQLITE_TEXT || value.type == SQLITE_BLOB) {
+            // The bytes as stored: a blob read of a text converts nothing.
+            const void* data = sqlite3_column_blob(select.get(), c);
+            value.size = sqlite3_column_bytes(select.get(), c);
+            value.bytes =
+                QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(value.size));
+        }
+    }
+    rc = select.Step();
+    if (rc == SQLITE_ROW)
+        throw DatabaseStatementError("More than one scene has the id " + row.id.toStdString());
+    if (rc != SQLITE_DONE) ThrowSqlite(db);
+}
+
+// Reads the row by its rowid; texts and blobs longer than `inlineBytes` go to files made from
+// `pattern`.
+void ReadByRowid(sqlite3* db, Step& step, const SceneHistory::RowRef& row, int inlineBytes,
+                 const QByteArray& pattern) {
+    std::vector<Value>& values = step.before;
+    if (row.rowid) {
+        step.rowid = *row.rowid;
+    } else {
+        SqliteStatement find(db,
+                             ("select " + step.rowidName + " from scenes where id = ?").c_str());
+        find.BindText(1, row.id);
+        const int rc = find.Step();
+        if (rc != SQLITE_ROW) {
+            if (rc != SQLITE_DONE) ThrowSqlite(db);
+            throw DatabaseStatementError("No scene has the id " + row.id.toStdString());
+        }
+        step.rowid = sqlite3_column_int64(find.get(), 0);
+        if (find.Step() == SQLITE_ROW)
+            throw DatabaseStatementError("More than one scene has the id " + row.id.toStdString() +
+                                         "; give its rowid");
+    }
+    // The types first: typeof() reads no content, so a clip is not loaded into memory.
+    std::string types;
+    for (const auto& name : step.columns)
+        types += (types.empty() ? "typeof(" : ",typeof(") + Quoted(name) + ")";
+    std::string numbers;
+    {
+        SqliteStatement select(
+            db, ("select " + types + " from scenes where " + step.rowidName + " = ?").c_str());
+        select.BindInt64(1, step.rowid);
+        const int rc = select.Step();
+        if (rc == SQLITE_DONE)
+            throw DatabaseStatementError("No scene has the rowid " + std::to_string(step.rowid));
+        if (rc != SQLITE_ROW) ThrowSqlite(db);
+        for (size_t i = 0; i < values.size(); ++i) {
+            const auto* type = reinterpret_cast<const char*>(
+                sqlite3_column_text(select.get(), static_cast<int>(i)));
+            const std::string t = type ? type : "";
+            values[i].type = t == "integer" ? SQLITE_INTEGER
+                             : t == "real"  ? SQLITE_FLOAT
+                             : t == "text"  ? SQLITE_TEXT
+                             : t == "blob"  ? SQLITE_BLOB
+                                            : SQLITE_NULL;
+        }
+    }
+    std::vector<size_t> numeric;
+    for (size_t i = 0; i < values.size(); ++i)
+        if (values[i].type == SQLITE_INTEGER || values[i].type == SQLITE_FLOAT) {
+            numbers += (numbers.empty() ? "" : ",") + Quoted(step.columns[i]);
+            numeric.push_back(i);
+        }
+    if (!numeric.empty()) {
+        SqliteStatement select(
+            db, ("select " + numbers + " from scenes where " + step.rowidName + " = ?").c_str());
+        select.BindInt64(1, step.rowid);
+        if (select.Step() != SQLITE_ROW) ThrowSqlite(db);
+        for (size_t n = 0; n < numeric.size(); ++n) {
+            Value& value = values[numeric[n]];
+            value.integer = sqlite3_column_int64(select.get(), static_cast<int>(n));
+            value.real = sqlite3_column_double(select.get(), static_cast<int>(n));
+        }
+    }
+    // Texts and blobs through blob I/O: their size without reading them, the bytes as stored.
+    ReadAheadScope readAhead(db);
+    for (size_t i = 0; i < values.size(); ++i) {
+        Value& value = values[i];
+        if (value.type != SQLITE_TEXT && value.type != SQLITE_BLOB) continue;
+        sqlite3_blob* raw = nullptr;
+        const int rc =
+            sqlite3_blob_open(db, "main", "scenes", step.columns[i].c_str(), step.rowid, 0, &raw);
+        Blob blob(raw);
+        if (rc != SQLITE_OK) ThrowSqlite(db);
+        const int size = sqlite3_blob_bytes(blob.get());
+        value.size = size;
+        if (size > inlineBytes) {
+            value.file = SpillOut(db, blob.get(), size, pattern);
+        } else {
+            value.bytes.resize(size);
+            if (size > 0 && sqlite3_blob_read(blob.get(), value.bytes.data(), size, 0) != SQLITE_OK)
+                ThrowSqlite(db);
+        }
+    }
+}
+
 }  // namespace
 
 SceneHistory::Pending::Pending() = default;
@@ -415,122 +531,12 @@ std::unique_ptr<SceneHistory::Step> SceneHistory::Snapshot(Kind kind, const RowR
         step->columns.push_back(name);
         step->key.push_back(withoutRowid && schema.pk[i] > 0);
     }
-    std::string list;
-    for (const auto& name : step->columns) list += (list.empty() ? "" : ",") + Quoted(name);
     std::vector<Value>& values = step->before;
     values.resize(step->columns.size());
-
-    if (withoutRowid) {
-        if (row.rowid) throw DatabaseStatementError("The table scenes has no rowids");
-        // Values are read whole here: SQLite streams blobs only by rowid.
-        SqliteStatement select(db_, ("select " + list + " from scenes where id = ?").c_str());
-        select.BindText(1, row.id);
-        int rc = select.Step();
-        if (rc == SQLITE_DONE)
-            throw DatabaseStatementError("No scene has the id " + row.id.toStdString());
-        if (rc != SQLITE_ROW) ThrowSqlite(db_);
-        for (size_t i = 0; i < values.size(); ++i) {
-            const int c = static_cast<int>(i);
-            Value& value = values[i];
-            value.type = sqlite3_column_type(select.get(), c);
-            value.integer = sqlite3_column_int64(select.get(), c);
-            value.real = sqlite3_column_double(select.get(), c);
-            if (value.type == SQLITE_TEXT || value.type == SQLITE_BLOB) {
-                // The bytes as stored: a blob read of a text converts nothing.
-                const void* data = sqlite3_column_blob(select.get(), c);
-                value.size = sqlite3_column_bytes(select.get(), c);
-                value.bytes =
-                    QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(value.size));
-            }
-        }
-        rc = select.Step();
-        if (rc == SQLITE_ROW)
-            throw DatabaseStatementError("More than one scene has the id " + row.id.toStdString());
-        if (rc != SQLITE_DONE) ThrowSqlite(db_);
-    } else {
-        if (row.rowid) {
-            step->rowid = *row.rowid;
-        } else {
-            SqliteStatement find(
-                db_, ("select " + schema.rowidName + " from scenes where id = ?").c_str());
-            find.BindText(1, row.id);
-            const int rc = find.Step();
-            if (rc != SQLITE_ROW) {
-                if (rc != SQLITE_DONE) ThrowSqlite(db_);
-                throw DatabaseStatementError("No scene has the id " + row.id.toStdString());
-            }
-            step->rowid = sqlite3_column_int64(find.get(), 0);
-            if (find.Step() == SQLITE_ROW)
-                throw DatabaseStatementError("More than one scene has the id " +
-                                             row.id.toStdString() + "; give its rowid");
-        }
-        // The types first: typeof() reads no content, so a clip is not loaded into memory.
-        std::string types;
-        for (const auto& name : step->columns)
-            types += (types.empty() ? "typeof(" : ",typeof(") + Quoted(name) + ")";
-        std::string numbers;
-        {
-            SqliteStatement select(
-                db_,
-                ("select " + types + " from scenes where " + schema.rowidName + " = ?").c_str());
-            select.BindInt64(1, step->rowid);
-            const int rc = select.Step();
-            if (rc == SQLITE_DONE)
-                throw DatabaseStatementError("No scene has the rowid " +
-                                             std::to_string(step->rowid));
-            if (rc != SQLITE_ROW) ThrowSqlite(db_);
-            for (size_t i = 0; i < values.size(); ++i) {
-                const auto* type = reinterpret_cast<const char*>(
-                    sqlite3_column_text(select.get(), static_cast<int>(i)));
-                const std::string t = type ? type : "";
-                values[i].type = t == "integer" ? SQLITE_INTEGER
-                                 : t == "real"  ? SQLITE_FLOAT
-                                 : t == "text"  ? SQLITE_TEXT
-                                 : t == "blob"  ? SQLITE_BLOB
-                                                : SQLITE_NULL;
-            }
-        }
-        std::vector<size_t> numeric;
-        for (size_t i = 0; i < values.size(); ++i)
-            if (values[i].type == SQLITE_INTEGER || values[i].type == SQLITE_FLOAT) {
-                numbers += (numbers.empty() ? "" : ",") + Quoted(step->columns[i]);
-                numeric.push_back(i);
-            }
-        if (!numeric.empty()) {
-            SqliteStatement select(
-                db_,
-                ("select " + numbers + " from scenes where " + schema.rowidName + " = ?").c_str());
-            select.BindInt64(1, step->rowid);
-            if (select.Step() != SQLITE_ROW) ThrowSqlite(db_);
-            for (size_t n = 0; n < numeric.size(); ++n) {
-                Value& value = values[numeric[n]];
-                value.integer = sqlite3_column_int64(select.get(), static_cast<int>(n));
-                value.real = sqlite3_column_double(select.get(), static_cast<int>(n));
-            }
-        }
-        // Texts and blobs through blob I/O: their size without reading them, the bytes as stored.
-        ReadAheadScope readAhead(db_);
-        const QByteArray pattern = QFile::encodeName(spillTemplate_);
-        for (size_t i = 0; i < values.size(); ++i) {
-            Value& value = values[i];
-            if (value.type != SQLITE_TEXT && value.type != SQLITE_BLOB) continue;
-            sqlite3_blob* raw = nullptr;
-            const int rc = sqlite3_blob_open(db_, "main", "scenes", step->columns[i].c_str(),
-                                             step->rowid, 0, &raw);
-            Blob blob(raw);
-            if (rc != SQLITE_OK) ThrowSqlite(db_);
-            const int size = sqlite3_blob_bytes(blob.get());
-            value.size = size;
-            if (size > options_.inlineBytes) {
-                value.file = SpillOut(db_, blob.get(), size, pattern);
-            } else {
-                value.bytes.resize(size);
-                if (size > 0 &&
-                    sqlite3_blob_read(blob.get(), value.bytes.data(), size, 0) != SQLITE_OK)
-                    ThrowSqlite(db_);
-            }
-        }
-    }
+    if (withoutRowid)
+        ReadById(db_, *step, row);
+    else
+        ReadByRowid(db_, *step, row, options_.inlineBytes, QFile::encodeName(spillTemplate_));
     read.Commit();
 
     for (size_t i = 0; i < step->columns.size(); ++i)
