@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/Logging.h"
+#include "platform/UniqueFd.h"
 #include "store/ReadAheadVfs.h"
 #include "store/SceneDatabase.h"
 #include "store/SqliteStatement.h"
@@ -26,26 +27,6 @@ struct BlobCloser {
     void operator()(sqlite3_blob* blob) const { sqlite3_blob_close(blob); }
 };
 using Blob = std::unique_ptr<sqlite3_blob, BlobCloser>;
-
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    // Closes now, for the error a write-back cache may report only here.
-    int Close() {
-        const int rc = ::close(fd_);
-        fd_ = -1;
-        return rc;
-    }
-
-  private:
-    int fd_;
-};
 
 [[noreturn]] void ThrowSystem(const char* what, const std::string& path, int error) {
     throw DatabaseReadError(std::string(what) + " " + path + ": " + std::strerror(error));
@@ -180,7 +161,7 @@ void WriteAll(int fd, const char* data, size_t size, const std::string& path) {
 std::unique_ptr<SpillFile> SpillOut(sqlite3* db, sqlite3_blob* blob, int size,
                                     const QByteArray& pattern) {
     QByteArray name = pattern;
-    Fd fd(::mkstemp(name.data()));
+    UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
     if (fd.get() < 0) ThrowSystem("Cannot create", name.toStdString(), errno);
     auto file = std::make_unique<SpillFile>(name.toStdString());
     std::vector<char> piece(static_cast<size_t>(std::min(size, kPiece)));
@@ -190,7 +171,7 @@ std::unique_ptr<SpillFile> SpillOut(sqlite3* db, sqlite3_blob* blob, int size,
         WriteAll(fd.get(), piece.data(), static_cast<size_t>(n), file->path());
         offset += n;
     }
-    if (fd.Close() != 0) ThrowSystem("Cannot write", file->path(), errno);
+    if (!fd.Close()) ThrowSystem("Cannot write", file->path(), errno);
     return file;
 }
 
@@ -198,7 +179,7 @@ std::unique_ptr<SpillFile> SpillOut(sqlite3* db, sqlite3_blob* blob, int size,
 template <typename OnPiece>
 void ReadPieces(const Value& value, OnPiece&& onPiece) {
     const std::string& path = value.file->path();
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) ThrowSystem("Cannot open", path, errno);
     std::vector<char> piece(static_cast<size_t>(std::min<sqlite3_int64>(value.size, kPiece)));
     for (sqlite3_int64 offset = 0; offset < value.size;) {
@@ -239,7 +220,7 @@ bool SameValue(const Value& a, const Value& b) {
     if (!a.file && !b.file) return a.bytes == b.bytes;
     // Equal lengths on both sides of the inline limit: both are in files.
     if (!a.file || !b.file) return false;
-    Fd other(::open(b.file->path().c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd other(::open(b.file->path().c_str(), O_RDONLY | O_CLOEXEC));
     if (other.get() < 0) ThrowSystem("Cannot open", b.file->path(), errno);
     bool same = true;
     std::vector<char> theirs(static_cast<size_t>(std::min<sqlite3_int64>(a.size, kPiece)));
