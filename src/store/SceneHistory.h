@@ -1,0 +1,128 @@
+#pragma once
+// Undo and redo of the store's Save and Delete on one open scene database. Plain C++ on the
+// SQLite C API, working beside SceneDatabase on the same file through a connection of its own.
+//
+// The caller's order for each change:
+//
+//     auto pending = history.BeginSave(SceneHistory::RowRef::ByRowid(rowid));  // snapshot before
+//     database.SaveScene(...);                                                 // the change
+//     history.CommitSave(std::move(pending));                                  // values after
+//
+// and the same with BeginDelete / CommitDelete. When the change throws, the caller drops the
+// pending snapshot (and with it any file it made); nothing is recorded.
+//
+// A snapshot holds every column of the row with its storage class: NULL, INTEGER, REAL, TEXT as
+// the bytes stored (invalid UTF-8 included) and BLOB. TEXT and BLOB values longer than
+// Options::inlineBytes (a clip) are streamed out of the database into a file in the spill folder
+// and back, in 1 MiB pieces, so that a 300 MB clip costs no memory; the file is removed when its
+// step leaves the history (redo steps cleared, Clear, destruction). Only a long TEXT value is read
+// whole when it is written back, since SQLite cannot write text in pieces.
+//
+// Undo of a Save writes back the values before in the columns the Save changed, redo the values
+// after; undo of a Delete inserts the whole row again with its rowid, redo deletes it again. Each
+// is one BEGIN IMMEDIATE ... COMMIT on the history's connection; on any failure it is rolled back,
+// the step stays where it was, and the message is logged and thrown: SQLite's own as
+// DatabaseStatementError, the system's as DatabaseReadError when a value's file fails.
+// Undo and redo write the snapshot's values whatever the row holds meanwhile; an update or delete
+// that finds no row fails.
+//
+// A history belongs to one database: the caller makes a new one (or calls Clear) when another
+// database opens. Not thread-safe; used from the thread that owns the windows.
+#include <sqlite3.h>
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace orvanta {
+
+class SceneHistory {
+  public:
+    struct Options {
+        int busyTimeoutMs = 3000;
+        // TEXT and BLOB values longer than this are kept in a file, not in memory.
+        int inlineBytes = 64 * 1024;
+    };
+
+    // The row a change is about: its rowid, or, for a table WITHOUT ROWID, its id (which must
+    // then match exactly one row; the id is compared as the store compares it, as text).
+    struct RowRef {
+        std::optional<sqlite3_int64> rowid;
+        QString id;
+        static RowRef ByRowid(sqlite3_int64 rowid) { return {rowid, {}}; }
+        static RowRef ById(const QString& id) { return {std::nullopt, id}; }
+    };
+
+    enum class Kind { Save, Delete };
+    struct Step;
+
+    // A snapshot taken before a change, handed back to CommitSave/CommitDelete. Dropping it
+    // records nothing and removes its files.
+    class Pending {
+      public:
+        Pending();
+        ~Pending();
+        Pending(Pending&&) noexcept;
+        Pending& operator=(Pending&&) noexcept;
+
+      private:
+        friend class SceneHistory;
+        explicit Pending(std::unique_ptr<Step> step);
+        std::unique_ptr<Step> step_;
+    };
+
+    // Opens its own read-write connection to the database file (never creating one). Files of
+    // deleted clips go into `spillFolder` named `spillPrefix` + "undo-XXXXXX": the program passes
+    // its workspace and "<instance number>_", so that the files of a crashed run are removed by
+    // the workspace's start-up cleanup. Throws DatabaseOpenError with SQLite's message.
+    SceneHistory(const QString& databasePath, const QString& spillFolder,
+                 const QString& spillPrefix, Options options);
+    SceneHistory(const QString& databasePath, const QString& spillFolder,
+                 const QString& spillPrefix)
+        : SceneHistory(databasePath, spillFolder, spillPrefix, Options()) {}
+    ~SceneHistory();
+    SceneHistory(const SceneHistory&) = delete;
+    SceneHistory& operator=(const SceneHistory&) = delete;
+
+    // Snapshot of the row before a Save. `columns` narrows it to the columns the Save may write
+    // (the description window's thirteen), so that a Save never copies the row's clip; empty
+    // means every column. Throws DatabaseStatementError when the row cannot be read.
+    Pending BeginSave(const RowRef& row, const std::vector<QString>& columns = {});
+    // Reads the values after and records the step when any column changed (returns whether it
+    // did). Clears the redo steps in any case: the database moved on. Throws like BeginSave.
+    bool CommitSave(Pending pending);
+
+    // Snapshot of the whole row before a Delete, its clip streamed to a file.
+    Pending BeginDelete(const RowRef& row);
+    // Records the step when the row is gone (returns whether it was). Clears the redo steps.
+    bool CommitDelete(Pending pending);
+
+    bool CanUndo() const { return !undo_.empty(); }
+    bool CanRedo() const { return !redo_.empty(); }
+    // What the next undo or redo would act on, for the menu ("Save of scene 12"); empty when none.
+    QString UndoLabel() const;
+    QString RedoLabel() const;
+
+    // Apply the newest step of their list and move it to the other one, returning the id (as
+    // text) of the scene acted on, for the list to make current; empty when the list was empty.
+    // On failure the step stays where it was and the error is thrown (see above).
+    QString Undo();
+    QString Redo();
+
+    // Drops every step and its files.
+    void Clear();
+
+  private:
+    std::unique_ptr<Step> Snapshot(Kind kind, const RowRef& row,
+                                   const std::vector<QString>& columns);
+    void Apply(Step& step, bool undo);
+
+    sqlite3* db_ = nullptr;
+    QString spillTemplate_;
+    Options options_;
+    std::vector<std::unique_ptr<Step>> undo_;
+    std::vector<std::unique_ptr<Step>> redo_;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,452 @@
+// Undo and redo of saves and deletes on SQLite files made here and on a copy of the sample
+// database. A row's state is compared as typeof() and hex() of every column, so a value that
+// comes back with the right text but the wrong storage class, or with one byte changed, shows.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <random>
+
+#include "store/SceneDatabase.h"
+#include "store/SceneHistory.h"
+#include "store/StoreTestSupport.h"
+
+namespace orvanta {
+namespace {
+
+using test::RawDb;
+using ::testing::HasSubstr;
+using Row = SceneHistory::RowRef;
+
+// A clip of three pieces and a bit, so that piece boundaries and a short last piece are crossed.
+QByteArray RandomBytes(int size, unsigned seed) {
+    std::mt19937 random(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& b : bytes) b = static_cast<char>(random());
+    return bytes;
+}
+
+class SceneHistoryTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        path_ = dir_.filePath("scenes.db");
+        work_ = dir_.filePath("work");
+        ASSERT_TRUE(QDir().mkpath(work_));
+    }
+
+    void MakeTable(const std::string& schema = test::kScenesSchema) { RawDb(path_).Exec(schema); }
+
+    std::unique_ptr<SceneHistory> History(SceneHistory::Options options = {}) {
+        return std::make_unique<SceneHistory>(path_, work_, QStringLiteral("7_"), options);
+    }
+
+    void SetClip(sqlite3_int64 rowid, const QByteArray& clip) {
+        RawDb raw(path_, false);
+        sqlite3_stmt* stmt = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(raw.get(), "update scenes set video = ? where rowid = ?", -1,
+                                     &stmt, nullptr),
+                  SQLITE_OK);
+        sqlite3_bind_blob(stmt, 1, clip.constData(), static_cast<int>(clip.size()),
+                          SQLITE_TRANSIENT);
+        sqlite3_bind_int64(stmt, 2, rowid);
+        EXPECT_EQ(sqlite3_step(stmt), SQLITE_DONE);
+        sqlite3_finalize(stmt);
+    }
+
+    // Every matching row as "rowid|type:hex|type:hex...", one line each, in rowid order
+    // (key order for a table without rowids).
+    std::string State(const std::string& where = "1", bool withRowid = true) {
+        RawDb raw(path_, false);
+        std::string columns;
+        sqlite3_stmt* info = nullptr;
+        sqlite3_prepare_v2(raw.get(), "select name from pragma_table_info('scenes')", -1, &info,
+                           nullptr);
+        while (sqlite3_step(info) == SQLITE_ROW) {
+            const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(info, 0));
+            columns += "||'|'||typeof(\"" + name + "\")||':'||hex(\"" + name + "\")";
+        }
+        sqlite3_finalize(info);
+        const std::string first = withRowid ? "rowid" : "''";
+        return raw.Text("select group_concat(s, char(10)) from (select " + first + columns +
+                        " as s from scenes where " + where + " order by " +
+                        (withRowid ? "rowid" : "1") + ")");
+    }
+
+    std::vector<std::string> SpillFiles() { return test::FolderEntries(work_); }
+
+    QTemporaryDir dir_;
+    QString path_;
+    QString work_;
+};
+
+TEST_F(SceneHistoryTest, UndoOfASaveRestoresEachValueWithItsStorageClassAndRedoReappliesIt) {
+    struct Case {
+        const char* name;
+        const char* column;
+        const char* before;  // SQL literals
+        const char* after;
+    };
+    const Case cases[] = {
+        {"real in an untyped column", "latitude", "55.75", "'55.75'"},
+        {"null", "longitude", "NULL", "'12.5'"},
+        {"integer beyond a double's precision", "longitude", "9007199254740993", "1.5"},
+        {"blob in a text column", "title", "x'00ff41'", "'plain'"},
+        {"invalid UTF-8 in a text column", "description", "cast(x'ff41fe00c3' as text)", "'ok'"},
+        {"empty text, not null", "scene", "''", "NULL"},
+        {"empty blob, not null", "video", "x''", "NULL"},
+        {"long text in a file", "persons", "cast(randomblob(300000) as text)", "'x'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path_);
+        MakeTable();
+        RawDb raw(path_, false);
+        raw.Exec(
+            std::string("insert into scenes (id, scene, latitude, video) values (1, 'a', 1.0, "
+                        "x'0102'), (2, 'b', 2.0, x'03')"));
+        raw.Exec(std::string("update scenes set ") + c.column + " = " + c.before + " where id = 1");
+        const std::string before = State();
+        auto history = History();
+
+        auto pending = history->BeginSave(Row::ByRowid(1));
+        raw.Exec(std::string("update scenes set ") + c.column + " = " + c.after + " where id = 1");
+        ASSERT_TRUE(history->CommitSave(std::move(pending)));
+        const std::string after = State();
+        ASSERT_NE(before, after);
+        EXPECT_EQ(history->UndoLabel(), QStringLiteral("Save of scene 1"));
+
+        history->Undo();
+        EXPECT_EQ(State(), before);
+        EXPECT_FALSE(history->CanUndo());
+        ASSERT_TRUE(history->CanRedo());
+        history->Redo();
+        EXPECT_EQ(State(), after);
+        EXPECT_TRUE(history->CanUndo());
+        EXPECT_FALSE(history->CanRedo());
+    }
+}
+
+TEST_F(SceneHistoryTest, UndoOfADeletePutsTheRowAndItsClipBackByteForByte) {
+    MakeTable();
+    const QByteArray clip = RandomBytes(3 * (1 << 20) + 12345, 1);
+    {
+        RawDb raw(path_, false);
+        raw.Exec(
+            "insert into scenes (id, scene, priority, latitude, longitude, title, description) "
+            "values (4, 'kept', '1', 55.75, NULL, x'00ff', cast(x'ff41' as text)),"
+            " (9, 'gone', '2', -3.5, 7, 'tïtle', 'line one\nline two')");
+    }
+    SetClip(9, clip);  // the id is the rowid
+    const std::string before = State();
+    auto history = History();
+
+    auto pending = history->BeginDelete(Row::ByRowid(9));
+    EXPECT_EQ(SpillFiles().size(), 1u) << "the clip goes to a file";
+    RawDb(path_, false).Exec("delete from scenes where id = 9");
+    ASSERT_TRUE(history->CommitDelete(std::move(pending)));
+    const std::string deleted = State();
+    EXPECT_EQ(history->UndoLabel(), QStringLiteral("Delete of scene 9"));
+
+    EXPECT_EQ(history->Undo(), QStringLiteral("9"));
+    EXPECT_EQ(State(), before);
+    EXPECT_EQ(RawDb(path_, false).Blob("select video from scenes where id = 9"), clip);
+
+    EXPECT_EQ(history->Redo(), QStringLiteral("9"));
+    EXPECT_EQ(State(), deleted);
+    history->Undo();
+    EXPECT_EQ(State(), before);
+}
+
+TEST_F(SceneHistoryTest, EveryRowOfTheSampleDatabaseComesBackWhileTheStoreHasItOpen) {
+    const char* fixtures = std::getenv("ORVANTA_FIXTURE_DIR");
+    ASSERT_TRUE(fixtures) << "ORVANTA_FIXTURE_DIR is not set";
+    ASSERT_TRUE(QFile::copy(QString::fromLocal8Bit(fixtures) + "/sample.db", path_));
+    auto store = SceneDatabase::Open(path_);
+    const std::vector<SceneFields> listed = store->ReadSceneList(SortKey::Id);
+    ASSERT_GE(listed.size(), 3u);
+    const std::string original = State();
+    RawDb raw(path_, false);
+    const std::string rowids = raw.Text("select group_concat(rowid) from scenes");
+    const std::string longClips =
+        raw.Text("select count(*) from scenes where length(video) > 65536");
+    auto history = History();
+
+    for (const QString& rowid : QString::fromStdString(rowids).split(u',')) {
+        auto pending = history->BeginDelete(Row::ByRowid(rowid.toLongLong()));
+        raw.Exec("delete from scenes where rowid = " + rowid.toStdString());
+        ASSERT_TRUE(history->CommitDelete(std::move(pending)));
+    }
+    EXPECT_EQ(raw.Text("select count(*) from scenes"), "0");
+    EXPECT_EQ(std::to_string(SpillFiles().size()), longClips);
+    while (history->CanUndo()) history->Undo();
+    EXPECT_EQ(State(), original);
+    EXPECT_TRUE(store->ReadSceneList(SortKey::Id) == listed);
+}
+
+TEST_F(SceneHistoryTest, StepsUndoNewestFirstAndRedoInTheirOrder) {
+    MakeTable();
+    RawDb raw(path_, false);
+    raw.Exec("insert into scenes (id, scene, video) values (1, 'one', x'01'), (2, 'two', x'02')");
+    auto history = History();
+    std::vector<std::string> states{State()};
+    const auto save = [&](const std::string& sql) {
+        auto pending = history->BeginSave(Row::ById("1"));
+        raw.Exec(sql);
+        ASSERT_TRUE(history->CommitSave(std::move(pending)));
+        states.push_back(State());
+    };
+    save("update scenes set scene = 'first' where id = 1");
+    save("update scenes set scene = 'second', priority = 3 where id = 1");
+    auto pending = history->BeginDelete(Row::ById("1"));
+    raw.Exec("delete from scenes where id = 1");
+    ASSERT_TRUE(history->CommitDelete(std::move(pending)));
+    states.push_back(State());
+
+    for (size_t i = states.size() - 1; i > 0; --i) {
+        history->Undo();
+        EXPECT_EQ(State(), states[i - 1]) << "after undoing step " << i;
+    }
+    EXPECT_FALSE(history->CanUndo());
+    for (size_t i = 1; i < states.size(); ++i) {
+        history->Redo();
+        EXPECT_EQ(State(), states[i]) << "after redoing step " << i;
+    }
+    EXPECT_FALSE(history->CanRedo());
+}
+
+TEST_F(SceneHistoryTest, ANewChangeAfterAnUndoClearsTheRedoSteps) {
+    MakeTable();
+    RawDb raw(path_, false);
+    raw.Exec("insert into scenes (id, scene) values (1, 'one')");
+    auto history = History();
+    auto pending = history->BeginSave(Row::ByRowid(1));
+    raw.Exec("update scenes set scene = 'edited' where id = 1");
+    history->CommitSave(std::move(pending));
+    history->Undo();
+    ASSERT_TRUE(history->CanRedo());
+
+    pending = history->BeginSave(Row::ByRowid(1));
+    raw.Exec("update scenes set title = 'other' where id = 1");
+    history->CommitSave(std::move(pending));
+    EXPECT_FALSE(history->CanRedo());
+    EXPECT_EQ(history->Redo(), QString()) << "the first edit must not come back";
+    EXPECT_EQ(raw.Text("select scene from scenes"), "one");
+    history->Undo();
+    EXPECT_EQ(raw.Text("select coalesce(title, 'null') || scene from scenes"), "nullone");
+}
+
+TEST_F(SceneHistoryTest, TheClipFileGoesWhenItsStepLeavesTheHistory) {
+    enum class Drop { RedoCleared, Cleared, Destroyed, NotCommitted };
+    const std::pair<const char*, Drop> cases[] = {{"redo steps cleared", Drop::RedoCleared},
+                                                  {"history cleared", Drop::Cleared},
+                                                  {"history destroyed", Drop::Destroyed},
+                                                  {"snapshot dropped", Drop::NotCommitted}};
+    for (const auto& [name, drop] : cases) {
+        SCOPED_TRACE(name);
+        QFile::remove(path_);
+        MakeTable();
+        RawDb raw(path_, false);
+        raw.Exec("insert into scenes (id, scene) values (1, 'one'), (2, 'two')");
+        SetClip(1, RandomBytes(200000, 2));
+        auto history = History();
+        {
+            auto pending = history->BeginDelete(Row::ByRowid(1));
+            ASSERT_EQ(SpillFiles().size(), 1u);
+            EXPECT_EQ(SpillFiles()[0].rfind("7_undo-", 0), 0u) << SpillFiles()[0];
+            if (drop == Drop::NotCommitted) continue;  // the pending snapshot ends here
+            raw.Exec("delete from scenes where rowid = 1");
+            ASSERT_TRUE(history->CommitDelete(std::move(pending)));
+        }
+        ASSERT_EQ(SpillFiles().size(), 1u);
+        switch (drop) {
+            case Drop::RedoCleared: {
+                history->Undo();
+                EXPECT_EQ(SpillFiles().size(), 1u) << "the redo step still needs it";
+                auto pending = history->BeginSave(Row::ByRowid(2));
+                raw.Exec("update scenes set scene = 'new' where rowid = 2");
+                history->CommitSave(std::move(pending));
+                break;
+            }
+            case Drop::Cleared:
+                history->Clear();
+                EXPECT_FALSE(history->CanUndo());
+                break;
+            default:
+                history.reset();
+                break;
+        }
+        EXPECT_TRUE(SpillFiles().empty());
+    }
+    EXPECT_TRUE(SpillFiles().empty());
+}
+
+TEST_F(SceneHistoryTest, AFailedUndoReportsSqlitesMessageAndKeepsTheStep) {
+    MakeTable();
+    RawDb raw(path_, false);
+    raw.Exec("insert into scenes (id, scene) values (1, 'one'), (2, 'two')");
+    SetClip(2, RandomBytes(150000, 3));
+    SceneHistory::Options options;
+    options.busyTimeoutMs = 50;
+    auto history = History(options);
+    auto save = history->BeginSave(Row::ByRowid(1));
+    raw.Exec("update scenes set scene = 'edited' where id = 1");
+    ASSERT_TRUE(history->CommitSave(std::move(save)));
+
+    // Another connection is writing: the undo cannot begin.
+    raw.Exec("begin immediate");
+    try {
+        history->Undo();
+        ADD_FAILURE() << "undo ran while another connection held the write lock";
+    } catch (const DatabaseStatementError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("locked"));
+    }
+    raw.Exec("rollback");
+    EXPECT_TRUE(history->CanUndo());
+    EXPECT_FALSE(history->CanRedo());
+    EXPECT_EQ(raw.Text("select scene from scenes where id = 1"), "edited");
+    history->Undo();
+    EXPECT_EQ(raw.Text("select scene from scenes where id = 1"), "one");
+    history->Redo();
+
+    // A row put in the deleted one's place: the insert fails part way, after nothing.
+    auto remove = history->BeginDelete(Row::ByRowid(2));
+    raw.Exec("delete from scenes where id = 2");
+    ASSERT_TRUE(history->CommitDelete(std::move(remove)));
+    raw.Exec("insert into scenes (id, scene) values (2, 'squatter')");
+    EXPECT_THROW(
+        try { history->Undo(); } catch (const DatabaseStatementError& e) {
+            EXPECT_THAT(e.what(), HasSubstr("UNIQUE"));
+            throw;
+        },
+        DatabaseStatementError);
+    EXPECT_EQ(raw.Text("select group_concat(scene) from scenes"), "edited,squatter");
+    EXPECT_EQ(history->UndoLabel(), QStringLiteral("Delete of scene 2"));
+    EXPECT_EQ(SpillFiles().size(), 1u);
+    raw.Exec("delete from scenes where id = 2");
+    history->Undo();
+    EXPECT_EQ(raw.Text("select scene from scenes where id = 2"), "two");
+    EXPECT_EQ(raw.Text("select length(video) from scenes where id = 2"), "150000");
+}
+
+TEST_F(SceneHistoryTest, WithDuplicateIdsOnlyTheOneRowIsTouched) {
+    MakeTable(
+        "create table scenes (id integer, scene text, priority text, date text, time text, title "
+        "text, location text, latitude, longitude, persons text, description text, file text, "
+        "position text, duration text, video blob)");
+    RawDb raw(path_, false);
+    raw.Exec(
+        "insert into scenes (id, scene, video) values (5, 'first', x'aa'), (5, 'second', x'bb'),"
+        " (6, 'other', NULL)");
+    const std::string original = State();
+    auto history = History();
+
+    EXPECT_THROW(history->BeginSave(Row::ById("5")), DatabaseStatementError);
+    auto save = history->BeginSave(Row::ByRowid(2));
+    raw.Exec("update scenes set scene = 'both', video = x'cc' where id = 5");
+    ASSERT_TRUE(history->CommitSave(std::move(save)));
+    history->Undo();
+    EXPECT_EQ(State("rowid = 2"),
+              "2|integer:35|text:7365636F6E64|null:|null:|null:|null:|null:|"
+              "null:|null:|null:|null:|null:|null:|null:|blob:BB");
+    EXPECT_EQ(raw.Text("select scene || hex(video) from scenes where rowid = 1"), "bothCC");
+    raw.Exec("update scenes set scene = 'first', video = x'aa' where rowid = 1");
+    ASSERT_EQ(State(), original);
+
+    auto remove = history->BeginDelete(Row::ByRowid(1));
+    raw.Exec("delete from scenes where rowid = 1");
+    ASSERT_TRUE(history->CommitDelete(std::move(remove)));
+    history->Undo();
+    EXPECT_EQ(State(), original);
+    history->Redo();
+    EXPECT_EQ(raw.Text("select group_concat(rowid || scene) from scenes"), "2second,3other");
+}
+
+TEST_F(SceneHistoryTest, AColumnNamedRowidDoesNotHideTheRowid) {
+    MakeTable("create table scenes (id integer, rowid text, scene text, video blob)");
+    RawDb raw(path_, false);
+    raw.Exec("insert into scenes values (1, '900', 'one', x'01'), (2, '800', 'two', x'02')");
+    const std::string original = State("1", false) + raw.Text(
+                                                         "select group_concat(_rowid_) "
+                                                         "from scenes");
+    auto history = History();
+    auto save = history->BeginSave(Row::ByRowid(2));
+    raw.Exec("update scenes set rowid = 'x', scene = 'edited' where _rowid_ = 2");
+    ASSERT_TRUE(history->CommitSave(std::move(save)));
+    auto remove = history->BeginDelete(Row::ByRowid(1));
+    raw.Exec("delete from scenes where _rowid_ = 1");
+    ASSERT_TRUE(history->CommitDelete(std::move(remove)));
+    history->Undo();
+    history->Undo();
+    EXPECT_EQ(State("1", false) + raw.Text("select group_concat(_rowid_) from scenes"), original);
+}
+
+TEST_F(SceneHistoryTest, ATableWithoutRowidsIsReachedByItsId) {
+    MakeTable(
+        "create table scenes (id text primary key, scene text, latitude, video blob) without "
+        "rowid");
+    RawDb raw(path_, false);
+    raw.Exec(
+        "insert into scenes values ('a', 'one', 1.25, x'0102'), ('b', cast(x'ff' as text), NULL, "
+        "randomblob(100000))");
+    const std::string original = State("1", false);
+    auto history = History();
+    EXPECT_THROW(history->BeginSave(Row::ByRowid(1)), DatabaseStatementError);
+
+    auto save = history->BeginSave(Row::ById("b"));
+    raw.Exec("update scenes set scene = 'x', latitude = '2' where id = 'b'");
+    ASSERT_TRUE(history->CommitSave(std::move(save)));
+    auto remove = history->BeginDelete(Row::ById("a"));
+    raw.Exec("delete from scenes where id = 'a'");
+    ASSERT_TRUE(history->CommitDelete(std::move(remove)));
+    const std::string changed = State("1", false);
+
+    history->Undo();
+    history->Undo();
+    EXPECT_EQ(State("1", false), original);
+    history->Redo();
+    history->Redo();
+    EXPECT_EQ(State("1", false), changed);
+}
+
+TEST_F(SceneHistoryTest, AChangeThatChangedNothingRecordsNoStep) {
+    MakeTable();
+    RawDb raw(path_, false);
+    raw.Exec("insert into scenes (id, scene, latitude) values (1, 'one', 2.5)");
+    auto history = History();
+    auto save = history->BeginSave(Row::ByRowid(1));
+    raw.Exec("update scenes set scene = 'one', latitude = 2.5 where id = 1");
+    EXPECT_FALSE(history->CommitSave(std::move(save)));
+    // The same text, but stored as text instead of a number: that is a change.
+    save = history->BeginSave(Row::ByRowid(1));
+    raw.Exec("update scenes set latitude = '2.5' where id = 1");
+    EXPECT_TRUE(history->CommitSave(std::move(save)));
+    auto remove = history->BeginDelete(Row::ByRowid(1));
+    EXPECT_FALSE(history->CommitDelete(std::move(remove))) << "the row is still there";
+    EXPECT_EQ(history->UndoLabel(), QStringLiteral("Save of scene 1"));
+    history->Undo();
+    EXPECT_EQ(raw.Text("select typeof(latitude) from scenes"), "real");
+}
+
+TEST_F(SceneHistoryTest, ASaveOfNamedColumnsLeavesTheClipInTheDatabase) {
+    MakeTable();
+    RawDb raw(path_, false);
+    raw.Exec("insert into scenes (id, scene) values (1, 'one')");
+    const QByteArray clip = RandomBytes(500000, 4);
+    SetClip(1, clip);
+    auto history = History();
+    auto save = history->BeginSave(Row::ByRowid(1), {"scene", "TITLE"});
+    EXPECT_TRUE(SpillFiles().empty()) << "a save of the texts copies no clip";
+    raw.Exec("update scenes set scene = 'two', title = 't' where id = 1");
+    ASSERT_TRUE(history->CommitSave(std::move(save)));
+    history->Undo();
+    EXPECT_EQ(raw.Text("select scene || typeof(title) from scenes"), "onenull");
+    EXPECT_EQ(raw.Blob("select video from scenes"), clip);
+    EXPECT_THROW(history->BeginSave(Row::ByRowid(1), {"no_such"}), DatabaseStatementError);
+}
+
+}  // namespace
+}  // namespace orvanta
