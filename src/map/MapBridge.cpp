@@ -45,7 +45,8 @@ void MapBridge::Attach(QWebEnginePage* page) {
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(false);
     script.setSourceCode(ResourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js")) +
-                         QLatin1Char('\n') + ResourceText(QStringLiteral(":/mapbridge/MapBridge.js")));
+                         QLatin1Char('\n') +
+                         ResourceText(QStringLiteral(":/mapbridge/MapBridge.js")));
     page->scripts().insert(script);
 }
 

@@ -60,10 +60,9 @@ class MapAnswers : public ::testing::TestWithParam<bool> {
     // Rebuilds as an activation does; true once the page's map is connected to the window.
     bool RebuildAndConnect() {
         if (!RebuildAndLoad()) return false;
-        const QString ready = keyless()
-                                  ? "!!document.querySelector('.orvanta-current-scene')"
-                                  : "!!window.mapCalls && mapCalls.some(function (c) {"
-                                    " return c.call == 'setIcon'; })";
+        const QString ready = keyless() ? "!!document.querySelector('.orvanta-current-scene')"
+                                        : "!!window.mapCalls && mapCalls.some(function (c) {"
+                                          " return c.call == 'setIcon'; })";
         return WaitUntil([&] { return Js(ready).toBool(); }, 30000);
     }
     // Clicks marker `index` as the map library delivers a click.
@@ -85,15 +84,18 @@ class MapAnswers : public ::testing::TestWithParam<bool> {
 TEST_P(MapAnswers, MarkerClicksChooseTheirSceneAndTheCurrentMarkerStandsOut) {
     ASSERT_TRUE(RebuildAndConnect()) << ScriptErrors().join('\n').toStdString();
     // Exactly the current scene's marker is drawn apart.
-    const QJsonArray marked = QJsonDocument::fromJson(
-        Js(keyless() ? "JSON.stringify(sceneMarkers.filter(function (m) {"
-                       "  return m.getElement() && m.getElement().classList.contains("
-                       "'orvanta-current-scene') && map.hasLayer(m); })"
-                       ".map(function (m) { return m.options.title; }))"
-                     : "JSON.stringify(mapCalls.filter(function (c) { return c.call == 'setIcon'"
-                       " || c.call == 'setZIndex'; }).map(function (c) { return c.title; }))")
-            .toString()
-            .toUtf8()).array();
+    const QJsonArray marked =
+        QJsonDocument::fromJson(
+            Js(keyless()
+                   ? "JSON.stringify(sceneMarkers.filter(function (m) {"
+                     "  return m.getElement() && m.getElement().classList.contains("
+                     "'orvanta-current-scene') && map.hasLayer(m); })"
+                     ".map(function (m) { return m.options.title; }))"
+                   : "JSON.stringify(mapCalls.filter(function (c) { return c.call == 'setIcon'"
+                     " || c.call == 'setZIndex'; }).map(function (c) { return c.title; }))")
+                .toString()
+                .toUtf8())
+            .array();
     EXPECT_EQ(marked, keyless() ? QJsonArray({"Munich"}) : QJsonArray({"Munich", "Munich"}));
 
     QSignalSpy chosen(form_.get(), &SceneMapWindow::SceneChosen);
