@@ -89,7 +89,8 @@ class PartFile {
 
 class Transcoder {
   public:
-    Transcoder(const WebCopyJob& job, const std::atomic<bool>& cancel) : job_(job), cancel_(cancel) {}
+    Transcoder(const WebCopyJob& job, const std::atomic<bool>& cancel)
+        : job_(job), cancel_(cancel) {}
 
     // False when cancelled.
     bool Run() {
@@ -129,8 +130,9 @@ class Transcoder {
               "opening the clip");
         input_.reset(raw);
         Check(avformat_find_stream_info(input_.get(), nullptr), "reading the clip's streams");
-        videoIndex_ = Check(av_find_best_stream(input_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0),
-                            "finding the clip's video");
+        videoIndex_ =
+            Check(av_find_best_stream(input_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0),
+                  "finding the clip's video");
         videoDecoder_ = OpenDecoder(input_->streams[videoIndex_]);
         audioIndex_ = av_find_best_stream(input_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
         if (audioIndex_ >= 0) audioDecoder_ = OpenDecoder(input_->streams[audioIndex_]);
@@ -177,7 +179,9 @@ class Transcoder {
             Check(av_channel_layout_copy(&a->ch_layout, &audioDecoder_->ch_layout),
                   "channel layout");
             a->time_base = AVRational{1, a->sample_rate};
-            a->bit_rate = 128000;
+            // Quality, not a bit rate: a fixed rate fits only some rates and channel counts.
+            a->flags |= AV_CODEC_FLAG_QSCALE;
+            a->global_quality = 4 * FF_QP2LAMBDA;
             if (output_->oformat->flags & AVFMT_GLOBALHEADER)
                 a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
             Check(avcodec_open2(a, a->codec, nullptr), "opening the Vorbis encoder");
@@ -357,8 +361,8 @@ WebCopiesOutcome MakeWebCopies(const std::vector<WebCopyJob>& jobs,
             ended.notify_one();
         }
     };
-    const size_t workers =
-        std::clamp<size_t>(std::thread::hardware_concurrency(), 1, std::max<size_t>(1, jobs.size()));
+    const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1,
+                                              std::max<size_t>(1, jobs.size()));
     std::vector<std::jthread> threads;
     for (size_t w = 0; w < workers; ++w) threads.emplace_back(work);
     // The calling thread only keeps the progress (and its Cancel button) alive.
