@@ -8,6 +8,7 @@
 #include "frames/FramesPage.h"
 #include "help/AboutDialog.h"
 #include "help/HelpCommands.h"
+#include "map/MapBridge.h"
 #include "map/SceneMapWindow.h"
 #include "platform/Dialogs.h"
 #include "platform/Logging.h"
@@ -138,6 +139,17 @@ void Composition::WireScenesList() {
                          description->show();
                          description->raise();
                      });
+    // The map answers: a marker click activates its scene as a click in the list does; a place
+    // chosen on the map goes into the description for the user to Save.
+    QObject::connect(sceneMap.get(), &SceneMapWindow::SceneChosen, scenesList.get(),
+                     [this](int row) { scenesList->SetRow(row); });
+    QObject::connect(
+        sceneMap.get(), &SceneMapWindow::LocationChosen, description.get(),
+        [this](double latitude, double longitude) {
+            if (!description->PlaceAt(CoordinateText(latitude), CoordinateText(longitude))) return;
+            description->show();
+            description->raise();
+        });
     QObject::connect(scenesList.get(), &ScenesListWindow::ShowMapRequested, sceneMap.get(), [this] {
         sceneMap->show();
         sceneMap->raise();

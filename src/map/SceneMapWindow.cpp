@@ -1,7 +1,9 @@
 #include "map/SceneMapWindow.h"
 
 #include <QActionGroup>
+#include <QCursor>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSlider>
 #include <QStatusBar>
@@ -12,7 +14,9 @@
 #include <QWebEngineView>
 #include <stdexcept>
 
+#include "map/MapBridge.h"
 #include "map/MapPageFile.h"
+#include "map/MarkerRows.h"
 #include "platform/Logging.h"
 #include "platform/Settings.h"
 
@@ -50,7 +54,18 @@ SceneMapWindow::SceneMapWindow(AppState& state, const SceneGrid& grid, QWidget* 
     browser = new QWebEngineView(client);
     browser->setObjectName(QStringLiteral("browser"));
     PrepareProfile(browser->page()->profile());
+    // A right-click on the map is the map's own; the browser's menu (Back, Reload) has no use here.
+    browser->setContextMenuPolicy(Qt::NoContextMenu);
     layout->addWidget(browser, 1);
+    bridge = new MapBridge(this);
+    connect(bridge, &MapBridge::MarkerClicked, this, &SceneMapWindow::ChooseMarkerScene);
+    connect(bridge, &MapBridge::RightClicked, this, &SceneMapWindow::OfferLocation);
+    locationMenu = new QMenu(this);
+    locationMenu->setObjectName(QStringLiteral("locationMenu"));
+    setLocationAction = locationMenu->addAction(QString());
+    setLocationAction->setObjectName(QStringLiteral("setLocationAction"));
+    connect(setLocationAction, &QAction::triggered, this,
+            [this] { emit LocationChosen(offeredLatitude_, offeredLongitude_); });
 
     zoomBar = new QSlider(Qt::Vertical, client);
     zoomBar->setObjectName(QStringLiteral("zoomBar"));
@@ -107,7 +122,27 @@ void SceneMapWindow::RebuildPage() {
     options.type = CheckedMapType();
     options.serviceKey = Setting(QStringLiteral("MapServiceKey"));
     WriteMapPageFile(state_.MapPageFile, builder_.Build(grid_, options));
+    // Tests and the program may have replaced the page since the last rebuild.
+    bridge->Attach(browser->page());
+    bridge->SetCurrent(
+        MarkerOfRow(grid_, grid_.CurrentRow()),
+        state_.DatabaseOpen ? grid_.Cell(SceneColumn::Id, grid_.CurrentRow()) : QString());
     browser->setUrl(QUrl::fromLocalFile(state_.MapPageFile));
+}
+
+void SceneMapWindow::ChooseMarkerScene(int marker) {
+    const int row = RowOfMarker(grid_, marker);
+    if (row > 0) emit SceneChosen(row);
+}
+
+void SceneMapWindow::OfferLocation(double latitude, double longitude) {
+    // Only a scene of an open database can be given a place.
+    if (!state_.DatabaseOpen || !grid_.HasDataRows()) return;
+    offeredLatitude_ = latitude;
+    offeredLongitude_ = longitude;
+    setLocationAction->setText(QStringLiteral("Set location of scene %1 here")
+                                   .arg(grid_.Cell(SceneColumn::Id, grid_.CurrentRow())));
+    locationMenu->popup(QCursor::pos());
 }
 
 void SceneMapWindow::RebuildReportingFailure() {

@@ -2,7 +2,8 @@
 // The "Scene map" tool window: the map page in an embedded browser, the zoom bar and the map type
 // menu. Created hidden at start-up; closing it only hides it. The page is rebuilt on every scene
 // activation (RebuildPage), visible or not, so a rebuild writes the file and starts navigation
-// without waiting for the page to load.
+// without waiting for the page to load. The page answers through a MapBridge: a marker click
+// chooses its scene, a right-click offers to place the current scene there.
 #include <QMainWindow>
 #include <functional>
 
@@ -18,6 +19,8 @@ class QStatusBar;
 class QWebEngineView;
 
 namespace orvanta {
+
+class MapBridge;
 
 class SceneMapWindow : public QMainWindow {
     Q_OBJECT
@@ -40,6 +43,15 @@ class SceneMapWindow : public QMainWindow {
     QAction* satelliteAction;
     QAction* hybridAction;
     QAction* terrainAction;
+    QMenu* locationMenu;         // offered on a right-click on the map
+    QAction* setLocationAction;  // "Set location of scene <id> here"
+    MapBridge* bridge;
+
+  signals:
+    // A marker was clicked: its scene's row in the scenes list.
+    void SceneChosen(int row);
+    // "Set location of scene <id> here" was chosen for the current scene.
+    void LocationChosen(double latitude, double longitude);
 
   public slots:
     // Rebuilds the page for the grid's current row, writes MapPageFile and navigates the browser
@@ -56,6 +68,8 @@ class SceneMapWindow : public QMainWindow {
 
   private slots:
     void ApplyZoom();
+    void ChooseMarkerScene(int marker);
+    void OfferLocation(double latitude, double longitude);
 
   private:
     void Check(QAction* item);
@@ -66,6 +80,7 @@ class SceneMapWindow : public QMainWindow {
     QActionGroup* mapTypes_;
     MapPageBuilder builder_;
     std::function<void(const QString&)> showFailure_;
+    double offeredLatitude_ = 0, offeredLongitude_ = 0;
 };
 
 }  // namespace orvanta

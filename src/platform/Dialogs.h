@@ -27,6 +27,18 @@ class Dialogs {
     virtual std::optional<QString> OpenFileName(const QString& current) = 0;
     // A save-file dialog proposing `current`; nullopt when the user cancels.
     virtual std::optional<QString> SaveFileName(const QString& current) = 0;
+    // The report's save dialog: a file name and the "web-playable copies" check box, proposed
+    // ticked or not; nullopt when the user cancels. Without a box of its own it asks as
+    // SaveFileName does and keeps the proposal.
+    struct ReportChoice {
+        QString fileName;
+        bool webCopies = false;
+    };
+    virtual std::optional<ReportChoice> SaveReportName(const QString& current, bool webCopies) {
+        const std::optional<QString> name = SaveFileName(current);
+        if (!name) return std::nullopt;
+        return ReportChoice{*name, webCopies};
+    }
     // A progress dialog over `total` steps with the given label.
     virtual std::unique_ptr<Progress> StartProgress(const QString& label, int total) = 0;
 };

@@ -1,8 +1,10 @@
 #include "platform/QtDialogs.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QUrl>
@@ -32,6 +34,22 @@ std::optional<QString> QtDialogs::SaveFileName(const QString& current) {
     const QString name = QFileDialog::getSaveFileName(owner_, QString(), current);
     if (name.isEmpty()) return std::nullopt;
     return name;
+}
+
+std::optional<Dialogs::ReportChoice> QtDialogs::SaveReportName(const QString& current,
+                                                               bool webCopies) {
+    // Qt's own dialog: the desktop's native one takes no extra controls.
+    QFileDialog dialog(owner_, QString(), current);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    auto* box = new QCheckBox(
+        QStringLiteral("Also make web-playable copies (WebM) and poster pictures"), &dialog);
+    box->setObjectName(QStringLiteral("webCopiesBox"));
+    box->setChecked(webCopies);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(box, grid->rowCount(), 0, 1, -1);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return ReportChoice{dialog.selectedFiles().first(), box->isChecked()};
 }
 
 namespace {

@@ -18,7 +18,9 @@ class ScriptedDialogs : public Dialogs {
     std::deque<bool> yesNoAnswers;
     std::deque<std::optional<QString>> openAnswers;  // nullopt = Cancel
     std::deque<std::optional<QString>> saveAnswers;
-    int cancelProgressAfter = -1;  // Step(done) returns false once done >= this (when >= 0)
+    QList<bool> webCopiesProposals;     // the check box as each SaveReportName proposed it
+    std::deque<bool> webCopiesAnswers;  // the box as the person leaves it; the proposal when empty
+    int cancelProgressAfter = -1;       // Step(done) returns false once done >= this (when >= 0)
     QList<int> progressSteps;
 
     void ShowMessage(const QString& text) override { messages << text; }
@@ -33,6 +35,13 @@ class ScriptedDialogs : public Dialogs {
     std::optional<QString> SaveFileName(const QString& current) override {
         saveProposals << current;
         return Take(saveAnswers, "SaveFileName");
+    }
+    std::optional<ReportChoice> SaveReportName(const QString& current, bool webCopies) override {
+        webCopiesProposals << webCopies;
+        const std::optional<QString> name = SaveFileName(current);
+        if (!name) return std::nullopt;
+        if (!webCopiesAnswers.empty()) webCopies = Take(webCopiesAnswers, "SaveReportName");
+        return ReportChoice{*name, webCopies};
     }
     std::unique_ptr<Progress> StartProgress(const QString&, int) override {
         return std::make_unique<ScriptedProgress>(*this);

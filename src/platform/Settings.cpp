@@ -12,4 +12,9 @@ QString Setting(const QString& name, const QString& fallback) {
     return settings.value(name, fallback).toString();
 }
 
+void StoreSetting(const QString& name, const QString& value) {
+    QSettings settings(QStringLiteral("Orvanta"), QStringLiteral("Orvanta"));
+    settings.setValue(name, value);
+}
+
 }  // namespace orvanta

@@ -8,5 +8,7 @@ namespace orvanta {
 
 // The setting's value: the environment variable if set, else the stored value, else `fallback`.
 QString Setting(const QString& name, const QString& fallback = QString());
+// Stores a value for the next sessions (choices the program remembers for the user).
+void StoreSetting(const QString& name, const QString& value);
 
 }  // namespace orvanta

@@ -23,6 +23,21 @@ bool IsPlainFileName(const QString& id) {
 }
 
 namespace {
+// HTML shows a line break as a space: each one gets a <br> before it.
+QString DescriptionHtml(const QString& text) {
+    const QString html = EscapeHtml(text);
+    QString out;
+    out.reserve(html.size());
+    for (qsizetype i = 0; i < html.size(); ++i) {
+        const QChar c = html[i];
+        if (c == QLatin1Char('\r') ||
+            (c == QLatin1Char('\n') && (i == 0 || html[i - 1] != QLatin1Char('\r'))))
+            out += QLatin1String("<br>");
+        out += c;
+    }
+    return out;
+}
+
 QString UrlSegment(const QString& text) {
     // Everything but the unreserved characters is encoded, so a space, "#", "?", "%", "'" or a
     // backslash in a name cannot end the path or turn into a separator in the browser.
@@ -30,13 +45,13 @@ QString UrlSegment(const QString& text) {
 }
 }  // namespace
 
-QString ClipAddress(const QString& reportPath, const QString& id) {
+QString ClipAddress(const QString& reportPath, const QString& id, const QString& extension) {
     // Only "/" separates folders here; a backslash is an ordinary character of a Linux file name.
     return EscapeHtml(UrlSegment(QFileInfo(ClipFolderOf(reportPath)).fileName()) +
-                      QLatin1Char('/') + UrlSegment(id + QStringLiteral(".ogv")));
+                      QLatin1Char('/') + UrlSegment(id + extension));
 }
 
-QStringList ReportLines(const SceneGrid& grid, const QString& reportPath) {
+QStringList ReportLines(const SceneGrid& grid, const QString& reportPath, bool webCopies) {
     QStringList lines = {
         QStringLiteral("<!DOCTYPE html>"),
         QStringLiteral("<html>"),
@@ -68,12 +83,29 @@ QStringList ReportLines(const SceneGrid& grid, const QString& reportPath) {
               << QStringLiteral("<tr><td><b>Persons</b></td><td>") + cell(SceneColumn::Persons) +
                      QStringLiteral("</td></tr>")
               << QStringLiteral("<tr><td colspan=2><b>Description</b><br>") +
-                     cell(SceneColumn::Description) + QStringLiteral("</td></tr>")
-              << QStringLiteral(
-                     "<tr><td colspan=2 align=center><video width=1000 controls><source src='") +
-                     ClipAddress(reportPath, grid.Cell(SceneColumn::Id, row)) +
+                     DescriptionHtml(grid.Cell(SceneColumn::Description, row)) +
+                     QStringLiteral("</td></tr>");
+        const QString& id = grid.Cell(SceneColumn::Id, row);
+        if (!webCopies) {
+            lines
+                << QStringLiteral(
+                       "<tr><td colspan=2 align=center><video width=1000 controls><source src='") +
+                       ClipAddress(reportPath, id) +
+                       QStringLiteral(
+                           "' type='video/ogg; codecs=\"theora, vorbis\"'/></video><hr></td></tr>");
+            continue;
+        }
+        // The browser takes the first source it can play: Ogg where it still plays, else WebM.
+        lines << QStringLiteral(
+                     "<tr><td colspan=2 align=center><video width=1000 controls "
+                     "preload=metadata poster='") +
+                     ClipAddress(reportPath, id, QStringLiteral(".jpg")) +
+                     QStringLiteral("'><source src='") + ClipAddress(reportPath, id) +
                      QStringLiteral(
-                         "' type='video/ogg; codecs=\"theora, vorbis\"'/></video><hr></td></tr>");
+                         "' type='video/ogg; codecs=\"theora, vorbis\"'/><source src='") +
+                     ClipAddress(reportPath, id, QStringLiteral(".webm")) +
+                     QStringLiteral(
+                         "' type='video/webm; codecs=\"vp8, vorbis\"'/></video><hr></td></tr>");
     }
     lines << QStringLiteral("</table></div>") << QStringLiteral("</body>")
           << QStringLiteral("</html>");

@@ -21,11 +21,14 @@ bool IsPlainFileName(const QString& id);
 
 // The address of a scene's clip relative to the report, ready to stand in a quoted attribute:
 // "<report file name>.files/<id>.ogv", each segment percent-encoded for a URL, then HTML-escaped.
-QString ClipAddress(const QString& reportPath, const QString& id);
+// `extension` names the copy (".webm", ".jpg" for the web-playable copy and the poster).
+QString ClipAddress(const QString& reportPath, const QString& id,
+                    const QString& extension = QStringLiteral(".ogv"));
 
 // The report's lines: the head, seven lines per data row of the grid (in its order), the foot.
-// A value with line breaks in it stays one entry of the list.
-QStringList ReportLines(const SceneGrid& grid, const QString& reportPath);
+// A value with line breaks in it stays one entry of the list; a description's breaks show as
+// breaks. With `webCopies` each video also lists the WebM copy and shows the poster.
+QStringList ReportLines(const SceneGrid& grid, const QString& reportPath, bool webCopies = false);
 
 // The bytes of the report file: UTF-8 with a byte-order mark, each line ended by CR LF.
 QByteArray ReportBytes(const QStringList& lines);

@@ -2,13 +2,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <exception>
 #include <memory>
 #include <string_view>
 
 #include "platform/AtomicFile.h"
 #include "platform/Logging.h"
+#include "platform/Settings.h"
 #include "report/ReportBuilder.h"
+#include "report/WebCopies.h"
 
 namespace orvanta {
 
@@ -22,19 +25,25 @@ ReportExport::ReportExport(AppState& state, Dialogs& dialogs, DocumentOpener& op
 
 void ReportExport::Export() {
     if (!state_.DatabaseOpen) return;
-    const std::optional<QString> chosen = dialogs_.SaveFileName(lastFileName_);
-    if (!chosen || chosen->isEmpty()) return;
-    const QString reportPath = ReportFileName(*chosen);
+    // The check box starts as the user last left it.
+    const QString kWebCopies = QStringLiteral("ReportWebCopies");
+    const std::optional<Dialogs::ReportChoice> chosen =
+        dialogs_.SaveReportName(lastFileName_, Setting(kWebCopies) == QLatin1String("true"));
+    if (!chosen || chosen->fileName.isEmpty()) return;
+    StoreSetting(kWebCopies, chosen->webCopies ? QStringLiteral("true") : QStringLiteral("false"));
+    webCopies_ = chosen->webCopies;
+    const QString reportPath = ReportFileName(chosen->fileName);
     lastFileName_ = reportPath;
 
     if (!WriteReport(reportPath)) return;
     WriteClips(reportPath);
+    if (webCopies_) WriteWebCopies(reportPath);
     // The report is complete whatever happened to the clips, so it is shown in any case.
     opener_.Open(reportPath);
 }
 
 bool ReportExport::WriteReport(const QString& reportPath) {
-    const QByteArray bytes = ReportBytes(ReportLines(grid_, reportPath));
+    const QByteArray bytes = ReportBytes(ReportLines(grid_, reportPath, webCopies_));
     // A failed write leaves an earlier report of that name as it was. The report is a person's
     // document, so it reaches the disk before it replaces the old one.
     try {
@@ -75,6 +84,32 @@ void ReportExport::WriteClips(const QString& reportPath) {
         progress.reset();
         qCWarning(lcReport) << "clips of" << reportPath << "not written:" << e.what();
         dialogs_.ShowMessage(QStringLiteral("Can't read video data from file"));
+    }
+}
+
+void ReportExport::WriteWebCopies(const QString& reportPath) {
+    const QString folder = ClipFolderOf(reportPath) + QLatin1Char('/');
+    std::vector<WebCopyJob> jobs;
+    for (int row = 1; row < grid_.RowCount(); ++row) {
+        const QString& id = grid_.Cell(SceneColumn::Id, row);
+        // A scene without a clip (an empty copy) has nothing to convert.
+        if (!IsPlainFileName(id) || QFileInfo(folder + id + QStringLiteral(".ogv")).size() == 0)
+            continue;
+        jobs.push_back({folder + id + QStringLiteral(".ogv"), folder + id + QStringLiteral(".webm"),
+                        folder + id + QStringLiteral(".jpg")});
+    }
+    if (jobs.empty()) return;
+    std::unique_ptr<Progress> progress = dialogs_.StartProgress(
+        QStringLiteral("Making web-playable copies"), static_cast<int>(jobs.size()));
+    const WebCopiesOutcome outcome =
+        MakeWebCopies(jobs, [&](int done) { return progress->Step(done); });
+    progress.reset();
+    for (const QString& failure : outcome.failures) qCWarning(lcReport) << failure;
+    if (!outcome.failures.isEmpty()) {
+        dialogs_.ShowMessage(QStringLiteral("Can't make web-playable copies of %1 of %2 clips:\n%3")
+                                 .arg(outcome.failures.size())
+                                 .arg(jobs.size())
+                                 .arg(outcome.failures.first()));
     }
 }
 

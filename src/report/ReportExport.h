@@ -1,6 +1,7 @@
 #pragma once
 // File > Export to HTML: asks for the report's name, writes the report and a folder of clip
-// copies beside it, and opens the report with the desktop's default handler.
+// copies beside it (and, when the user asks, web-playable copies and posters), and opens the
+// report with the desktop's default handler.
 #include <QString>
 #include <functional>
 
@@ -27,6 +28,8 @@ class ReportExport {
     // user why) when it cannot be written.
     bool WriteReport(const QString& reportPath);
     void WriteClips(const QString& reportPath);
+    // The WebM copy and poster of every clip written beside the report.
+    void WriteWebCopies(const QString& reportPath);
 
     AppState& state_;
     Dialogs& dialogs_;
@@ -34,6 +37,7 @@ class ReportExport {
     const SceneGrid& grid_;
     std::function<SceneDatabase*()> database_;
     QString lastFileName_;
+    bool webCopies_ = false;  // this export makes web-playable copies
 };
 
 }  // namespace orvanta

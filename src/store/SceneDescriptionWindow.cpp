@@ -97,6 +97,14 @@ void SceneDescriptionWindow::SetValue(int row, const QString& text) {
     valueEditor->item(row - 1, 1)->setText(text);
 }
 
+bool SceneDescriptionWindow::PlaceAt(const QString& latitude, const QString& longitude) {
+    if (!hasScene_) return false;
+    SetValue(SceneColumn::Location, latitude + QLatin1Char(',') + longitude);
+    SetValue(SceneColumn::Latitude, latitude);
+    SetValue(SceneColumn::Longitude, longitude);
+    return true;
+}
+
 void SceneDescriptionWindow::FillFromCurrentRow() {
     const SceneGrid& grid = list_.Grid();
     const int row = grid.CurrentRow();

@@ -32,6 +32,9 @@ class SceneDescriptionWindow : public QWidget {
     const SceneKey& ActiveKey() const { return activeKey_; }
     QString Value(int row) const;  // row 1..13 of the value list
     void SetValue(int row, const QString& text);
+    // A place chosen on the map for the active scene: latitude, longitude and the location text
+    // "lat,lng" go into the editor for the user to Save. False (nothing changed) without a scene.
+    bool PlaceAt(const QString& latitude, const QString& longitude);
 
     QTableWidget* valueEditor;
     QPlainTextEdit* descriptionEdit;

@@ -199,3 +199,21 @@ TEST(VisualStyle, RubyGraphiteAppliesAndAMissingStyleIsReported) {
     EXPECT_TRUE(g_app->styleSheet().contains("#9b1b30")) << "the ruby accent";
     g_app->setStyleSheet(before);
 }
+
+TEST_F(Windows, TheMapChoosesScenesAndPlacesTheActiveOne) {
+    ASSERT_TRUE(app->scenesList->OpenFile(db));
+    // A marker click activates its scene as a click in the list does: the description follows.
+    emit app->sceneMap->SceneChosen(4);
+    EXPECT_EQ(app->grid.CurrentRow(), 4);
+    EXPECT_EQ(app->state.SelectedRow, 4);
+    EXPECT_EQ(app->description->ActiveId(), app->grid.Cell(SceneColumn::Id, 4));
+
+    emit app->sceneMap->LocationChosen(47.3769, -8.54170001);
+    EXPECT_EQ(app->description->Value(SceneColumn::Location), "47.3769,-8.5417");
+    EXPECT_EQ(app->description->Value(SceneColumn::Latitude), "47.3769");
+    EXPECT_EQ(app->description->Value(SceneColumn::Longitude), "-8.5417");
+    EXPECT_TRUE(app->description->isVisible());
+    // Nothing is written until the user saves.
+    EXPECT_NE(app->grid.Cell(SceneColumn::Latitude, 4), "47.3769");
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}

@@ -13,6 +13,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
+#include <memory>
 
 namespace orvanta::test {
 
@@ -29,13 +30,22 @@ window.mapCalls = [];
   LatLng.prototype.lat = function () { return this.latValue; };
   LatLng.prototype.lng = function () { return this.lngValue; };
   function Point(x, y) { this.x = x; this.y = y; }
+  // Handlers are kept so that a test can raise the events the map service would.
+  function listen(object, event, handler) {
+    (object.listeners[event] = object.listeners[event] || []).push(handler);
+  }
   function Map(element, options) {
     this.zoom = options.zoom;
+    this.listeners = {};
+    window.fakeMap = this;
     record({call: 'Map', element: element ? element.id : null, lat: options.center.lat(),
             lng: options.center.lng(), zoom: options.zoom, mapTypeId: options.mapTypeId});
   }
   Map.prototype.getZoom = function () { return this.zoom; };
-  Map.prototype.addListener = function (event, handler) { record({call: 'addListener', event: event}); };
+  Map.prototype.addListener = function (event, handler) {
+    record({call: 'addListener', event: event});
+    listen(this, event, handler);
+  };
   function InfoWindow(options) { record({call: 'InfoWindow', content: options.content, maxWidth: options.maxWidth}); }
   InfoWindow.prototype.setContent = function (html) {
     // Shown as the info window shows it: parsed as HTML.
@@ -46,11 +56,21 @@ window.mapCalls = [];
   };
   InfoWindow.prototype.setPosition = function (p) { record({call: 'setPosition', lat: p.lat(), lng: p.lng()}); };
   InfoWindow.prototype.open = function (map) { record({call: 'open', onMap: map instanceof Map}); };
+  window.fakeMarkers = [];
   function Marker(options) {
     record({call: 'Marker', lat: options.position.lat, lng: options.position.lng, title: options.title,
             onMap: options.map instanceof Map});
+    this.title = options.title;
+    this.listeners = {};
+    window.fakeMarkers.push(this);
   }
+  Marker.prototype.addListener = function (event, handler) { listen(this, event, handler); };
+  Marker.prototype.setIcon = function (icon) {
+    record({call: 'setIcon', title: this.title, path: icon.path, fillColor: icon.fillColor});
+  };
+  Marker.prototype.setZIndex = function (z) { record({call: 'setZIndex', title: this.title, z: z}); };
   window.google = {maps: {LatLng: LatLng, Map: Map, Point: Point, InfoWindow: InfoWindow, Marker: Marker,
+                          SymbolPath: {CIRCLE: 0},
                           MapTypeId: {ROADMAP: 'roadmap', SATELLITE: 'satellite', HYBRID: 'hybrid', TERRAIN: 'terrain'}}};
 })();
 )JS";
@@ -161,14 +181,19 @@ bool WaitUntil(const std::function<bool()>& done, int ms) {
 }
 
 QVariant RunJavaScript(QWebEnginePage* page, const QString& script) {
-    QVariant result;
-    bool finished = false;
-    page->runJavaScript(script, [&](const QVariant& value) {
-        result = value;
-        finished = true;
+    // The answer may come after the wait gave up (a page busy navigating): it must land in memory
+    // that is still there.
+    struct Answer {
+        QVariant result;
+        bool finished = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    page->runJavaScript(script, [answer](const QVariant& value) {
+        answer->result = value;
+        answer->finished = true;
     });
-    WaitUntil([&] { return finished; }, 10000);
-    return result;
+    WaitUntil([&] { return answer->finished; }, 30000);
+    return answer->result;
 }
 
 QStringList& ScriptErrors() {

@@ -6,6 +6,10 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -34,6 +38,11 @@ QApplication& App() {
     return *app;
 }
 
+// Each test starts from the check box as a new user finds it.
+void ForgetRememberedChoices() {
+    QSettings(QStringLiteral("Orvanta"), QStringLiteral("Orvanta")).remove("ReportWebCopies");
+}
+
 // Runs a script in the page and waits for its result.
 QVariant RunScript(QWebEnginePage& page, const QString& script) {
     QVariant result;
@@ -51,6 +60,7 @@ QVariant RunScript(QWebEnginePage& page, const QString& script) {
 
 TEST(ReportBrowser, EveryVideoSourceOfTheReportLeadsToAWrittenClip) {
     App();
+    ForgetRememberedChoices();
     const QString sample = qEnvironmentVariable("ORVANTA_FIXTURE_DIR") + "/sample.db";
     ASSERT_TRUE(QFileInfo::exists(sample)) << sample.toStdString();
     QTemporaryDir dir;
@@ -120,6 +130,118 @@ TEST(ReportBrowser, EveryVideoSourceOfTheReportLeadsToAWrittenClip) {
         EXPECT_EQ(seen[row - 1].toDouble() > 1.5, hasClip)
             << "row " << row << ": " << seen[row - 1].toDouble();
     }
+}
+
+// With web-playable copies the engine (Chromium's, which no longer plays Ogg Theora) picks the
+// WebM source of every clip, can play it, reads its metadata, and shows every poster.
+TEST(ReportBrowser, WebCopiesPlayInTheEngineAndPostersLoad) {
+    App();
+    ForgetRememberedChoices();
+    const QString sample = qEnvironmentVariable("ORVANTA_FIXTURE_DIR") + "/sample.db";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    AppState state;
+    state.DatabaseOpen = true;
+    ScriptedDialogs dialogs;
+    RecordingOpener opener;
+    SceneGrid grid;
+    std::unique_ptr<SceneDatabase> database = SceneDatabase::Open(sample);
+    test::FillGrid(grid, *database);
+    ReportExport exporter(state, dialogs, opener, grid, [&] { return database.get(); });
+    const QString report = dir.filePath("web report");
+    dialogs.saveAnswers = {report, std::nullopt};
+    dialogs.webCopiesAnswers = {true};
+    exporter.Export();
+    ASSERT_EQ(opener.opened, QStringList{report + ".html"});
+    ASSERT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("; ").toStdString();
+    // The box is remembered for the next export.
+    exporter.Export();
+    EXPECT_EQ(dialogs.webCopiesProposals, (QList<bool>{false, true}));
+
+    QWebEngineView view;
+    view.resize(1100, 800);
+    view.show();
+    QEventLoop loop;
+    bool loaded = false;
+    QObject::connect(&view, &QWebEngineView::loadFinished, [&](bool ok) {
+        loaded = ok;
+        loop.quit();
+    });
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    view.setUrl(QUrl::fromLocalFile(opener.opened.first()));
+    loop.exec();
+    ASSERT_TRUE(loaded);
+
+    // The sample's scene without video has no copy to play; every other one does.
+    const QFileInfoList clips = QDir(report + ".html.files").entryInfoList({"*.ogv"});
+    const int withClips = static_cast<int>(
+        std::count_if(clips.begin(), clips.end(), [](const QFileInfo& f) { return f.size() > 0; }));
+    ASSERT_GT(withClips, 0);
+    const QString state_ =
+        "JSON.stringify(Array.from(document.querySelectorAll('video')).map(v => {"
+        "  const chosen = Array.from(v.querySelectorAll('source')).find(s => s.src == "
+        "v.currentSrc);"
+        "  return {src: v.currentSrc, canPlay: chosen ? v.canPlayType(chosen.type) : '',"
+        "          duration: v.readyState >= 1 ? v.duration : 0, poster: v.poster}; }))";
+    // Every video with a clip loads the metadata of a source the engine says it can play.
+    const auto expectPlaying = [&](const char* extension) {
+        QJsonArray videos;
+        for (int attempt = 0; attempt < 240; ++attempt) {
+            videos = QJsonDocument::fromJson(RunScript(*view.page(), state_).toString().toUtf8())
+                         .array();
+            if (std::count_if(videos.begin(), videos.end(), [&](const QJsonValue& v) {
+                    return v.toObject()["duration"].toDouble() > 0 &&
+                           v.toObject()["src"].toString().endsWith(extension);
+                }) == withClips)
+                break;
+            QEventLoop wait;
+            QTimer::singleShot(250, &wait, &QEventLoop::quit);
+            wait.exec();
+        }
+        ASSERT_EQ(videos.size(), grid.RowCount() - 1);
+        int playing = 0;
+        for (const QJsonValue& value : videos) {
+            const QJsonObject video = value.toObject();
+            if (video["duration"].toDouble() <= 0) continue;
+            ++playing;
+            EXPECT_TRUE(video["src"].toString().endsWith(extension))
+                << video["src"].toString().toStdString();
+            EXPECT_FALSE(video["canPlay"].toString().isEmpty());
+            EXPECT_GT(video["duration"].toDouble(), 1.5);
+        }
+        EXPECT_EQ(playing, withClips);
+    };
+    // This engine's Chromium still plays Ogg Theora and takes the first source.
+    expectPlaying(".ogv");
+    // Today's Chromium skips the Ogg source: without it every video must play its WebM copy.
+    RunScript(*view.page(),
+              "document.querySelectorAll('video').forEach(v => {"
+              "  v.querySelector('source[type^=\"video/ogg\"]').remove(); v.load(); }); true");
+    expectPlaying(".webm");
+
+    // Each poster of a clip loads as a picture.
+    const QString posters =
+        "Promise.all(Array.from(document.querySelectorAll('video')).map(v => new Promise(done => {"
+        "  const picture = new Image();"
+        "  picture.onload = () => done(picture.naturalWidth);"
+        "  picture.onerror = () => done(0);"
+        "  picture.src = v.poster; })))";
+    const QString askPosters =
+        "window.posterWidths = null; " + posters + ".then(w => { window.posterWidths = w; }); true";
+    RunScript(*view.page(), askPosters);
+    QVariantList widths;
+    for (int attempt = 0; attempt < 120 && widths.isEmpty(); ++attempt) {
+        widths = RunScript(*view.page(), "window.posterWidths").toList();
+        if (widths.isEmpty()) {
+            QEventLoop wait;
+            QTimer::singleShot(250, &wait, &QEventLoop::quit);
+            wait.exec();
+        }
+    }
+    ASSERT_EQ(widths.size(), grid.RowCount() - 1);
+    EXPECT_EQ(std::count_if(widths.begin(), widths.end(),
+                            [](const QVariant& w) { return w.toInt() > 0; }),
+              withClips);
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ QStringList Block(const QString& title, const QString& location, const QString& 
         "<tr><td><b>Date, time</b></td><td>2024-05-01 08:30:00</td></tr>",
         "<tr><td><b>Location</b></td><td>" + location + "</td></tr>",
         "<tr><td><b>Persons</b></td><td>D&#39;Arcy &amp; &quot;Eve&quot;</td></tr>",
-        "<tr><td colspan=2><b>Description</b><br>two\r\nlines</td></tr>",
+        "<tr><td colspan=2><b>Description</b><br>two<br>\r\nlines</td></tr>",
         "<tr><td colspan=2 align=center><video width=1000 controls><source src='" + address +
             "' type='video/ogg; codecs=\"theora, vorbis\"'/></video><hr></td></tr>",
     };
@@ -127,6 +127,46 @@ TEST(ReportBuilder, EveryGridRowGivesABlockWhateverItsCellsHold) {
 TEST(ReportBuilder, BytesAreUtf8WithByteOrderMarkAndCrLfLineEnds) {
     const QByteArray bytes = ReportBytes({"<p>Caf\u00e9</p>", "a\nb", ""});
     EXPECT_EQ(bytes, QByteArray("\xEF\xBB\xBF<p>Caf\xC3\xA9</p>\r\na\nb\r\n\r\n"));
+}
+
+TEST(ReportBuilder, DescriptionBreaksOfEveryKindShowAsBreaks) {
+    const std::pair<QString, QString> cases[] = {
+        {"one", "one"},
+        {"a\r\nb", "a<br>\r\nb"},
+        {"a\nb", "a<br>\nb"},
+        {"a\rb", "a<br>\rb"},
+        {"\n\n<x>", "<br>\n<br>\n&lt;x&gt;"},
+    };
+    for (const auto& [text, html] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        SceneGrid grid;
+        SceneGrid::Row row;
+        row[SceneColumn::Id] = "1";
+        row[SceneColumn::Description] = text;
+        grid.SetDataRows({row});
+        EXPECT_EQ(ReportLines(grid, "/r/report.html")[13],
+                  "<tr><td colspan=2><b>Description</b><br>" + html + "</td></tr>");
+    }
+}
+
+TEST(ReportBuilder, WebCopiesAddAPosterAndASecondSourceAfterTheOggOne) {
+    SceneGrid grid;
+    grid.SetDataRows({GridRow("1", "a b#", "T", "L", "", "")});
+    const QStringList plain = ReportLines(grid, "/r/my report.html");
+    const QStringList web = ReportLines(grid, "/r/my report.html", true);
+    ASSERT_EQ(web.size(), plain.size());
+    for (int i = 0; i < plain.size(); ++i) {
+        if (i != 14) {
+            EXPECT_EQ(web[i], plain[i]) << i;
+        }
+    }
+    EXPECT_EQ(web[14],
+              "<tr><td colspan=2 align=center><video width=1000 controls preload=metadata "
+              "poster='my%20report.html.files/a%20b%23.jpg'>"
+              "<source src='my%20report.html.files/a%20b%23.ogv' "
+              "type='video/ogg; codecs=\"theora, vorbis\"'/>"
+              "<source src='my%20report.html.files/a%20b%23.webm' "
+              "type='video/webm; codecs=\"vp8, vorbis\"'/></video><hr></td></tr>");
 }
 
 }  // namespace

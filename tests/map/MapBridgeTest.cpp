@@ -1,0 +1,189 @@
+// The map answers, in the real browser engine: a marker click chooses its scene, the current
+// scene's marker stands out, a right-click offers to place the current scene there. Both the map
+// service's page (against the local stand-in) and the keyless Leaflet page.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEngineView>
+
+#include "BrowserHarness.h"
+#include "SceneRows.h"
+#include "map/MapBridge.h"
+#include "map/MarkerRows.h"
+#include "map/SceneMapWindow.h"
+
+using namespace orvanta;
+using namespace orvanta::test;
+
+namespace {
+
+class MapAnswers : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        state_.MapPageFile = dir_.filePath("57.html");
+        state_.DatabaseOpen = true;
+        ScriptErrors().clear();
+        qputenv("MapServiceKey", keyless() ? "" : "AIza-test_key");
+        // Rows 2 and 5 have no place: markers 0..3 stand for rows 1, 3, 4 and 6.
+        Fill(grid_,
+             {Scene{"Berlin", "52.520008", "13.404954"}, Scene{"Nowhere", "", ""},
+              Scene{"Munich", "48.137154", "11.575382"}, Scene{"Sydney", "-33.8688", "151.2093"},
+              Scene{"Null", "0", "0"}, Scene{"Madrid", "40.4168", "-3.7038"}},
+             3);
+        form_ = std::make_unique<SceneMapWindow>(state_, grid_);
+        form_->browser->setPage(WatchedPage(form_->browser));
+        form_->resize(640, 520);
+        form_->show();
+    }
+    void TearDown() override { qunsetenv("MapServiceKey"); }
+    bool keyless() const { return GetParam(); }
+
+    QVariant Js(const QString& script) { return RunJavaScript(form_->browser->page(), script); }
+
+    // Rebuilds as an activation does and waits for the page to load.
+    bool RebuildAndLoad() {
+        bool finished = false;
+        const auto connection = QObject::connect(form_->browser, &QWebEngineView::loadFinished,
+                                                 [&](bool) { finished = true; });
+        form_->RebuildPage();
+        const bool loaded = WaitUntil([&] { return finished; }, 30000);
+        QObject::disconnect(connection);
+        return loaded;
+    }
+    // Rebuilds as an activation does; true once the page's map is connected to the window.
+    bool RebuildAndConnect() {
+        if (!RebuildAndLoad()) return false;
+        const QString ready = keyless() ? "!!document.querySelector('.orvanta-current-scene')"
+                                        : "!!window.mapCalls && mapCalls.some(function (c) {"
+                                          " return c.call == 'setIcon'; })";
+        return WaitUntil([&] { return Js(ready).toBool(); }, 30000);
+    }
+    // Clicks marker `index` as the map library delivers a click.
+    void ClickMarker(int index) {
+        // The script's value is handed back: a marker object would be serialised whole.
+        Js(keyless() ? QString("sceneMarkers[%1].fire('click'); true").arg(index)
+                     : QString("fakeMarkers[%1].listeners.click.forEach(function (h) { h(); })")
+                           .arg(index));
+    }
+
+    QTemporaryDir dir_;
+    AppState state_;
+    SceneGrid grid_;
+    std::unique_ptr<SceneMapWindow> form_;
+};
+
+}  // namespace
+
+TEST_P(MapAnswers, MarkerClicksChooseTheirSceneAndTheCurrentMarkerStandsOut) {
+    ASSERT_TRUE(RebuildAndConnect()) << ScriptErrors().join('\n').toStdString();
+    // Exactly the current scene's marker is drawn apart.
+    const QJsonArray marked =
+        QJsonDocument::fromJson(
+            Js(keyless()
+                   ? "JSON.stringify(sceneMarkers.filter(function (m) {"
+                     "  return m.getElement() && m.getElement().classList.contains("
+                     "'orvanta-current-scene') && map.hasLayer(m); })"
+                     ".map(function (m) { return m.options.title; }))"
+                   : "JSON.stringify(mapCalls.filter(function (c) { return c.call == 'setIcon'"
+                     " || c.call == 'setZIndex'; }).map(function (c) { return c.title; }))")
+                .toString()
+                .toUtf8())
+            .array();
+    EXPECT_EQ(marked, keyless() ? QJsonArray({"Munich"}) : QJsonArray({"Munich", "Munich"}));
+
+    QSignalSpy chosen(form_.get(), &SceneMapWindow::SceneChosen);
+    for (const auto& [marker, row] : {std::pair{0, 1}, {2, 4}, {3, 6}, {1, 3}}) {
+        SCOPED_TRACE(marker);
+        ClickMarker(marker);
+        ASSERT_TRUE(WaitUntil([&] { return !chosen.isEmpty(); }, 30000));
+        EXPECT_EQ(chosen.takeFirst().at(0).toInt(), row);
+    }
+    EXPECT_EQ(ScriptErrors(), QStringList());
+}
+
+TEST_P(MapAnswers, RightClickOffersToPlaceTheCurrentSceneThere) {
+    ASSERT_TRUE(RebuildAndConnect()) << ScriptErrors().join('\n').toStdString();
+    QSignalSpy placed(form_.get(), &SceneMapWindow::LocationChosen);
+    if (keyless()) {
+        // A real right-click in the middle of the map, where the current scene is centred.
+        QWidget* surface = form_->browser->focusProxy();
+        ASSERT_NE(surface, nullptr);
+        QTest::mouseClick(surface, Qt::RightButton, {}, surface->rect().center() + QPoint(30, 40));
+    } else {
+        Js("fakeMap.listeners.rightclick.forEach(function (h) {"
+           " h({latLng: new google.maps.LatLng(47.25, 8.5)}); })");
+    }
+    ASSERT_TRUE(WaitUntil([&] { return form_->locationMenu->isVisible(); }, 30000));
+    EXPECT_EQ(form_->setLocationAction->text(), "Set location of scene 103 here");
+    form_->setLocationAction->trigger();
+    ASSERT_EQ(placed.size(), 1);
+    const double latitude = placed[0][0].toDouble(), longitude = placed[0][1].toDouble();
+    if (keyless()) {
+        // Below and right of the centre (48.1372, 11.5754) at zoom 17: a few metres away.
+        EXPECT_LT(latitude, 48.1372);
+        EXPECT_GT(latitude, 48.1362);
+        EXPECT_GT(longitude, 11.5754);
+        EXPECT_LT(longitude, 11.5764);
+    } else {
+        EXPECT_EQ(latitude, 47.25);
+        EXPECT_EQ(longitude, 8.5);
+    }
+    form_->locationMenu->hide();
+
+    // No database: nothing to place.
+    state_.DatabaseOpen = false;
+    placed.clear();
+    form_->bridge->mapRightClicked(1, 2);
+    EXPECT_FALSE(form_->locationMenu->isVisible());
+}
+
+TEST_P(MapAnswers, ASceneWithoutPlaceGetsAPageThatSaysSo) {
+    grid_.SetCurrentRow(2);
+    ASSERT_TRUE(RebuildAndLoad());
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return Js("document.getElementById('orvanta-no-location') ?"
+                      " document.getElementById('orvanta-no-location').textContent : ''")
+                .toString()
+                .startsWith("Scene 102 has no location");
+        },
+        30000))
+        << ScriptErrors().join('\n').toStdString();
+    EXPECT_EQ(Js("document.getElementById('map')").toString(), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, MapAnswers, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Leaflet" : "MapService"; });
+
+TEST(MarkerRows, MarkersCountOnlyLocatedRows) {
+    SceneGrid grid;
+    Fill(grid, {Scene{"a", "52.5", "13.4"}, Scene{"b", "", ""}, Scene{"c", "0", "1"},
+                Scene{"d", "1e1", " 2 "}, Scene{"e", "48", "11"}});
+    const int markerOfRow[] = {-1, 0, -1, -1, 1, 2};
+    for (int row = 0; row <= 5; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(MarkerOfRow(grid, row), markerOfRow[row]);
+        if (markerOfRow[row] >= 0) {
+            EXPECT_EQ(RowOfMarker(grid, markerOfRow[row]), row);
+        }
+    }
+    EXPECT_EQ(RowOfMarker(grid, 3), 0);
+    EXPECT_EQ(RowOfMarker(grid, -1), 0);
+    EXPECT_EQ(MarkerOfRow(grid, 6), -1);
+}
+
+TEST(MapBridge, CoordinatesHaveSixDecimalsAtMost) {
+    const std::pair<double, const char*> cases[] = {{48.13715412345, "48.137154"},
+                                                    {-3.7, "-3.7"},
+                                                    {151.0, "151"},
+                                                    {-0.0000001, "0"},
+                                                    {0.0000016, "0.000002"}};
+    for (const auto& [value, text] : cases) EXPECT_EQ(CoordinateText(value), text) << value;
+}
