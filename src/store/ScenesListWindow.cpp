@@ -237,7 +237,11 @@ bool ScenesListWindow::ReadList(const QString& path) {
     }
     // Each row goes straight into its place in the new list: no second copy of 100 000 rows.
     std::vector<SceneGrid::Row> rows;
+    // A re-read of the same database is the size of the list it replaces: growing a vector of
+    // 100 000 rows by doubling would move every row some seventeen times.
+    rows.reserve(static_cast<size_t>(grid_.RowCount()));
     std::vector<std::optional<std::int64_t>> rowids;
+    rowids.reserve(rows.capacity());
     try {
         db->ReadSceneList(MarkedSortKey(),
                           [&](SceneFields&& fields, std::optional<std::int64_t> rowid) {
