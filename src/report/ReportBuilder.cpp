@@ -1,6 +1,7 @@
 #include "report/ReportBuilder.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QUrl>
 
 #include "text/TextRoutines.h"
@@ -36,7 +37,25 @@ QString ClipAddress(const QString& reportPath, const QString& id) {
                       QLatin1Char('/') + UrlSegment(id + QStringLiteral(".ogv")));
 }
 
-QStringList ReportLines(const SceneGrid& grid, const QString& reportPath) {
+std::vector<QString> ClipNames(const SceneGrid& grid) {
+    QSet<QString> taken;
+    for (int row = 1; row < grid.RowCount(); ++row) taken.insert(grid.Cell(SceneColumn::Id, row));
+    QSet<QString> used;
+    std::vector<QString> names;
+    for (int row = 1; row < grid.RowCount(); ++row) {
+        const QString& id = grid.Cell(SceneColumn::Id, row);
+        QString name = id;
+        // A suffix never takes the name of another row's own id.
+        for (int n = 2; used.contains(name) || (name != id && taken.contains(name)); ++n)
+            name = id + QLatin1Char('_') + QString::number(n);
+        used.insert(name);
+        names.push_back(name);
+    }
+    return names;
+}
+
+QStringList ReportLines(const SceneGrid& grid, const QString& reportPath,
+                        const std::vector<QString>& clipNames) {
     QStringList lines = {
         QStringLiteral("<!DOCTYPE html>"),
         QStringLiteral("<html>"),
@@ -71,7 +90,9 @@ QStringList ReportLines(const SceneGrid& grid, const QString& reportPath) {
                      cell(SceneColumn::Description) + QStringLiteral("</td></tr>")
               << QStringLiteral(
                      "<tr><td colspan=2 align=center><video width=1000 controls><source src='") +
-                     ClipAddress(reportPath, grid.Cell(SceneColumn::Id, row)) +
+                     ClipAddress(reportPath, static_cast<size_t>(row) <= clipNames.size()
+                                                 ? clipNames[static_cast<size_t>(row - 1)]
+                                                 : grid.Cell(SceneColumn::Id, row)) +
                      QStringLiteral(
                          "' type='video/ogg; codecs=\"theora, vorbis\"'/></video><hr></td></tr>");
     }

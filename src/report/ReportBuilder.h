@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 #include "store/SceneGrid.h"
 
@@ -24,8 +25,14 @@ bool IsPlainFileName(const QString& id);
 QString ClipAddress(const QString& reportPath, const QString& id);
 
 // The report's lines: the head, seven lines per data row of the grid (in its order), the foot.
-// A value with line breaks in it stays one entry of the list.
-QStringList ReportLines(const SceneGrid& grid, const QString& reportPath);
+// A value with line breaks in it stays one entry of the list. Row r's clip is named
+// `clipNames[r - 1]` where given, else by the row's id.
+QStringList ReportLines(const SceneGrid& grid, const QString& reportPath,
+                        const std::vector<QString>& clipNames = {});
+
+// The clip file name (without ".ogv") of each data row: its id, and for a later row of an id
+// already taken, the id with "_2", "_3", ... put after it, so that no two rows share a file.
+std::vector<QString> ClipNames(const SceneGrid& grid);
 
 // The bytes of the report file: UTF-8 with a byte-order mark, each line ended by CR LF.
 QByteArray ReportBytes(const QStringList& lines);

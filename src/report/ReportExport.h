@@ -3,6 +3,7 @@
 // copies beside it, and opens the report with the desktop's default handler.
 #include <QString>
 #include <functional>
+#include <vector>
 
 #include "platform/Dialogs.h"
 #include "state/AppState.h"
@@ -25,8 +26,8 @@ class ReportExport {
   private:
     // Writes the report whole under a temporary name and renames it; false (after telling the
     // user why) when it cannot be written.
-    bool WriteReport(const QString& reportPath);
-    void WriteClips(const QString& reportPath);
+    bool WriteReport(const QString& reportPath, const std::vector<QString>& clipNames);
+    void WriteClips(const QString& reportPath, const std::vector<QString>& clipNames);
 
     AppState& state_;
     Dialogs& dialogs_;

@@ -16,14 +16,13 @@ namespace orvanta {
 namespace {
 
 [[noreturn]] void Fail(const char* what, const QByteArray& path, int error) {
-    throw DatabaseReadError(std::string(what) + " " + path.toStdString() + ": " +
-                            std::strerror(error));
+    throw ClipFileError(std::string(what) + " " + path.toStdString() + ": " + std::strerror(error));
 }
 
 }  // namespace
 
 ClipFile::ClipFile(const QString& target) : target_(QFile::encodeName(target)) {
-    if (target_.isEmpty()) throw DatabaseReadError("Cannot write a clip: no target file name");
+    if (target_.isEmpty()) throw ClipFileError("Cannot write a clip: no target file name");
     // "<target>.part<random>": beside the target (so the rename stays on one file system) and
     // still named after the instance number, so that a crash leaves nothing the next start keeps.
     std::random_device seed;
