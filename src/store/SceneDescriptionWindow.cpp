@@ -12,6 +12,7 @@
 #include "state/AppState.h"
 #include "store/SceneDatabase.h"
 #include "store/ScenesListWindow.h"
+#include "store/ShownText.h"
 
 namespace orvanta {
 namespace {
@@ -108,14 +109,27 @@ bool SceneDescriptionWindow::PlaceAt(const QString& latitude, const QString& lon
 void SceneDescriptionWindow::FillFromCurrentRow() {
     const SceneGrid& grid = list_.Grid();
     const int row = grid.CurrentRow();
-    descriptionEdit->setPlainText(grid.Cell(SceneColumn::Description, row));
-    for (int r = 1; r <= kRows; ++r) SetValue(r, grid.Cell(ColumnOfRow(r), row));
+    const QString& description = grid.Cell(SceneColumn::Description, row);
+    // An edit of a part would store the part, so a description too long to lay out is shown in
+    // part and cannot be edited here; left unmodified, Save never writes it.
+    const bool whole = description.size() <= kMemoCharacters;
+    descriptionEdit->setReadOnly(!whole);
+    descriptionEdit->setPlainText(whole ? description : ShownText(description, kMemoCharacters));
+    for (int r = 1; r <= kRows; ++r) {
+        const QString& text = grid.Cell(ColumnOfRow(r), row);
+        SetValue(r, ShownText(text));
+        // The same for a field cut for display; the id is never editable.
+        const bool editable = r > 1 && text.size() <= kShownCharacters;
+        valueEditor->item(r - 1, 1)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable |
+                                              (editable ? Qt::ItemIsEditable : Qt::NoItemFlags));
+    }
     activeKey_ = list_.CurrentKey();
     hasScene_ = true;
     KeepAsFilled();
 }
 
 void SceneDescriptionWindow::Clear() {
+    descriptionEdit->setReadOnly(false);
     descriptionEdit->clear();
     for (int r = 1; r <= kRows; ++r) SetValue(r, QString());
     activeKey_ = SceneKey();

@@ -20,6 +20,7 @@
 #include "state/AppState.h"
 #include "store/ColumnOrder.h"
 #include "store/SceneGridModel.h"
+#include "store/ShownText.h"
 #include "text/TextRoutines.h"
 
 namespace orvanta {
@@ -384,7 +385,7 @@ void ScenesListWindow::OnViewCurrentChanged(int viewRow, int column) {
 }
 
 void ScenesListWindow::ActivateCurrentRow() {
-    statusText_->setText(grid_.Cell(currentColumn_, grid_.CurrentRow()));
+    statusText_->setText(ShownText(grid_.Cell(currentColumn_, grid_.CurrentRow())));
     // Before any database the empty starting rows hold no scene to activate.
     if (!state_.DatabaseOpen) return;
     if (!grid_.HasDataRows()) {

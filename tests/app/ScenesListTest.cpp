@@ -360,6 +360,41 @@ TEST_F(ScenesList, AClipThatCannotBeReadLeavesNoOtherScenesClipToPlay) {
     }
 }
 
+// A field of megabytes is shown in part everywhere it would be laid out, and stays whole in the
+// database however the scene is saved.
+TEST_F(ScenesList, HugeFieldsAreShownInPartAndStoredWhole) {
+    Exec(db,
+         "update scenes set description = 'start ' || printf('%.*c', 10000000, 'd'), "
+         "title = printf('%.*c', 5000000, 't') where id = 1");
+    const QByteArray stored =
+        QueryBytes(db, "select description || title from scenes where id = 1");
+    ASSERT_EQ(stored.size(), 15000006);
+    ASSERT_TRUE(list->OpenFile(db));
+    const QAbstractItemModel* model = list->sceneTable->model();
+    for (int column : {SceneColumn::Description, SceneColumn::Title}) {
+        SCOPED_TRACE(column);
+        for (int role : {Qt::DisplayRole, Qt::ToolTipRole}) {
+            const QString shown = model->data(model->index(0, column), role).toString();
+            EXPECT_LE(shown.size(), 1001);
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+        }
+    }
+    list->sceneTable->setCurrentIndex(model->index(0, SceneColumn::Description));
+    const QString status = list->statusBar->findChild<QLabel*>()->text();
+    EXPECT_TRUE(status.startsWith("start dd")) << status.left(20).toStdString();
+    EXPECT_LE(status.size(), 1001);
+    EXPECT_LE(editor->descriptionEdit->toPlainText().size(), 200001);
+    EXPECT_TRUE(editor->descriptionEdit->isReadOnly()) << "an edit of the part would store it";
+    EXPECT_FALSE(editor->valueEditor->item(5, 1)->flags() & Qt::ItemIsEditable) << "the title";
+
+    editor->SetValue(3, "5");  // Priority
+    editor->SaveChanges();
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
+    EXPECT_TRUE(QueryBytes(db, "select description || title from scenes where id = 1") == stored);
+    list->GoToNextRow();
+    EXPECT_FALSE(editor->descriptionEdit->isReadOnly()) << "an ordinary description is editable";
+}
+
 TEST_F(ScenesList, DeleteActivatesTheSceneThatTakesItsPlace) {
     ASSERT_TRUE(list->OpenFile(db));
     list->SetRow(3);
