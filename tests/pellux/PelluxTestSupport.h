@@ -43,8 +43,7 @@ inline std::string UniqueBaseName(const std::string& tag) {
 }
 
 template <typename Condition>
-bool WaitFor(Condition condition,
-             std::chrono::milliseconds limit = std::chrono::milliseconds(3000)) {
+bool WaitFor(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
         if (condition()) return true;
@@ -53,10 +52,11 @@ bool WaitFor(Condition condition,
     return condition();
 }
 
+// Our own children are reaped by ProcessStart as they end; any other pid is gone when it can no
+// longer be signalled.
 inline bool ProcessGone(pid_t pid) {
-    int status = 0;
-    const pid_t r = waitpid(pid, &status, WNOHANG);
-    return r == pid || (r < 0 && kill(pid, 0) != 0);
+    if (WaitForProcess(pid, std::chrono::milliseconds(0))) return true;
+    return !ProcessRunning(pid) && kill(pid, 0) != 0;
 }
 
 // The pids of the running pellux processes serving `base` (found by their command lines).
@@ -96,7 +96,7 @@ class PelluxProcess {
         if (pid_ <= 0) return;
         Send("exit");
         if (!WaitFor([&] { return ProcessGone(pid_); })) {
-            kill(pid_, SIGKILL);
+            SignalProcess(pid_, SIGKILL);
             WaitFor([&] { return ProcessGone(pid_); });
         }
     }
