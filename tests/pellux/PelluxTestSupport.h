@@ -121,7 +121,8 @@ class PelluxProcess {
 };
 
 // Frames of `clip` decoded by the ffmpeg command into packed BGR, in frame order; with
-// `indices`, only those frames (ascending).
+// `indices`, only those frames (ascending). Unaligned output crops a picture that sits inside a
+// larger coded frame to the exact pixel: the true picture.
 inline std::vector<std::vector<std::uint8_t>> OracleFrames(const std::string& clip, int width,
                                                            int height,
                                                            const std::vector<int>& indices = {}) {
@@ -133,8 +134,9 @@ inline std::vector<std::vector<std::uint8_t>> OracleFrames(const std::string& cl
         filter += "'\" ";
     }
     const std::string out = testing::TempDir() + "oracle_" + std::to_string(getpid()) + ".raw";
-    const std::string command = "ffmpeg -y -loglevel error -i '" + clip + "' " + filter +
-                                "-fps_mode passthrough -f rawvideo -pix_fmt bgr24 '" + out + "'";
+    const std::string command = "ffmpeg -y -loglevel error -flags unaligned -i '" + clip + "' " +
+                                filter + "-fps_mode passthrough -f rawvideo -pix_fmt bgr24 '" +
+                                out + "'";
     if (std::system(command.c_str()) != 0) return {};
     std::ifstream in(out, std::ios::binary);
     std::vector<std::uint8_t> all((std::istreambuf_iterator<char>(in)),

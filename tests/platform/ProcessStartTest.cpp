@@ -1,5 +1,3 @@
-#include "platform/ProcessStart.h"
-
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
@@ -8,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <chrono>
+
+#include "platform/ProcessStart.h"
 
 namespace orvanta {
 namespace {
@@ -30,7 +30,8 @@ TEST_P(ProcessStartSignals, ACompanionEndsOnTheSignalWhateverTheParentBlocksOrIg
     sigemptyset(&blocked);
     sigaddset(&blocked, c.signal);
     pthread_sigmask(SIG_BLOCK, &blocked, &before);
-    struct sigaction ignore {}, previous {};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     if (c.ignoreInParent) sigaction(c.signal, &ignore, &previous);
     const pid_t pid = StartProcess("/bin/sleep", {"600"});
