@@ -12,7 +12,8 @@ VideoDecoder OpenBestVideo(AVFormatContext* format, int threads) {
     VideoDecoder video;
     const AVCodec* decoder = nullptr;
     video.stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-    if (video.stream < 0) throw VideoError("no video that can be decoded: " + AvErrorText(video.stream));
+    if (video.stream < 0)
+        throw VideoError("no video that can be decoded: " + AvErrorText(video.stream));
     AVStream* stream = format->streams[video.stream];
     for (unsigned i = 0; i < format->nb_streams; ++i)
         if (static_cast<int>(i) != video.stream) format->streams[i]->discard = AVDISCARD_ALL;
