@@ -84,6 +84,7 @@ void ScenePage::PlayScene() {
     if (state_.SceneGraphReady && state_.ScenePaused) {
         sceneGraph_->Run();
         state_.ScenePaused = false;
+        emit positionMayMove();
         return;
     }
     if (!IsExistingFile(state_.SceneVideoFile)) {
@@ -112,6 +113,7 @@ void ScenePage::PlayScene() {
     speedBox->setText(NumberText(rate));
     sceneGraph_->SetRate(rate);
     volume_.SetLevel(VolumeLevel(volumeBar->value()));
+    emit positionMayMove();
 }
 
 void ScenePage::PauseScene() {
@@ -144,6 +146,7 @@ void ScenePage::SeekToBar() {
     if (!sceneGraph_) return;
     sceneGraph_->Pause();
     sceneGraph_->SetPositions(GraphTimeOfTenths(positionBar->value()));
+    emit positionMayMove();
 }
 
 void ScenePage::ApplySpeed() {

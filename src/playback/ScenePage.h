@@ -54,6 +54,8 @@ class ScenePage : public QWidget {
     void ShowPosition();
 
   signals:
+    // The position may move from now on (played, resumed, sought): the position display wakes.
+    void positionMayMove();
     // ApplyVolume has set the volume to `percent`; the source page's bar follows.
     void volumeChanged(int percent);
 

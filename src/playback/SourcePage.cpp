@@ -79,6 +79,7 @@ void SourcePage::PlaySource() {
     if (state_.SourceGraphReady && state_.SourcePaused) {
         sourceGraph_->Run();
         state_.SourcePaused = false;
+        emit positionMayMove();
         return;
     }
 
@@ -118,6 +119,7 @@ void SourcePage::PlaySource() {
 
     sourceGraph_->SetPositions(
         SeekTargetOfSeconds(PositionSeconds(grid_.Cell(SceneColumn::Position, row))));
+    emit positionMayMove();
 }
 
 void SourcePage::PauseSource() {
@@ -150,6 +152,7 @@ void SourcePage::SeekToBar() {
     if (!sourceGraph_) return;
     sourceGraph_->Pause();
     sourceGraph_->SetPositions(GraphTimeOfTenths(positionBar->value()));
+    emit positionMayMove();
 }
 
 void SourcePage::ApplyVolume() {

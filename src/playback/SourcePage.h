@@ -54,6 +54,8 @@ class SourcePage : public QWidget {
     void ShowPosition();
 
   signals:
+    // The position may move from now on (played, resumed, sought): the position display wakes.
+    void positionMayMove();
     // ApplyVolume: the volume bar moved to `percent`; the scene page's bar follows.
     void volumeMoved(int percent);
 

@@ -44,8 +44,10 @@ TEST_F(ScenePlayer, PlayPaintsFramesAndTheTextsFollowToTheEnd) {
     EXPECT_GT(LitShare(*scene->videoPanel), 0.4);
     EXPECT_EQ(scene->statusBar->panelText(1), "Position: " + NumberText(SceneBar() * 0.1));
 
-    // At the end the graph stays, the bar stands at the end and the last picture stays.
+    // At the end the graph stays, the bar stands at the end and the last picture stays; nothing
+    // polls the ended clip.
     ASSERT_TRUE(WaitUntil([&] { return SceneBar() == 20; }));
+    EXPECT_TRUE(WaitUntil([&] { return !pages->positionTimer->isActive(); }));
     Spin(200);
     EXPECT_EQ(SceneBar(), 20);
     EXPECT_EQ(scene->statusBar->panelText(1), "Position: 2");
@@ -74,7 +76,7 @@ TEST_F(ScenePlayer, PauseHoldsThePositionAndPlayResumesThere) {
     ASSERT_TRUE(WaitUntil([&] { return SceneBar() >= 5; }));
     scene->PauseScene();
     EXPECT_TRUE(state.ScenePaused);
-    Spin(200);
+    EXPECT_TRUE(WaitUntil([&] { return !pages->positionTimer->isActive(); }));
     const int held = SceneBar();
     Spin(500);
     EXPECT_EQ(SceneBar(), held);
@@ -83,6 +85,7 @@ TEST_F(ScenePlayer, PauseHoldsThePositionAndPlayResumesThere) {
     scene->PlayScene();
     EXPECT_EQ(scene->SceneGraph(), paused) << "a paused clip is resumed, not rebuilt";
     EXPECT_FALSE(state.ScenePaused);
+    EXPECT_TRUE(pages->positionTimer->isActive());
     ASSERT_TRUE(WaitUntil([&] { return SceneBar() >= held + 3; }));
     EXPECT_LT(SceneBar(), held + 15);
 }
