@@ -121,6 +121,12 @@ void Composition::WireScenesList() {
     hooks.Stop = [this] { mainWindow->StopAllPages(); };
     hooks.FillDescription = [this] { description->FillFromCurrentRow(); };
     hooks.ClearDescription = [this] { description->Clear(); };
+    hooks.ClearPages = [this] {
+        scenePage->ClearScene();
+        sourcePage->ClearScene();
+        framesPage->ClearScene();
+        tablesPage->ClearScene();
+    };
     hooks.RebuildMap = [this] { sceneMap->RebuildPage(); };
     hooks.Play = [this] { mainWindow->PlayCurrentPage(); };
     hooks.DatabaseOpened = [this](const QString& path) {

@@ -81,6 +81,10 @@ void ScenePage::BuildControls() {
 
 void ScenePage::PlayScene() {
     if (!state_.DatabaseOpen) return;
+    if (state_.SceneWithoutClip) {
+        statusBar->setPanelText(0, NoClipText());
+        return;
+    }
     if (state_.SceneGraphReady && state_.ScenePaused) {
         sceneGraph_->Run();
         state_.ScenePaused = false;
@@ -128,6 +132,15 @@ void ScenePage::StopScene() {
         state_.SceneGraphReady = false;
     }
     state_.ScenePaused = false;
+}
+
+void ScenePage::ClearScene() {
+    const bool seekEnabled = state_.SeekEnabled;
+    state_.SeekEnabled = false;
+    positionBar->setValue(0);
+    state_.SeekEnabled = seekEnabled;
+    statusBar->setPanelText(0, QString());
+    statusBar->setPanelText(1, QString());
 }
 
 void ScenePage::ShowPosition() {

@@ -136,6 +136,15 @@ void SourcePage::StopSource() {
     state_.SourcePaused = false;
 }
 
+void SourcePage::ClearScene() {
+    const bool seekEnabled = state_.SeekEnabled;
+    state_.SeekEnabled = false;
+    positionBar->setValue(0);
+    state_.SeekEnabled = seekEnabled;
+    statusBar->setPanelText(0, QString());
+    statusBar->setPanelText(1, QString());
+}
+
 void SourcePage::ShowPosition() {
     if (!state_.SourceGraphReady) return;
     const std::int64_t position = sourceGraph_->CurrentPosition();

@@ -1,6 +1,7 @@
 #include "store/ScenesListWindow.h"
 
 #include <QActionGroup>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -244,6 +245,7 @@ void ScenesListWindow::ActivateCurrentRow() {
         // A database without scenes: nothing to activate, and nothing of the previous one stays.
         state_.SelectedRow = -1;
         if (hooks_.Stop) hooks_.Stop();
+        if (hooks_.ClearPages) hooks_.ClearPages();
         if (hooks_.ClearDescription) hooks_.ClearDescription();
         return;
     }
@@ -251,11 +253,14 @@ void ScenesListWindow::ActivateCurrentRow() {
 
     state_.SelectedRow = grid_.CurrentRow();
     if (hooks_.Stop) hooks_.Stop();
+    // Whatever fails below, no page goes on showing the previous scene.
+    if (hooks_.ClearPages) hooks_.ClearPages();
     if (hooks_.FillDescription) hooks_.FillDescription();
     if (database_) {
         try {
-            database_->ExtractClip(grid_.Cell(SceneColumn::Id, grid_.CurrentRow()),
-                                   state_.SceneVideoFile);
+            const bool found = database_->ExtractClip(
+                grid_.Cell(SceneColumn::Id, grid_.CurrentRow()), state_.SceneVideoFile);
+            state_.SceneWithoutClip = !found || QFileInfo(state_.SceneVideoFile).size() == 0;
         } catch (const DatabaseReadError&) {
             dialogs_.ShowMessage(QStringLiteral("Can't read video data from file"));
             return;

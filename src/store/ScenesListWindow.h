@@ -27,6 +27,7 @@ struct SceneListHooks {
     std::function<void()> Stop;              // the main window's Stop command
     std::function<void()> FillDescription;   // the description window, from the current row
     std::function<void()> ClearDescription;  // a database without scenes
+    std::function<void()> ClearPages;        // every activation, before anything is loaded
     std::function<void()> RebuildMap;        // the map window's rebuild
     std::function<void()> Play;              // the main window's Play command
     std::function<void(const QString& path)> DatabaseOpened;  // caption, source locations, scale

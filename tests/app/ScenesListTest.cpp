@@ -72,6 +72,7 @@ class ScenesList : public ::testing::Test {
         editor = std::make_unique<SceneDescriptionWindow>(state, dialogs, *list);
         SceneListHooks hooks;
         hooks.Stop = [this] { calls.push_back("Stop"); };
+        hooks.ClearPages = [this] { calls.push_back("ClearPages"); };
         hooks.FillDescription = [this] {
             calls.push_back("Fill");
             editor->FillFromCurrentRow();
@@ -134,7 +135,9 @@ TEST_F(ScenesList, OpenListsEveryRowAndActivatesRowOneInOrder) {
     EXPECT_EQ(grid.Cell(SceneColumn::Latitude, 3), "-33.8688");
     EXPECT_EQ(grid.Cell(SceneColumn::Longitude, 3), "151.2093");
     EXPECT_EQ(grid.Cell(SceneColumn::Latitude, 6), "");
-    EXPECT_EQ(calls, (Calls{"Stop", "Fill", "Map", "Play:1"}));
+    // The pages forget the previous scene before anything of the new one is loaded.
+    EXPECT_EQ(calls, (Calls{"Stop", "ClearPages", "Fill", "Map", "Play:1"}));
+    EXPECT_FALSE(state.SceneWithoutClip);
     EXPECT_TRUE(clipAtMap) << "the clip is written before the map is rebuilt";
     EXPECT_EQ(QFile(state.SceneVideoFile).size(),
               QueryBytes(db, "select video from scenes where id=1").size());
@@ -164,14 +167,20 @@ TEST_F(ScenesList, NavigationActivatesOnlyWhenTheRowMoves) {
     EXPECT_EQ(Activations(), (Calls{"2", "8"}));
     list->GoToPreviousRow();
     EXPECT_EQ(Activations(), (Calls{"2", "8", "7"}));
-    // The scene without a clip gives an empty clip file.
+    // The scene without a clip gives an empty clip file, and the pages hear of it.
     EXPECT_EQ(Cell(SceneColumn::Id), "7");
     EXPECT_EQ(QFile(state.SceneVideoFile).size(), 0);
+    EXPECT_TRUE(state.SceneWithoutClip);
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    list->GoToPreviousRow();
+    EXPECT_FALSE(state.SceneWithoutClip);
+    list->GoToNextRow();
+    EXPECT_EQ(Activations(), (Calls{"2", "8", "7", "6", "7"}));
     // A click on another cell of the active row shows its text and activates nothing.
     const QModelIndex title =
         list->sceneTable->model()->index(grid.CurrentRow() - 1, SceneColumn::Title);
     list->sceneTable->setCurrentIndex(title);
-    EXPECT_EQ(Activations().size(), 3u);
+    EXPECT_EQ(Activations().size(), 5u);
     EXPECT_EQ(list->statusBar->findChild<QLabel*>()->text(), Cell(SceneColumn::Title));
 }
 
@@ -337,7 +346,7 @@ TEST_F(ScenesList, ADatabaseWithoutScenesShowsAnEmptyListAndActivatesNothing) {
     ASSERT_TRUE(list->OpenFile(empty));
     EXPECT_EQ(grid.RowCount(), 1);
     EXPECT_EQ(list->sceneTable->model()->rowCount(), 0);
-    EXPECT_EQ(calls, (Calls{"Stop", "Clear"}));
+    EXPECT_EQ(calls, (Calls{"Stop", "ClearPages", "Clear"}));
     EXPECT_TRUE(editor->ActiveId().isEmpty());
     list->GoToLastRow();
     list->GoToNextRow();

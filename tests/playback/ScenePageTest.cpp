@@ -70,6 +70,29 @@ TEST_F(ScenePlayer, PlayPaintsFramesAndTheTextsFollowToTheEnd) {
     EXPECT_FALSE(state.ScenePaused);
 }
 
+// The next scene activation clears the page's texts and bar before anything loads; a scene
+// without a clip then says so on the page, without a box.
+TEST_F(ScenePlayer, ClearingForgetsTheSceneAndASceneWithoutAClipSaysSo) {
+    UseSceneClip("sample.source.ogv");
+    scene->PlayScene();
+    ASSERT_TRUE(WaitUntil([&] { return SceneBar() >= 3; }));
+    scene->StopScene();
+    scene->ClearScene();
+    EXPECT_EQ(SceneBar(), 0);
+    EXPECT_FALSE(state.ScenePaused) << "clearing the bar is no user move";
+    EXPECT_EQ(scene->statusBar->panelText(0), "");
+    EXPECT_EQ(scene->statusBar->panelText(1), "");
+
+    QFile clip(state.SceneVideoFile);
+    ASSERT_TRUE(clip.open(QIODevice::WriteOnly | QIODevice::Truncate));  // a NULL or empty video
+    clip.close();
+    state.SceneWithoutClip = true;
+    scene->PlayScene();
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
+    EXPECT_FALSE(state.SceneGraphReady);
+    EXPECT_EQ(scene->statusBar->panelText(0), "This scene has no clip");
+}
+
 TEST_F(ScenePlayer, PauseHoldsThePositionAndPlayResumesThere) {
     UseSceneClip("sample.source.ogv");  // 40 s, room to play
     scene->PlayScene();
