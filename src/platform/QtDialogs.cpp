@@ -19,8 +19,8 @@ bool QtDialogs::AskYesNo(const QString& text, const QString& caption) {
                                  QMessageBox::No) == QMessageBox::Yes;
 }
 
-std::optional<QString> QtDialogs::OpenFileName(const QString& current) {
-    const QString name = QFileDialog::getOpenFileName(owner_, QString(), current);
+std::optional<QString> QtDialogs::OpenFileName(const QString& current, const QString& title) {
+    const QString name = QFileDialog::getOpenFileName(owner_, title, current);
     if (name.isEmpty()) return std::nullopt;
     return name;
 }

@@ -90,7 +90,8 @@ void SourcePage::PlaySource() {
             LocateSourceVideo(recorded, state_.DatabasePath, sourceLocations_)) {
         candidate = *located;
     } else {
-        const std::optional<QString> picked = dialogs_.OpenFileName(lastPickedSource_);
+        const std::optional<QString> picked = dialogs_.OpenFileName(
+            lastPickedSource_, QStringLiteral("Where is %1?").arg(FileNameOf(recorded)));
         if (!picked) return;
         lastPickedSource_ = *picked;
         candidate = *picked;

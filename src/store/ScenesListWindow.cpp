@@ -136,7 +136,7 @@ SortKey ScenesListWindow::MarkedSortKey() const {
 }
 
 void ScenesListWindow::ChooseAndOpen() {
-    const std::optional<QString> chosen = dialogs_.OpenFileName(state_.DatabasePath);
+    const std::optional<QString> chosen = dialogs_.OpenFileName(state_.DatabasePath, QString());
     if (!chosen) return;
     OpenFile(*chosen);
 }
@@ -144,6 +144,9 @@ void ScenesListWindow::ChooseAndOpen() {
 bool ScenesListWindow::OpenFile(const QString& path) {
     show();
     if (!ReadList(path)) return false;
+    // Only an opening, not the re-read after a sort or a save: what belongs to the opened file
+    // (the source videos located by hand) lasts until the next opening.
+    if (hooks_.DatabaseOpened) hooks_.DatabaseOpened(state_.DatabasePath);
     SetRow(1);
     state_.SelectedRow = -1;
     ActivateCurrentRow();
@@ -183,7 +186,6 @@ bool ScenesListWindow::ReadList(const QString& path) {
     state_.DatabasePath = target;
     PlaceRows(std::move(rows));
     state_.DatabaseOpen = true;
-    if (hooks_.DatabaseOpened) hooks_.DatabaseOpened(target);
     return true;
 }
 

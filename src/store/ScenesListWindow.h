@@ -30,7 +30,8 @@ struct SceneListHooks {
     std::function<void()> ClearPages;        // every activation, before anything is loaded
     std::function<void()> RebuildMap;        // the map window's rebuild
     std::function<void()> Play;              // the main window's Play command
-    std::function<void(const QString& path)> DatabaseOpened;  // caption, source locations, scale
+    // File > Open or the command line, not a re-read: caption, source locations, scale.
+    std::function<void(const QString& path)> DatabaseOpened;
 };
 
 class ScenesListWindow : public QWidget {

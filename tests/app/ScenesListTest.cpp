@@ -221,6 +221,8 @@ TEST_F(ScenesList, EverySortItemRereadsInItsOrderAndActivatesRowOneOnce) {
             }
         }
     }
+    // A re-read is no opening: what lasts until the next opening (located sources) stays.
+    EXPECT_EQ(opened, QStringList{db});
 }
 
 TEST_F(ScenesList, SaveStoresTextsUnchangedAndFollowsTheSavedScene) {
@@ -241,6 +243,7 @@ TEST_F(ScenesList, SaveStoresTextsUnchangedAndFollowsTheSavedScene) {
     EXPECT_EQ(grid.CurrentRow(), grid.RowCount() - 1) << "the row follows the saved scene";
     EXPECT_EQ(Cell(SceneColumn::Id), id);
     EXPECT_TRUE(Activations().empty()) << "what plays goes on playing";
+    EXPECT_EQ(opened, QStringList{db}) << "a save is no opening";
     EXPECT_EQ(editor->ActiveId(), id);
     EXPECT_EQ(QString::fromUtf8(
                   QueryBytes(db, "select description from scenes where id=" + id.toStdString())),

@@ -112,6 +112,7 @@ TEST_F(SourcePlayer, LocatesTheSourceVideoBesideTheDatabaseByHandOrNotAtAll) {
     dialogs.openAnswers.push_back(std::nullopt);
     source->PlaySource();
     EXPECT_EQ(dialogs.openProposals.size(), 1);
+    EXPECT_EQ(dialogs.openTitles, QStringList{"Where is lost.ogv?"}) << "the title names the file";
     EXPECT_EQ(source->SourceGraph(), running);
     EXPECT_EQ(source->Locations().Count(), 0);
 
