@@ -58,7 +58,7 @@ Composition::Composition(Dialogs& dialogs, DocumentOpener& opener, const QString
     aboutDialog = std::make_unique<AboutDialog>(opener_);
     report = std::make_unique<ReportExport>(state, dialogs_, opener_, grid,
                                             [this] { return scenesList->Database(); });
-    help = std::make_unique<HelpCommands>(state, opener_);
+    help = std::make_unique<HelpCommands>(state, opener_, dialogs_);
 
     WireMainWindow();
     WireScenesList();

@@ -95,7 +95,8 @@ bool StartFrameServer(const AppState& state, Dialogs& dialogs) {
         StartProcess(state.ExeDir + "/pellux", QStringList{state.IpcBaseName});
         std::this_thread::sleep_for(kStartWait);
     }
-    dialogs.ShowMessage("Can't run Pellux!");
+    // Where it looked, so that a user can see whether the frame server is there at all.
+    dialogs.ShowMessage("Can't run Pellux!\n" + state.ExeDir + "/pellux");
     return false;
 }
 

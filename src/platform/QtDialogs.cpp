@@ -10,7 +10,8 @@
 namespace orvanta {
 
 void QtDialogs::ShowMessage(const QString& text) {
-    QMessageBox::information(owner_, QApplication::applicationName(), text);
+    // Every message the program shows reports a failure.
+    QMessageBox::warning(owner_, QApplication::applicationName(), text);
 }
 
 bool QtDialogs::AskYesNo(const QString& text, const QString& caption) {

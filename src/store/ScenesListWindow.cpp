@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "platform/Dialogs.h"
+#include "platform/Logging.h"
 #include "state/AppState.h"
 #include "store/SceneGridModel.h"
 #include "text/TextRoutines.h"
@@ -162,8 +163,10 @@ bool ScenesListWindow::ReadList(const QString& path) {
     if (!db) {
         try {
             opened = SceneDatabase::Open(target);
-        } catch (const DatabaseOpenError&) {
-            dialogs_.ShowMessage(QStringLiteral("Can't open file"));
+        } catch (const DatabaseOpenError& e) {
+            qCWarning(lcStore) << "cannot open" << target << ":" << e.what();
+            dialogs_.ShowMessage(QStringLiteral("Can't open file\n") + target +
+                                 QStringLiteral(": ") + QString::fromUtf8(e.what()));
             return false;
         }
         db = opened.get();

@@ -264,7 +264,9 @@ TEST_F(ScenesList, DeleteActivatesTheSceneThatTakesItsPlace) {
     dialogs.yesNoAnswers = {false};
     editor->show();
     editor->DeleteScene();
-    EXPECT_EQ(dialogs.questions, QStringList{"Delete record?"});
+    // The question names the scene.
+    EXPECT_EQ(dialogs.questions, QStringList{"Delete record?\n\n" + Cell(SceneColumn::Title) +
+                                             " (id " + Cell(SceneColumn::Id) + ")"});
     EXPECT_TRUE(editor->isVisible());
     EXPECT_EQ(grid.RowCount(), 9);
 
@@ -318,8 +320,9 @@ TEST_F(ScenesList, AFileThatFailsToOpenLeavesTheOpenDatabaseInUse) {
         QString path;
         QString message;
     };
-    const Case cases[] = {{missing, "Can't open file"},
-                          {notSqlite, "Can't open file"},
+    // The file and SQLite's reason on the second line.
+    const Case cases[] = {{missing, "Can't open file\n" + missing + ": "},
+                          {notSqlite, "Can't open file\n" + notSqlite + ": "},
                           {foreign, "The file holds no readable scene table"}};
     for (const Case& c : cases) {
         dialogs.messages.clear();
@@ -328,6 +331,7 @@ TEST_F(ScenesList, AFileThatFailsToOpenLeavesTheOpenDatabaseInUse) {
         list->ChooseAndOpen();
         ASSERT_EQ(dialogs.messages.size(), 1) << c.path.toStdString();
         EXPECT_TRUE(dialogs.messages[0].startsWith(c.message)) << dialogs.messages[0].toStdString();
+        EXPECT_GT(dialogs.messages[0].size(), c.message.size()) << "the reason is given";
         EXPECT_EQ(state.DatabasePath, db);
         EXPECT_EQ(grid.RowCount(), 9);
         EXPECT_TRUE(calls.empty());
