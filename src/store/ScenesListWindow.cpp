@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
@@ -44,6 +45,7 @@ ScenesListWindow::ScenesListWindow(AppState& state, Dialogs& dialogs, SceneGrid&
     for (int c = 0; c < SceneGrid::kColumns; ++c)
         sceneTable->setColumnWidth(c, SceneGrid::Widths()[static_cast<size_t>(c)]);
     sceneTable->setContextMenuPolicy(Qt::CustomContextMenu);
+    sceneTable->viewport()->installEventFilter(this);
 
     sortMenu = new QMenu(this);
     sortItems = new QActionGroup(this);
@@ -117,6 +119,24 @@ ScenesListWindow::ScenesListWindow(AppState& state, Dialogs& dialogs, SceneGrid&
 }
 
 ScenesListWindow::~ScenesListWindow() = default;
+
+// The right button only opens the sort menu. Left to the view, its press would move the current
+// row and activate that scene (stopping and loading pages) before the menu shows, and the
+// release that came meanwhile could close the menu at once: it opened only now and then.
+bool ScenesListWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == sceneTable->viewport()) {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+                if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) return true;
+                break;
+            default:
+                break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 QAction* ScenesListWindow::AddSortItem(const QString& caption, SortKey key) {
     QAction* item = sortMenu->addAction(caption);

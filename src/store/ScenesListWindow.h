@@ -90,6 +90,9 @@ class ScenesListWindow : public QWidget {
     void GoToNextRow();
     void GoToLastRow();
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     QAction* AddSortItem(const QString& caption, SortKey key);
     static SceneGrid::Row PlacedRow(SceneFields&& fields, size_t number);

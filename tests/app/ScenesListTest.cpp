@@ -9,10 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <string>
 #include <vector>
 
@@ -223,6 +225,34 @@ TEST_F(ScenesList, EverySortItemRereadsInItsOrderAndActivatesRowOneOnce) {
     }
     // A re-read is no opening: what lasts until the next opening (located sources) stays.
     EXPECT_EQ(opened, QStringList{db});
+}
+
+// Through the window system, as a person's clicks come: the right button opens the sort menu
+// every time and activates nothing; the left one still picks a scene.
+TEST_F(ScenesList, ARightClickOpensTheSortMenuEveryTimeAndActivatesNothing) {
+    ASSERT_TRUE(list->OpenFile(db));
+    list->resize(900, 400);
+    QWindow* window = list->windowHandle();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 30000));
+    const auto pointOfRow = [&](int row) {
+        const QRect cell = list->sceneTable->visualRect(
+            list->sceneTable->model()->index(row - 1, SceneColumn::Title));
+        return list->sceneTable->viewport()->mapTo(list.get(), cell.center());
+    };
+    calls.clear();
+    for (int row : {5, 3, 7, 2, 6}) {
+        QTest::mouseClick(window, Qt::RightButton, {}, pointOfRow(row));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list->sortMenu->isVisible(); }, 30000))
+            << "row " << row;
+        list->sortMenu->close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !list->sortMenu->isVisible(); }, 30000));
+    }
+    EXPECT_TRUE(Activations().empty());
+    EXPECT_EQ(grid.CurrentRow(), 1);
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, pointOfRow(4));
+    EXPECT_EQ(Activations(), Calls{Cell(SceneColumn::Id, 4).toStdString()});
 }
 
 TEST_F(ScenesList, SaveStoresTextsUnchangedAndFollowsTheSavedScene) {
