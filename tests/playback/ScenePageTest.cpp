@@ -126,10 +126,11 @@ TEST_F(ScenePlayer, BarMovePausesAtTheChosenTenthAndPlayContinuesThere) {
 
     scene->positionBar->setValue(253);  // as the user drags the bar
     EXPECT_TRUE(state.ScenePaused);
-    Spin(600);
+    // The timer shows the paused position once and stops; the picture at the target follows.
+    ASSERT_TRUE(WaitUntil([&] { return !pages->positionTimer->isActive(); }));
     EXPECT_EQ(SceneBar(), 253);
     EXPECT_EQ(scene->statusBar->panelText(1), "Position: 25.3");
-    EXPECT_GT(LitShare(*scene->videoPanel), 0.4);
+    EXPECT_TRUE(WaitUntil([&] { return LitShare(*scene->videoPanel) > 0.4; }));
 
     scene->PlayScene();
     EXPECT_FALSE(state.ScenePaused);

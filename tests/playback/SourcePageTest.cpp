@@ -67,7 +67,7 @@ TEST_F(SourcePlayer, PlaysFromTheScenesPositionAndRestartsThere) {
     // A seek by the bar pauses at the chosen tenth; Play goes on from there.
     source->positionBar->setValue(301);
     EXPECT_TRUE(state.SourcePaused);
-    Spin(500);
+    ASSERT_TRUE(WaitUntil([&] { return !pages->positionTimer->isActive(); }));
     EXPECT_EQ(SourceBar(), 301);
     EXPECT_EQ(source->statusBar->panelText(1), "Position: " + FormatDuration(30));
     source->PlaySource();

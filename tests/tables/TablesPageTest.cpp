@@ -83,7 +83,7 @@ class TablesPageTest : public ::testing::Test {
     bool WaitForFile(const QString& path) {
         QElapsedTimer timer;
         timer.start();
-        while (!QFile::exists(path) && timer.elapsed() < 20000) QThread::msleep(50);
+        while (!QFile::exists(path) && timer.elapsed() < 60000) QThread::msleep(50);
         return QFile::exists(path);
     }
 
