@@ -23,8 +23,9 @@ class Dialogs {
     virtual void ShowMessage(const QString& text) = 0;
     // A Yes/No question; true only for Yes.
     virtual bool AskYesNo(const QString& text, const QString& caption) = 0;
-    // An open-file dialog proposing `current`; nullopt when the user cancels.
-    virtual std::optional<QString> OpenFileName(const QString& current) = 0;
+    // An open-file dialog proposing `current`, with `title` as its caption (empty: the usual
+    // one); nullopt when the user cancels.
+    virtual std::optional<QString> OpenFileName(const QString& current, const QString& title) = 0;
     // A save-file dialog proposing `current`; nullopt when the user cancels.
     virtual std::optional<QString> SaveFileName(const QString& current) = 0;
     // The report's save dialog: a file name and the "web-playable copies" check box, proposed

@@ -14,6 +14,7 @@ class ScriptedDialogs : public Dialogs {
     QStringList messages;       // texts of ShowMessage, in order
     QStringList questions;      // texts of AskYesNo, in order
     QStringList openProposals;  // `current` of each OpenFileName
+    QStringList openTitles;     // `title` of each OpenFileName
     QStringList saveProposals;  // `current` of each SaveFileName
     std::deque<bool> yesNoAnswers;
     std::deque<std::optional<QString>> openAnswers;  // nullopt = Cancel
@@ -28,8 +29,9 @@ class ScriptedDialogs : public Dialogs {
         questions << text;
         return Take(yesNoAnswers, "AskYesNo");
     }
-    std::optional<QString> OpenFileName(const QString& current) override {
+    std::optional<QString> OpenFileName(const QString& current, const QString& title) override {
         openProposals << current;
+        openTitles << title;
         return Take(openAnswers, "OpenFileName");
     }
     std::optional<QString> SaveFileName(const QString& current) override {

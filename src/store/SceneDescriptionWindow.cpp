@@ -197,7 +197,10 @@ void SceneDescriptionWindow::SaveChanges() {
 }
 
 void SceneDescriptionWindow::DeleteScene() {
-    if (!dialogs_.AskYesNo(QStringLiteral("Delete record?"), QStringLiteral("Confirmation")))
+    // The question names the scene it is about: the window may stand far from the list.
+    const QString scene = QStringLiteral("\n\n%1 (id %2)").arg(Value(6), activeKey_.id);
+    if (!dialogs_.AskYesNo(QStringLiteral("Delete record?") + (hasScene_ ? scene : QString()),
+                           QStringLiteral("Confirmation")))
         return;
     SceneDatabase* db = list_.Database();
     if (!db || !hasScene_) {
