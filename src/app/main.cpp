@@ -62,9 +62,9 @@ int main(int argc, char** argv) {
             dialogs, opener, QFileInfo(QCoreApplication::applicationFilePath()).absolutePath());
         CloseOnTerminateSignals(signalFd, *windows.mainWindow);
         windows.mainWindow->show();
-        // A database named on the command line opens at start.
+        // A database named on the command line opens at start; without one, the last database.
         const QStringList args = QCoreApplication::arguments();
-        if (args.size() > 1) windows.scenesList->OpenFile(QFileInfo(args[1]).absoluteFilePath());
+        windows.OpenAtStart(args.size() > 1 ? args[1] : QString());
         app.exec();
     } catch (const std::exception& e) {
         dialogs.ShowMessage(QString::fromUtf8(e.what()));

@@ -16,6 +16,13 @@ class Progress {
     virtual bool Step(int done) = 0;
 };
 
+// What a file dialog shows besides the proposed name: the filters ("Name (*.a *.b);;All (*)")
+// and the folder it starts in when nothing is proposed.
+struct FileDialogHints {
+    QString filter;
+    QString startFolder;
+};
+
 class Dialogs {
   public:
     virtual ~Dialogs() = default;
@@ -24,9 +31,11 @@ class Dialogs {
     // A Yes/No question; true only for Yes.
     virtual bool AskYesNo(const QString& text, const QString& caption) = 0;
     // An open-file dialog proposing `current`; nullopt when the user cancels.
-    virtual std::optional<QString> OpenFileName(const QString& current) = 0;
+    virtual std::optional<QString> OpenFileName(const QString& current,
+                                                const FileDialogHints& hints = {}) = 0;
     // A save-file dialog proposing `current`; nullopt when the user cancels.
-    virtual std::optional<QString> SaveFileName(const QString& current) = 0;
+    virtual std::optional<QString> SaveFileName(const QString& current,
+                                                const FileDialogHints& hints = {}) = 0;
     // A progress dialog over `total` steps with the given label.
     virtual std::unique_ptr<Progress> StartProgress(const QString& label, int total) = 0;
 };

@@ -19,15 +19,19 @@ bool QtDialogs::AskYesNo(const QString& text, const QString& caption) {
                                  QMessageBox::No) == QMessageBox::Yes;
 }
 
-std::optional<QString> QtDialogs::OpenFileName(const QString& current) {
-    const QString name = QFileDialog::getOpenFileName(owner_, QString(), current);
+std::optional<QString> QtDialogs::OpenFileName(const QString& current,
+                                               const FileDialogHints& hints) {
+    const QString name = QFileDialog::getOpenFileName(
+        owner_, QString(), current.isEmpty() ? hints.startFolder : current, hints.filter);
     if (name.isEmpty()) return std::nullopt;
     return name;
 }
 
-std::optional<QString> QtDialogs::SaveFileName(const QString& current) {
+std::optional<QString> QtDialogs::SaveFileName(const QString& current,
+                                               const FileDialogHints& hints) {
     // The report's own rule decides the extension; the dialog asks about overwriting itself.
-    const QString name = QFileDialog::getSaveFileName(owner_, QString(), current);
+    const QString name = QFileDialog::getSaveFileName(
+        owner_, QString(), current.isEmpty() ? hints.startFolder : current, hints.filter);
     if (name.isEmpty()) return std::nullopt;
     return name;
 }

@@ -11,10 +11,12 @@ namespace orvanta {
 
 class ScriptedDialogs : public Dialogs {
   public:
-    QStringList messages;       // texts of ShowMessage, in order
-    QStringList questions;      // texts of AskYesNo, in order
-    QStringList openProposals;  // `current` of each OpenFileName
-    QStringList saveProposals;  // `current` of each SaveFileName
+    QStringList messages;              // texts of ShowMessage, in order
+    QStringList questions;             // texts of AskYesNo, in order
+    QStringList openProposals;         // `current` of each OpenFileName
+    QStringList saveProposals;         // `current` of each SaveFileName
+    QList<FileDialogHints> openHints;  // the hints of each OpenFileName
+    QList<FileDialogHints> saveHints;
     std::deque<bool> yesNoAnswers;
     std::deque<std::optional<QString>> openAnswers;  // nullopt = Cancel
     std::deque<std::optional<QString>> saveAnswers;
@@ -26,12 +28,16 @@ class ScriptedDialogs : public Dialogs {
         questions << text;
         return Take(yesNoAnswers, "AskYesNo");
     }
-    std::optional<QString> OpenFileName(const QString& current) override {
+    std::optional<QString> OpenFileName(const QString& current,
+                                        const FileDialogHints& hints = {}) override {
         openProposals << current;
+        openHints << hints;
         return Take(openAnswers, "OpenFileName");
     }
-    std::optional<QString> SaveFileName(const QString& current) override {
+    std::optional<QString> SaveFileName(const QString& current,
+                                        const FileDialogHints& hints = {}) override {
         saveProposals << current;
+        saveHints << hints;
         return Take(saveAnswers, "SaveFileName");
     }
     std::unique_ptr<Progress> StartProgress(const QString&, int) override {

@@ -1,6 +1,7 @@
 #include "report/ReportExport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <exception>
 #include <memory>
@@ -19,7 +20,9 @@ ReportExport::ReportExport(AppState& state, Dialogs& dialogs, DocumentOpener& op
 
 void ReportExport::Export() {
     if (!state_.DatabaseOpen) return;
-    const std::optional<QString> chosen = dialogs_.SaveFileName(lastFileName_);
+    // The first report of a run is proposed beside the open database.
+    const std::optional<QString> chosen = dialogs_.SaveFileName(
+        lastFileName_, {QString(), QFileInfo(state_.DatabasePath).absolutePath()});
     if (!chosen || chosen->isEmpty()) return;
     const QString reportPath = ReportFileName(*chosen);
     lastFileName_ = reportPath;

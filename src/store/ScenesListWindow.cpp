@@ -135,7 +135,10 @@ SortKey ScenesListWindow::MarkedSortKey() const {
 }
 
 void ScenesListWindow::ChooseAndOpen() {
-    const std::optional<QString> chosen = dialogs_.OpenFileName(state_.DatabasePath);
+    const std::optional<QString> chosen = dialogs_.OpenFileName(
+        state_.DatabasePath,
+        {QStringLiteral("Scene databases (*.db *.sqlite *.sqlite3 *.db3);;All files (*)"),
+         startFolder_});
     if (!chosen) return;
     OpenFile(*chosen);
 }
