@@ -1,6 +1,7 @@
 #include "app/AccessibleNames.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QSlider>
 #include <QTableView>
 #include <QWebEngineView>
@@ -8,6 +9,7 @@
 #include "app/Composition.h"
 #include "frames/FrameImage.h"
 #include "frames/FramesPage.h"
+#include "help/AboutDialog.h"
 #include "map/SceneMapWindow.h"
 #include "playback/ScenePage.h"
 #include "playback/SourcePage.h"
@@ -34,9 +36,19 @@ void NameControlsForScreenReaders(Composition& w) {
     name(w.tablesPage->pageBar, "Table page");
     name(w.sceneMap->browser, "Scene map");
     name(w.sceneMap->zoomBar, "Zoom");
-    // The grid's corner button selects every cell; it has no caption.
-    for (auto* corner : w.scenesList->sceneTable->findChildren<QAbstractButton*>()) {
-        if (corner->text().isEmpty()) name(corner, "Select all");
+    for (QLabel* face : w.aboutDialog->gazeImages) name(face, "Face following the pointer");
+    // Buttons that Qt adds without a caption: a grid's corner button (it selects every cell) and
+    // the menu bar's button for menus that do not fit.
+    std::vector<QWidget*> windows = w.PlacedWindows();
+    windows.push_back(w.aboutDialog.get());
+    for (QWidget* window : windows) {
+        for (auto* button : window->findChildren<QAbstractButton*>()) {
+            if (!button->text().isEmpty() || !button->accessibleName().isEmpty()) continue;
+            if (button->objectName() == QLatin1String("qt_menubar_ext_button"))
+                name(button, "More menus");
+            else if (qobject_cast<QTableView*>(button->parentWidget()))
+                name(button, "Select all");
+        }
     }
 }
 

@@ -43,7 +43,8 @@ bool DatabaseDrop::eventFilter(QObject* watched, QEvent* event) {
     drop->accept();
     // The drag's source waits for the drop to finish, so the opening comes after it.
     if (type == QEvent::Drop)
-        QMetaObject::invokeMethod(this, [this, file] { open_(file); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, file] { open_(file); }, Qt::QueuedConnection);
     return true;
 }
 

@@ -71,31 +71,53 @@ bool PlayerKeys::Handle(const QKeyEvent& key) {
     if (TakesTyping(QApplication::focusWidget())) return false;
 
     if (mods == Qt::ShiftModifier) {
-        if (key.key() == Qt::Key_Left) Seek(-kFineSeekTenths);
-        else if (key.key() == Qt::Key_Right) Seek(kFineSeekTenths);
-        else return false;
+        if (key.key() == Qt::Key_Left)
+            Seek(-kFineSeekTenths);
+        else if (key.key() == Qt::Key_Right)
+            Seek(kFineSeekTenths);
+        else
+            return false;
         return true;
     }
     if (mods != Qt::NoModifier) return false;
     QSlider* speedBar = pages_.scene->speedBar;
     QSlider* volumeBar = pages_.scene->volumeBar;  // the source page's bar follows it
     switch (key.key()) {
-        case Qt::Key_Space: PlayOrPause(); return true;
-        case Qt::Key_Left: Seek(-kSeekTenths); return true;
-        case Qt::Key_Right: Seek(kSeekTenths); return true;
-        case Qt::Key_BracketLeft: MoveBar(speedBar, speedBar->value() - 1); return true;
-        case Qt::Key_BracketRight: MoveBar(speedBar, speedBar->value() + 1); return true;
-        case Qt::Key_Backspace: MoveBar(speedBar, kNormalSpeedStep); return true;
-        case Qt::Key_M: ToggleMute(); return true;
-        case Qt::Key_9: MoveBar(volumeBar, volumeBar->value() - kVolumeStep); return true;
-        case Qt::Key_0: MoveBar(volumeBar, volumeBar->value() + kVolumeStep); return true;
+        case Qt::Key_Space:
+            PlayOrPause();
+            return true;
+        case Qt::Key_Left:
+            Seek(-kSeekTenths);
+            return true;
+        case Qt::Key_Right:
+            Seek(kSeekTenths);
+            return true;
+        case Qt::Key_BracketLeft:
+            MoveBar(speedBar, speedBar->value() - 1);
+            return true;
+        case Qt::Key_BracketRight:
+            MoveBar(speedBar, speedBar->value() + 1);
+            return true;
+        case Qt::Key_Backspace:
+            MoveBar(speedBar, kNormalSpeedStep);
+            return true;
+        case Qt::Key_M:
+            ToggleMute();
+            return true;
+        case Qt::Key_9:
+            MoveBar(volumeBar, volumeBar->value() - kVolumeStep);
+            return true;
+        case Qt::Key_0:
+            MoveBar(volumeBar, volumeBar->value() + kVolumeStep);
+            return true;
         case Qt::Key_Period:
             if (page == kFramesPage) pages_.frames->nextButton->click();
             return true;
         case Qt::Key_Comma:
             if (page == kFramesPage) pages_.frames->previousButton->click();
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -108,6 +130,17 @@ void PlayerKeys::PlayOrPause() {
         const bool playing = state_.SourceGraphReady && !state_.SourcePaused;
         (playing ? pages_.source->pauseButton : pages_.source->playButton)->click();
     }
+}
+
+void PlayerKeys::SetSpeed(int step) {
+    QSlider* speedBar = pages_.scene->speedBar;
+    if (std::clamp(step, speedBar->minimum(), speedBar->maximum()) == speedBar->value()) return;
+    const bool playing =
+        state_.SceneGraphReady && !state_.ScenePaused && pageTabs_.currentIndex() == kScenePage;
+    MoveBar(speedBar, step);
+    // A new speed holds the scene and takes effect on Play, as the speed menu's Normal speed
+    // does; a scene that was playing goes on at the new speed.
+    if (playing) pages_.scene->playButton->click();
 }
 
 void PlayerKeys::Seek(int tenths) {

@@ -41,6 +41,7 @@ class PlayerKeys : public QObject {
   private:
     bool Handle(const QKeyEvent& key);
     void PlayOrPause();
+    void SetSpeed(int step);
     void Seek(int tenths);
     void ToggleMute();
 

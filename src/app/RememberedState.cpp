@@ -30,8 +30,8 @@ RememberedState::RememberedState()
     : settings_(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Orvanta"),
                 QStringLiteral("Orvanta")) {
     if (settings_.status() != QSettings::NoError) {
-        qCWarning(lcApp).noquote() << "Settings file" << settings_.fileName() << "is not used:"
-                                   << StatusText(settings_.status());
+        qCWarning(lcApp).noquote() << "Settings file" << settings_.fileName()
+                                   << "is not used:" << StatusText(settings_.status());
     }
     recent_ = RecentFiles(settings_.value(QStringLiteral("Recent/Files")).toStringList());
     // Written out so that a user finds the switch in the file.
@@ -42,7 +42,8 @@ RememberedState::RememberedState()
 void RememberedState::PlaceWindows(const std::vector<QWidget*>& windows) {
     for (QWidget* window : windows) {
         const QString key = QStringLiteral("Windows/") + window->objectName();
-        if (window->restoreGeometry(settings_.value(key + QStringLiteral("/Geometry")).toByteArray())) {
+        if (window->restoreGeometry(
+                settings_.value(key + QStringLiteral("/Geometry")).toByteArray())) {
             if (auto* main = qobject_cast<QMainWindow*>(window))
                 main->restoreState(settings_.value(key + QStringLiteral("/State")).toByteArray());
             continue;
