@@ -145,10 +145,24 @@ void PlayerKeys::SetSpeed(int step) {
 
 void PlayerKeys::Seek(int tenths) {
     const int page = pageTabs_.currentIndex();
-    if (page == kScenePage && state_.SceneGraphReady)
-        MoveBar(pages_.scene->positionBar, pages_.scene->positionBar->value() + tenths);
-    else if (page == kSourcePage && state_.SourceGraphReady)
-        MoveBar(pages_.source->positionBar, pages_.source->positionBar->value() + tenths);
+    QSlider* bar = nullptr;
+    QPushButton* play = nullptr;
+    const bool* paused = nullptr;
+    if (page == kScenePage && state_.SceneGraphReady) {
+        bar = pages_.scene->positionBar;
+        play = pages_.scene->playButton;
+        paused = &state_.ScenePaused;
+    } else if (page == kSourcePage && state_.SourceGraphReady) {
+        bar = pages_.source->positionBar;
+        play = pages_.source->playButton;
+        paused = &state_.SourcePaused;
+    } else {
+        return;
+    }
+    // A drag of the bar holds the video at the new place; a key seek keeps a playing one playing.
+    const bool playing = !*paused;
+    MoveBar(bar, bar->value() + tenths);
+    if (playing && *paused) play->click();
 }
 
 void PlayerKeys::ToggleMute() {

@@ -4,8 +4,8 @@
 // the accessible names.
 #include <gtest/gtest.h>
 
-#include <QAccessible>
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -103,7 +103,8 @@ class DesktopHabits : public ::testing::Test {
     void ShowAll() {
         for (QWidget* w : app->PlacedWindows()) w->show();
         for (QWidget* w : app->PlacedWindows())
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(w, kDeadlineMs)) << w->objectName().toStdString();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(w, kDeadlineMs))
+                << w->objectName().toStdString();
     }
     QStringList RecentCaptions() const {
         QStringList captions;
@@ -137,8 +138,8 @@ void ExpectOnScreen(const std::vector<QWidget*>& windows) {
 
 TEST(FirstStartPlace, EveryArrangedWindowFitsCommonScreens) {
     // The constructors' arrangement: main window, scenes list, description, map.
-    const QRect arranged[] = {{0, 0, 777, 493}, {0, 600, 1118, 301}, {800, 0, 439, 482},
-                              {1000, 0, 579, 490}};
+    const QRect arranged[] = {
+        {0, 0, 777, 493}, {0, 600, 1118, 301}, {800, 0, 439, 482}, {1000, 0, 579, 490}};
     const QMargins frame(4, 30, 4, 4);
     const struct {
         const char* name;
@@ -152,7 +153,8 @@ TEST(FirstStartPlace, EveryArrangedWindowFitsCommonScreens) {
         for (const QRect& a : arranged) {
             const QRect placed = FirstStartPlace(a, s.screen, frame);
             EXPECT_TRUE(s.screen.contains(placed.marginsAdded(frame)))
-                << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height();
+                << placed.x() << "," << placed.y() << " " << placed.width() << "x"
+                << placed.height();
             const double scale = std::min(1.0, s.screen.width() / 1600.0);
             EXPECT_GE(placed.width(), int(a.width() * scale) - 1) << "scaled, not cut further";
         }
@@ -213,7 +215,8 @@ TEST_F(DesktopHabits, ADamagedOrUnwritableSettingsFileCostsOnlyTheMemory) {
         std::function<void(const QString& folder)> spoil;
     };
     const Case cases[] = {
-        {"binary junk", [](const QString& folder) {
+        {"binary junk",
+         [](const QString& folder) {
              QDir().mkpath(folder + "/Orvanta");
              QFile f(folder + "/Orvanta/Orvanta.conf");
              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -221,15 +224,18 @@ TEST_F(DesktopHabits, ADamagedOrUnwritableSettingsFileCostsOnlyTheMemory) {
              for (int i = 0; i < 4096; ++i) junk.append(char((i * 73 + 11) % 256));
              f.write(junk);
          }},
-        {"damaged values", [](const QString& folder) {
+        {"damaged values",
+         [](const QString& folder) {
              QDir().mkpath(folder + "/Orvanta");
              QFile f(folder + "/Orvanta/Orvanta.conf");
              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-             f.write("[Windows]\nscenesList\\Geometry=@ByteArray(nonsense)\n"
-                     "[Controls]\nVolume=loud\nTableColumns=99\nMapZoom=-4\n");
+             f.write(
+                 "[Windows]\nscenesList\\Geometry=@ByteArray(nonsense)\n"
+                 "[Controls]\nVolume=loud\nTableColumns=99\nMapZoom=-4\n");
          }},
         // The folder cannot be made: its place is taken by a file.
-        {"unwritable", [](const QString& folder) {
+        {"unwritable",
+         [](const QString& folder) {
              QFile f(folder);
              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
          }},
@@ -243,8 +249,9 @@ TEST_F(DesktopHabits, ADamagedOrUnwritableSettingsFileCostsOnlyTheMemory) {
         ShowAll();
         ExpectOnScreen(app->PlacedWindows());
         EXPECT_EQ(app->scenePage->volumeBar->value(), 100);
-        EXPECT_EQ(app->tablesPage->columnsBox->currentIndex(),
-                  app->tablesPage->columnsBox->findText(app->tablesPage->columnsBox->currentText()));
+        EXPECT_EQ(
+            app->tablesPage->columnsBox->currentIndex(),
+            app->tablesPage->columnsBox->findText(app->tablesPage->columnsBox->currentText()));
         EXPECT_FALSE(app->mainWindow->recentMenu->isEnabled());
         ASSERT_TRUE(app->scenesList->OpenFile(db));
         EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
@@ -284,7 +291,8 @@ TEST_F(DesktopHabits, OpenRecentListsOpensAndForgetsAMissingFile) {
 
     // Ten at most, the newest first; the last one gone means nothing is reopened.
     Start();
-    for (int i = 0; i < 12; ++i) ASSERT_TRUE(app->scenesList->OpenFile(CopyDatabase(QString("n%1.db").arg(i))));
+    for (int i = 0; i < 12; ++i)
+        ASSERT_TRUE(app->scenesList->OpenFile(CopyDatabase(QString("n%1.db").arg(i))));
     const QStringList captions = RecentCaptions();
     ASSERT_EQ(captions.size(), 10);
     EXPECT_EQ(captions.first(), "&1 " + dir.filePath("n11.db"));
@@ -415,6 +423,15 @@ TEST_F(DesktopHabits, PlayerKeysActOnThePagesWhateverHasFocus) {
     EXPECT_TRUE(WaitUntil([&] { return std::abs(graphTenths() - bar->value()) <= 2; }))
         << graphTenths() << " vs " << bar->value();
     EXPECT_TRUE(s.SourcePaused) << "a seek keeps the pause";
+    // A playing video goes on playing from the new place.
+    press(bar, Qt::Key_Space);
+    ASSERT_FALSE(s.SourcePaused);
+    const int playingAt = bar->value();
+    press(bar, Qt::Key_Right);
+    EXPECT_FALSE(s.SourcePaused);
+    EXPECT_GE(bar->value(), playingAt + PlayerKeys::kSeekTenths);
+    EXPECT_TRUE(WaitUntil([&] { return graphTenths() >= playingAt + PlayerKeys::kSeekTenths + 5; }))
+        << "plays on past the new place: " << graphTenths();
 
     // Ctrl+2: the images page; . and , step one frame.
     press(sourcePlay, Qt::Key_2, Qt::ControlModifier);
@@ -456,16 +473,15 @@ TEST_F(DesktopHabits, EverySliderButtonAndPictureHasAnAccessibleName) {
         for (QWidget* w : window->findChildren<QWidget*>()) {
             const auto* label = qobject_cast<QLabel*>(w);
             const bool picture = qobject_cast<VideoPanel*>(w) || qobject_cast<FrameImage*>(w) ||
-                                 qobject_cast<TableImage*>(w) ||
-                                 qobject_cast<QWebEngineView*>(w) ||
+                                 qobject_cast<TableImage*>(w) || qobject_cast<QWebEngineView*>(w) ||
                                  (label && !label->pixmap().isNull());
             if (!qobject_cast<QSlider*>(w) && !qobject_cast<QAbstractButton*>(w) && !picture)
                 continue;
             QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
             ASSERT_NE(face, nullptr);
             EXPECT_FALSE(face->text(QAccessible::Name).isEmpty())
-                << window->objectName().toStdString() << ": " << w->metaObject()->className()
-                << " " << w->objectName().toStdString();
+                << window->objectName().toStdString() << ": " << w->metaObject()->className() << " "
+                << w->objectName().toStdString();
             ++checked;
         }
     }
