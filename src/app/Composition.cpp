@@ -70,7 +70,10 @@ Composition::Composition(Dialogs& dialogs, DocumentOpener& opener, const QString
     WireMainWindow();
     WireScenesList();
     WireDesktopHabits();
-    if (!workspace.error.isEmpty()) dialogs_.ShowMessage(workspace.error);
+    if (!workspace.error.isEmpty()) {
+        qCWarning(lcPlatform) << "workspace unusable:" << workspace.error;
+        dialogs_.ShowMessage(workspace.error);
+    }
 }
 
 namespace {
@@ -158,7 +161,7 @@ void Composition::WireScenesList() {
     hooks.Stop = [this] { mainWindow->StopAllPages(); };
     hooks.FillDescription = [this] { description->FillFromCurrentRow(); };
     hooks.ClearDescription = [this] { description->Clear(); };
-    hooks.RebuildMap = [this] { sceneMap->RebuildPage(); };
+    hooks.RebuildMap = [this] { sceneMap->RebuildReportingFailure(); };
     hooks.Play = [this] { mainWindow->PlayCurrentPage(); };
     hooks.DatabaseOpened = [this](const QString& path) {
         mainWindow->setWindowTitle(QStringLiteral("Orvanta - ") + path);

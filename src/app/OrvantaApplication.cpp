@@ -5,6 +5,8 @@
 #include <exception>
 
 #include "platform/Dialogs.h"
+#include "platform/Logging.h"
+#include "platform/UiBoundary.h"
 
 namespace orvanta {
 
@@ -27,8 +29,14 @@ bool OrvantaApplication::notify(QObject* receiver, QEvent* event) {
     } catch (const std::exception& e) {
         message = QString::fromUtf8(e.what());
     } catch (...) {
-        message = QString();
     }
+    // The last resort: every handler is meant to report its own failures, so one that reaches
+    // here is logged with where it came from.
+    qCCritical(lcApp).nospace() << "uncaught failure in a handler of "
+                                << (receiver ? receiver->metaObject()->className() : "nothing")
+                                << " (event " << (event ? int(event->type()) : 0)
+                                << "): " << (message.isEmpty() ? "no text" : message);
+    if (message.isEmpty()) message = UnknownFailureMessage();
     if (dialogs_) {
         dialogs_->ShowMessage(message);
     } else {

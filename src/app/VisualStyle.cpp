@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QStyleFactory>
 
+#include "platform/Logging.h"
+
 // The style sheet lives in this static library's resources, which the linker keeps only when
 // something refers to them.
 static void InitStyleResources() { Q_INIT_RESOURCE(app); }
@@ -14,6 +16,7 @@ QString ApplyVisualStyle(QApplication& app, const QString& name) {
     InitStyleResources();
     QFile file(QStringLiteral(":/styles/") + name);
     if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcApp) << "style" << file.fileName() << "not loaded:" << file.errorString();
         return QStringLiteral("Can't load the visual style \"%1\": %2")
             .arg(name, file.errorString());
     }

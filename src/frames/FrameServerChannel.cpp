@@ -9,6 +9,7 @@
 
 #include "frames/FrameServerProtocol.h"
 #include "platform/Dialogs.h"
+#include "platform/Logging.h"
 #include "platform/PresenceLock.h"
 #include "platform/ProcessStart.h"
 #include "platform/SharedMemory.h"
@@ -95,6 +96,8 @@ bool StartFrameServer(const AppState& state, Dialogs& dialogs) {
         StartProcess(state.ExeDir + "/pellux", QStringList{state.IpcBaseName});
         std::this_thread::sleep_for(kStartWait);
     }
+    qCWarning(lcFrames) << state.ExeDir + "/pellux"
+                        << "gave no sign of life for" << state.IpcBaseName;
     dialogs.ShowMessage("Can't run Pellux!");
     return false;
 }

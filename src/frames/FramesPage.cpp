@@ -22,12 +22,22 @@
 #include "frames/ImageScale.h"
 #include "frames/OpenReply.h"
 #include "platform/Dialogs.h"
+#include "platform/Logging.h"
 #include "platform/SharedMemory.h"
 #include "platform/StatusPanels.h"
 #include "state/AppState.h"
 #include "text/TextRoutines.h"
 
 namespace orvanta {
+
+namespace {
+
+// What a failed exchange with the frame server means, for the log.
+const char* ExchangeFailure(int code) {
+    return code == kNoFrameServer ? "no frame server answers" : "the frame server did not reply";
+}
+
+}  // namespace
 
 FramesPage::FramesPage(AppState& state, Dialogs& dialogs, QWidget* parent)
     : QWidget(parent), state_(state), dialogs_(dialogs) {
@@ -102,10 +112,13 @@ void FramesPage::OpenClip() {
     const int code = SendFrameServerCommand(state_.IpcBaseName.toStdString(), command.c_str(),
                                             result, sizeof result);
     if (code != kExchangeOk) {
+        qCWarning(lcFrames) << "open" << state_.SceneVideoFile << ":" << ExchangeFailure(code);
         dialogs_.ShowMessage("Error code: " + QString::number(code));
     } else if (const std::optional<OpenReply> reply = ParseOpenReply(result); !reply) {
         // The server could not open the clip (its reply is the reason), or a reply that is no
         // frame size: the page stays closed instead of working on undefined numbers.
+        qCWarning(lcFrames) << "open" << state_.SceneVideoFile
+                            << "refused; pellux replied:" << QString::fromLocal8Bit(result);
         state_.FrameWidth = 0;
         state_.FrameHeight = 0;
         dialogs_.ShowMessage(result[0] != '\0' ? QString::fromLocal8Bit(result)
@@ -151,10 +164,13 @@ void FramesPage::ShowFrameAtBar() {
     char result[kResultBufferSize] = {};
     const int code =
         SendFrameServerCommand(state_.IpcBaseName.toStdString(), command, result, sizeof result);
-    if (code != kExchangeOk || result[0] != '\0')
+    if (code != kExchangeOk || result[0] != '\0') {
+        qCWarning(lcFrames) << command
+                            << "failed:" << (code != kExchangeOk ? ExchangeFailure(code) : result);
         dialogs_.ShowMessage("Read error");
-    else
+    } else {
         ShowFrame();
+    }
 }
 
 void FramesPage::ShowFrame() {
@@ -188,8 +204,10 @@ void FramesPage::CopyFrameMemory() {
         // One that is there but cannot be mapped for a whole frame is a failure the user hears of.
         const auto failure = frameMemory_.failure();
         if (failure == SharedMemory::Failure::TooSmall ||
-            failure == SharedMemory::Failure::MapFailed)
+            failure == SharedMemory::Failure::MapFailed) {
+            qCWarning(lcFrames) << "frame memory not mapped:" << frameMemory_.error().c_str();
             dialogs_.ShowMessage("Map error");
+        }
         return;
     }
     // One quick copy out of the shared memory, then row by row into the aligned bitmap rows.
@@ -201,10 +219,12 @@ void FramesPage::CopyFrameMemory() {
         std::memcpy(frameCopy_.data(), frameMemory_.data(), size);
         copied = true;
     } catch (const std::bad_alloc&) {
+        qCWarning(lcFrames) << "no memory for a frame of" << size << "bytes";
         dialogs_.ShowMessage("Copy memory error");
     }
     if (copied) {
         CopyPackedRows(frameCopy_.data(), size, width, height, frameBitmap, [&](int row) {
+            qCWarning(lcFrames) << "frame row" << row << "of" << height << "has no bitmap row";
             dialogs_.ShowMessage("ScanLine error: " + QString::number(row) + " " +
                                  QString::number(height));
         });

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "map/MapPageFile.h"
+#include "platform/Logging.h"
 #include "platform/Settings.h"
 
 namespace orvanta {
@@ -114,6 +115,7 @@ void SceneMapWindow::RebuildReportingFailure() {
         RebuildPage();
     } catch (const std::exception& e) {
         const QString message = QString::fromStdString(e.what());
+        qCWarning(lcMap) << "map page not rebuilt:" << e.what();
         if (showFailure_)
             showFailure_(message);
         else

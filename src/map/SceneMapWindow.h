@@ -46,6 +46,9 @@ class SceneMapWindow : public QMainWindow {
     // to it. Throws std::runtime_error (message for the user) when the page cannot be written; the
     // browser is then left as it was.
     void RebuildPage();
+    // RebuildPage for callers that go on whatever happens (a scene activation, this window's own
+    // controls): a failure is logged and shown through the failure display.
+    void RebuildReportingFailure();
     void ShowRoadmap();
     void ShowSatellite();
     void ShowHybrid();
@@ -56,7 +59,6 @@ class SceneMapWindow : public QMainWindow {
 
   private:
     void Check(QAction* item);
-    void RebuildReportingFailure();
     MapType CheckedMapType() const;
 
     AppState& state_;

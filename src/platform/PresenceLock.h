@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/UniqueFd.h"
+
 namespace orvanta {
 
 class PresenceLock {
@@ -25,7 +27,7 @@ class PresenceLock {
     // holds it or the object cannot be made.
     static PresenceLock Claim(std::string_view name, std::string& error);
 
-    explicit operator bool() const { return fd_ >= 0; }
+    explicit operator bool() const { return static_cast<bool>(fd_); }
     // Shows clients that the server is up.
     bool MarkReady();
     // Stops showing it; the name stays claimed until destruction.
@@ -34,7 +36,7 @@ class PresenceLock {
   private:
     void Release();
 
-    int fd_ = -1;
+    UniqueFd fd_;
     std::string fullName_;
 };
 

@@ -7,6 +7,8 @@
 #include <QProgressDialog>
 #include <QUrl>
 
+#include "platform/Logging.h"
+
 namespace orvanta {
 
 void QtDialogs::ShowMessage(const QString& text) {
@@ -66,7 +68,8 @@ std::unique_ptr<Progress> QtDialogs::StartProgress(const QString& label, int tot
 void QtDocumentOpener::Open(const QString& target) {
     const QUrl url =
         target.contains(QStringLiteral("://")) ? QUrl(target) : QUrl::fromLocalFile(target);
-    QDesktopServices::openUrl(url);
+    // A missing document or handler is the desktop's to report; its refusal is kept in the log.
+    if (!QDesktopServices::openUrl(url)) qCWarning(lcPlatform) << "the desktop did not open" << url;
 }
 
 }  // namespace orvanta

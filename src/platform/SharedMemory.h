@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/UniqueFd.h"
+
 namespace orvanta {
 
 // The system-wide name of the object NAME for the current user: "/orvanta-<uid>-NAME".
@@ -56,7 +58,7 @@ class SharedMemory {
 
     void* data_ = nullptr;
     std::size_t size_ = 0;
-    int fd_ = -1;
+    UniqueFd fd_;
     std::string unlinkName_;  // set for the creating owner only
     Failure failure_ = Failure::None;
     std::string error_;

@@ -16,31 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/UniqueFd.h"
+
 namespace orvanta {
 
 namespace {
 
 constexpr int kInstanceNumbers = 1000;
-
-// Closes a descriptor when it goes out of scope.
-class Fd {
-  public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-  private:
-    int fd_;
-};
 
 std::string LockFileName(int number) { return ".instance-" + std::to_string(number) + ".lock"; }
 
@@ -49,39 +31,38 @@ QString SystemError(const QString& what, const QString& path, int error) {
            QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Takes the lock of `number` without waiting; -1 when another running instance holds it.
-int TryLockNumber(int dirFd, int number) {
-    Fd fd(::openat(dirFd, LockFileName(number).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
-                   0600));
-    if (fd.get() < 0) return -1;
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return -1;
-    return fd.release();
+// Takes the lock of `number` without waiting; empty when another running instance holds it.
+UniqueFd TryLockNumber(int dirFd, int number) {
+    UniqueFd fd(::openat(dirFd, LockFileName(number).c_str(),
+                         O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return {};
+    return fd;
 }
 
 // Whether a running instance holds the lock of `number`. A missing lock file means no instance
 // has used the number since the folder was made; a probe that fails otherwise counts as in use,
 // so a doubt keeps files rather than deleting them.
 bool NumberInUse(int dirFd, int number) {
-    Fd fd(::openat(dirFd, LockFileName(number).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (fd.get() < 0) return errno != ENOENT;
+    UniqueFd fd(::openat(dirFd, LockFileName(number).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) return errno != ENOENT;
     if (::flock(fd.get(), LOCK_SH | LOCK_NB) == 0) return false;  // released when fd closes
     return true;
 }
 
 // Draws numbers at random until one is free; after many misses, walks all of them from a random
 // start, so that a nearly full range still finds the free ones. -1 when all are in use.
-int DrawFreeNumber(int dirFd, int& lockFd) {
+int DrawFreeNumber(int dirFd, UniqueFd& lock) {
     std::random_device seed;
     std::mt19937 random(seed());
     std::uniform_int_distribution<int> draw(0, kInstanceNumbers - 1);
     for (int attempt = 0; attempt < 64; ++attempt) {
         const int number = draw(random);
-        if ((lockFd = TryLockNumber(dirFd, number)) >= 0) return number;
+        if ((lock = TryLockNumber(dirFd, number))) return number;
     }
     const int start = draw(random);
     for (int i = 0; i < kInstanceNumbers; ++i) {
         const int number = (start + i) % kInstanceNumbers;
-        if ((lockFd = TryLockNumber(dirFd, number)) >= 0) return number;
+        if ((lock = TryLockNumber(dirFd, number))) return number;
     }
     return -1;
 }
@@ -90,13 +71,11 @@ int DrawFreeNumber(int dirFd, int& lockFd) {
 // cannot be deleted stays, silently. Works relative to the folder's descriptor, so that a folder
 // swapped for a link after the checks never redirects a deletion.
 void EmptyWorkspace(int dirFd, int ownNumber) {
-    const int listFd = ::dup(dirFd);
-    if (listFd < 0) return;
-    DIR* dir = ::fdopendir(listFd);
-    if (!dir) {
-        ::close(listFd);
-        return;
-    }
+    UniqueFd listFd(::dup(dirFd));
+    if (!listFd) return;
+    DIR* dir = ::fdopendir(listFd.get());
+    if (!dir) return;
+    listFd.release();  // the directory stream owns it now
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(dir)) {
         if (entry->d_name[0] == '.') continue;
@@ -120,20 +99,57 @@ void EmptyWorkspace(int dirFd, int ownNumber) {
     }
 }
 
-}  // namespace
-
-InstanceLock::~InstanceLock() {
-    if (fd_ >= 0) ::close(fd_);
+// "<base>/Orvanta" as an absolute path: the names made from it must not change meaning when the
+// current folder does.
+QString WorkspaceFolder() {
+    QString base = WorkspaceBase();
+    if (QDir::isRelativePath(base)) base = QDir::current().absoluteFilePath(base);
+    while (base.size() > 1 && base.endsWith(u'/')) base.chop(1);
+    return (base == QStringLiteral("/") ? QString() : base) + QStringLiteral("/Orvanta");
 }
 
-InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = other.fd_;
-        other.fd_ = -1;
+// Why the folder did not open as a folder: a link, something else, or the system's reason.
+QString OpenFailure(const QString& dir, int error) {
+    struct stat st;
+    if (::lstat(QFile::encodeName(dir).constData(), &st) == 0 && S_ISLNK(st.st_mode))
+        return QStringLiteral("The workspace folder %1 is a link, not a folder").arg(dir);
+    if (error == ENOTDIR) return QStringLiteral("The workspace folder %1 is not a folder").arg(dir);
+    return SystemError(QStringLiteral("Cannot open the workspace folder"), dir, error);
+}
+
+// Refuses a folder of another user and tightens our own to mode 0700 (an older umask, a hand-made
+// folder): we own it, so we may, and from now on nobody else can add, read or replace files in
+// it. Returns why the folder cannot be used, or nothing.
+QString RestrictToOwner(int dirFd, const QString& dir) {
+    struct stat st;
+    if (::fstat(dirFd, &st) != 0)
+        return SystemError(QStringLiteral("Cannot examine the workspace folder"), dir, errno);
+    if (st.st_uid != ::geteuid())
+        return QStringLiteral("The workspace folder %1 belongs to another user").arg(dir);
+    if ((st.st_mode & 07777) != 0700 && ::fchmod(dirFd, 0700) != 0)
+        return SystemError(QStringLiteral("Cannot restrict the workspace folder"), dir, errno);
+    return {};
+}
+
+// Makes the folder if missing and opens it without following a link. Something else may stand in
+// for it, so it is used only once checked; empty, with `error` set, when it cannot be used.
+UniqueFd OpenOwnFolder(const QString& dir, QString& error) {
+    const QByteArray path = QFile::encodeName(dir);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+        error = SystemError(QStringLiteral("Cannot create the workspace folder"), dir, errno);
+        return {};
     }
-    return *this;
+    UniqueFd folder(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder) {
+        error = OpenFailure(dir, errno);
+        return {};
+    }
+    error = RestrictToOwner(folder.get(), dir);
+    if (!error.isEmpty()) return {};
+    return folder;
 }
+
+}  // namespace
 
 QString WorkspaceBase() {
     for (const char* name : {"TEMP", "XDG_RUNTIME_DIR", "TMPDIR"}) {
@@ -157,60 +173,22 @@ int InstanceNumberOfFileName(const QString& fileName) {
 
 Workspace PrepareWorkspace() {
     Workspace ws;
-    QString base = WorkspaceBase();
-    // The names made from the folder must not change meaning when the current folder does.
-    if (QDir::isRelativePath(base)) base = QDir::current().absoluteFilePath(base);
-    while (base.size() > 1 && base.endsWith(u'/')) base.chop(1);
-    const QString dir =
-        (base == QStringLiteral("/") ? QString() : base) + QStringLiteral("/Orvanta");
-    const QByteArray path = QFile::encodeName(dir);
-
-    // Something else may stand in for the folder, so nothing is used before it has been checked.
-    std::random_device seed;
-    ws.instanceNumber = static_cast<int>(seed() % kInstanceNumbers);
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
-        ws.error = SystemError(QStringLiteral("Cannot create the workspace folder"), dir, errno);
-        return ws;
-    }
-    Fd dirFd(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (dirFd.get() < 0) {
-        const int error = errno;
-        struct stat st;
-        if (::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode))
-            ws.error = QStringLiteral("The workspace folder %1 is a link, not a folder").arg(dir);
-        else if (error == ENOTDIR)
-            ws.error = QStringLiteral("The workspace folder %1 is not a folder").arg(dir);
-        else
-            ws.error = SystemError(QStringLiteral("Cannot open the workspace folder"), dir, error);
-        return ws;
-    }
-    struct stat st;
-    if (::fstat(dirFd.get(), &st) != 0) {
-        ws.error = SystemError(QStringLiteral("Cannot examine the workspace folder"), dir, errno);
-        return ws;
-    }
-    if (st.st_uid != ::geteuid()) {
-        ws.error = QStringLiteral("The workspace folder %1 belongs to another user").arg(dir);
-        return ws;
-    }
-    // Our own folder with a looser mode (an older umask, a hand-made folder) is tightened: we own
-    // it, so we may, and from now on nobody else can add, read or replace files in it.
-    if ((st.st_mode & 07777) != 0700 && ::fchmod(dirFd.get(), 0700) != 0) {
-        ws.error = SystemError(QStringLiteral("Cannot restrict the workspace folder"), dir, errno);
-        return ws;
-    }
-
-    int lockFd = -1;
-    const int number = DrawFreeNumber(dirFd.get(), lockFd);
+    const QString dir = WorkspaceFolder();
+    // Until a number is locked, a random one names the instance's files (which then fail visibly).
+    ws.instanceNumber = static_cast<int>(std::random_device()() % kInstanceNumbers);
+    const UniqueFd folder = OpenOwnFolder(dir, ws.error);
+    if (!folder) return ws;
+    UniqueFd lock;
+    const int number = DrawFreeNumber(folder.get(), lock);
     if (number < 0) {
         ws.error =
             QStringLiteral("Every instance number is in use in the workspace folder %1").arg(dir);
         return ws;
     }
     ws.instanceNumber = number;
-    ws.lock = InstanceLock(lockFd);
+    ws.lock = InstanceLock(std::move(lock));
     // Only now, with our number locked, can no other starting instance take it while we empty.
-    EmptyWorkspace(dirFd.get(), number);
+    EmptyWorkspace(folder.get(), number);
     ws.dir = dir + QStringLiteral("/");
     return ws;
 }

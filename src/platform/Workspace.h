@@ -2,6 +2,8 @@
 // The per-user workspace folder and the instance number of a running orvanta.
 #include <QString>
 
+#include "platform/UniqueFd.h"
+
 namespace orvanta {
 
 // Holds the lock that marks an instance number as in use for as long as the process runs.
@@ -9,16 +11,11 @@ namespace orvanta {
 class InstanceLock {
   public:
     InstanceLock() = default;
-    explicit InstanceLock(int fd) : fd_(fd) {}
-    ~InstanceLock();
-    InstanceLock(InstanceLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    InstanceLock& operator=(InstanceLock&& other) noexcept;
-    InstanceLock(const InstanceLock&) = delete;
-    InstanceLock& operator=(const InstanceLock&) = delete;
-    bool held() const { return fd_ >= 0; }
+    explicit InstanceLock(UniqueFd fd) : fd_(std::move(fd)) {}
+    bool held() const { return static_cast<bool>(fd_); }
 
   private:
-    int fd_ = -1;
+    UniqueFd fd_;
 };
 
 struct Workspace {

@@ -1,5 +1,7 @@
 #include "playback/GraphLifecycle.h"
 
+#include "platform/Logging.h"
+
 namespace orvanta {
 
 bool BuildPlaybackGraph(std::unique_ptr<PlaybackGraph>& graph, const QString& file,
@@ -8,13 +10,15 @@ bool BuildPlaybackGraph(std::unique_ptr<PlaybackGraph>& graph, const QString& fi
     GraphFailure failure;
     std::unique_ptr<PlaybackGraph> made = PlaybackGraph::Create(&failure);
     if (!made) {
+        qCWarning(lcPlayback) << "no playback graph:" << failure.detail;
         dialogs.ShowMessage(failure.message);
         return false;
     }
     // The panel listens before the file is rendered, so the first picture reaches it.
     panel.Attach(*made);
     volume.Attach(*made);
-    if (!made->RenderFile(file)) {
+    if (QString detail; !made->RenderFile(file, &detail)) {
+        qCWarning(lcPlayback) << "cannot render" << file << ":" << detail;
         made.reset();
         panel.Detach();
         dialogs.ShowMessage(QStringLiteral("hdshow: unable to render"));
@@ -25,6 +29,7 @@ bool BuildPlaybackGraph(std::unique_ptr<PlaybackGraph>& graph, const QString& fi
     paused = false;
     ready = true;
     if (!running) {
+        qCWarning(lcPlayback) << "cannot play" << file << ":" << graph->TakeError();
         dialogs.ShowMessage(QStringLiteral("hdshow: unable to run"));
         return false;
     }

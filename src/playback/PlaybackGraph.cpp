@@ -10,6 +10,8 @@
 #include <limits>
 #include <utility>
 
+#include "platform/Logging.h"
+
 namespace orvanta {
 namespace {
 
@@ -24,11 +26,16 @@ QString ErrorText(const GError* error) {
     return error ? QString::fromUtf8(error->message) : QString();
 }
 
+// GStreamer's error text and, after it, its debug text (which element failed, and why).
 QString MessageError(GstMessage* message) {
     GError* raw = nullptr;
-    gst_message_parse_error(message, &raw, nullptr);
+    gchar* rawDebug = nullptr;
+    gst_message_parse_error(message, &raw, &rawDebug);
     ErrorPtr error(raw);
-    return ErrorText(error.get());
+    CharPtr debug(rawDebug);
+    QString text = ErrorText(error.get());
+    if (debug) text += QStringLiteral(" (") + QString::fromUtf8(debug.get()) + QLatin1Char(')');
+    return text;
 }
 
 bool IsFactory(GstElement* element, const char* name) {
@@ -173,13 +180,21 @@ bool PlaybackGraph::Run() {
     return gst_element_set_state(playbin_.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
 }
 
+QString PlaybackGraph::TakeError() {
+    MessagePtr message(gst_bus_pop_filtered(bus_.get(), GST_MESSAGE_ERROR));
+    return message ? MessageError(message.get()) : QString();
+}
+
 void PlaybackGraph::Pause() { gst_element_set_state(playbin_.get(), GST_STATE_PAUSED); }
 
 void PlaybackGraph::DrainBus() {
     // Nothing watches the graph's events, but the bus must not grow for as long as a video plays.
+    // A failure while playing shows as a stopped picture; its reason is kept in the log.
     while (MessagePtr message{gst_bus_pop(bus_.get())}) {
         if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_LATENCY)
             gst_bin_recalculate_latency(GST_BIN(playbin_.get()));
+        else if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR)
+            qCWarning(lcPlayback) << file_ << "stopped:" << MessageError(message.get());
     }
 }
 

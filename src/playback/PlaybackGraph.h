@@ -48,6 +48,8 @@ class PlaybackGraph : public QObject {
 
     bool Run();    // start or resume; false when the pipeline refuses
     void Pause();  // takes effect asynchronously, as a graph's pause does
+    // GStreamer's error and debug text of the oldest failure not yet read, or nothing.
+    QString TakeError();
 
     std::int64_t Duration();         // 0 while unknown
     std::int64_t CurrentPosition();  // the last known position when the pipeline cannot say

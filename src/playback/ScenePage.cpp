@@ -8,6 +8,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include "platform/Logging.h"
 #include "playback/GraphLifecycle.h"
 #include "playback/PageControls.h"
 #include "playback/PlaybackUnits.h"
@@ -87,6 +88,7 @@ void ScenePage::PlayScene() {
         return;
     }
     if (!IsExistingFile(state_.SceneVideoFile)) {
+        qCWarning(lcPlayback) << "no video file at" << state_.SceneVideoFile;
         dialogs_.ShowMessage(QStringLiteral("File not found"));
         return;
     }

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "platform/Logging.h"
 #include "playback/GraphLifecycle.h"
 #include "playback/PageControls.h"
 #include "playback/PlaybackUnits.h"
@@ -96,6 +97,7 @@ void SourcePage::PlaySource() {
         sourceLocations_.Add(recorded, candidate);
     }
     if (!IsExistingFile(candidate)) {
+        qCWarning(lcPlayback) << "no video file at" << candidate;
         dialogs_.ShowMessage(QStringLiteral("File not found"));
         return;
     }

@@ -1,11 +1,14 @@
 #include "report/ReportExport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <exception>
 #include <memory>
+#include <string_view>
 
+#include "platform/AtomicFile.h"
+#include "platform/Logging.h"
 #include "report/ReportBuilder.h"
 
 namespace orvanta {
@@ -35,12 +38,17 @@ void ReportExport::Export() {
 
 bool ReportExport::WriteReport(const QString& reportPath) {
     const QByteArray bytes = ReportBytes(ReportLines(grid_, reportPath));
-    // QSaveFile writes beside the target and renames over it on commit, so a failed write
-    // leaves an earlier report of that name as it was.
-    QSaveFile file(reportPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        dialogs_.ShowMessage(QStringLiteral("Cannot create file \"%1\". %2")
-                                 .arg(QDir::toNativeSeparators(reportPath), file.errorString()));
+    // A failed write leaves an earlier report of that name as it was. The report is a person's
+    // document, so it reaches the disk before it replaces the old one.
+    try {
+        WriteFileAtomically(QFile::encodeName(reportPath).toStdString(),
+                            std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                            AtomicFile::Durability::Durable);
+    } catch (const AtomicFileError& e) {
+        qCWarning(lcReport) << e.what();
+        dialogs_.ShowMessage(
+            QStringLiteral("Cannot create file \"%1\". %2")
+                .arg(QDir::toNativeSeparators(reportPath), QString::fromLocal8Bit(e.Reason())));
         return false;
     }
     return true;
@@ -66,8 +74,9 @@ void ReportExport::WriteClips(const QString& reportPath) {
         SceneDatabase* database = database_ ? database_() : nullptr;
         if (!database) throw DatabaseStatementError("no scene database is open");
         database->ReadAllClips(targetFor, step);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         progress.reset();
+        qCWarning(lcReport) << "clips of" << reportPath << "not written:" << e.what();
         dialogs_.ShowMessage(QStringLiteral("Can't read video data from file"));
     }
 }

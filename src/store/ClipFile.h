@@ -1,9 +1,11 @@
 #pragma once
 // A clip file written under a temporary name beside its target and renamed over the target only
 // when complete, so a failure never leaves a half-written clip where a whole one is expected.
-#include <QByteArray>
 #include <QString>
 #include <cstddef>
+#include <optional>
+
+#include "platform/AtomicFile.h"
 
 namespace orvanta {
 
@@ -21,10 +23,7 @@ class ClipFile {
     void Commit();
 
   private:
-    QByteArray target_;
-    QByteArray temporary_;
-    int fd_ = -1;
-    bool committed_ = false;
+    std::optional<AtomicFile> file_;
 };
 
 }  // namespace orvanta

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "platform/Dialogs.h"
+#include "platform/Logging.h"
 #include "state/AppState.h"
 #include "store/SceneDatabase.h"
 #include "store/ScenesListWindow.h"
@@ -124,6 +125,7 @@ void SceneDescriptionWindow::SaveChanges() {
     try {
         db->SaveScene(activeId_, edit);
     } catch (const std::exception& e) {
+        qCWarning(lcStore) << "scene" << activeId_ << "not saved:" << e.what();
         dialogs_.ShowMessage(QString::fromUtf8(e.what()));
         return;
     }
@@ -151,6 +153,7 @@ void SceneDescriptionWindow::DeleteScene() {
     try {
         db->DeleteScene(activeId_);
     } catch (const std::exception& e) {
+        qCWarning(lcStore) << "scene" << activeId_ << "not deleted:" << e.what();
         dialogs_.ShowMessage(QString::fromUtf8(e.what()));
         return;
     }

@@ -1,6 +1,7 @@
 #include "store/SceneGrid.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace orvanta {
 
@@ -30,6 +31,11 @@ const QString& SceneGrid::Cell(int column, int row) const {
 void SceneGrid::SetDataRows(std::vector<Row> rows) {
     rows_ = std::move(rows);
     current_ = 1;  // with no data rows there is no scene at row 1, and every cell reads empty
+}
+
+std::vector<SceneGrid::Row> SceneGrid::TakeDataRows() {
+    current_ = 1;
+    return std::exchange(rows_, {});
 }
 
 bool SceneGrid::SetCurrentRow(int row) {

@@ -48,6 +48,8 @@ class SceneGrid {
     // Replaces the data rows (the title row stays); the current row becomes 1. An empty list leaves
     // the title row alone: a database without scenes shows no rows.
     void SetDataRows(std::vector<Row> rows);
+    // Hands the data rows over (to be reordered and set again); the grid keeps no data rows.
+    std::vector<Row> TakeDataRows();
     // Sets the current row, clamped to the data rows; returns true when it changed.
     bool SetCurrentRow(int row);
     // Titles of the columns, as row 0 holds them.

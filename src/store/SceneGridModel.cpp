@@ -1,12 +1,34 @@
 #include "store/SceneGridModel.h"
 
+#include <algorithm>
+
 namespace orvanta {
 
 SceneGridModel::SceneGridModel(const SceneGrid& grid, QObject* parent)
     : QAbstractTableModel(parent), grid_(grid) {}
 
 int SceneGridModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : grid_.RowCount() - 1;
+    if (parent.isValid()) return 0;
+    return shown_ ? static_cast<int>(shown_->size()) : grid_.RowCount() - 1;
+}
+
+void SceneGridModel::ShowRows(const std::vector<int>* rows) {
+    beginResetModel();
+    shown_ = rows;
+    endResetModel();
+}
+
+int SceneGridModel::GridRow(int modelRow) const {
+    if (!shown_) return modelRow + 1;
+    return modelRow >= 0 && modelRow < static_cast<int>(shown_->size())
+               ? (*shown_)[static_cast<size_t>(modelRow)]
+               : 0;
+}
+
+int SceneGridModel::ModelRow(int gridRow) const {
+    if (!shown_) return gridRow >= 1 && gridRow < grid_.RowCount() ? gridRow - 1 : -1;
+    const auto at = std::lower_bound(shown_->begin(), shown_->end(), gridRow);
+    return at != shown_->end() && *at == gridRow ? static_cast<int>(at - shown_->begin()) : -1;
 }
 
 int SceneGridModel::columnCount(const QModelIndex& parent) const {
@@ -16,7 +38,7 @@ int SceneGridModel::columnCount(const QModelIndex& parent) const {
 QVariant SceneGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-        const QString& text = grid_.Cell(index.column(), index.row() + 1);
+        const QString& text = grid_.Cell(index.column(), GridRow(index.row()));
         // A cell shows one line; the whole text is in the status bar and the tooltip.
         if (role == Qt::DisplayRole && text.contains(QLatin1Char('\n'))) {
             return QString(text)

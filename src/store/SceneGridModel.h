@@ -1,7 +1,9 @@
 #pragma once
 // Shows a SceneGrid in a QTableView: the grid's title row becomes the header, data row r is model
 // row r - 1. Reads cells straight from the grid, so a list of 100 000 scenes costs no copies.
+// While a filter is active the model shows only the filter's rows, in grid order.
 #include <QAbstractTableModel>
+#include <vector>
 
 #include "store/SceneGrid.h"
 
@@ -21,8 +23,16 @@ class SceneGridModel : public QAbstractTableModel {
     void BeginReset() { beginResetModel(); }
     void EndReset() { endResetModel(); }
 
+    // Shows only these grid rows (ascending; owned by the caller and kept alive while shown), or
+    // every data row when null.
+    void ShowRows(const std::vector<int>* rows);
+    // The grid row of a model row; the model row of a grid row, or -1 when it is not shown.
+    int GridRow(int modelRow) const;
+    int ModelRow(int gridRow) const;
+
   private:
     const SceneGrid& grid_;
+    const std::vector<int>* shown_ = nullptr;
 };
 
 }  // namespace orvanta

@@ -4,14 +4,21 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
 
 #include "platform/Dialogs.h"
+#include "platform/Logging.h"
+#include "platform/UiBoundary.h"
 #include "state/AppState.h"
+#include "store/ColumnOrder.h"
 #include "store/SceneGridModel.h"
 #include "text/TextRoutines.h"
 
@@ -30,22 +37,39 @@ ScenesListWindow::ScenesListWindow(AppState& state, Dialogs& dialogs, SceneGrid&
     sceneTable->setObjectName(QStringLiteral("sceneTable"));
     sceneTable->setModel(model_);
     sceneTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    sceneTable->setSelectionBehavior(QAbstractItemView::SelectItems);
+    // The whole line of the current row is marked; the current cell still picks the status text.
+    sceneTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     sceneTable->setSelectionMode(QAbstractItemView::ContiguousSelection);
     sceneTable->verticalHeader()->hide();
     sceneTable->verticalHeader()->setDefaultSectionSize(18);
     sceneTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     sceneTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     sceneTable->horizontalHeader()->setHighlightSections(false);
+    sceneTable->horizontalHeader()->setSectionsClickable(true);
+    sceneTable->horizontalHeader()->setSortIndicatorShown(true);
     sceneTable->setWordWrap(false);
     sceneTable->setShowGrid(true);
-    for (int c = 0; c < SceneGrid::kColumns; ++c)
-        sceneTable->setColumnWidth(c, SceneGrid::Widths()[static_cast<size_t>(c)]);
+    // At least wide enough for the title with its sort mark, and for an ISO date or time.
+    const QFontMetrics headerFont(sceneTable->horizontalHeader()->font());
+    const QFontMetrics cellFont(sceneTable->font());
+    for (int c = 0; c < SceneGrid::kColumns; ++c) {
+        int width = std::max(
+            SceneGrid::Widths()[static_cast<size_t>(c)],
+            headerFont.horizontalAdvance(SceneGrid::Titles()[static_cast<size_t>(c)]) + 30);
+        if (c == SceneColumn::Date)
+            width = std::max(width, cellFont.horizontalAdvance(QStringLiteral("0000-00-00")) + 12);
+        if (c == SceneColumn::Time)
+            width = std::max(width, cellFont.horizontalAdvance(QStringLiteral("00:00:00")) + 12);
+        sceneTable->setColumnWidth(c, width);
+    }
+    connect(sceneTable->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &ScenesListWindow::SortByColumn);
     sceneTable->setContextMenuPolicy(Qt::CustomContextMenu);
 
     sortMenu = new QMenu(this);
     sortItems = new QActionGroup(this);
-    sortItems->setExclusive(true);
+    // A column sorted in the list itself leaves no order of the menu marked.
+    sortItems->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     sortById = AddSortItem(QStringLiteral("Sort by Id"), SortKey::Id);
     sortByScene = AddSortItem(QStringLiteral("Sort by Scene"), SortKey::Scene);
     sortByPriority = AddSortItem(QStringLiteral("Sort by Priority"), SortKey::Priority);
@@ -57,6 +81,7 @@ ScenesListWindow::ScenesListWindow(AppState& state, Dialogs& dialogs, SceneGrid&
         AddSortItem(QStringLiteral("Sort by File, Position"), SortKey::FilePosition);
     sortByDuration = AddSortItem(QStringLiteral("Sort by Duration"), SortKey::Duration);
     sortById->setChecked(true);
+    ShowSortMark(SceneColumn::Id);
     connect(sceneTable, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { sortMenu->popup(sceneTable->viewport()->mapToGlobal(at)); });
 
@@ -66,7 +91,7 @@ ScenesListWindow::ScenesListWindow(AppState& state, Dialogs& dialogs, SceneGrid&
             });
     // A click on the cell that is already current still shows its text, as any click does.
     connect(sceneTable, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        if (index.isValid() && index.row() + 1 == grid_.CurrentRow() &&
+        if (index.isValid() && model_->GridRow(index.row()) == grid_.CurrentRow() &&
             index.column() == currentColumn_)
             ActivateCurrentRow();
     });
@@ -102,11 +127,33 @@ ScenesListWindow::ScenesListWindow(AppState& state, Dialogs& dialogs, SceneGrid&
     statusBar->setSizeGripEnabled(false);
     statusText_ = new QLabel(statusBar);
     statusText_->setMinimumWidth(50);
+    // One line high: a multi-line cell must not make the status bar grow.
+    statusText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    statusText_->setFixedHeight(statusText_->fontMetrics().height());
     statusBar->addWidget(statusText_, 1);
+    countText_ = new QLabel(statusBar);
+    countText_->setObjectName(QStringLiteral("countText"));
+    countText_->hide();
+    statusBar->addPermanentWidget(countText_);
+
+    filterEdit = new QLineEdit(this);
+    filterEdit->setObjectName(QStringLiteral("filterEdit"));
+    filterEdit->setPlaceholderText(QStringLiteral("Find scenes (Ctrl+F)"));
+    filterEdit->setClearButtonEnabled(true);
+    connect(filterEdit, &QLineEdit::textChanged, this, &ScenesListWindow::ApplyFilter);
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] {
+        filterEdit->setFocus(Qt::ShortcutFocusReason);
+        filterEdit->selectAll();
+    });
+    auto* clear = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    clear->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(clear, &QShortcut::activated, filterEdit, &QLineEdit::clear);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(filterEdit);
     layout->addWidget(sceneTable, 1);
     layout->addWidget(panel);
     layout->addWidget(statusBar);
@@ -122,8 +169,10 @@ QAction* ScenesListWindow::AddSortItem(const QString& caption, SortKey key) {
     item->setData(static_cast<int>(key));
     sortItems->addAction(item);
     // Mark the item, then re-read in its order.
-    connect(item, &QAction::triggered, this, [this, item] {
+    connect(item, &QAction::triggered, this, [this, item, key] {
         item->setChecked(true);
+        listSortColumn_ = -1;
+        ShowSortMark(SortKeyColumn(key));
         ResortAndActivateFirst();
     });
     return item;
@@ -146,6 +195,7 @@ void ScenesListWindow::ChooseAndOpen() {
 bool ScenesListWindow::OpenFile(const QString& path) {
     show();
     if (!ReadList(path)) return false;
+    filterEdit->clear();  // a search belongs to the database it was typed for
     SetRow(1);
     state_.SelectedRow = -1;
     ActivateCurrentRow();
@@ -161,7 +211,8 @@ bool ScenesListWindow::ReadList(const QString& path) {
     if (!db) {
         try {
             opened = SceneDatabase::Open(target);
-        } catch (const DatabaseOpenError&) {
+        } catch (const DatabaseOpenError& e) {
+            qCWarning(lcStore) << "cannot open" << target << ":" << e.what();
             dialogs_.ShowMessage(QStringLiteral("Can't open file"));
             return false;
         }
@@ -174,10 +225,12 @@ bool ScenesListWindow::ReadList(const QString& path) {
             rows.push_back(PlacedRow(std::move(fields), rows.size() + 1));
         });
     } catch (const DatabaseStatementError& e) {
+        qCWarning(lcStore) << "no scene list in" << target << ":" << e.what();
         dialogs_.ShowMessage(QStringLiteral("The file holds no readable scene table:\n") + target +
                              QStringLiteral("\n\n") + QString::fromUtf8(e.what()));
         return false;
-    } catch (const DatabaseReadError&) {
+    } catch (const DatabaseReadError& e) {
+        qCWarning(lcStore) << "scene list of" << target << "not read:" << e.what();
         dialogs_.ShowMessage(QStringLiteral("Can't read information"));
         return false;
     }
@@ -203,18 +256,78 @@ SceneGrid::Row ScenesListWindow::PlacedRow(SceneFields&& fields, size_t number) 
 }
 
 void ScenesListWindow::PlaceRows(std::vector<SceneGrid::Row>&& rows) {
+    model_->ShowRows(nullptr);
     model_->BeginReset();
     grid_.SetDataRows(std::move(rows));
+    if (listSortColumn_ >= 0) SortRowsByColumn(grid_, listSortColumn_);
     model_->EndReset();
-    SyncViewToGrid();  // placing rows leaves row 1 current, silently
+    filter_.Reset();
+    ApplyFilter();  // placing rows leaves row 1 current, silently
+}
+
+void ScenesListWindow::ApplyFilter() {
+    const std::vector<int>& shown = filter_.Apply(grid_, filterEdit->text());
+    model_->ShowRows(filter_.Active() ? &shown : nullptr);
+    countText_->setVisible(filter_.Active());
+    if (filter_.Active())
+        countText_->setText(FilterCountText(static_cast<int>(shown.size()),
+                                            grid_.HasDataRows() ? grid_.RowCount() - 1 : 0));
+    SyncViewToGrid();
+}
+
+void ScenesListWindow::ShowSortMark(int column) {
+    sceneTable->horizontalHeader()->setSortIndicator(column, Qt::AscendingOrder);
+}
+
+void ScenesListWindow::SortByColumn(int column) {
+    if (const std::optional<SortKey> key = ColumnSortKey(column)) {
+        for (QAction* item : sortItems->actions()) {
+            if (item->data().toInt() == static_cast<int>(*key)) item->trigger();
+        }
+        return;
+    }
+    listSortColumn_ = column;
+    if (QAction* marked = sortItems->checkedAction()) marked->setChecked(false);
+    ShowSortMark(column);
+    model_->ShowRows(nullptr);
+    model_->BeginReset();
+    SortRowsByColumn(grid_, column);
+    model_->EndReset();
+    filter_.Reset();
+    ApplyFilter();
+    if (state_.DatabaseOpen) ActivateFirstShownRow();
+}
+
+void ScenesListWindow::ActivateFirstShownRow() {
+    state_.SelectedRow = -1;
+    const int first = ShownRow(INT_MIN);
+    grid_.SetCurrentRow(first > 0 ? first : 1);
+    SyncViewToGrid();
+    ActivateCurrentRow();
+}
+
+int ScenesListWindow::ShownRow(int step) const {
+    const int shown = model_->rowCount();
+    if (shown == 0) return 0;
+    if (step == INT_MIN) return model_->GridRow(0);
+    if (step == INT_MAX) return model_->GridRow(shown - 1);
+    const int current = grid_.CurrentRow();
+    if (!filter_.Active()) return grid_.HasDataRows() ? current + step : 0;
+    // The current scene may be filtered out: step from where it would stand.
+    const std::vector<int>& rows = filter_.Rows();
+    const auto at = std::lower_bound(rows.begin(), rows.end(), current);
+    const auto here = at - rows.begin();
+    const bool listed = at != rows.end() && *at == current;
+    const auto target = step > 0 ? here + (listed ? step : step - 1) : here + step;
+    return target >= 0 && target < static_cast<long>(rows.size())
+               ? rows[static_cast<size_t>(target)]
+               : 0;
 }
 
 void ScenesListWindow::ResortAndActivateFirst() {
     if (!state_.DatabaseOpen) return;
     if (!ReadList()) return;
-    state_.SelectedRow = -1;
-    SetRow(1);
-    ActivateCurrentRow();
+    ActivateFirstShownRow();
 }
 
 void ScenesListWindow::SetRow(int row) {
@@ -226,16 +339,22 @@ void ScenesListWindow::SetRow(int row) {
 void ScenesListWindow::SyncViewToGrid() {
     if (!grid_.HasDataRows()) return;
     syncing_ = true;
-    const QModelIndex index = model_->index(grid_.CurrentRow() - 1, currentColumn_);
-    sceneTable->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    sceneTable->scrollTo(index);
+    const int viewRow = model_->ModelRow(grid_.CurrentRow());
+    if (viewRow < 0) {
+        sceneTable->selectionModel()->clear();  // the active scene is filtered out of sight
+    } else {
+        const QModelIndex index = model_->index(viewRow, currentColumn_);
+        sceneTable->selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        sceneTable->scrollTo(index);
+    }
     syncing_ = false;
 }
 
 void ScenesListWindow::OnViewCurrentChanged(int viewRow, int column) {
     if (syncing_) return;
     currentColumn_ = column;
-    grid_.SetCurrentRow(viewRow + 1);
+    grid_.SetCurrentRow(model_->GridRow(viewRow));
     ActivateCurrentRow();
 }
 
@@ -244,30 +363,46 @@ void ScenesListWindow::ActivateCurrentRow() {
     // Before any database the empty starting rows hold no scene to activate.
     if (!state_.DatabaseOpen) return;
     if (!grid_.HasDataRows()) {
-        // A database without scenes: nothing to activate, and nothing of the previous one stays.
-        state_.SelectedRow = -1;
-        if (hooks_.Stop) hooks_.Stop();
-        if (hooks_.ClearDescription) hooks_.ClearDescription();
+        ClearActivation();
         return;
     }
     if (grid_.CurrentRow() == state_.SelectedRow) return;
 
     state_.SelectedRow = grid_.CurrentRow();
-    if (hooks_.Stop) hooks_.Stop();
-    if (hooks_.FillDescription) hooks_.FillDescription();
-    if (database_) {
-        try {
-            database_->ExtractClip(grid_.Cell(SceneColumn::Id, grid_.CurrentRow()),
-                                   state_.SceneVideoFile);
-        } catch (const DatabaseReadError&) {
-            dialogs_.ShowMessage(QStringLiteral("Can't read video data from file"));
-            return;
-        } catch (const DatabaseStatementError&) {
-            // The clip statement itself could not run: play whatever the scene video file holds.
-        }
+    RunHook(hooks_.Stop, "stopping the pages");
+    RunHook(hooks_.FillDescription, "filling the scene description");
+    if (!ExtractCurrentClip()) return;
+    RunHook(hooks_.RebuildMap, "rebuilding the map page");
+    RunHook(hooks_.Play, "playing the scene");
+}
+
+void ScenesListWindow::ClearActivation() {
+    // A database without scenes: nothing to activate, and nothing of the previous one stays.
+    state_.SelectedRow = -1;
+    RunHook(hooks_.Stop, "stopping the pages");
+    RunHook(hooks_.ClearDescription, "clearing the scene description");
+}
+
+bool ScenesListWindow::ExtractCurrentClip() {
+    if (!database_) return true;
+    const QString id = grid_.Cell(SceneColumn::Id, grid_.CurrentRow());
+    try {
+        database_->ExtractClip(id, state_.SceneVideoFile);
+    } catch (const DatabaseReadError& e) {
+        qCWarning(lcStore) << "clip of scene" << id << "not extracted:" << e.what();
+        dialogs_.ShowMessage(QStringLiteral("Can't read video data from file"));
+        return false;
+    } catch (const DatabaseStatementError& e) {
+        // The clip statement itself could not run: play whatever the scene video file holds.
+        qCWarning(lcStore) << "clip of scene" << id << "not read:" << e.what();
     }
-    if (hooks_.RebuildMap) hooks_.RebuildMap();
-    if (hooks_.Play) hooks_.Play();
+    return true;
+}
+
+void ScenesListWindow::RunHook(const std::function<void()>& hook, const char* what) {
+    // A step that fails is reported and the activation goes on: a map page that cannot be
+    // written must not keep the scene from playing.
+    if (hook) RunReportingFailure(dialogs_, lcApp(), what, hook);
 }
 
 int ScenesListWindow::RowOfId(const QString& id) const {
@@ -277,21 +412,22 @@ int ScenesListWindow::RowOfId(const QString& id) const {
     return 0;
 }
 
+// Navigation moves through the rows the filter shows.
 void ScenesListWindow::GoToFirstRow() {
-    if (state_.DatabaseOpen) SetRow(1);
+    if (state_.DatabaseOpen && ShownRow(INT_MIN) > 0) SetRow(ShownRow(INT_MIN));
 }
 
 void ScenesListWindow::GoToPreviousRow() {
-    if (state_.DatabaseOpen && grid_.CurrentRow() > 1) SetRow(grid_.CurrentRow() - 1);
+    if (state_.DatabaseOpen && ShownRow(-1) > 0) SetRow(ShownRow(-1));
 }
 
 void ScenesListWindow::GoToNextRow() {
-    if (state_.DatabaseOpen && grid_.CurrentRow() < grid_.RowCount() - 1)
-        SetRow(grid_.CurrentRow() + 1);
+    if (state_.DatabaseOpen && ShownRow(1) > 0 && ShownRow(1) < grid_.RowCount())
+        SetRow(ShownRow(1));
 }
 
 void ScenesListWindow::GoToLastRow() {
-    if (state_.DatabaseOpen) SetRow(grid_.RowCount() - 1);
+    if (state_.DatabaseOpen && ShownRow(INT_MAX) > 0) SetRow(ShownRow(INT_MAX));
 }
 
 }  // namespace orvanta

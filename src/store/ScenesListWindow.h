@@ -6,11 +6,13 @@
 #include <memory>
 
 #include "store/SceneDatabase.h"
+#include "store/SceneFilter.h"
 #include "store/SceneGrid.h"
 
 class QAction;
 class QActionGroup;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPushButton;
 class QStatusBar;
@@ -59,7 +61,10 @@ class ScenesListWindow : public QWidget {
     void SetRow(int row);
     // The data row whose Id cell is `id`, or 0.
     int RowOfId(const QString& id) const;
+    // A click on a column header: the column's database order, or a sort in the list itself.
+    void SortByColumn(int column);
 
+    QLineEdit* filterEdit;  // Find scenes (Ctrl+F; Esc clears)
     QTableView* sceneTable;
     QStatusBar* statusBar;
     QMenu* sortMenu;
@@ -94,14 +99,28 @@ class ScenesListWindow : public QWidget {
     QAction* AddSortItem(const QString& caption, SortKey key);
     static SceneGrid::Row PlacedRow(SceneFields&& fields, size_t number);
     void PlaceRows(std::vector<SceneGrid::Row>&& rows);
+    void ApplyFilter();
+    void ShowSortMark(int column);
+    void ActivateFirstShownRow();
+    // The grid row `step` shown rows away from the current one (first or last shown for
+    // INT_MIN / INT_MAX), or 0.
+    int ShownRow(int step) const;
     void SyncViewToGrid();
     void OnViewCurrentChanged(int viewRow, int column);
+    void ClearActivation();
+    // Writes the current scene's clip to the scene video file; false when the user was told it
+    // could not be read.
+    bool ExtractCurrentClip();
+    void RunHook(const std::function<void()>& hook, const char* what);
 
     AppState& state_;
     Dialogs& dialogs_;
     SceneGrid& grid_;
     SceneGridModel* model_;
     QLabel* statusText_;
+    QLabel* countText_;
+    SceneFilter filter_;
+    int listSortColumn_ = -1;  // a column sorted in the list itself, or -1 for the menu's order
     std::unique_ptr<SceneDatabase> database_;
     SceneListHooks hooks_;
     int currentColumn_ = 1;

@@ -1,43 +1,22 @@
 #include "tables/JpegPicture.h"
 
 #include <QFile>
-#include <csetjmp>
 #include <cstdio>
 #include <memory>
 #include <string>
 
-extern "C" {
-#include <jpeglib.h>
-}
+#include "platform/JpegErrors.h"
 
 namespace orvanta {
 namespace {
 
-struct ErrorManager {
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-[[noreturn]] void JumpOnError(j_common_ptr info) {
-    auto* errors = reinterpret_cast<ErrorManager*>(info->err);
-    info->err->format_message(info, errors->message);
-    std::longjmp(errors->jump, 1);
-}
-
-// libjpeg only warns about corrupt or missing data and decodes on with grey; for a page that is
-// a failure like any other.
-void FailOnWarning(j_common_ptr info, int level) {
-    if (level < 0) JumpOnError(info);
-}
-
 struct Decompressor {
-    ErrorManager errors{};
+    JpegErrorManager errors;
     jpeg_decompress_struct info{};
     Decompressor() {
-        info.err = jpeg_std_error(&errors.base);
-        errors.base.error_exit = JumpOnError;
-        errors.base.emit_message = FailOnWarning;
+        // libjpeg only warns about corrupt or missing data and decodes on with grey; for a page
+        // that is a failure like any other.
+        info.err = errors.Install(JpegErrorManager::Warnings::Fail);
         jpeg_create_decompress(&info);
     }
     ~Decompressor() { jpeg_destroy_decompress(&info); }

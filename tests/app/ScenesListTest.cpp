@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "platform/ScriptedDialogs.h"
 #include "state/AppState.h"
 #include "store/SceneDescriptionWindow.h"
@@ -302,20 +303,25 @@ TEST_F(ScenesList, AFileThatFailsToOpenLeavesTheOpenDatabaseInUse) {
     Exec(foreign, "create table other (a)");
     const QString missing = dir.filePath("missing.db");
 
+    // The user gets the short message; the log gets the file and SQLite's own words.
     struct Case {
         QString path;
         QString message;
+        QString logged;
     };
-    const Case cases[] = {{missing, "Can't open file"},
-                          {notSqlite, "Can't open file"},
-                          {foreign, "The file holds no readable scene table"}};
+    const Case cases[] = {{missing, "Can't open file", "unable to open database file"},
+                          {notSqlite, "Can't open file", "file is not a database"},
+                          {foreign, "The file holds no readable scene table", "no such table"}};
     for (const Case& c : cases) {
         dialogs.messages.clear();
         calls.clear();
         dialogs.openAnswers = {c.path};
+        const LogCapture log;
         list->ChooseAndOpen();
         ASSERT_EQ(dialogs.messages.size(), 1) << c.path.toStdString();
         EXPECT_TRUE(dialogs.messages[0].startsWith(c.message)) << dialogs.messages[0].toStdString();
+        EXPECT_TRUE(log.Has("orvanta.store", c.path) && log.Has("orvanta.store", c.logged))
+            << log.Text();
         EXPECT_EQ(state.DatabasePath, db);
         EXPECT_EQ(grid.RowCount(), 9);
         EXPECT_TRUE(calls.empty());

@@ -12,8 +12,10 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 
+#include "LogCapture.h"
 #include "app/Composition.h"
 #include "app/MainWindow.h"
 #include "app/OrvantaApplication.h"
@@ -160,22 +162,34 @@ TEST_F(Windows, ACommandLineDatabaseOpensAsFileOpenWould) {
     EXPECT_EQ(app->mainWindow->windowTitle(), "Orvanta - " + db);
 }
 
-TEST_F(Windows, AnUncaughtFailureOfAHandlerIsShownAndTheProgramGoesOn) {
+TEST_F(Windows, AMapPageThatCannotBeWrittenIsReportedAndTheSceneStillPlays) {
     ASSERT_TRUE(app->scenesList->OpenFile(db));
-    // A map page that cannot be written ends the activation with the failure's own message.
     QFile::remove(app->state.MapPageFile);
     QDir().mkpath(app->state.MapPageFile);  // a folder where the page file should go
     dialogs.messages.clear();
+    const LogCapture log;
     QTest::mouseClick(app->scenesList->nextButton, Qt::LeftButton);
     EXPECT_EQ(app->state.SelectedRow, 2);
     ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_FALSE(dialogs.messages[0].isEmpty());
-    EXPECT_FALSE(app->state.SceneGraphReady) << "the activation ended before Play";
-    // The program goes on: the next activation works.
-    QDir().rmdir(app->state.MapPageFile);
-    QTest::mouseClick(app->scenesList->nextButton, Qt::LeftButton);
-    EXPECT_EQ(app->state.SelectedRow, 3);
+    EXPECT_TRUE(
+        dialogs.messages[0].startsWith("Can't write map page file " + app->state.MapPageFile))
+        << dialogs.messages[0].toStdString();
+    // The rest of the activation went on: the new scene's clip plays on the real pipeline.
     EXPECT_TRUE(app->state.SceneGraphReady);
+    EXPECT_FALSE(app->state.ScenePaused);
+    EXPECT_EQ(app->description->Value(1), "2");
+    EXPECT_TRUE(log.Has("orvanta.map", "Is a directory")) << log.Text();
+    QDir().rmdir(app->state.MapPageFile);
+}
+
+TEST_F(Windows, AFailureThatReachesTheEventLoopIsShownWithARealText) {
+    // A handler that throws something without a text of its own: the last resort still tells
+    // the user something and logs where it came from.
+    const LogCapture log;
+    QTimer::singleShot(0, app->mainWindow.get(), [] { throw 42; });
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs.messages.size(), 1, 30000);
+    EXPECT_FALSE(dialogs.messages[0].trimmed().isEmpty());
+    EXPECT_TRUE(log.Has("orvanta.app", "uncaught failure")) << log.Text();
 }
 
 TEST(VisualStyle, RubyGraphiteAppliesAndAMissingStyleIsReported) {

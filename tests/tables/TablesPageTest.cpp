@@ -16,12 +16,15 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
+#include "LogCapture.h"
 #include "state/AppState.h"
 #include "tables/JpegPicture.h"
 #include "tables/PageFileNames.h"
 #include "tables/TableImage.h"
+#include "tables/TableMakerProcess.h"
 #include "tables/TablesPage.h"
 #include "tessello/TableTestMedia.h"
 
@@ -303,6 +306,26 @@ TEST_F(TablesPageTest, FitFillsTheScrollBoxWithoutScrollBars) {
     EXPECT_EQ(page_->tableImage->size(), page_->scrollArea->viewport()->size());
     EXPECT_EQ(page_->scrollArea->horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(page_->scrollArea->verticalScrollBar()->maximum(), 0);
+}
+
+}  // namespace
+}  // namespace orvanta
+
+namespace orvanta {
+namespace {
+
+TEST(TableMakerProcess, TheMakersStandardErrorGoesToTheTablesLog) {
+    App();
+    const LogCapture log;
+    TableMakerProcess maker;
+    // A clip that is not there: the real maker refuses it and says why on its standard error.
+    QTemporaryDir dir;
+    ASSERT_TRUE(
+        maker.Start(QString::fromLocal8Bit(qgetenv("ORVANTA_BIN_DIR")) + "/tessello",
+                    {"cols=2", "rows=2", "pages=1", "width=320", "border=1", "border_color=FFFFFF",
+                     dir.filePath("missing.ogv"), dir.filePath("7_.jpg")}));
+    QTRY_VERIFY_WITH_TIMEOUT(log.Has("orvanta.tables", "tessello: "), 30000);
+    EXPECT_TRUE(log.Has("orvanta.tables", "missing.ogv")) << log.Text();
 }
 
 }  // namespace

@@ -1,0 +1,279 @@
+// bench_secto [--minutes M] [--database-minutes D]
+//
+// Prints, for secto and its peer (ffmpeg's scene score, select='gt(scene,0.3)'):
+//   detection alone on an M-minute (default 10) 1920x1080 H.264 source with known cuts: wall and
+//   CPU seconds, peak memory, cuts found;
+//   a whole database from the first D minutes (default 2): wall seconds against the source length;
+//   accuracy on the joined test clips (tools/make-scene-fixtures): cuts hit within one frame,
+//   missed, and false.
+// Figures, not pass or fail. The sources are made with the ffmpeg command on first use.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Run {
+    double seconds = 0, cpu = 0;
+    long peakKiB = 0;
+    int status = -1;
+    std::string out;  // standard output and standard error together
+};
+
+double Now() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// Runs a command (no shell), its output into a file read back afterwards; wait4 gives this one
+// child's own CPU time and peak memory.
+Run Execute(const std::vector<std::string>& command, const std::string& outFile) {
+    std::vector<char*> argv;
+    for (const auto& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    Run run;
+    const double start = Now();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return run;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    run.seconds = Now() - start;
+    run.cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+              usage.ru_stime.tv_usec / 1e6;
+    run.peakKiB = usage.ru_maxrss;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(outFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    run.out = text.str();
+    return run;
+}
+
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+}
+
+void Must(const Run& run, const char* what) {
+    if (run.status != 0) {
+        std::fprintf(stderr, "bench_secto: %s failed:\n%s\n", what, run.out.c_str());
+        std::exit(1);
+    }
+}
+
+// Cut times found by secto (--detect-only records; the first scene starts no cut, wherever the
+// video starts on the container's clock) or by ffmpeg (showinfo lines after select).
+std::vector<double> SectoCuts(const std::string& out) {
+    std::vector<double> cuts;
+    const std::regex scene("^scene\\t.*\\tposition=([0-9.]+)");
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, scene) && line.find("\tscene=1\t") == std::string::npos)
+            cuts.push_back(std::stod(m[1]));
+    }
+    return cuts;
+}
+
+std::vector<double> FfmpegCuts(const std::string& out) {
+    std::vector<double> cuts;
+    const std::regex info("Parsed_showinfo.*pts_time:([0-9.]+)");
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, info)) cuts.push_back(std::stod(m[1]));
+    }
+    return cuts;
+}
+
+struct Accuracy {
+    int hits = 0, missed = 0, wrong = 0;
+};
+
+Accuracy Score(const std::vector<double>& found, const std::vector<double>& truth, double frame) {
+    Accuracy a;
+    for (double t : truth) {
+        bool hit = false;
+        for (double f : found) hit = hit || std::fabs(f - t) <= frame + 1e-6;
+        hit ? ++a.hits : ++a.missed;
+    }
+    for (double f : found) {
+        bool real = false;
+        for (double t : truth) real = real || std::fabs(f - t) <= frame + 1e-6;
+        if (!real) ++a.wrong;
+    }
+    return a;
+}
+
+const char* kStretch[] = {"testsrc2", "yuvtestsrc", "smptehdbars", "rgbtestsrc"};
+constexpr double kStretchPart = 5.0;  // seconds of each source in the stretch
+
+// A 20-second stretch of four sources, encoded once, then stream-copied until `minutes` long:
+// the cuts are known and the encoding cost is paid once.
+std::string MakeLongSource(const std::string& dir, int minutes, std::vector<double>& cuts) {
+    const std::string stretch = dir + "/stretch-1080p.mp4";
+    const std::string source = dir + "/source-" + std::to_string(minutes) + "min-1080p.mp4";
+    const int parts = 4;
+    const double stretchSeconds = parts * kStretchPart;
+    const int repeats = static_cast<int>(std::ceil(minutes * 60 / stretchSeconds));
+    for (int r = 0; r < repeats; ++r)
+        for (int p = 0; p < parts; ++p)
+            if (r + p > 0) cuts.push_back(r * stretchSeconds + p * kStretchPart);
+    if (Exists(source)) return source;
+    if (!Exists(stretch)) {
+        std::vector<std::string> cmd{"ffmpeg", "-y", "-loglevel", "error"};
+        std::string graph;
+        for (int p = 0; p < parts; ++p) {
+            cmd.insert(cmd.end(), {"-f", "lavfi", "-i",
+                                   std::string(kStretch[p]) +
+                                       "=s=1920x1080:r=25:d=" + std::to_string(kStretchPart)});
+            graph +=
+                "[" + std::to_string(p) + ":v]setsar=1,format=yuv420p[v" + std::to_string(p) + "];";
+        }
+        for (int p = 0; p < parts; ++p) graph += "[v" + std::to_string(p) + "]";
+        graph += "concat=n=" + std::to_string(parts) + ":v=1:a=0[v]";
+        cmd.insert(cmd.end(), {"-f",
+                               "lavfi",
+                               "-i",
+                               "sine=frequency=440:duration=20",
+                               "-filter_complex",
+                               graph,
+                               "-map",
+                               "[v]",
+                               "-map",
+                               std::to_string(parts) + ":a",
+                               "-c:v",
+                               "libx264",
+                               "-preset",
+                               "ultrafast",
+                               "-g",
+                               "250",
+                               "-pix_fmt",
+                               "yuv420p",
+                               "-c:a",
+                               "aac",
+                               stretch});
+        std::printf("making the 20 s 1080p stretch...\n");
+        std::fflush(stdout);
+        Must(Execute(cmd, dir + "/make.log"), "making the stretch");
+    }
+    const std::string list = dir + "/list.txt";
+    {
+        std::ofstream out(list);
+        for (int r = 0; r < repeats; ++r) out << "file '" << stretch << "'\n";
+    }
+    Must(Execute({"ffmpeg", "-y", "-loglevel", "error", "-f", "concat", "-safe", "0", "-i", list,
+                  "-c", "copy", "-t", std::to_string(minutes * 60), source},
+                 dir + "/make.log"),
+         "joining the stretch");
+    return source;
+}
+
+void PrintRun(const char* name, const Run& run, double sourceSeconds) {
+    std::printf("  %-34s wall %7.2f s  cpu %7.2f s  peak %7.1f MiB  %6.1fx real time\n", name,
+                run.seconds, run.cpu, run.peakKiB / 1024.0, sourceSeconds / run.seconds);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int minutes = 10, databaseMinutes = 2;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--minutes") minutes = std::atoi(argv[i + 1]);
+        if (option == "--database-minutes") databaseMinutes = std::atoi(argv[i + 1]);
+    }
+    const std::string dir = ORVANTA_BENCH_DATA;
+    Execute({"mkdir", "-p", dir}, "/dev/null");
+    const std::string secto = std::string(ORVANTA_BIN_DIR) + "/secto";
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    std::printf("bench_secto: %ld cores\n", cores);
+
+    std::vector<double> longCuts;
+    const std::string source = MakeLongSource(dir, minutes, longCuts);
+    const double seconds = minutes * 60.0;
+
+    std::printf("\ndetection alone, %d min of 1920x1080 H.264 at 25 fps (%zu cuts)\n", minutes,
+                longCuts.size());
+    const Run ours = Execute({secto, "--detect-only", source}, dir + "/secto.log");
+    Must(ours, "secto --detect-only");
+    const Run peer = Execute({"ffmpeg", "-nostats", "-i", source, "-an", "-vf",
+                              "scale=192:108,select='gt(scene,0.3)',showinfo", "-f", "null", "-"},
+                             dir + "/ffmpeg.log");
+    Must(peer, "ffmpeg scene score");
+    PrintRun("secto --detect-only", ours, seconds);
+    PrintRun("ffmpeg select gt(scene,0.3)", peer, seconds);
+    std::printf("  secto / ffmpeg wall time: %.2f\n", ours.seconds / peer.seconds);
+    const Accuracy oursLong = Score(SectoCuts(ours.out), longCuts, 0.04);
+    const Accuracy peerLong = Score(FfmpegCuts(peer.out), longCuts, 0.04);
+    std::printf("  cuts hit/missed/false: secto %d/%d/%d, ffmpeg %d/%d/%d\n", oursLong.hits,
+                oursLong.missed, oursLong.wrong, peerLong.hits, peerLong.missed, peerLong.wrong);
+
+    std::printf("\nwhole database from the first %d min of that source (clips at most 480 lines)\n",
+                databaseMinutes);
+    const std::string part = dir + "/part-" + std::to_string(databaseMinutes) + "min.mp4";
+    if (!Exists(part))
+        Must(Execute({"ffmpeg", "-y", "-loglevel", "error", "-i", source, "-c", "copy", "-t",
+                      std::to_string(databaseMinutes * 60), part},
+                     dir + "/make.log"),
+             "cutting the part");
+    const std::string database = dir + "/bench.db";
+    std::remove(database.c_str());
+    const Run whole = Execute({secto, database, part}, dir + "/secto-db.log");
+    Must(whole, "secto");
+    PrintRun("secto DATABASE SOURCE", whole, databaseMinutes * 60.0);
+    struct stat info {};
+    stat(database.c_str(), &info);
+    std::printf("  database %.1f MiB, %.2f s of work per second of source\n",
+                info.st_size / 1048576.0, whole.seconds / (databaseMinutes * 60.0));
+
+    std::printf("\naccuracy on the joined test clips (cuts within one frame)\n");
+    const std::string fixtures = dir + "/fixtures";
+    Must(Execute(
+             {"python3", std::string(ORVANTA_SOURCE_DIR) + "/tools/make-scene-fixtures", fixtures},
+             dir + "/make.log"),
+         "making the fixtures");
+    std::vector<double> truth;
+    {
+        std::ifstream cutsFile(fixtures + "/joined.cuts");
+        for (std::string word; cutsFile >> word;)
+            if (word == "cuts")
+                for (int frame; cutsFile >> frame;) truth.push_back(frame / 25.0);
+    }
+    const std::string joined = fixtures + "/joined.mp4";
+    const Run oursJoined = Execute({secto, "--detect-only", joined}, dir + "/secto-joined.log");
+    const Run peerJoined = Execute({"ffmpeg", "-nostats", "-i", joined, "-an", "-vf",
+                                    "select='gt(scene,0.3)',showinfo", "-f", "null", "-"},
+                                   dir + "/ffmpeg-joined.log");
+    const Accuracy a = Score(SectoCuts(oursJoined.out), truth, 0.04);
+    const Accuracy b = Score(FfmpegCuts(peerJoined.out), truth, 0.04);
+    std::printf("  %zu true cuts; hit/missed/false: secto %d/%d/%d, ffmpeg scene>0.3 %d/%d/%d\n",
+                truth.size(), a.hits, a.missed, a.wrong, b.hits, b.missed, b.wrong);
+    return 0;
+}

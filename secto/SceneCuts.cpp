@@ -1,0 +1,111 @@
+#include "SceneCuts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace orvanta::secto {
+namespace {
+
+// Frames on each side whose scores make the neighbourhood of a frame.
+constexpr int kWindow = 12;
+// A cut stands this many times above the neighbourhood's median, plus the margin ...
+constexpr float kRatio = 3.0f;
+constexpr float kMargin = 0.05f;
+// ... and never below the floor: below it consecutive frames are the same shot whatever the
+// neighbourhood (a still picture with a little noise has a median near zero).
+constexpr float kFloor = 0.08f;
+
+}  // namespace
+
+std::vector<size_t> ContentCuts(const std::vector<float>& scores, const std::vector<double>& times,
+                                double minSeconds) {
+    const size_t n = std::min(scores.size(), times.size());
+    if (n < 2) return {};
+    // Half a frame of slack, so that a scene of exactly the minimum length is allowed.
+    const double frame = n > 1 ? (times[n - 1] - times[0]) / static_cast<double>(n - 1) : 0.04;
+    const double least = std::max(0.0, minSeconds - frame / 2);
+
+    std::vector<size_t> candidates;
+    std::vector<float> neighbours;
+    for (size_t i = 1; i < n; ++i) {
+        if (scores[i] < kFloor) continue;
+        neighbours.clear();
+        const size_t from = i > static_cast<size_t>(kWindow) ? i - kWindow : 1;
+        const size_t to = std::min(n - 1, i + kWindow);
+        for (size_t j = from; j <= to; ++j)
+            if (j != i) neighbours.push_back(scores[j]);
+        float median = 0;
+        if (!neighbours.empty()) {
+            auto middle = neighbours.begin() + static_cast<std::ptrdiff_t>(neighbours.size() / 2);
+            std::nth_element(neighbours.begin(), middle, neighbours.end());
+            median = *middle;
+        }
+        if (scores[i] > kRatio * median + kMargin) candidates.push_back(i);
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [&](size_t a, size_t b) { return scores[a] > scores[b]; });
+
+    const double first = times[0];
+    const double last = times[n - 1] + frame;
+    std::vector<size_t> taken;
+    for (const size_t c : candidates) {
+        if (times[c] - first < least || last - times[c] < least) continue;
+        const bool tooClose = std::any_of(taken.begin(), taken.end(), [&](size_t t) {
+            return std::fabs(times[t] - times[c]) < least;
+        });
+        if (!tooClose) taken.push_back(c);
+    }
+    std::sort(taken.begin(), taken.end());
+    return taken;
+}
+
+std::vector<size_t> FixedCuts(const std::vector<double>& times, double stepSeconds) {
+    std::vector<size_t> cuts;
+    if (times.empty() || stepSeconds <= 0) return cuts;
+    const double frame =
+        times.size() > 1 ? (times.back() - times.front()) / static_cast<double>(times.size() - 1)
+                         : 0;
+    double next = times.front() + stepSeconds;
+    for (size_t i = 1; i < times.size(); ++i) {
+        // Half a frame early counts as on time: frame times are rounded to the stream's clock.
+        if (times[i] >= next - frame / 2) {
+            cuts.push_back(i);
+            while (next <= times[i] + frame / 2) next += stepSeconds;
+        }
+    }
+    return cuts;
+}
+
+std::vector<SceneSpan> ScenesBetween(const std::vector<size_t>& cuts,
+                                     const std::vector<double>& times, double frameSeconds,
+                                     double maxSeconds) {
+    std::vector<SceneSpan> scenes;
+    if (times.empty()) return scenes;
+    std::vector<size_t> bounds{0};
+    for (const size_t c : cuts)
+        if (c > bounds.back() && c < times.size()) bounds.push_back(c);
+    bounds.push_back(times.size());
+    auto timeOf = [&](size_t frame) {
+        return frame < times.size() ? times[frame] : times.back() + frameSeconds;
+    };
+    for (size_t b = 0; b + 1 < bounds.size(); ++b) {
+        const size_t from = bounds[b], to = bounds[b + 1];
+        const double length = timeOf(to) - timeOf(from);
+        // Equal parts, counted in frames; a part is never longer than the maximum.
+        const size_t parts =
+            maxSeconds > 0
+                ? std::max<size_t>(1, static_cast<size_t>(std::ceil(length / maxSeconds - 1e-9)))
+                : 1;
+        const size_t frames = to - from;
+        for (size_t p = 0; p < parts; ++p) {
+            const size_t a = from + frames * p / parts;
+            const size_t z = from + frames * (p + 1) / parts;
+            if (z <= a) continue;
+            scenes.push_back({a, z - a, timeOf(a), timeOf(z)});
+        }
+    }
+    return scenes;
+}
+
+}  // namespace orvanta::secto

@@ -1,0 +1,140 @@
+#include "SectoOptions.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace orvanta::secto {
+
+const char kSectoVersion[] = "secto 1.0";
+
+const char kSectoUsage[] =
+    "usage: secto [OPTIONS] DATABASE VIDEO...\n"
+    "       secto --detect-only [OPTIONS] VIDEO...\n"
+    "Cuts each VIDEO into scenes where the picture changes abruptly and adds every scene to the\n"
+    "scene database DATABASE (made when it does not exist) as a row of the table `scenes` with "
+    "its\n"
+    "own Ogg clip (Theora video, Vorbis audio when the video has sound). Scenes already in the\n"
+    "database (same file, same position) are kept and skipped, so an interrupted run can simply\n"
+    "be started again.\n"
+    "\n"
+    "Options:\n"
+    "  --min-length SECONDS    shortest scene by content (default 1)\n"
+    "  --max-length SECONDS    longest scene; a longer shot is split evenly (default 60)\n"
+    "  --fixed-length SECONDS  cut every SECONDS instead of by content\n"
+    "  --max-height LINES      clip picture height at most, aspect kept (default 480)\n"
+    "  --jobs N                scenes encoded at once (default: one per core)\n"
+    "  --detect-only           print the scenes found, write nothing\n"
+    "  -h, --help              this text\n"
+    "  --version               the program's version\n"
+    "\n"
+    "Progress goes to standard output, one record a line: a word, then fields KEY=VALUE, all\n"
+    "separated by tabs; in a value a tab, a line break and a backslash are written \\t, \\n, "
+    "\\\\.\n"
+    "  start    sources=N jobs=J database=PATH\n"
+    "  source   source=I of=N duration=SECONDS file=PATH\n"
+    "  detect   source=I done=SECONDS duration=SECONDS progress=FRACTION eta=SECONDS\n"
+    "  scenes   source=I found=K present=P\n"
+    "  scene    source=I scene=S of=K status=added|present id=ID position=SECONDS\n"
+    "           duration=SECONDS progress=FRACTION eta=SECONDS\n"
+    "  failed   source=I file=PATH reason=TEXT      (the run goes on with the next video)\n"
+    "  end      added=A present=P failed=F seconds=SECONDS\n"
+    "progress is the whole run's done fraction (0..1); eta the estimated seconds left (-1: not\n"
+    "known yet). Messages for people go to standard error.\n"
+    "\n"
+    "Exit status: 0 when the run did its work (some videos may have failed, see the failed\n"
+    "records); 1 when nothing could be done (no video could be read, or the database cannot be\n"
+    "opened or written); 2 for a bad command line; 3 when stopped by a signal (the scenes\n"
+    "written so far stay in the database).\n";
+
+namespace {
+
+double Seconds(const std::string& option, const std::string& text) {
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(value) || value <= 0)
+        throw UsageError(option + " needs a positive number of seconds, not \"" + text + "\"");
+    return value;
+}
+
+int Count(const std::string& option, const std::string& text, int lowest, int highest) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno != 0 || value < lowest || value > highest)
+        throw UsageError(option + " needs a whole number from " + std::to_string(lowest) + " to " +
+                         std::to_string(highest) + ", not \"" + text + "\"");
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+SectoOptions ParseSectoOptions(const std::vector<std::string>& arguments) {
+    SectoOptions options;
+    std::vector<std::string> positional;
+    bool optionsEnd = false;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        std::string argument = arguments[i];
+        if (optionsEnd || argument.empty() || argument[0] != '-' || argument == "-") {
+            positional.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnd = true;
+            continue;
+        }
+        // "--name=value" and "--name value" are the same.
+        std::string value;
+        bool hasValue = false;
+        if (const auto equals = argument.find('=');
+            argument.rfind("--", 0) == 0 && equals != std::string::npos) {
+            value = argument.substr(equals + 1);
+            argument = argument.substr(0, equals);
+            hasValue = true;
+        }
+        auto takeValue = [&]() -> std::string {
+            if (hasValue) return value;
+            if (i + 1 >= arguments.size()) throw UsageError(argument + " needs a value");
+            return arguments[++i];
+        };
+        auto noValue = [&] {
+            if (hasValue) throw UsageError(argument + " takes no value");
+        };
+        if (argument == "-h" || argument == "--help") {
+            noValue();
+            options.help = true;
+        } else if (argument == "--version") {
+            noValue();
+            options.version = true;
+        } else if (argument == "--detect-only") {
+            noValue();
+            options.detectOnly = true;
+        } else if (argument == "--min-length") {
+            options.minSeconds = Seconds(argument, takeValue());
+        } else if (argument == "--max-length") {
+            options.maxSeconds = Seconds(argument, takeValue());
+        } else if (argument == "--fixed-length") {
+            options.fixedSeconds = Seconds(argument, takeValue());
+        } else if (argument == "--max-height") {
+            options.maxHeight = Count(argument, takeValue(), 16, 4320);
+        } else if (argument == "--jobs") {
+            options.jobs = Count(argument, takeValue(), 1, 256);
+        } else {
+            throw UsageError("unknown option " + argument);
+        }
+    }
+    if (options.help || options.version) return options;
+    if (options.maxSeconds < options.minSeconds)
+        throw UsageError("--max-length must not be shorter than --min-length");
+    if (!options.detectOnly) {
+        if (positional.empty()) throw UsageError("no database named");
+        options.database = positional.front();
+        positional.erase(positional.begin());
+    }
+    if (positional.empty()) throw UsageError("no video named");
+    options.sources = std::move(positional);
+    return options;
+}
+
+}  // namespace orvanta::secto

@@ -1,0 +1,33 @@
+#pragma once
+// The command line of secto, parsed and checked before any file is touched.
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace orvanta::secto {
+
+// A command line that cannot be run; the text names the option and the reason.
+struct UsageError : std::invalid_argument {
+    using std::invalid_argument::invalid_argument;
+};
+
+struct SectoOptions {
+    std::string database;              // empty only with detectOnly
+    std::vector<std::string> sources;  // as given; made absolute when rows are written
+    double minSeconds = 1.0;
+    double maxSeconds = 60.0;
+    double fixedSeconds = 0.0;  // > 0: cut every fixedSeconds instead of by content
+    int maxHeight = 480;
+    int jobs = 0;  // 0: one per core
+    bool detectOnly = false;
+    bool help = false;
+    bool version = false;
+};
+
+// Throws UsageError for an unknown option, a missing or malformed value, or missing files.
+SectoOptions ParseSectoOptions(const std::vector<std::string>& arguments);
+
+extern const char kSectoUsage[];
+extern const char kSectoVersion[];
+
+}  // namespace orvanta::secto

@@ -1,0 +1,360 @@
+#include "SectoRun.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "ProgressLines.h"
+#include "SceneCuts.h"
+#include "SceneEncoder.h"
+#include "SceneStore.h"
+#include "ShotAnalysis.h"
+#include "SourceInput.h"
+
+namespace orvanta::secto {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// Progress of the analysis is written at most this often.
+constexpr auto kDetectReportEvery = std::chrono::milliseconds(500);
+constexpr auto kStopPoll = std::chrono::milliseconds(100);
+
+struct Source {
+    size_t index;      // 1-based, in the order of the command line
+    std::string path;  // absolute
+    SourceFacts facts;
+};
+
+// Encodes the scenes of one source on `jobs` threads; hands the clips back in scene order, so
+// that ids follow the order of the scenes and a resumed run ends with the same rows.
+class ClipPool {
+  public:
+    ClipPool(const std::string& source, const std::vector<SceneSpan>& scenes,
+             const std::vector<bool>& wanted, int maxHeight, int jobs,
+             const std::atomic<bool>& stop)
+        : source_(source),
+          scenes_(scenes),
+          wanted_(wanted),
+          maxHeight_(maxHeight),
+          stop_(stop),
+          results_(scenes.size()),
+          lookahead_(static_cast<size_t>(2 * jobs)) {
+        for (int i = 0; i < jobs; ++i) workers_.emplace_back([this] { Work(); });
+    }
+    ~ClipPool() {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        changed_.notify_all();
+        for (auto& w : workers_) w.join();
+    }
+
+    // Waits for scene `k`'s clip; an error text instead when it failed.
+    struct Result {
+        std::optional<Clip> clip;
+        std::string error;
+    };
+    Result Take(size_t k) {
+        std::unique_lock lock(mutex_);
+        // A signal sets `stop` without a notification; look again now and then.
+        while (!results_[k].has_value() && !stop_) changed_.wait_for(lock, kStopPoll);
+        Result result = results_[k] ? std::move(*results_[k]) : Result{};
+        results_[k].reset();
+        taken_ = k + 1;
+        changed_.notify_all();
+        return result;
+    }
+
+  private:
+    void Work() {
+        for (;;) {
+            size_t k = 0;
+            {
+                std::unique_lock lock(mutex_);
+                // Clips wait in memory for their turn; a bounded lead keeps that memory small.
+                const auto ready = [&] {
+                    while (next_ < scenes_.size() && !wanted_[next_]) ++next_;
+                    return quit_ || stop_ || next_ >= scenes_.size() || next_ < taken_ + lookahead_;
+                };
+                while (!ready()) changed_.wait_for(lock, kStopPoll);
+                if (quit_ || stop_ || next_ >= scenes_.size()) return;
+                k = next_++;
+            }
+            Result result;
+            try {
+                result.clip =
+                    EncodeClip({source_, scenes_[k].start, scenes_[k].end, maxHeight_}, stop_);
+            } catch (const std::exception& e) {
+                result.error = e.what();
+            }
+            {
+                std::lock_guard lock(mutex_);
+                results_[k] = std::move(result);
+            }
+            changed_.notify_all();
+        }
+    }
+
+    const std::string& source_;
+    const std::vector<SceneSpan>& scenes_;
+    const std::vector<bool>& wanted_;
+    int maxHeight_;
+    const std::atomic<bool>& stop_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::optional<Result>> results_;
+    size_t next_ = 0;
+    size_t taken_ = 0;
+    size_t lookahead_;
+    bool quit_ = false;
+    std::vector<std::thread> workers_;
+};
+
+std::string FileName(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+std::string Absolute(const std::string& path) {
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(path, ec);
+    return ec ? path : absolute.lexically_normal().string();
+}
+
+class Run {
+  public:
+    Run(const SectoOptions& options, const std::atomic<bool>& stop, std::FILE* out, std::FILE* err)
+        : options_(options), stop_(stop), out_(out), err_(err) {
+        jobs_ = options.jobs > 0
+                    ? options.jobs
+                    : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    }
+
+    int Go() {
+        const auto started = Clock::now();
+        if (!options_.detectOnly) {
+            try {
+                store_ = std::make_unique<SceneStore>(options_.database);
+            } catch (const StoreError& e) {
+                std::fprintf(err_, "secto: %s\n", e.what());
+                return kExitNothingDone;
+            }
+        }
+        WriteRecord(out_, "start",
+                    {{"sources", std::to_string(options_.sources.size())},
+                     {"jobs", std::to_string(jobs_)},
+                     {"database", options_.detectOnly ? "" : Absolute(options_.database)}});
+        // Every source is opened first, so that the estimate knows the whole run's length.
+        std::vector<Source> sources;
+        for (size_t i = 0; i < options_.sources.size(); ++i) {
+            const std::string path = Absolute(options_.sources[i]);
+            try {
+                SourceInput input(path, 1, SourceInput::Sound::Ignore);
+                sources.push_back({i + 1, path, input.Facts()});
+            } catch (const SourceError& e) {
+                Failed(i + 1, path, e.what());
+            }
+        }
+        std::vector<double> durations;
+        for (const auto& s : sources) durations.push_back(s.facts.duration);
+        estimate_.emplace(durations);
+
+        int done = 0;
+        for (size_t i = 0; i < sources.size() && !stop_; ++i) {
+            try {
+                if (DoSource(i, sources[i])) ++done;
+            } catch (const SourceError& e) {
+                if (stop_) break;
+                Failed(sources[i].index, sources[i].path, e.what());
+            } catch (const StoreError& e) {
+                std::fprintf(err_, "secto: %s\n", e.what());
+                End(started);
+                return kExitNothingDone;
+            }
+            estimate_->SourceDone();
+        }
+        End(started);
+        if (stop_) {
+            std::fprintf(err_, "secto: stopped; the scenes written so far stay in the database\n");
+            return kExitStopped;
+        }
+        return done > 0 ? kExitDone : kExitNothingDone;
+    }
+
+  private:
+    void Failed(size_t index, const std::string& path, const std::string& reason) {
+        ++failed_;
+        WriteRecord(out_, "failed",
+                    {{"source", std::to_string(index)}, {"file", path}, {"reason", reason}});
+        std::fprintf(err_, "secto: skipped: %s\n", reason.c_str());
+    }
+
+    void End(Clock::time_point started) {
+        WriteRecord(out_, "end",
+                    {{"added", std::to_string(added_)},
+                     {"present", std::to_string(present_)},
+                     {"failed", std::to_string(failed_)},
+                     {"seconds",
+                      NumberText(std::chrono::duration<double>(Clock::now() - started).count())}});
+    }
+
+    std::vector<std::pair<const char*, std::string>> Estimate() const {
+        return {{"progress", NumberText(estimate_->Fraction())},
+                {"eta", NumberText(estimate_->SecondsLeft(), 1)}};
+    }
+
+    // Returns true when the source's scenes are all in the database afterwards.
+    bool DoSource(size_t i, const Source& source) {
+        const std::string index = std::to_string(source.index);
+        WriteRecord(out_, "source",
+                    {{"source", index},
+                     {"of", std::to_string(options_.sources.size())},
+                     {"duration", NumberText(source.facts.duration)},
+                     {"file", source.path}});
+        estimate_->StartDetect(i);
+        const double frameSeconds = 1.0 / source.facts.frameRate;
+
+        std::vector<double> times;
+        std::vector<size_t> cuts;
+        if (options_.fixedSeconds > 0) {
+            SourceInput input(source.path, 1, SourceInput::Sound::Ignore);
+            times = input.PacketTimes(&stop_);
+            if (times.empty()) times = AnalyseShots(input, {}, &stop_).times;
+            cuts = FixedCuts(times, options_.fixedSeconds);
+        } else {
+            SourceInput input(source.path, 0, SourceInput::Sound::Ignore, true);
+            auto lastReport = Clock::now() - kDetectReportEvery;
+            const FrameScores scores = AnalyseShots(
+                input,
+                [&](double seconds) {
+                    estimate_->Detected(seconds);
+                    if (Clock::now() - lastReport < kDetectReportEvery) return;
+                    lastReport = Clock::now();
+                    auto fields = std::vector<std::pair<const char*, std::string>>{
+                        {"source", index},
+                        {"done", NumberText(seconds)},
+                        {"duration", NumberText(source.facts.duration)}};
+                    for (auto& f : Estimate()) fields.push_back(f);
+                    WriteRecord(out_, "detect", fields);
+                },
+                &stop_);
+            times = scores.times;
+            cuts = ContentCuts(scores.scores, times, options_.minSeconds);
+        }
+        if (stop_) return false;
+        if (times.empty()) throw SourceError("\"" + source.path + "\": no picture can be decoded");
+        estimate_->DetectDone(times.back() + frameSeconds);
+        const std::vector<SceneSpan> scenes =
+            ScenesBetween(cuts, times, frameSeconds, options_.maxSeconds);
+
+        std::vector<bool> wanted(scenes.size(), true);
+        double toEncode = 0;
+        int present = 0;
+        if (store_) {
+            for (size_t k = 0; k < scenes.size(); ++k) {
+                wanted[k] = !store_->Has(source.path, scenes[k].start, frameSeconds / 2);
+                if (wanted[k])
+                    toEncode += scenes[k].end - scenes[k].start;
+                else
+                    ++present;
+            }
+        }
+        WriteRecord(out_, "scenes",
+                    {{"source", index},
+                     {"found", std::to_string(scenes.size())},
+                     {"present", std::to_string(present)}});
+        if (!store_) {
+            for (size_t k = 0; k < scenes.size(); ++k) SceneRecord(index, k, scenes, "found", "");
+            return true;
+        }
+
+        estimate_->StartEncode(toEncode);
+        bool complete = true;
+        ClipPool pool(source.path, scenes, wanted, options_.maxHeight, jobs_, stop_);
+        for (size_t k = 0; k < scenes.size() && !stop_; ++k) {
+            if (!wanted[k]) {
+                ++present_;
+                SceneRecord(index, k, scenes, "present", "");
+                continue;
+            }
+            ClipPool::Result result = pool.Take(k);
+            if (stop_) break;
+            const double length = scenes[k].end - scenes[k].start;
+            if (!result.clip) {
+                complete = false;
+                estimate_->Encoded(length);
+                ++failed_;
+                WriteRecord(out_, "failed",
+                            {{"source", index},
+                             {"scene", std::to_string(k + 1)},
+                             {"file", source.path},
+                             {"reason", result.error}});
+                std::fprintf(err_, "secto: scene %zu skipped: %s\n", k + 1, result.error.c_str());
+                continue;
+            }
+            const std::int64_t id = store_->Add(Row(source, k, scenes[k]), result.clip->bytes);
+            ++added_;
+            estimate_->Encoded(length);
+            SceneRecord(index, k, scenes, "added", std::to_string(id));
+        }
+        return complete && !stop_;
+    }
+
+    SceneRow Row(const Source& source, size_t k, const SceneSpan& scene) const {
+        SceneRow row;
+        row.title = FileName(source.path) + ", scene " + std::to_string(k + 1);
+        if (source.facts.recorded) {
+            const DateTimeTexts when = DateTimeAfter(*source.facts.recorded, scene.start);
+            row.date = when.date;
+            row.time = when.time;
+        }
+        if (source.facts.place) {
+            row.latitude = source.facts.place->latitude;
+            row.longitude = source.facts.place->longitude;
+            row.location =
+                NumberText(row.latitude.value(), 5) + ", " + NumberText(row.longitude.value(), 5);
+        }
+        row.file = source.path;
+        row.position = scene.start;
+        row.duration = scene.end - scene.start;
+        return row;
+    }
+
+    void SceneRecord(const std::string& index, size_t k, const std::vector<SceneSpan>& scenes,
+                     const char* status, const std::string& id) {
+        auto fields = std::vector<std::pair<const char*, std::string>>{
+            {"source", index},
+            {"scene", std::to_string(k + 1)},
+            {"of", std::to_string(scenes.size())},
+            {"status", status},
+            {"id", id},
+            {"position", NumberText(scenes[k].start)},
+            {"duration", NumberText(scenes[k].end - scenes[k].start)}};
+        for (auto& f : Estimate()) fields.push_back(f);
+        WriteRecord(out_, "scene", fields);
+    }
+
+    const SectoOptions& options_;
+    const std::atomic<bool>& stop_;
+    std::FILE* out_;
+    std::FILE* err_;
+    int jobs_ = 1;
+    std::unique_ptr<SceneStore> store_;
+    std::optional<RunEstimate> estimate_;
+    int added_ = 0, present_ = 0, failed_ = 0;
+};
+
+}  // namespace
+
+int RunSecto(const SectoOptions& options, const std::atomic<bool>& stop, std::FILE* out,
+             std::FILE* err) {
+    return Run(options, stop, out, err).Go();
+}
+
+}  // namespace orvanta::secto

@@ -1,0 +1,17 @@
+#pragma once
+// One run of secto: every source analysed, cut and its scenes added to the database.
+#include <atomic>
+#include <cstdio>
+
+#include "SectoOptions.h"
+
+namespace orvanta::secto {
+
+enum ExitStatus { kExitDone = 0, kExitNothingDone = 1, kExitUsage = 2, kExitStopped = 3 };
+
+// Progress records go to `out`, messages for people to `err`. `stop` ends the run early; the
+// scenes committed so far stay.
+int RunSecto(const SectoOptions& options, const std::atomic<bool>& stop, std::FILE* out,
+             std::FILE* err);
+
+}  // namespace orvanta::secto

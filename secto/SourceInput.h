@@ -1,0 +1,83 @@
+#pragma once
+// One opened source video: its container, its best video stream and decoder, and optionally its
+// sound. Times are seconds on the source's clock: 0 is the container's start.
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "SourceTags.h"
+#include "platform/FfmpegHandles.h"
+
+namespace orvanta::secto {
+
+// A source that cannot be opened or decoded; the text names the file and the library's reason.
+struct SourceError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// What the scene rows take from a source without decoding it.
+struct SourceFacts {
+    double duration = 0;   // seconds; 0 when the container does not say
+    double frameRate = 0;  // frames per second of the video stream
+    int width = 0, height = 0;
+    double displayAspect = 0;  // width / height as shown (pixel aspect applied)
+    bool hasSound = false;
+    std::optional<CivilTime> recorded;
+    std::optional<GeoPoint> place;
+};
+
+class SourceInput {
+  public:
+    enum class Sound { Ignore, Decode };
+    // `videoThreads` 0 lets FFmpeg choose (one per core); `fast` trades picture quality for speed
+    // where the codec allows it (analysis at a small size does not see the difference).
+    SourceInput(const std::string& path, int videoThreads, Sound sound, bool fast = false);
+
+    const std::string& Path() const { return path_; }
+    SourceFacts Facts() const;
+    AVCodecContext* VideoCodec() const { return video_.get(); }
+    AVCodecContext* SoundCodec() const { return sound_.get(); }
+    AVStream* VideoStream() const { return format_->streams[videoIndex_]; }
+    AVStream* SoundStream() const {
+        return soundIndex_ >= 0 ? format_->streams[soundIndex_] : nullptr;
+    }
+    double FrameRate() const;
+
+    // Seconds on the source's clock of a decoded frame of the video or the sound stream.
+    double VideoTime(const AVFrame* frame) const;
+    double SoundTime(const AVFrame* frame) const;
+
+    // Moves to the video keyframe at or before `seconds` (or to the very start).
+    void SeekBefore(double seconds);
+
+    // Decodes on, handing every frame to its callback; a callback returning false stops the
+    // pump. Returns true when stopped by a callback, false at the end of the source (after the
+    // decoders are drained). Throws SourceError when the source stops decoding altogether.
+    using FrameSink = std::function<bool(AVFrame* frame)>;
+    bool Pump(const FrameSink& onVideo, const FrameSink& onSound, const std::atomic<bool>* stop);
+
+    // The presentation times of every video packet, sorted: the frame times without decoding.
+    std::vector<double> PacketTimes(const std::atomic<bool>* stop);
+
+  private:
+    void Open();
+    bool Drain(AVCodecContext* codec, AVFrame* frame, const FrameSink& sink);
+
+    std::string path_;
+    int videoThreads_;
+    Sound soundMode_;
+    bool fast_;
+    ffmpeg::FormatHandle format_;
+    ffmpeg::CodecHandle video_;
+    ffmpeg::CodecHandle sound_;
+    ffmpeg::PacketHandle packet_;
+    ffmpeg::FrameHandle frame_;
+    int videoIndex_ = -1;
+    int soundIndex_ = -1;
+    double origin_ = 0;
+    bool atEnd_ = false;
+};
+
+}  // namespace orvanta::secto

@@ -1,0 +1,124 @@
+#include "store/SceneFilter.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <array>
+#include <thread>
+
+namespace orvanta {
+
+namespace {
+
+constexpr std::array<int, 5> kSearchedColumns = {SceneColumn::Scene, SceneColumn::Title,
+                                                 SceneColumn::Location, SceneColumn::Persons,
+                                                 SceneColumn::Description};
+
+// Every row that matches the new words also matched the old ones when each old word lies inside
+// one of the new words: typing on only narrows, so only the rows kept so far need a look.
+bool Narrows(const QStringList& from, const QStringList& to) {
+    if (from.isEmpty()) return false;
+    for (const QString& old : from) {
+        bool inside = false;
+        for (const QString& word : to) {
+            if (word.contains(old, Qt::CaseInsensitive)) {
+                inside = true;
+                break;
+            }
+        }
+        if (!inside) return false;
+    }
+    return true;
+}
+
+QString Grouped(int n) {
+    QString digits = QString::number(n);
+    for (qsizetype at = digits.size() - 3; at > 0 && digits[at - 1].isDigit(); at -= 3)
+        digits.insert(at, QLatin1Char(' '));
+    return digits;
+}
+
+}  // namespace
+
+QStringList SceneFilter::Words(const QString& text) {
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    return text.split(space, Qt::SkipEmptyParts);
+}
+
+bool SceneFilter::Matches(const SceneGrid& grid, int row, const QStringList& words) {
+    for (const QString& word : words) {
+        bool found = false;
+        for (int column : kSearchedColumns) {
+            if (grid.Cell(column, row).contains(word, Qt::CaseInsensitive)) {
+                found = true;
+                break;
+            }
+        }
+        if (!found) return false;
+    }
+    return true;
+}
+
+// Looks at every data row, or at the rows kept so far when the words only narrow them; a long list
+// is cut into one piece per core. Reads the grid only.
+std::vector<int> SceneFilter::Scan(const SceneGrid& grid, const QStringList& words) const {
+    const int dataRows = grid.HasDataRows() ? grid.RowCount() - 1 : 0;
+    const bool narrowing = valid_ && Narrows(words_, words);
+    const size_t count = narrowing ? rows_.size() : static_cast<size_t>(dataRows);
+    auto rowAt = [&](size_t i) { return narrowing ? rows_[i] : static_cast<int>(i) + 1; };
+    auto scan = [&](size_t from, size_t to, std::vector<int>& out) {
+        for (size_t i = from; i < to; ++i) {
+            if (Matches(grid, rowAt(i), words)) out.push_back(rowAt(i));
+        }
+    };
+    constexpr size_t kRowsWorthAThread = 20000;
+    const size_t pieces = std::clamp<size_t>(count / kRowsWorthAThread, 1,
+                                             std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::vector<int>> found(pieces);
+    {
+        std::vector<std::jthread> workers;
+        for (size_t p = 1; p < pieces; ++p)
+            workers.emplace_back(scan, count * p / pieces, count * (p + 1) / pieces,
+                                 std::ref(found[p]));
+        scan(0, count / pieces, found[0]);
+    }
+    std::vector<int> kept = std::move(found[0]);
+    for (size_t p = 1; p < pieces; ++p) kept.insert(kept.end(), found[p].begin(), found[p].end());
+    return kept;
+}
+
+const std::vector<int>& SceneFilter::Apply(const SceneGrid& grid, const QString& text) {
+    QStringList words = Words(text);
+    if (valid_ && words == words_) return rows_;
+    std::vector<int> kept;
+    const auto recent = std::find_if(recent_.begin(), recent_.end(),
+                                     [&](const Result& r) { return r.words == words; });
+    if (words.isEmpty()) {
+        const int dataRows = grid.HasDataRows() ? grid.RowCount() - 1 : 0;
+        kept.resize(static_cast<size_t>(dataRows));
+        for (int r = 0; r < dataRows; ++r) kept[static_cast<size_t>(r)] = r + 1;
+    } else if (recent != recent_.end()) {
+        kept = recent->rows;
+    } else {
+        kept = Scan(grid, words);
+    }
+    if (!words.isEmpty() && recent == recent_.end()) {
+        constexpr size_t kKept = 8;
+        if (recent_.size() == kKept) recent_.erase(recent_.begin());
+        recent_.push_back({words, kept});
+    }
+    rows_ = std::move(kept);
+    words_ = std::move(words);
+    valid_ = true;
+    return rows_;
+}
+
+void SceneFilter::Reset() {
+    valid_ = false;
+    recent_.clear();
+}
+
+QString FilterCountText(int shown, int total) {
+    return QStringLiteral("%1 of %2 scenes").arg(Grouped(shown), Grouped(total));
+}
+
+}  // namespace orvanta

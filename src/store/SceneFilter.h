@@ -1,0 +1,42 @@
+#pragma once
+// Finding scenes in the list: which grid rows a typed filter keeps. Plain data work on the grid.
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "store/SceneGrid.h"
+
+namespace orvanta {
+
+class SceneFilter {
+  public:
+    // Keeps the data rows whose scene, title, location, persons or description contain every word
+    // of `text` (words split at white space, compared without regard to case). Returns the kept
+    // rows in grid order. An empty text keeps every row and makes the filter inactive.
+    const std::vector<int>& Apply(const SceneGrid& grid, const QString& text);
+    // Forgets the results: the grid's rows were replaced or reordered.
+    void Reset();
+
+    bool Active() const { return !words_.isEmpty(); }
+    const std::vector<int>& Rows() const { return rows_; }
+    static QStringList Words(const QString& text);
+    static bool Matches(const SceneGrid& grid, int row, const QStringList& words);
+
+  private:
+    struct Result {
+        QStringList words;
+        std::vector<int> rows;
+    };
+    std::vector<int> Scan(const SceneGrid& grid, const QStringList& words) const;
+
+    QStringList words_;
+    std::vector<int> rows_;
+    bool valid_ = false;  // rows_ belongs to words_ on the grid as it is now
+    // The last few results: deleting what was just typed brings an earlier text back.
+    std::vector<Result> recent_;
+};
+
+// "312 of 100 000 scenes": the status bar's count while a filter is active.
+QString FilterCountText(int shown, int total);
+
+}  // namespace orvanta

@@ -1,0 +1,489 @@
+// The real secto on real videos: cut points, rows, clips (checked with ffprobe), progress
+// records, resuming after a kill, damaged input and a bad command line.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "store/SceneDatabase.h"
+
+namespace orvanta {
+namespace {
+
+constexpr double kFrame = 1.0 / 25;
+constexpr int kDeadlineMs = 240000;
+
+QString Env(const char* name) { return QString::fromLocal8Bit(std::getenv(name)); }
+QString SectoPath() { return Env("ORVANTA_BIN_DIR") + "/secto"; }
+QString Fixture(const QString& name) { return Env("ORVANTA_FIXTURE_DIR") + "/scenes/" + name; }
+
+struct Record {
+    QString word;
+    QMap<QString, QString> fields;
+};
+
+QString Unescape(const QString& value) {
+    QString out;
+    for (int i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 1 < value.size()) {
+            const QChar c = value[++i];
+            out += c == 't' ? QChar('\t') : c == 'n' ? QChar('\n') : c == 'r' ? QChar('\r') : c;
+        } else {
+            out += value[i];
+        }
+    }
+    return out;
+}
+
+Record ParseRecord(const QString& line) {
+    Record record;
+    const QStringList parts = line.split('\t');
+    record.word = parts.value(0);
+    for (int i = 1; i < parts.size(); ++i) {
+        const int equals = parts[i].indexOf('=');
+        record.fields.insert(parts[i].left(equals), Unescape(parts[i].mid(equals + 1)));
+    }
+    return record;
+}
+
+struct SectoRun {
+    int exitCode = -1;
+    std::vector<Record> records;
+    QString out, err;
+    std::vector<Record> Of(const QString& word) const {
+        std::vector<Record> found;
+        for (const auto& r : records)
+            if (r.word == word) found.push_back(r);
+        return found;
+    }
+};
+
+SectoRun RunSecto(const QStringList& arguments) {
+    QProcess process;
+    process.start(SectoPath(), arguments);
+    SectoRun run;
+    if (!process.waitForFinished(kDeadlineMs)) {
+        process.kill();
+        process.waitForFinished();
+        run.err = "secto did not finish";
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    for (const QString& line : run.out.split('\n', Qt::SkipEmptyParts))
+        run.records.push_back(ParseRecord(line));
+    return run;
+}
+
+// The frames where the joined fixture's clips start, as its maker wrote them.
+std::vector<int> KnownCuts(int* totalFrames) {
+    QFile file(Fixture("joined.cuts"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    std::vector<int> cuts;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.value(0) == "frames") *totalFrames = words.value(1).toInt();
+        if (words.value(0) == "cuts")
+            for (int i = 1; i < words.size(); ++i) cuts.push_back(words[i].toInt());
+    }
+    return cuts;
+}
+
+std::vector<SceneFields> ReadRows(const QString& path) {
+    return SceneDatabase::Open(path)->ReadSceneList(SortKey::Id);
+}
+
+QMap<QString, QByteArray> ReadClips(const QString& path) {
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, sqlite3_close);
+    sqlite3_stmt* s = nullptr;
+    QMap<QString, QByteArray> clips;
+    if (sqlite3_prepare_v2(db.get(), "select id, video from scenes", -1, &s, nullptr) != SQLITE_OK)
+        return clips;
+    while (sqlite3_step(s) == SQLITE_ROW)
+        clips.insert(QString::number(sqlite3_column_int64(s, 0)),
+                     QByteArray(static_cast<const char*>(sqlite3_column_blob(s, 1)),
+                                sqlite3_column_bytes(s, 1)));
+    sqlite3_finalize(s);
+    return clips;
+}
+
+int PageSize(const QString& path) {
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, sqlite3_close);
+    sqlite3_stmt* s = nullptr;
+    int size = -1;
+    if (sqlite3_prepare_v2(db.get(), "pragma page_size", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
+        size = sqlite3_column_int(s, 0);
+    sqlite3_finalize(s);
+    return size;
+}
+
+QString Ffprobe(const QStringList& arguments) {
+    QProcess probe;
+    probe.start("ffprobe", QStringList{"-v", "error"} + arguments);
+    if (!probe.waitForFinished(kDeadlineMs) || probe.exitCode() != 0)
+        return "failed: " + probe.readAllStandardError();
+    return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+}
+
+// Every row of a database in id order, with its clip, as one comparable list.
+QStringList Dump(const QString& path) {
+    QStringList lines;
+    const auto clips = ReadClips(path);
+    for (const SceneFields& row : ReadRows(path)) {
+        QStringList fields(row.begin(), row.end());
+        lines << fields.join('|') + "|" + QString::number(qHash(clips.value(row[0])));
+    }
+    return lines;
+}
+
+class SectoTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dir_ = new QTemporaryDir;
+        database_ = dir_->filePath("made.db");
+        run_ = new SectoRun(RunSecto(
+            {database_, Fixture("joined.mp4"), Fixture("damaged.mp4"), Fixture("plain.ogv")}));
+    }
+    static void TearDownTestSuite() {
+        delete run_;
+        delete dir_;
+    }
+    static QTemporaryDir* dir_;
+    static QString database_;
+    static SectoRun* run_;
+};
+QTemporaryDir* SectoTest::dir_ = nullptr;
+QString SectoTest::database_;
+SectoRun* SectoTest::run_ = nullptr;
+
+struct CommandCase {
+    const char* name;
+    QStringList arguments;
+    int exitCode;
+    const char* stdoutHas;
+    const char* stderrHas;
+};
+
+TEST(SectoCommandLine, HelpVersionAndRefusals) {
+    const CommandCase cases[] = {
+        {"help", {"--help"}, 0, "usage: secto", ""},
+        {"short help", {"-h"}, 0, "--fixed-length SECONDS", ""},
+        {"version", {"--version"}, 0, "secto 1.0", ""},
+        {"unknown option", {"--fast", "a.db", "v.mp4"}, 2, "", "unknown option --fast"},
+        {"no video", {"a.db"}, 2, "", "no video named"},
+        {"nothing", {}, 2, "", "usage: secto"},
+        {"bad number",
+         {"--min-length", "soon", "a.db", "v.mp4"},
+         2,
+         "",
+         "--min-length needs a positive"},
+        {"missing value", {"a.db", "v.mp4", "--max-height"}, 2, "", "--max-height needs a value"},
+        {"height out of range", {"--max-height=8", "a.db", "v.mp4"}, 2, "", "from 16 to 4320"},
+        {"max below min",
+         {"--min-length", "5", "--max-length", "2", "a.db", "v.mp4"},
+         2,
+         "",
+         "--max-length"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SectoRun run = RunSecto(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(c.stdoutHas)) << run.out.toStdString();
+        EXPECT_TRUE(run.err.contains(c.stderrHas)) << run.err.toStdString();
+        if (c.exitCode == 2) {
+            EXPECT_TRUE(run.err.contains("usage: secto"));
+        }
+    }
+}
+
+// Every join of the fixture is found within a frame, and nothing else: the scenes are the clips.
+TEST(SectoDetection, FindsEveryCutAndNoneInsideAClip) {
+    int total = 0;
+    const std::vector<int> cuts = KnownCuts(&total);
+    ASSERT_GE(cuts.size(), 8u);
+    const SectoRun run = RunSecto({"--detect-only", Fixture("joined.mp4")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const auto scenes = run.Of("scene");
+    ASSERT_EQ(scenes.size(), cuts.size() + 1);
+    std::vector<int> starts{0};
+    starts.insert(starts.end(), cuts.begin(), cuts.end());
+    for (size_t k = 0; k < scenes.size(); ++k) {
+        SCOPED_TRACE(k);
+        const double position = scenes[k].fields["position"].toDouble();
+        const double duration = scenes[k].fields["duration"].toDouble();
+        const int end = k + 1 < starts.size() ? starts[k + 1] : total;
+        EXPECT_NEAR(position, starts[k] * kFrame, kFrame);
+        EXPECT_NEAR(duration, (end - starts[k]) * kFrame, kFrame);
+        EXPECT_EQ(scenes[k].fields["status"], "found");
+    }
+}
+
+struct RuleCase {
+    const char* name;
+    QStringList options;
+    const char* source;
+    std::vector<std::pair<double, double>> scenes;  // position, duration
+};
+
+TEST(SectoDetection, LengthRulesShapeTheScenes) {
+    const RuleCase cases[] = {
+        {"a long shot split evenly",
+         {"--max-length", "1"},
+         "plain.ogv",
+         {{0, 0.8}, {0.8, 0.8}, {1.6, 0.8}}},
+        {"fixed length", {"--fixed-length", "1"}, "plain.ogv", {{0, 1}, {1, 1}, {2, 0.4}}},
+        {"fixed length over cuts",
+         {"--fixed-length", "5"},
+         "joined.mp4",
+         {{0, 5}, {5, 5}, {10, 4.4}}},
+        {"one shot", {}, "plain.ogv", {{0, 2.4}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SectoRun run =
+            RunSecto(QStringList{"--detect-only"} + c.options + QStringList{Fixture(c.source)});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const auto scenes = run.Of("scene");
+        ASSERT_EQ(scenes.size(), c.scenes.size());
+        for (size_t k = 0; k < scenes.size(); ++k) {
+            EXPECT_NEAR(scenes[k].fields["position"].toDouble(), c.scenes[k].first, kFrame / 2)
+                << k;
+            EXPECT_NEAR(scenes[k].fields["duration"].toDouble(), c.scenes[k].second, kFrame / 2)
+                << k;
+        }
+    }
+}
+
+// A longer shortest scene drops joins, never invents one: every cut left is a real join, and
+// every scene keeps the minimum.
+TEST(SectoDetection, MinimumLengthKeepsOnlyRealCutsFarEnoughApart) {
+    int total = 0;
+    const std::vector<int> cuts = KnownCuts(&total);
+    const SectoRun run = RunSecto({"--detect-only", "--min-length", "2.5", Fixture("joined.mp4")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const auto scenes = run.Of("scene");
+    ASSERT_GE(scenes.size(), 3u);
+    ASSERT_LT(scenes.size(), cuts.size() + 1);
+    for (size_t k = 0; k < scenes.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_GE(scenes[k].fields["duration"].toDouble(), 2.5 - kFrame / 2);
+        if (k == 0) continue;
+        const int frame =
+            static_cast<int>(std::lround(scenes[k].fields["position"].toDouble() / kFrame));
+        EXPECT_NE(std::find(cuts.begin(), cuts.end(), frame), cuts.end());
+    }
+}
+
+TEST_F(SectoTest, WritesTheRowsTheProgramReads) {
+    ASSERT_EQ(run_->exitCode, 0) << run_->err.toStdString();
+    EXPECT_EQ(PageSize(database_), 65536);
+    int total = 0;
+    std::vector<int> starts{0};
+    for (int c : KnownCuts(&total)) starts.push_back(c);
+    starts.push_back(total);
+
+    const std::vector<SceneFields> rows = ReadRows(database_);
+    ASSERT_EQ(rows.size(), starts.size() - 1 + 1);  // the joined clips, then plain.ogv's one shot
+    const QString joined = QFileInfo(Fixture("joined.mp4")).absoluteFilePath();
+    for (size_t k = 0; k + 1 < starts.size(); ++k) {
+        SCOPED_TRACE(k);
+        const SceneFields& row = rows[k];
+        const double position = starts[k] * kFrame;
+        EXPECT_EQ(row[0], QString::number(k + 1));
+        EXPECT_EQ(row[1], "shot");
+        EXPECT_EQ(row[2], "3");
+        // Recorded 2024-05-01 10:20:30; a scene's time is that plus its position.
+        const int second = 30 + static_cast<int>(std::floor(position + 1e-6));
+        EXPECT_EQ(row[3], "2024-05-01");
+        EXPECT_EQ(row[4],
+                  QString("10:%1:%2").arg(20 + second / 60).arg(second % 60, 2, 10, QChar('0')));
+        EXPECT_EQ(row[5], QString("joined.mp4, scene %1").arg(k + 1));
+        EXPECT_FALSE(row[6].isEmpty());
+        EXPECT_NEAR(row[7].toDouble(), 48.1372, 1e-9);
+        EXPECT_NEAR(row[8].toDouble(), 11.5755, 1e-9);
+        EXPECT_EQ(row[9], "");
+        EXPECT_EQ(row[10], "");
+        EXPECT_EQ(row[11], joined);
+        EXPECT_NEAR(row[12].toDouble(), position, kFrame);
+        EXPECT_NEAR(row[13].toDouble(), (starts[k + 1] - starts[k]) * kFrame, kFrame);
+    }
+    // A source without tags: no date, no time, no place.
+    const SceneFields& plain = rows.back();
+    EXPECT_EQ(plain[5], "plain.ogv, scene 1");
+    for (int column : {3, 4, 6, 7, 8}) EXPECT_EQ(plain[column], "") << column;
+    EXPECT_EQ(plain[11], QFileInfo(Fixture("plain.ogv")).absoluteFilePath());
+    EXPECT_NEAR(plain[13].toDouble(), 2.4, kFrame);
+}
+
+// Each clip is a whole Ogg file that ffprobe decodes: Theora (Vorbis where the source has
+// sound), at most the source's height, a keyframe at least every 12 frames, the scene's length.
+TEST_F(SectoTest, EveryClipDecodesWithTheScenesLength) {
+    ASSERT_EQ(run_->exitCode, 0) << run_->err.toStdString();
+    auto db = SceneDatabase::Open(database_);
+    for (const SceneFields& row : db->ReadSceneList(SortKey::Id)) {
+        SCOPED_TRACE(row[5].toStdString());
+        const QString clip = dir_->filePath("clip" + row[0] + ".ogv");
+        ASSERT_TRUE(db->ExtractClip(row[0], clip));
+        EXPECT_EQ(
+            Ffprobe({"-show_entries", "stream=codec_name,width,height", "-of", "csv=p=0", clip}),
+            "theora,160,120\nvorbis");
+        const QStringList frames = Ffprobe({"-select_streams", "v:0", "-show_entries",
+                                            "frame=pts_time,key_frame", "-of", "csv=p=0", clip})
+                                       .split('\n', Qt::SkipEmptyParts);
+        ASSERT_FALSE(frames.isEmpty());
+        // Still pictures are stored as repeats, which the decoder does not hand out; their times
+        // still show where the keyframes are and where the clip ends.
+        double lastKey = 0, last = 0;
+        for (const QString& frame : frames) {
+            const QStringList parts = frame.split(',');
+            last = parts.value(1).toDouble();
+            if (parts.value(0) == "1") {
+                EXPECT_LE(last - lastKey, 12 * kFrame + 1e-6);
+                lastKey = last;
+            }
+        }
+        EXPECT_NEAR(last + kFrame, row[13].toDouble(), kFrame);
+        EXPECT_NEAR(
+            Ffprobe({"-show_entries", "format=duration", "-of", "csv=p=0", clip}).toDouble(),
+            row[13].toDouble(), kFrame);
+    }
+}
+
+// The records a window parses: the damaged video named as failed, the others go on; every scene
+// reported with an estimate; the end counts what happened.
+TEST_F(SectoTest, ReportsProgressAndTheDamagedSource) {
+    ASSERT_EQ(run_->exitCode, 0) << run_->err.toStdString();
+    ASSERT_FALSE(run_->records.empty());
+    EXPECT_EQ(run_->records.front().word, "start");
+    EXPECT_EQ(run_->records.front().fields["sources"], "3");
+    const auto failed = run_->Of("failed");
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].fields["source"], "2");
+    EXPECT_EQ(failed[0].fields["file"], QFileInfo(Fixture("damaged.mp4")).absoluteFilePath());
+    EXPECT_FALSE(failed[0].fields["reason"].isEmpty());
+    EXPECT_TRUE(run_->err.contains("damaged.mp4"));
+
+    const auto scenes = run_->Of("scene");
+    ASSERT_EQ(scenes.size(), 12u);
+    double progress = 0;
+    for (const auto& scene : scenes) {
+        EXPECT_EQ(scene.fields["status"], "added");
+        EXPECT_FALSE(scene.fields["id"].isEmpty());
+        EXPECT_GE(scene.fields["eta"].toDouble(), -1.0);
+        EXPECT_GE(scene.fields["progress"].toDouble(), progress);
+        progress = scene.fields["progress"].toDouble();
+    }
+    EXPECT_DOUBLE_EQ(progress, 1.0);
+    const Record end = run_->records.back();
+    EXPECT_EQ(end.word, "end");
+    EXPECT_EQ(end.fields["added"], "12");
+    EXPECT_EQ(end.fields["failed"], "1");
+}
+
+// Killed after its first scene, then run again: the same rows and clips as one whole run; a
+// third run finds everything there and adds nothing.
+TEST_F(SectoTest, KilledThenResumedGivesTheSameDatabase) {
+    ASSERT_EQ(run_->exitCode, 0) << run_->err.toStdString();
+    const QString resumed = dir_->filePath("resumed.db");
+    const QStringList arguments{resumed, Fixture("joined.mp4"), Fixture("damaged.mp4"),
+                                Fixture("plain.ogv")};
+    {
+        QProcess process;
+        process.start(SectoPath(), QStringList{"--jobs", "1"} + arguments);
+        QByteArray seen;
+        while (!seen.contains("status=added") && process.state() != QProcess::NotRunning &&
+               process.waitForReadyRead(kDeadlineMs))
+            seen += process.readAllStandardOutput();
+        ASSERT_TRUE(seen.contains("status=added"));
+        process.kill();
+        ASSERT_TRUE(process.waitForFinished(kDeadlineMs));
+        ASSERT_EQ(process.exitStatus(), QProcess::CrashExit)
+            << "finished before it could be killed";
+    }
+    const size_t kept = ReadRows(resumed).size();
+    EXPECT_GE(kept, 1u);
+    EXPECT_LT(kept, 12u);
+
+    const SectoRun again = RunSecto(arguments);
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(again.Of("end").back().fields["present"], QString::number(kept));
+    EXPECT_EQ(Dump(resumed), Dump(database_));
+
+    const SectoRun third = RunSecto(arguments);
+    ASSERT_EQ(third.exitCode, 0) << third.err.toStdString();
+    EXPECT_EQ(third.Of("end").back().fields["added"], "0");
+    EXPECT_EQ(third.Of("end").back().fields["present"], "12");
+    EXPECT_EQ(Dump(resumed), Dump(database_));
+}
+
+// Scenes are added to an existing scene database after its rows, whose ids and clips stay.
+TEST_F(SectoTest, AddsToAnExistingDatabase) {
+    ASSERT_EQ(run_->exitCode, 0) << run_->err.toStdString();
+    const QString target = dir_->filePath("existing.db");
+    ASSERT_TRUE(QFile::copy(database_, target));
+    {
+        auto db = SceneDatabase::Open(target);
+        db->DeleteScene("1");
+    }
+    const QStringList before = Dump(target);
+    const SectoRun run = RunSecto({target, Fixture("joined.mp4")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const auto rows = ReadRows(target);
+    ASSERT_EQ(rows.size(), 12u);
+    EXPECT_EQ(Dump(target).mid(0, before.size()), before);
+    EXPECT_EQ(rows.back()[0], "13");
+    EXPECT_EQ(rows.back()[12], "0.000");
+}
+
+TEST(SectoFailures, NothingDoneIsAnError) {
+    QTemporaryDir dir;
+    const QString notADatabase = dir.filePath("notes.db");
+    {
+        QFile file(notADatabase);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+    }
+    const QString otherTable = dir.filePath("other.db");
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(otherTable).constData(), &db);
+        sqlite3_exec(db, "create table scenes (id integer primary key, title text)", nullptr,
+                     nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        const char* stderrHas;
+    } cases[] = {
+        {"only damaged videos",
+         {dir.filePath("new.db"), Fixture("damaged.mp4"), dir.filePath("missing.mp4")},
+         "missing.mp4"},
+        {"not a database", {notADatabase, Fixture("plain.ogv")}, "notes.db"},
+        {"a table scenes of another kind", {otherTable, Fixture("plain.ogv")}, "has no column"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SectoRun run = RunSecto(c.arguments);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(c.stderrHas)) << run.err.toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace orvanta
