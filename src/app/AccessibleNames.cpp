@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSlider>
 #include <QTableView>
 #include <QWebEngineView>
@@ -37,8 +38,8 @@ void NameControlsForScreenReaders(Composition& w) {
     name(w.sceneMap->browser, "Scene map");
     name(w.sceneMap->zoomBar, "Zoom");
     for (QLabel* face : w.aboutDialog->gazeImages) name(face, "Face following the pointer");
-    // Buttons that Qt adds without a caption: a grid's corner button (it selects every cell) and
-    // the menu bar's button for menus that do not fit.
+    // Buttons that Qt adds without a caption: a grid's corner button (it selects every cell), a
+    // text field's clear button and the menu bar's button for menus that do not fit.
     std::vector<QWidget*> windows = w.PlacedWindows();
     windows.push_back(w.aboutDialog.get());
     for (QWidget* window : windows) {
@@ -48,6 +49,8 @@ void NameControlsForScreenReaders(Composition& w) {
                 name(button, "More menus");
             else if (qobject_cast<QTableView*>(button->parentWidget()))
                 name(button, "Select all");
+            else if (qobject_cast<QLineEdit*>(button->parentWidget()))
+                name(button, "Clear");  // a text field's clear button
         }
     }
 }

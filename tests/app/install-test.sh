@@ -13,7 +13,7 @@ run() {
     local program
     program=$(readlink -f "$prefix/bin/orvanta")
     [ "$program" = "$prefix/lib/orvanta/orvanta" ] || { echo "bin/orvanta leads to $program"; return 1; }
-    for f in lib/orvanta/pellux lib/orvanta/tessello lib/orvanta/Orvanta.html \
+    for f in lib/orvanta/pellux lib/orvanta/tessello lib/orvanta/secto lib/orvanta/Orvanta.html \
         lib/orvanta/Orvanta-manual/scene-video.png share/applications/orvanta.desktop \
         share/icons/hicolor/scalable/apps/orvanta.svg share/icons/hicolor/48x48/apps/orvanta.png \
         share/man/man1/orvanta.1.gz; do
