@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,6 +53,7 @@ class Windows : public ::testing::Test {
         ASSERT_TRUE(dir.isValid());
         qputenv("TEMP", dir.filePath("tmp").toLocal8Bit());
         QDir().mkpath(dir.filePath("tmp"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("config"));
         db = dir.filePath("scenes.db");
         ASSERT_TRUE(QFile::copy(FixtureDir() + "/sample.db", db));
         g_app->SetDialogs(&dialogs);
