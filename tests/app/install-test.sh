@@ -20,6 +20,8 @@ run() {
         [ -s "$prefix/$f" ] || { echo "not installed: $f"; return 1; }
     done
     ls "$prefix"/share/metainfo/*.metainfo.xml >/dev/null
+    # The installed program answers through its link, without a display.
+    "$prefix/bin/orvanta" --version | grep -q '^orvanta 1\.0' || { echo "no version from bin/orvanta"; return 1; }
 
     export TEMP="$work/tmp" XDG_CONFIG_HOME="$work/config" GST_AUDIOSINK=fakesink QT_QPA_PLATFORM=xcb
     mkdir -p "$TEMP"

@@ -20,6 +20,7 @@ for f in usr/lib/orvanta/orvanta usr/lib/orvanta/pellux usr/lib/orvanta/tessello
 done
 [ "$(readlink "$root/usr/bin/orvanta")" = ../lib/orvanta/orvanta ] || { echo "usr/bin/orvanta is not the link"; exit 1; }
 [ -x "$(readlink -f "$root/usr/bin/orvanta")" ] || { echo "usr/bin/orvanta leads nowhere"; exit 1; }
+"$root/usr/bin/orvanta" --version | grep -q '^orvanta 1\.0' || { echo "no version from usr/bin/orvanta"; exit 1; }
 # Stripped: a package carries no debugging information.
 if file "$root/usr/lib/orvanta/orvanta" | grep -q 'not stripped'; then echo "orvanta is not stripped"; exit 1; fi
 
