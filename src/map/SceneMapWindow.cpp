@@ -128,6 +128,18 @@ void SceneMapWindow::RebuildPage() {
         MarkerOfRow(grid_, grid_.CurrentRow()),
         state_.DatabaseOpen ? grid_.Cell(SceneColumn::Id, grid_.CurrentRow()) : QString());
     browser->setUrl(QUrl::fromLocalFile(state_.MapPageFile));
+    loadedWhileHidden_ = !isVisible();
+}
+
+void SceneMapWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // A page loaded while the window was hidden was laid out for a view without its real size:
+    // the map service centred the map and its info box for that size. Loaded again now that the
+    // view has its size, they are centred.
+    if (loadedWhileHidden_) {
+        loadedWhileHidden_ = false;
+        browser->reload();
+    }
 }
 
 void SceneMapWindow::ChooseMarkerScene(int marker) {

@@ -71,6 +71,9 @@ class SceneMapWindow : public QMainWindow {
     void ChooseMarkerScene(int marker);
     void OfferLocation(double latitude, double longitude);
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
     void Check(QAction* item);
     MapType CheckedMapType() const;
@@ -79,6 +82,7 @@ class SceneMapWindow : public QMainWindow {
     const SceneGrid& grid_;
     QActionGroup* mapTypes_;
     MapPageBuilder builder_;
+    bool loadedWhileHidden_ = false;  // the page is reloaded when the window first shows
     std::function<void(const QString&)> showFailure_;
     double offeredLatitude_ = 0, offeredLongitude_ = 0;
 };

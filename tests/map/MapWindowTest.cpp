@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -105,6 +106,18 @@ TEST_F(MapWindow, RebuildWritesThePageAndNavigatesToItWhileHidden) {
     EXPECT_TRUE(PageBytes().startsWith("<!DOCTYPE html>\r\n"));
     EXPECT_EQ(PageLines().size(), 9);
     EXPECT_EQ(PageLines().value(3), "    <meta charset=\"utf-8\">");
+}
+
+// Activations rebuild the page while the window is hidden; the view has its real size only once
+// the window shows, so the first show loads the page again (for a map centred in the view).
+TEST_F(MapWindow, APageLoadedWhileHiddenLoadsAgainWhenTheWindowShows) {
+    SceneMapWindow form(state_, grid_);
+    QSignalSpy loads(form.browser, &QWebEngineView::loadFinished);
+    form.RebuildPage();
+    ASSERT_TRUE(WaitUntil([&] { return loads.size() == 1; }));
+    form.show();
+    ASSERT_TRUE(WaitUntil([&] { return loads.size() == 2; })) << "not loaded again when shown";
+    EXPECT_EQ(form.browser->url(), QUrl::fromLocalFile(state_.MapPageFile));
 }
 
 TEST_F(MapWindow, ZoomBarAndMapTypeItemsRebuildAtOnce) {
