@@ -1,6 +1,7 @@
 #include "frames/FrameServerChannel.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -17,9 +18,15 @@
 namespace orvanta {
 namespace {
 
-constexpr auto kReplyWait = std::chrono::milliseconds(100);
-constexpr int kReplyPolls = 100;
+using Clock = std::chrono::steady_clock;
+// The reply is looked for often at first, so that a frame the server has at hand is seen within
+// a millisecond, then less and less often; after 10.1 s without it the exchange gives up.
+constexpr auto kFirstLook = std::chrono::microseconds(250);
+constexpr auto kQuickSpell = std::chrono::milliseconds(100);
+constexpr auto kSlowestLook = std::chrono::milliseconds(100);
+constexpr auto kReplyBound = std::chrono::milliseconds(10100);
 constexpr auto kStartWait = std::chrono::milliseconds(500);
+constexpr auto kStartLook = std::chrono::milliseconds(10);
 constexpr int kStartAttempts = 3;
 
 using Reply = std::array<char, kResultMemorySize>;
@@ -59,8 +66,14 @@ int SendFrameServerCommand(const std::string& ipcBaseName, const char* command, 
 
     const std::string resultName = FrameServerResultName(ipcBaseName);
     Reply reply{};
-    for (int poll = 0; poll < kReplyPolls; ++poll) {
-        std::this_thread::sleep_for(kReplyWait);
+    const auto sent = Clock::now();
+    std::chrono::microseconds interval = kFirstLook;
+    for (;;) {
+        const auto waited = Clock::now() - sent;
+        if (waited >= kReplyBound) return kNoReply;
+        if (waited >= kQuickSpell)
+            interval = std::min<std::chrono::microseconds>(interval * 2, kSlowestLook);
+        std::this_thread::sleep_for(interval);
         if (!ReadReply(resultName, reply) || !EchoMatches(reply, command, n)) {
             // A server that ended (or crashed) meanwhile will never answer: no reason to wait
             // out the remaining polls.
@@ -84,17 +97,25 @@ int SendFrameServerCommand(const std::string& ipcBaseName, const char* command, 
         result[length] = '\0';
         return kExchangeOk;
     }
-    std::this_thread::sleep_for(kReplyWait);
-    return kNoReply;
+}
+
+bool StartFrameServer(const QString& exeDir, const QString& ipcBaseName) {
+    const std::string presence = FrameServerPresenceName(ipcBaseName.toStdString());
+    for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+        if (PresenceHeld(presence)) return true;
+        StartProcess(exeDir + "/pellux", QStringList{ipcBaseName});
+        // Watched rather than slept on: a server that is up in 30 ms is used at once.
+        const auto end = Clock::now() + kStartWait;
+        while (Clock::now() < end) {
+            std::this_thread::sleep_for(kStartLook);
+            if (PresenceHeld(presence)) return true;
+        }
+    }
+    return false;
 }
 
 bool StartFrameServer(const AppState& state, Dialogs& dialogs) {
-    const std::string presence = FrameServerPresenceName(state.IpcBaseName.toStdString());
-    for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
-        if (PresenceHeld(presence)) return true;
-        StartProcess(state.ExeDir + "/pellux", QStringList{state.IpcBaseName});
-        std::this_thread::sleep_for(kStartWait);
-    }
+    if (StartFrameServer(state.ExeDir, state.IpcBaseName)) return true;
     dialogs.ShowMessage("Can't run Pellux!");
     return false;
 }

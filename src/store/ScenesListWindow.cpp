@@ -250,6 +250,7 @@ void ScenesListWindow::ActivateCurrentRow() {
     if (grid_.CurrentRow() == state_.SelectedRow) return;
 
     state_.SelectedRow = grid_.CurrentRow();
+    state_.SceneId = grid_.Cell(SceneColumn::Id, grid_.CurrentRow());
     if (hooks_.Stop) hooks_.Stop();
     if (hooks_.FillDescription) hooks_.FillDescription();
     if (database_) {
