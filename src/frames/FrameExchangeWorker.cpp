@@ -10,8 +10,8 @@ namespace {
 
 QString Exchange(const QString& ipcBaseName, const std::string& command, int& code) {
     char result[kResultBufferSize] = {};
-    code = SendFrameServerCommand(ipcBaseName.toStdString(), command.c_str(), result,
-                                  sizeof result);
+    code =
+        SendFrameServerCommand(ipcBaseName.toStdString(), command.c_str(), result, sizeof result);
     return QString::fromLocal8Bit(result);
 }
 

@@ -16,8 +16,8 @@ QString FramePositionText(std::int64_t index, std::int64_t frames) {
 QString FrameTimeText(std::int64_t index, double framesPerSecond) {
     if (!(framesPerSecond > 0) || !std::isfinite(framesPerSecond) || index < 0) return {};
     // Hundredths, rounded once, so that 0.995 s shows as 0:01.00 and never as 0:00.100.
-    const auto hundredths =
-        static_cast<std::int64_t>(std::llround(static_cast<double>(index) * 100.0 / framesPerSecond));
+    const auto hundredths = static_cast<std::int64_t>(
+        std::llround(static_cast<double>(index) * 100.0 / framesPerSecond));
     const std::int64_t seconds = hundredths / 100;
     const std::int64_t hours = seconds / 3600;
     const std::int64_t minutes = seconds / 60 % 60;
