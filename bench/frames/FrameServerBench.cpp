@@ -101,9 +101,11 @@ bool MakeClip(const std::string& clip, int frames, int keyInterval) {
 template <typename Condition>
 bool PumpUntil(Condition condition) {
     const auto end = Clock::now() + std::chrono::seconds(30);
+    QTimer wake;  // the wait for events ends at least this often
+    wake.start(10);
     while (!condition()) {
         if (Clock::now() > end) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 1);
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

@@ -19,10 +19,11 @@ namespace orvanta {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-// The reply is looked for often at first, so that a frame the server has at hand is seen within
-// a millisecond, then less and less often; after 10.1 s without it the exchange gives up.
+// The reply is looked for every quarter millisecond at first, so that a frame the server has at
+// hand is seen at once; a long wait is looked at less often, at a twentieth of the time waited
+// (at most every 100 ms), so that a reply is never noticed more than 5% late. After 10.1 s
+// without it the exchange gives up.
 constexpr auto kFirstLook = std::chrono::microseconds(250);
-constexpr auto kQuickSpell = std::chrono::milliseconds(100);
 constexpr auto kSlowestLook = std::chrono::milliseconds(100);
 constexpr auto kReplyBound = std::chrono::milliseconds(10100);
 constexpr auto kStartWait = std::chrono::milliseconds(500);
@@ -67,13 +68,12 @@ int SendFrameServerCommand(const std::string& ipcBaseName, const char* command, 
     const std::string resultName = FrameServerResultName(ipcBaseName);
     Reply reply{};
     const auto sent = Clock::now();
-    std::chrono::microseconds interval = kFirstLook;
     for (;;) {
         const auto waited = Clock::now() - sent;
         if (waited >= kReplyBound) return kNoReply;
-        if (waited >= kQuickSpell)
-            interval = std::min<std::chrono::microseconds>(interval * 2, kSlowestLook);
-        std::this_thread::sleep_for(interval);
+        std::this_thread::sleep_for(std::clamp<std::chrono::microseconds>(
+            std::chrono::duration_cast<std::chrono::microseconds>(waited) / 20, kFirstLook,
+            kSlowestLook));
         if (!ReadReply(resultName, reply) || !EchoMatches(reply, command, n)) {
             // A server that ended (or crashed) meanwhile will never answer: no reason to wait
             // out the remaining polls.

@@ -1,37 +1,95 @@
 #include "tables/TableMakerProcess.h"
 
-#include <signal.h>
-#include <sys/wait.h>
+#include <QProcess>
+#include <QTimer>
 
-#include <chrono>
-#include <thread>
-
-#include "platform/ProcessStart.h"
+#include "platform/Logging.h"
 
 namespace orvanta {
 namespace {
-// Only a child that has not been reaped is signalled, so its pid cannot belong to anyone else.
-bool StillRunning(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == 0; }
+constexpr int kStopGraceMs = 1000;
 }  // namespace
 
-void TableMakerProcess::Stop() {
-    if (pid_ <= 0) return;
-    const pid_t pid = pid_;
-    pid_ = -1;
-    if (!StillRunning(pid)) return;
-    kill(pid, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!StillRunning(pid)) return;
+TableMakerProcess::TableMakerProcess(QObject* parent) : QObject(parent) {}
+
+TableMakerProcess::~TableMakerProcess() {
+    hasPending_ = false;
+    for (QProcess* process : findChildren<QProcess*>()) {
+        process->disconnect(this);
+        // Killed, not asked: nobody is left to see its pages. QProcess reaps it.
+        process->kill();
+        process->waitForFinished(kStopGraceMs);
     }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
 }
 
-bool TableMakerProcess::Start(const QString& program, const QStringList& arguments) {
+void TableMakerProcess::Start(const QString& program, const QStringList& arguments) {
     Stop();
-    pid_ = StartProcess(program, arguments);
-    return pid_ > 0;
+    hasPending_ = true;
+    pendingProgram_ = program;
+    pendingArguments_ = arguments;
+    if (stopping_ == 0) Launch();
+}
+
+void TableMakerProcess::Stop() {
+    hasPending_ = false;
+    QProcess* process = running_;
+    running_ = nullptr;
+    if (process == nullptr) return;
+    ++stopping_;
+    process->terminate();
+    QTimer::singleShot(kStopGraceMs, process, [process] { process->kill(); });
+}
+
+void TableMakerProcess::Launch() {
+    hasPending_ = false;
+    auto* process = new QProcess(this);
+    running_ = process;
+    process->setProgram(pendingProgram_);
+    process->setArguments(pendingArguments_);
+    process->setStandardInputFile(QProcess::nullDevice());
+    connect(process, &QProcess::readyReadStandardOutput, this,
+            &TableMakerProcess::ReadAnnouncements);
+    connect(process, &QProcess::finished, this,
+            [this, process](int exitCode, QProcess::ExitStatus status) {
+                Ended(process, exitCode, status == QProcess::CrashExit);
+            });
+    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        qCWarning(lcTables) << "the table maker" << process->program()
+                            << "did not start:" << process->errorString();
+        const bool current = process == running_;
+        Ended(process, -1, true);
+        if (current) emit failed(process->errorString());
+    });
+    process->start();
+}
+
+void TableMakerProcess::ReadAnnouncements() {
+    if (running_ == nullptr) return;
+    while (running_->canReadLine()) {
+        const QByteArray line = running_->readLine().trimmed();
+        bool ok = false;
+        const int page = line.startsWith("page ") ? line.mid(5).toInt(&ok) : 0;
+        if (ok && page > 0) emit pageWritten(page);
+    }
+}
+
+void TableMakerProcess::Ended(QProcess* process, int exitCode, bool crashed) {
+    if (process == running_) {
+        ReadAnnouncements();
+        running_ = nullptr;
+        const QString why = QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
+        if (exitCode == 0 && !crashed) {
+            emit finished();
+        } else if (exitCode != -1) {
+            qCWarning(lcTables) << "the table maker failed with status" << exitCode << ":" << why;
+            emit failed(why.isEmpty() ? QStringLiteral("The table maker failed") : why);
+        }
+    } else {
+        --stopping_;
+    }
+    process->deleteLater();
+    if (stopping_ == 0 && hasPending_) Launch();
 }
 
 }  // namespace orvanta

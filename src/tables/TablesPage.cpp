@@ -9,9 +9,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
-#include <QThread>
 #include <QVBoxLayout>
 
+#include "platform/Logging.h"
 #include "platform/StatusPanels.h"
 #include "state/AppState.h"
 #include "tables/JpegPicture.h"
@@ -21,9 +21,6 @@
 
 namespace orvanta {
 namespace {
-
-constexpr int kLooksForAPage = 3;
-constexpr unsigned long kLookIntervalMs = 500;
 
 QComboBox* DropDownList(const QStringList& items, int current, QWidget* parent) {
     auto* box = new QComboBox(parent);
@@ -53,6 +50,8 @@ QStringList Numbers(int from, int to) {
 
 TablesPage::TablesPage(AppState& state, QWidget* parent) : QWidget(parent), state_(state) {
     BuildControls();
+    connect(&maker_, &TableMakerProcess::pageWritten, this, &TablesPage::TakeMadePage);
+    connect(&maker_, &TableMakerProcess::failed, this, &TablesPage::TakeFailure);
 }
 
 void TablesPage::BuildControls() {
@@ -105,7 +104,7 @@ void TablesPage::BuildControls() {
     lastButton = button("Last");
     page->addWidget(controlStrip);
 
-    statusBar = new StatusPanels({}, this);
+    statusBar = new StatusPanels({{400}}, this);
     statusBar->hide();
 
     connect(pageBar, &QSlider::valueChanged, this, &TablesPage::ShowPageAtBar);
@@ -115,6 +114,8 @@ void TablesPage::BuildControls() {
     connect(lastButton, &QPushButton::clicked, this, &TablesPage::ShowLastPage);
     // Only the user's choice: a selection made by the program runs nothing.
     connect(scaleBox, &QComboBox::activated, this, &TablesPage::ApplyScale);
+    for (QComboBox* box : {columnsBox, rowsBox, pagesBox})
+        connect(box, &QComboBox::activated, this, &TablesPage::RemakeForChoice);
 }
 
 QStringList TablesPage::MakeCommandArguments() const {
@@ -125,35 +126,60 @@ QStringList TablesPage::MakeCommandArguments() const {
 QString TablesPage::PageFile(int page) const { return TablePageFile(state_.TableImageBase, page); }
 
 void TablesPage::MakeTables() {
+    // Shown again while its table is on the way: the maker at work goes on.
+    if (maker_.Busy() && makingArguments_ == MakeCommandArguments()) return;
+    makingArguments_ = MakeCommandArguments();
     const int pages = pagesBox->currentIndex() + 1;
     if (pages >= pageBar->minimum()) pageBar->setMaximum(pages);
     pageBar->setValue(1);
-    // The previous maker could still write a page 1 of the old table after it is deleted.
-    maker_.Stop();
+    // An earlier table's page 1 is never shown for this one.
     QFile::remove(PageFile(1));
     maker_.Start(state_.ExeDir + "/tessello", MakeCommandArguments());
-    QThread::msleep(kLookIntervalMs);
+    statusBar->setPanelText(0, QStringLiteral("Making %1 page%2...")
+                                   .arg(pages)
+                                   .arg(pages == 1 ? QString() : QStringLiteral("s")));
     scaleBox->setCurrentIndex(0);
     ShowTablePage();
 }
 
+void TablesPage::StopMaking() {
+    if (!maker_.Busy()) return;
+    maker_.Stop();
+    statusBar->setPanelText(0, QString());
+}
+
+void TablesPage::RemakeForChoice() {
+    // Only a table of the current scene, made or on its way, is made anew.
+    if (!state_.DatabaseOpen || !(state_.SceneTablesMade || maker_.Busy())) return;
+    state_.SceneTablesMade = false;
+    MakeTables();
+}
+
+void TablesPage::TakeMadePage(int page) {
+    statusBar->setPanelText(
+        0, QStringLiteral("Page %1 of %2 made").arg(page).arg(pagesBox->currentIndex() + 1));
+    if (page == pageBar->value()) ShowTablePage();
+    emit pageMade(page);
+}
+
+void TablesPage::TakeFailure(const QString& why) {
+    qCWarning(lcTables) << "making the table of" << state_.SceneVideoFile << "failed:" << why;
+    statusBar->setPanelText(0, why);
+}
+
 void TablesPage::ShowTablePage() {
     const QString file = PageFile(pageBar->value());
-    for (int look = 0; look < kLooksForAPage; ++look) {
-        if (!QFileInfo::exists(file)) {
-            QThread::msleep(kLookIntervalMs);
-            continue;
-        }
-        try {
-            tableImage->setPicture(LoadJpegPicture(file));
-        } catch (const JpegLoadError&) {
-            continue;  // not loadable yet: look again at once
-        }
-        tableImage->repaint();
-        ApplyScale();
-        state_.SceneTablesMade = true;
+    // A page not there yet is shown when the maker announces it.
+    if (!QFileInfo::exists(file)) return;
+    try {
+        tableImage->setPicture(LoadJpegPicture(file));
+    } catch (const JpegLoadError& e) {
+        qCWarning(lcTables) << "page" << file << "cannot be shown:" << e.what();
         return;
     }
+    tableImage->update();
+    ApplyScale();
+    state_.SceneTablesMade = true;
 }
 
 void TablesPage::ShowPageAtBar() { ShowTablePage(); }

@@ -1,6 +1,7 @@
 #pragma once
 // The "Scene images table" page: thumbnail table pages of the active scene's clip, made by the
-// table maker (tessello) beside the program, paged through and zoomed.
+// table maker (tessello) beside the program, paged through and zoomed. The maker is watched, not
+// waited for: each page is shown the moment it lands.
 #include <QStringList>
 #include <QWidget>
 
@@ -44,11 +45,21 @@ class TablesPage : public QWidget {
     QComboBox* rowsBox;
     QGroupBox* pagesGroup;
     QComboBox* pagesBox;
-    // This page's status bar (no panels); the main window places it and shows it with the page.
+    // This page's status bar: one panel with the maker's progress ("Page 2 of 3 made") or its
+    // own words when it fails. The main window places it and shows it with the page.
     StatusPanels* statusBar;
+
+    // A maker runs (or waits for the previous one to end).
+    bool Making() const { return maker_.Busy(); }
+
+  signals:
+    // Page `page` of the table being made is in place.
+    void pageMade(int page);
 
   public slots:
     void MakeTables();
+    // Ends a maker at work at once (Stop, a new activation).
+    void StopMaking();
     void ShowTablePage();
     void ShowPageAtBar();
     void ShowFirstPage();
@@ -59,9 +70,14 @@ class TablesPage : public QWidget {
 
   private:
     void BuildControls();
+    void TakeMadePage(int page);
+    void TakeFailure(const QString& why);
+    // A new choice of Columns, Rows or Pages re-makes the table of the current scene.
+    void RemakeForChoice();
 
     AppState& state_;
     TableMakerProcess maker_;
+    QStringList makingArguments_;  // of the maker at work
 };
 
 }  // namespace orvanta

@@ -40,9 +40,11 @@ QApplication& App() {
 template <typename Condition>
 bool PumpUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
     const auto end = std::chrono::steady_clock::now() + limit;
+    QTimer wake;  // the wait for events ends at least this often
+    wake.start(10);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
