@@ -199,6 +199,8 @@ std::int64_t PlaybackGraph::CurrentPosition() {
         if (gst_element_get_state(playbin_.get(), nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC)
             return seekTarget_;
         seekPending_ = false;
+        // The seek on its way has landed: the newest target that waited for it goes now.
+        if (seekWaiting_ && Seek(seekTarget_)) return seekTarget_;
     }
     gint64 position = 0;
     if (gst_element_query_position(playbin_.get(), GST_FORMAT_TIME, &position) && position >= 0)
@@ -208,13 +210,27 @@ std::int64_t PlaybackGraph::CurrentPosition() {
 
 void PlaybackGraph::SetPositions(std::int64_t target) {
     target = std::clamp<std::int64_t>(target, 0, kMaxGraphTime);
+    if (seekPending_ &&
+        gst_element_get_state(playbin_.get(), nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC) {
+        seekWaiting_ = true;
+        seekTarget_ = target;
+        lastPosition_ = target;
+        return;
+    }
+    Seek(target);
+}
+
+bool PlaybackGraph::Seek(std::int64_t target) {
+    seekWaiting_ = false;
     const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
     if (!gst_element_seek(playbin_.get(), rate_, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET,
                           target * 100, GST_SEEK_TYPE_NONE, -1))
-        return;
+        return false;
+    ++seeksIssued_;
     seekPending_ = true;
     seekTarget_ = target;
     lastPosition_ = target;
+    return true;
 }
 
 void PlaybackGraph::SetRate(double rate) {

@@ -52,8 +52,12 @@ class PlaybackGraph : public QObject {
     std::int64_t Duration();         // 0 while unknown
     std::int64_t CurrentPosition();  // the last known position when the pipeline cannot say
     // Playback continues (or, when paused, will continue) from `target`; the rate is kept.
-    // A negative target counts as the start.
+    // A negative target counts as the start. While an earlier seek is still on its way, the
+    // target waits and only the newest waiting target is sought, once that seek has landed
+    // (looked at with the position): a drag of the bar never queues a seek per value.
     void SetPositions(std::int64_t target);
+    // Seeks handed to the pipeline so far (for tests and benchmarks).
+    int SeeksIssued() const { return seeksIssued_; }
     // The speed factor; the sound keeps its pitch. The position is kept.
     void SetRate(double rate);
     double Rate() const { return rate_; }
@@ -88,6 +92,9 @@ class PlaybackGraph : public QObject {
     // A seek whose new position the pipeline has not reached yet (until its ASYNC_DONE).
     bool seekPending_ = false;
     std::int64_t seekTarget_ = 0;
+    bool seekWaiting_ = false;  // seekTarget_ is still to be sought
+    int seeksIssued_ = 0;
+    bool Seek(std::int64_t target);
 
     QMutex frameMutex_;
     VideoFrame frame_;

@@ -33,7 +33,7 @@ ScenePage::~ScenePage() { StopScene(); }
 
 void ScenePage::BuildControls() {
     videoPanel = new VideoPanel(this);
-    positionBar = MakeTrackBar(0, 0, 0, this);
+    positionBar = MakePositionBar(this);
 
     controlStrip = new QWidget(this);
     playButton = new QPushButton(tr("Play"), controlStrip);

@@ -37,7 +37,7 @@ SourcePage::~SourcePage() { StopSource(); }
 
 void SourcePage::BuildControls() {
     videoPanel = new VideoPanel(this);
-    positionBar = MakeTrackBar(0, 0, 0, this);
+    positionBar = MakePositionBar(this);
 
     controlStrip = new QWidget(this);
     playButton = new QPushButton(tr("Play"), controlStrip);

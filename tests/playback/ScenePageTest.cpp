@@ -1,8 +1,11 @@
 // The scene player on real clips and real pipelines, on the offscreen platform.
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QSlider>
+#include <QTest>
 
 #include "PlaybackPagesFixture.h"
+#include "playback/PlaybackUnits.h"
 #include "text/TextRoutines.h"
 
 namespace orvanta::test {
@@ -109,6 +112,32 @@ TEST_F(ScenePlayer, BarMovePausesAtTheChosenTenthAndPlayContinuesThere) {
     EXPECT_FALSE(state.ScenePaused);
     ASSERT_TRUE(WaitUntil([&] { return SceneBar() >= 256; }));
     EXPECT_LT(SceneBar(), 275);
+}
+
+// A click on the position bar jumps to the clicked point; a drag merges its seeks, so that the
+// pipeline never gets one seek per value, and the position ends at the last value.
+TEST_F(ScenePlayer, AClickJumpsToThePointAndADragMergesItsSeeks) {
+    UseSceneClip("sample.source.ogv");  // 40 s: the bar runs 0..400
+    scene->PlayScene();
+    ASSERT_TRUE(WaitUntil([&] { return state.SeekEnabled && SceneBar() >= 2; }));
+    QSlider* bar = scene->positionBar;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() * 3 / 4, bar->height() / 2));
+    EXPECT_NEAR(SceneBar(), 300, 25) << "the click moved the bar by a step only";
+    EXPECT_TRUE(state.ScenePaused);
+
+    ASSERT_TRUE(WaitUntil([&] { return scene->SceneGraph()->SeeksIssued() >= 1; }));
+    const int before = scene->SceneGraph()->SeeksIssued();
+    for (int v = 100; v < 150; ++v) bar->setValue(v);
+    ASSERT_TRUE(WaitUntil([&] {
+        return scene->SceneGraph()->CurrentPosition() == GraphTimeOfTenths(149) &&
+               scene->SceneGraph()->SeeksIssued() > before;
+    }));
+    EXPECT_LE(scene->SceneGraph()->SeeksIssued() - before, 3);
+    Spin(300);
+    EXPECT_EQ(SceneBar(), 149);
+    scene->PlayScene();
+    ASSERT_TRUE(WaitUntil([&] { return SceneBar() >= 152; }));
+    EXPECT_LT(SceneBar(), 170);
 }
 
 TEST_F(ScenePlayer, ShorterClipAfterALongerOnePlaysFromItsStart) {
