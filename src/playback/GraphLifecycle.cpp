@@ -1,34 +1,58 @@
 #include "playback/GraphLifecycle.h"
 
+#include <QPointer>
+
+#include "platform/Logging.h"
+
 namespace orvanta {
 
 bool BuildPlaybackGraph(std::unique_ptr<PlaybackGraph>& graph, const QString& file,
                         VideoPanel& panel, bool& ready, bool& paused, Dialogs& dialogs,
-                        OutputVolume& volume) {
+                        OutputVolume& volume, QObject* context, std::function<void()> prerolled,
+                        std::function<void()> failed) {
     GraphFailure failure;
     std::unique_ptr<PlaybackGraph> made = PlaybackGraph::Create(&failure);
     if (!made) {
+        qCWarning(lcPlayback) << failure.message.trimmed() << failure.detail;
         dialogs.ShowMessage(failure.message);
         return false;
     }
     // The panel listens before the file is rendered, so the first picture reaches it.
     panel.Attach(*made);
     volume.Attach(*made);
-    if (!made->RenderFile(file)) {
+    // The news of a graph released meanwhile (replaced, stopped, never started) is dropped.
+    const QPointer<PlaybackGraph> alive(made.get());
+    QObject::connect(
+        made.get(), &PlaybackGraph::prerolled, context,
+        [alive, prerolled = std::move(prerolled)] {
+            if (alive) prerolled();
+        },
+        Qt::QueuedConnection);
+    QObject::connect(
+        made.get(), &PlaybackGraph::failed, context,
+        [alive, &dialogs, file, failed = std::move(failed)](const QString& detail) {
+            if (!alive) return;
+            qCWarning(lcPlayback) << "can't render" << file << ":" << detail;
+            failed();
+            dialogs.ShowMessage(QStringLiteral("hdshow: unable to render"));
+        },
+        Qt::QueuedConnection);
+    QString detail;
+    if (!made->StartRender(file, &detail)) {
+        qCWarning(lcPlayback) << "can't render" << file << ":" << detail;
         made.reset();
         panel.Detach();
         dialogs.ShowMessage(QStringLiteral("hdshow: unable to render"));
         return false;
     }
     graph = std::move(made);
-    const bool running = graph->Run();
     paused = false;
     ready = true;
-    if (!running) {
-        dialogs.ShowMessage(QStringLiteral("hdshow: unable to run"));
-        return false;
-    }
     return true;
+}
+
+void RunPlaybackGraph(PlaybackGraph& graph, Dialogs& dialogs) {
+    if (!graph.Run()) dialogs.ShowMessage(QStringLiteral("hdshow: unable to run"));
 }
 
 void ReleasePlaybackGraph(std::unique_ptr<PlaybackGraph>& graph, VideoPanel& panel) {

@@ -10,6 +10,8 @@
 #include <limits>
 #include <utility>
 
+#include "platform/Logging.h"
+
 namespace orvanta {
 namespace {
 
@@ -119,6 +121,9 @@ std::unique_ptr<PlaybackGraph> PlaybackGraph::Create(GraphFailure* failure) {
     graph->bus_.reset(gst_element_get_bus(graph->playbin_.get()));
     if (!graph->bus_)
         return fail("hdshow: unable to obtain IMediaEvent interface\n", "playbin has no bus");
+    // Preroll and errors are told as they are posted, like gst-play's bus handler; the messages
+    // stay on the bus for DrainBus.
+    gst_bus_set_sync_handler(graph->bus_.get(), &PlaybackGraph::WatchBus, graph.get(), nullptr);
 
     // Rate changes keep the pitch of the sound (without the element the pitch changes with the
     // rate).
@@ -128,8 +133,63 @@ std::unique_ptr<PlaybackGraph> PlaybackGraph::Create(GraphFailure* failure) {
 }
 
 PlaybackGraph::~PlaybackGraph() {
+    closing_ = true;
     // Going to NULL joins the streaming threads, so no callback can reach this object afterwards.
     if (playbin_) gst_element_set_state(playbin_.get(), GST_STATE_NULL);
+    if (bus_) gst_bus_set_sync_handler(bus_.get(), nullptr, nullptr, nullptr);
+}
+
+GstBusSyncReply PlaybackGraph::WatchBus(GstBus*, GstMessage* message, gpointer self) {
+    auto* graph = static_cast<PlaybackGraph*>(self);
+    if (graph->closing_) return GST_BUS_PASS;
+    switch (GST_MESSAGE_TYPE(message)) {
+        case GST_MESSAGE_ASYNC_DONE:
+            if (GST_MESSAGE_SRC(message) == GST_OBJECT(graph->playbin_.get()) && !graph->failed_ &&
+                !graph->prerolled_.exchange(true))
+                emit graph->prerolled();
+            break;
+        case GST_MESSAGE_ERROR: {
+            const QString detail = MessageError(message);
+            if (graph->prerolled_ || graph->failed_.exchange(true)) {
+                qCWarning(lcPlayback) << "playing" << graph->file_ << ":" << detail;
+            } else {
+                emit graph->failed(detail);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return GST_BUS_PASS;
+}
+
+bool PlaybackGraph::StartRender(const QString& file, QString* detail) {
+    file_ = file;
+    GError* rawError = nullptr;
+    CharPtr uri(gst_filename_to_uri(QFile::encodeName(file).constData(), &rawError));
+    if (!uri) {
+        ErrorPtr error(rawError);
+        if (detail) *detail = ErrorText(error.get());
+        return false;
+    }
+    g_object_set(playbin_.get(), "uri", uri.get(), nullptr);
+    const GstStateChangeReturn change = gst_element_set_state(playbin_.get(), GST_STATE_PAUSED);
+    if (change == GST_STATE_CHANGE_SUCCESS || change == GST_STATE_CHANGE_NO_PREROLL) {
+        // Paused at once: no ASYNC_DONE will come.
+        if (!prerolled_.exchange(true)) emit prerolled();
+        return true;
+    }
+    if (change == GST_STATE_CHANGE_FAILURE) {
+        // The error, if any, has gone through the bus watch already; the refusal is the news.
+        failed_ = true;
+        MessagePtr message(gst_bus_pop_filtered(bus_.get(), GST_MESSAGE_ERROR));
+        if (detail)
+            *detail = message ? MessageError(message.get())
+                              : QStringLiteral("the pipeline refused to pause");
+        gst_element_set_state(playbin_.get(), GST_STATE_NULL);
+        return false;
+    }
+    return true;
 }
 
 bool PlaybackGraph::RenderFile(const QString& file, QString* detail,

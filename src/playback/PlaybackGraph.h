@@ -40,6 +40,12 @@ class PlaybackGraph : public QObject {
     // Stops the pipeline (its streaming threads end before anything is freed).
     ~PlaybackGraph() override;
 
+    // Opens the file and starts prerolling; returns at once. False with GStreamer's message in
+    // `detail` when the pipeline refuses outright; otherwise prerolled or failed follows.
+    bool StartRender(const QString& file, QString* detail = nullptr);
+    // The first ASYNC_DONE came: the first picture is out and the duration is known.
+    bool Prerolled() const { return prerolled_.load(); }
+
     // Opens the file and waits until the pipeline has prerolled (the first picture is out) or
     // has failed, at most `timeout`. False with GStreamer's message in `detail` on failure.
     bool RenderFile(const QString& file, QString* detail = nullptr,
@@ -75,6 +81,10 @@ class PlaybackGraph : public QObject {
     // Emitted on a streaming thread when a new frame waits in TakeFrame; connect it queued.
     // Not emitted again until the frame has been taken, so frames never pile up.
     void frameReady();
+    // Emitted on the thread that posted the bus message; connect them queued. prerolled comes
+    // once, with the first ASYNC_DONE; failed with GStreamer's text of the first error before it.
+    void prerolled();
+    void failed(const QString& detail);
 
   private:
     PlaybackGraph() = default;
@@ -82,6 +92,7 @@ class PlaybackGraph : public QObject {
     void DrainBus();
     static GstFlowReturn NewSample(GstAppSink* sink, gpointer self);
     static GstFlowReturn NewPreroll(GstAppSink* sink, gpointer self);
+    static GstBusSyncReply WatchBus(GstBus* bus, GstMessage* message, gpointer self);
 
     ElementPtr playbin_;
     ElementPtr videoSink_;
@@ -94,6 +105,9 @@ class PlaybackGraph : public QObject {
     std::int64_t seekTarget_ = 0;
     bool seekWaiting_ = false;  // seekTarget_ is still to be sought
     int seeksIssued_ = 0;
+    std::atomic<bool> prerolled_{false};
+    std::atomic<bool> failed_{false};
+    std::atomic<bool> closing_{false};  // the graph is being torn down: nothing more is told
     bool Seek(std::int64_t target);
 
     QMutex frameMutex_;

@@ -53,6 +53,9 @@ class ScenePage : public QWidget {
     // The scene half of the position timer.
     void ShowPosition();
 
+    // The graph made last has prerolled and was started (or left paused).
+    bool ScenePrerolled() const { return prerolled_; }
+
   signals:
     // ApplyVolume has set the volume to `percent`; the source page's bar follows.
     void volumeChanged(int percent);
@@ -71,6 +74,9 @@ class ScenePage : public QWidget {
 
   private:
     void BuildControls();
+    bool prerolled_ = false;
+    // The new graph has prerolled: its duration, rate and level, then it runs.
+    void StartPrerolledScene();
 
     AppState& state_;
     Dialogs& dialogs_;

@@ -53,6 +53,9 @@ class SourcePage : public QWidget {
     // The source half of the position timer.
     void ShowPosition();
 
+    // The graph made last has prerolled and was started (or left paused).
+    bool SourcePrerolled() const { return prerolled_; }
+
   signals:
     // ApplyVolume: the volume bar moved to `percent`; the scene page's bar follows.
     void volumeMoved(int percent);
@@ -69,6 +72,9 @@ class SourcePage : public QWidget {
 
   private:
     void BuildControls();
+    bool prerolled_ = false;
+    // The new graph has prerolled: its duration and the scene's position, then it runs.
+    void StartPrerolledSource(std::int64_t start);
 
     AppState& state_;
     Dialogs& dialogs_;

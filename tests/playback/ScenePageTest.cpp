@@ -1,6 +1,7 @@
 // The scene player on real clips and real pipelines, on the offscreen platform.
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSlider>
 #include <QTest>
 
@@ -38,6 +39,8 @@ TEST_F(ScenePlayer, PlayPaintsFramesAndTheTextsFollowToTheEnd) {
     scene->PlayScene();
     ASSERT_TRUE(state.SceneGraphReady);
     EXPECT_FALSE(state.ScenePaused);
+    // The duration is known once the graph has prerolled; Play does not wait for it.
+    ASSERT_TRUE(WaitUntil([&] { return scene->ScenePrerolled(); }));
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
     EXPECT_EQ(scene->positionBar->maximum(), 20);
     EXPECT_EQ(scene->statusBar->panelText(0), "Duration: 2 sec");
@@ -56,9 +59,10 @@ TEST_F(ScenePlayer, PlayPaintsFramesAndTheTextsFollowToTheEnd) {
     EXPECT_GT(LitShare(*scene->videoPanel), 0.4);
 
     // Play after the end starts the clip again from its beginning.
-    const PlaybackGraph* ended = scene->SceneGraph();
+    // Watched, not compared by address: a new graph may take the freed one's place.
+    const QPointer<PlaybackGraph> ended = scene->SceneGraph();
     scene->PlayScene();
-    EXPECT_NE(scene->SceneGraph(), ended);
+    EXPECT_TRUE(ended.isNull());
     EXPECT_TRUE(WaitUntil([&] { return SceneBar() < 15; }));
 
     scene->StopScene();
@@ -150,6 +154,7 @@ TEST_F(ScenePlayer, ShorterClipAfterALongerOnePlaysFromItsStart) {
 
     UseSceneClip("clip.ogv");
     scene->PlayScene();  // the new maximum 20 clamps the bar: no user move, no seek
+    ASSERT_TRUE(WaitUntil([&] { return scene->ScenePrerolled(); }));
     EXPECT_EQ(scene->positionBar->maximum(), 20);
     EXPECT_FALSE(state.ScenePaused);
     ASSERT_TRUE(WaitUntil([&] { return SceneBar() < 10; }));
@@ -179,9 +184,10 @@ TEST_F(ScenePlayer, SpeedTwoAdvancesAboutTwiceAsFastAsSpeedOne) {
     EXPECT_EQ(SceneBar(), halted);
 
     // The next Play rebuilds: from the beginning, at the new rate.
-    const PlaybackGraph* before = scene->SceneGraph();
+    const QPointer<PlaybackGraph> before = scene->SceneGraph();
     scene->PlayScene();
-    EXPECT_NE(scene->SceneGraph(), before);
+    EXPECT_TRUE(before.isNull());
+    ASSERT_TRUE(WaitUntil([&] { return scene->ScenePrerolled(); }));
     EXPECT_DOUBLE_EQ(scene->SceneGraph()->Rate(), 2.0);
     EXPECT_TRUE(WaitUntil([&] { return SceneBar() < halted; }));
     const double doubled = advancePerSecond();
@@ -249,6 +255,8 @@ TEST_F(ScenePlayer, UnrenderableFileLeavesNothingBehind) {
     garbage.write(QByteArray(4096, 'x'));
     garbage.close();
     scene->PlayScene();
+    // The failure arrives from the bus; the window does not wait for it.
+    ASSERT_TRUE(WaitUntil([&] { return !dialogs.messages.isEmpty(); }));
     EXPECT_EQ(dialogs.messages, QStringList{"hdshow: unable to render"});
     EXPECT_FALSE(state.SceneGraphReady);
     EXPECT_EQ(scene->SceneGraph(), nullptr);
