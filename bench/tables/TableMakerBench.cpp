@@ -264,19 +264,18 @@ int PageFigures(int argc, char** argv, int runs) {
         state.SceneTablesMade = false;
         orvanta::bench::StallMeter stall;
         QDateTime shownAt;
-        const auto connection = QObject::connect(&page, &orvanta::TablesPage::pageMade, [&](int k) {
-            if (k == 1 && state.SceneTablesMade) shownAt = QDateTime::currentDateTime();
-        });
         const auto start = Clock::now();
         const QDateTime started = QDateTime::currentDateTime();
         stall.Start();
         page.MakeTables();
         QTimer wake;
         wake.start(10);
-        while (page.Making() && Clock::now() - start < std::chrono::seconds(120))
+        while ((page.Making() || !state.SceneTablesMade) &&
+               Clock::now() - start < std::chrono::seconds(120)) {
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (!shownAt.isValid() && state.SceneTablesMade) shownAt = QDateTime::currentDateTime();
+        }
         stalls.push_back(stall.Stop());
-        QObject::disconnect(connection);
         const QDateTime written = QFileInfo(QString::fromStdString(orvanta::PageFileName(
                                                 state.TableImageBase.toStdString(), 1)))
                                       .lastModified();

@@ -16,6 +16,7 @@
 #include "state/AppState.h"
 #include "tables/JpegPicture.h"
 #include "tables/TableImage.h"
+#include "tables/TablePageLoader.h"
 #include "tables/TableScale.h"
 #include "tables/TesselloCommand.h"
 
@@ -48,11 +49,16 @@ QStringList Numbers(int from, int to) {
 
 }  // namespace
 
-TablesPage::TablesPage(AppState& state, QWidget* parent) : QWidget(parent), state_(state) {
+TablesPage::TablesPage(AppState& state, QWidget* parent)
+    : QWidget(parent), state_(state), loader_(std::make_unique<TablePageLoaderThread>()) {
     BuildControls();
+    connect(loader_->loader(), &TablePageLoader::loaded, this, &TablesPage::TakeLoadedPage);
     connect(&maker_, &TableMakerProcess::pageWritten, this, &TablesPage::TakeMadePage);
     connect(&maker_, &TableMakerProcess::failed, this, &TablesPage::TakeFailure);
 }
+
+// The loader's thread ends first, so no page reaches a page object that is gone.
+TablesPage::~TablesPage() { loader_.reset(); }
 
 void TablesPage::BuildControls() {
     auto* page = new QVBoxLayout(this);
@@ -158,7 +164,12 @@ void TablesPage::RemakeForChoice() {
 void TablesPage::TakeMadePage(int page) {
     statusBar->setPanelText(
         0, QStringLiteral("Page %1 of %2 made").arg(page).arg(pagesBox->currentIndex() + 1));
-    if (page == pageBar->value()) ShowTablePage();
+    // Decoded on the loader's thread: a large page would hold the window.
+    if (page == pageBar->value()) {
+        QMetaObject::invokeMethod(loader_->loader(),
+                                  [loader = loader_->loader(), file = PageFile(page),
+                                   ticket = ++loadTicket_] { loader->Load(file, ticket); });
+    }
     emit pageMade(page);
 }
 
@@ -168,15 +179,28 @@ void TablesPage::TakeFailure(const QString& why) {
 }
 
 void TablesPage::ShowTablePage() {
+    ++loadTicket_;  // the page asked for now wins over one still being decoded
     const QString file = PageFile(pageBar->value());
     // A page not there yet is shown when the maker announces it.
     if (!QFileInfo::exists(file)) return;
     try {
-        tableImage->setPicture(LoadJpegPicture(file));
+        ShowPicture(LoadJpegPicture(file));
     } catch (const JpegLoadError& e) {
         qCWarning(lcTables) << "page" << file << "cannot be shown:" << e.what();
+    }
+}
+
+void TablesPage::TakeLoadedPage(int ticket, const QImage& picture, const QString& error) {
+    if (ticket != loadTicket_) return;
+    if (picture.isNull()) {
+        qCWarning(lcTables) << "a made page cannot be shown:" << error;
         return;
     }
+    ShowPicture(picture);
+}
+
+void TablesPage::ShowPicture(const QImage& picture) {
+    tableImage->setPicture(picture);
     tableImage->update();
     ApplyScale();
     state_.SceneTablesMade = true;

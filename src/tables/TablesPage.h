@@ -4,6 +4,7 @@
 // waited for: each page is shown the moment it lands.
 #include <QStringList>
 #include <QWidget>
+#include <memory>
 
 #include "tables/TableMakerProcess.h"
 
@@ -18,11 +19,13 @@ namespace orvanta {
 struct AppState;
 class StatusPanels;
 class TableImage;
+class TablePageLoaderThread;
 
 class TablesPage : public QWidget {
     Q_OBJECT
   public:
     explicit TablesPage(AppState& state, QWidget* parent = nullptr);
+    ~TablesPage() override;
 
     // The table maker's arguments for the columns, rows and pages chosen now.
     QStringList MakeCommandArguments() const;
@@ -72,12 +75,16 @@ class TablesPage : public QWidget {
     void BuildControls();
     void TakeMadePage(int page);
     void TakeFailure(const QString& why);
+    void ShowPicture(const QImage& picture);
+    void TakeLoadedPage(int ticket, const QImage& picture, const QString& error);
     // A new choice of Columns, Rows or Pages re-makes the table of the current scene.
     void RemakeForChoice();
 
     AppState& state_;
     TableMakerProcess maker_;
     QStringList makingArguments_;  // of the maker at work
+    std::unique_ptr<TablePageLoaderThread> loader_;
+    int loadTicket_ = 0;  // a page loaded for an older wish is not shown
 };
 
 }  // namespace orvanta
