@@ -249,6 +249,8 @@ void FramesPage::TakeFrame(int index, int code, const QString& result) {
 
 void FramesPage::ShowFrame() {
     if (!state_.FrameServerOpen || state_.FrameDisplayBusy) return;
+    // The server may be writing the frame memory for the read on its way; its reply shows it.
+    if (readPending_ || opening_) return;
     state_.FrameDisplayBusy = true;
     // Cleared however the copy ends, or the page would never show a frame again.
     struct ClearBusy {
