@@ -48,7 +48,7 @@ FramesPage::FramesPage(AppState& state, Dialogs& dialogs, QWidget* parent)
       exchanges_(std::make_unique<FrameExchangeThread>()) {
     BuildControls();
     // A hidden child until the main window places it under the pages; it goes with the page.
-    statusBar = new StatusPanels({{200, true}, {200, true}, {200, true}, {50, false}}, this);
+    statusBar = new StatusPanels({{200, true}, {200, true}, {200, true}, {80, false}}, this);
     statusBar->hide();
     frameBitmap = QImage(0, 0, QImage::Format_BGR888);
     BuildInspector();
