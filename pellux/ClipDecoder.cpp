@@ -11,9 +11,41 @@ namespace {
 
 std::int64_t PacketTs(const AVPacket* p) { return p->pts != AV_NOPTS_VALUE ? p->pts : p->dts; }
 
+std::size_t FrameMemory(const AVFrame* frame) {
+    std::size_t bytes = 0;
+    for (const AVBufferRef* buffer : frame->buf)
+        if (buffer) bytes += buffer->size;
+    return bytes;
+}
+
 }  // namespace
 
+void ClipDecoder::DropKeptFrames() {
+    kept_.clear();
+    keptOrder_.clear();
+    keptBytes_ = 0;
+}
+
+void ClipDecoder::Keep(std::int64_t index, const AVFrame* frame) {
+    if (kept_.count(index) != 0) return;
+    const std::size_t bytes = FrameMemory(frame);
+    if (bytes == 0 || bytes > keptLimit_) return;  // a picture the decoder owns cannot be kept
+    FrameHandle copy(av_frame_alloc());
+    if (!copy || av_frame_ref(copy.get(), frame) < 0) return;
+    while (keptBytes_ + bytes > keptLimit_ && !keptOrder_.empty()) {
+        const auto oldest = kept_.find(keptOrder_.front());
+        keptOrder_.pop_front();
+        if (oldest == kept_.end()) continue;
+        keptBytes_ -= FrameMemory(oldest->second.get());
+        kept_.erase(oldest);
+    }
+    kept_.emplace(index, std::move(copy));
+    keptOrder_.push_back(index);
+    keptBytes_ += bytes;
+}
+
 void ClipDecoder::Close() {
+    DropKeptFrames();
     format_.reset();
     codec_.reset();
     packet_.reset();
@@ -189,6 +221,7 @@ void ClipDecoder::DecodeUntil(std::int64_t index, std::uint8_t* out) {
             av_frame_unref(lastFrame_.get());
             av_frame_move_ref(lastFrame_.get(), frame_.get());
             lastIndex_ = got;
+            Keep(got, lastFrame_.get());
             if (got == index) {
                 Convert(lastFrame_.get(), out);
                 return;
@@ -247,6 +280,7 @@ void ClipDecoder::DecodeUntil(std::int64_t index, std::uint8_t* out) {
 
 void ClipDecoder::ReadFrame(std::int64_t index, std::uint8_t* out, std::size_t outSize) {
     packetsSent_ = 0;
+    lastReadKept_ = false;
     if (!IsOpen()) throw DecodeError("No clip is open");
     if (index < 0 || index >= frameCount_)
         throw DecodeError("Frame " + std::to_string(index) + " is out of range (" +
@@ -254,6 +288,13 @@ void ClipDecoder::ReadFrame(std::int64_t index, std::uint8_t* out, std::size_t o
     if (outSize < FrameBytes()) throw DecodeError("Frame memory too small");
     if (lastIndex_ == index) {
         Convert(lastFrame_.get(), out);
+        return;
+    }
+    // A kept frame leaves the decoder where it stands, so the frame after the last one decoded
+    // is still one decode away.
+    if (const auto it = kept_.find(index); it != kept_.end()) {
+        Convert(it->second.get(), out);
+        lastReadKept_ = true;
         return;
     }
     if (!CanDecodeOnwardTo(index)) SeekFor(index);

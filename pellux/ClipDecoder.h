@@ -3,8 +3,12 @@
 // order). The frames are counted exactly at open by demuxing every packet once; a read seeks to
 // the keyframe at or before the wanted frame and decodes forward, and a read of a frame shortly
 // after the last one read decodes onward from there without seeking (the next frame costs one).
+// The frames decoded most recently are kept, decoded, up to a memory cap: a step backwards, or
+// any frame read again, is a conversion of a kept frame instead of a decode from the keyframe.
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -43,6 +47,12 @@ class ClipDecoder {
 
     // Video packets handed to the decoder by the last ReadFrame (for tests and benchmarks).
     int PacketsSentByLastRead() const { return packetsSent_; }
+    // Whether the last ReadFrame took its frame from the kept frames.
+    bool LastReadWasKept() const { return lastReadKept_; }
+
+    // The memory the kept frames may take (256 MiB unless set); applies from the next frame kept.
+    void SetKeptFramesLimit(std::size_t bytes) { keptLimit_ = bytes; }
+    std::size_t KeptFramesBytes() const { return keptBytes_; }
 
   private:
     struct PacketEntry {
@@ -58,6 +68,8 @@ class ClipDecoder {
     std::int64_t IndexOfFrame(const AVFrame* frame);
     void Convert(const AVFrame* frame, std::uint8_t* out);
     void DecodeUntil(std::int64_t index, std::uint8_t* out);
+    void Keep(std::int64_t index, const AVFrame* frame);
+    void DropKeptFrames();
 
     std::string path_;
     FormatHandle format_;
@@ -86,6 +98,14 @@ class ClipDecoder {
     std::int64_t lastIndex_ = -1;  // index of lastFrame_, -1 when none
     std::int64_t nextOrdinal_ = 0;
     int packetsSent_ = 0;
+    bool lastReadKept_ = false;
+
+    // Decoded frames by index (references to the decoder's pictures, not copies), and the order
+    // they were kept in: the oldest goes first when the cap is passed.
+    std::map<std::int64_t, FrameHandle> kept_;
+    std::deque<std::int64_t> keptOrder_;
+    std::size_t keptBytes_ = 0;
+    std::size_t keptLimit_ = std::size_t{256} << 20;
 };
 
 }  // namespace pellux

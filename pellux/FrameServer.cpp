@@ -15,9 +15,10 @@ namespace pellux {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-// Quick polling while commands come (a reply must be ready at the client's first look, 100 ms
-// after it wrote), slower once the client has been quiet for a while.
-constexpr auto kBusyPoll = std::chrono::milliseconds(2);
+// Quick polling while commands come (a frame step should cost the decode and little more; the
+// client looks for the reply every quarter millisecond at first), slower once the client has
+// been quiet for a while.
+constexpr auto kBusyPoll = std::chrono::microseconds(200);
 constexpr auto kIdlePoll = std::chrono::milliseconds(10);
 constexpr auto kBusySpell = std::chrono::seconds(5);
 // The client writes a command with one copy; a text that stays the same this long is whole.

@@ -48,7 +48,8 @@ class TableRun {
         }
     }
 
-    bool Run(std::unique_ptr<ClipReader> firstReader, const std::atomic<bool>& stopRequested) {
+    bool Run(std::unique_ptr<ClipReader> firstReader, const std::atomic<bool>& stopRequested,
+             const std::function<void(int page)>& pageWritten) {
         std::vector<std::thread> workers;
         workers.emplace_back(
             [this, reader = std::move(firstReader)]() mutable { Work(std::move(reader)); });
@@ -64,6 +65,7 @@ class TableRun {
             try {
                 WriteJpegPage(*canvas, name, kJpegQuality);
                 written.push_back(name);
+                if (pageWritten) pageWritten(page + 1);
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -159,10 +161,11 @@ std::vector<double> ThumbnailTimes(double duration, int count) {
     return times;
 }
 
-bool MakeTables(const TableOptions& options, const std::atomic<bool>& stopRequested) {
+bool MakeTables(const TableOptions& options, const std::atomic<bool>& stopRequested,
+                const std::function<void(int page)>& pageWritten) {
     auto reader = std::make_unique<ClipReader>(options.video);
     TableRun run(options, *reader);
-    return run.Run(std::move(reader), stopRequested);
+    return run.Run(std::move(reader), stopRequested, pageWritten);
 }
 
 }  // namespace orvanta::tessello

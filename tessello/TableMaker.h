@@ -3,6 +3,7 @@
 // time order, page 1 first. Two (or more) threads decode, each with its own reader of the clip;
 // the calling thread encodes and writes each page as soon as all its thumbnails are there.
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@ std::vector<double> ThumbnailTimes(double duration, int count);
 
 // Writes every page, or none: on failure (thrown as ClipError, JpegError or
 // std::invalid_argument) or when `stopRequested` turns true, the pages written so far are
-// removed again. Returns false only when stopped.
-bool MakeTables(const TableOptions& options, const std::atomic<bool>& stopRequested);
+// removed again. Returns false only when stopped. `pageWritten` hears of each page (from 1) once
+// its file is in place.
+bool MakeTables(const TableOptions& options, const std::atomic<bool>& stopRequested,
+                const std::function<void(int page)>& pageWritten = {});
 
 }  // namespace orvanta::tessello

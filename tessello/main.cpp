@@ -3,9 +3,11 @@
 //   tessello cols=C rows=R pages=P width=W border=B border_color=RRGGBB VIDEO BASE
 //
 // Page k goes to BASE with k put after the last "_" of its file name (BASE "/w/7_.jpg" gives
-// "/w/7_1.jpg", "/w/7_2.jpg", ...), page 1 first. On any failure nothing is left behind: a
-// message goes to standard error and the exit status is 1. -h/--help and --version answer and
-// exit 0; any other argument that starts with "-" and has no "=" is refused as an unknown option.
+// "/w/7_1.jpg", "/w/7_2.jpg", ...), page 1 first; as each page is in place, "page K" goes to
+// standard output on a line of its own, so that a watcher can show it at once. On any failure
+// nothing is left behind: a message goes to standard error and the exit status is 1. -h/--help
+// and --version answer and exit 0; any other argument that starts with "-" and has no "=" is
+// refused as an unknown option.
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -85,7 +87,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     try {
-        if (MakeTables(options, g_stopRequested)) return 0;
+        const auto announce = [](int page) {
+            std::printf("page %d\n", page);
+            std::fflush(stdout);
+        };
+        if (MakeTables(options, g_stopRequested, announce)) return 0;
     } catch (const std::exception& e) {
         // A stop can interrupt a read midway; then the stop, not the read, is the news.
         if (!g_stopRequested) {

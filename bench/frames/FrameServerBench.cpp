@@ -1,9 +1,11 @@
 // Frame server figures on a 1920x1080 Theora clip of 250 frames (keyframe every 12):
 //   - server side: "open" (indexing every packet) and "read" of random frames and of the next
-//     frame, timed inside the decoder pellux runs;
+//     frame, timed inside the decoder pellux runs; Previous on a 1080p clip with a keyframe every
+//     250 frames;
 //   - the peer: the ffmpeg command extracting the same single frame to raw BGR;
-//   - the whole exchange as the scene images page sees it (the real pellux, the channel with its
-//     100 ms wait, the copy into the bitmap), through the page's own track bar.
+//   - the whole exchange as the scene images page sees it (the real pellux, the channel, the
+//     copy into the bitmap), through the page's own track bar, from the move until the frame is
+//     shown; and the longest stall of the GUI event loop while opening and dragging the bar.
 // Usage: bench_frames [clip.ogv]   (default: bench-media/hd1080.ogv beside bin/, made if missing)
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,6 +14,7 @@
 
 #include <QApplication>
 #include <QSlider>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "ClipDecoder.h"
+#include "StallMeter.h"
 #include "frames/FramesPage.h"
 #include "platform/ProcessStart.h"
 #include "platform/ScriptedDialogs.h"
@@ -77,26 +81,42 @@ int Run(std::vector<std::string> args) {
 
 std::string ExeDir() { return fs::canonical("/proc/self/exe").parent_path().string(); }
 
+bool MakeClip(const std::string& clip, int frames, int keyInterval) {
+    if (fs::exists(clip)) return true;
+    std::printf("making %s (1920x1080, %d frames, keyframe every %d) with the ffmpeg command...\n",
+                clip.c_str(), frames, keyInterval);
+    fs::create_directories(fs::path(clip).parent_path());
+    const std::string partial = clip + ".part.ogv";
+    if (Run({"ffmpeg", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+             "testsrc2=size=1920x1080:rate=25", "-frames:v", std::to_string(frames), "-c:v",
+             "libtheora", "-q:v", "7", "-g", std::to_string(keyInterval), partial}) != 0) {
+        std::fprintf(stderr, "ffmpeg could not make the clip\n");
+        return false;
+    }
+    fs::rename(partial, clip);
+    return true;
+}
+
+// Runs the event loop until `condition` holds (at most 30 s).
+template <typename Condition>
+bool PumpUntil(Condition condition) {
+    const auto end = Clock::now() + std::chrono::seconds(30);
+    QTimer wake;  // the wait for events ends at least this often
+    wake.start(10);
+    while (!condition()) {
+        if (Clock::now() > end) return false;
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string clip =
         argc > 1 ? argv[1]
                  : (fs::path(ExeDir()).parent_path() / "bench-media" / "hd1080.ogv").string();
-    if (!fs::exists(clip)) {
-        std::printf(
-            "making %s (1920x1080, 250 frames, keyframe every 12) with the ffmpeg command...\n",
-            clip.c_str());
-        fs::create_directories(fs::path(clip).parent_path());
-        const std::string partial = clip + ".part.ogv";
-        if (Run({"ffmpeg", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
-                 "testsrc2=size=1920x1080:rate=25", "-frames:v", "250", "-c:v", "libtheora", "-q:v",
-                 "7", "-g", "12", partial}) != 0) {
-            std::fprintf(stderr, "ffmpeg could not make the clip\n");
-            return 1;
-        }
-        fs::rename(partial, clip);
-    }
+    if (!MakeClip(clip, 250, 12)) return 1;
     std::printf("clip: %s\n", clip.c_str());
     if (FILE* load = std::fopen("/proc/loadavg", "r")) {
         char text[64] = {};
@@ -143,6 +163,44 @@ int main(int argc, char** argv) {
     }
     Print("read, next frame", nextRead);
     Print("read, next frame (CPU time)", nextCpu);
+    Figures backRead;
+    decoder.ReadFrame(140, frame.data(), frame.size());
+    for (int i = 139; i > 100; --i) {
+        const auto t = Clock::now();
+        decoder.ReadFrame(i, frame.data(), frame.size());
+        backRead.ms.push_back(MsSince(t));
+    }
+    Print("read, previous frame (after a forward run)", backRead);
+
+    // Previous on a clip whose keyframes are 250 frames apart: without kept frames every step
+    // back decodes from the keyframe.
+    const std::string longGop = (fs::path(clip).parent_path() / "hd1080-g250.ogv").string();
+    if (MakeClip(longGop, 500, 250)) {
+        pellux::ClipDecoder far;
+        far.Open(longGop);
+        std::vector<std::uint8_t> farFrame(far.FrameBytes());
+        Figures farBack, farCold;
+        int packets = 0;
+        far.ReadFrame(480, farFrame.data(), farFrame.size());  // from keyframe 250
+        for (int i = 479; i > 400; --i) {
+            const auto t = Clock::now();
+            far.ReadFrame(i, farFrame.data(), farFrame.size());
+            farBack.ms.push_back(MsSince(t));
+            packets += far.PacketsSentByLastRead();
+        }
+        pellux::ClipDecoder cold;
+        cold.SetKeptFramesLimit(0);
+        cold.Open(longGop);
+        cold.ReadFrame(480, farFrame.data(), farFrame.size());
+        for (int i = 479; i > 474; --i) {
+            const auto t = Clock::now();
+            cold.ReadFrame(i, farFrame.data(), farFrame.size());
+            farCold.ms.push_back(MsSince(t));
+        }
+        Print("previous frame, keyframe every 250 (kept)", farBack);
+        std::printf("    %d packets decoded for %zu steps back\n", packets, farBack.ms.size());
+        Print("previous frame, keyframe every 250 (none kept)", farCold);
+    }
 
     // The peer: the ffmpeg command, one process per frame, as a user would extract one.
     Figures peer;
@@ -178,29 +236,35 @@ int main(int argc, char** argv) {
         orvanta::FramesPage page(state, dialogs);
         page.resize(800, 600);
         page.show();
+        orvanta::bench::StallMeter stall;
+        stall.Start();
         auto t = Clock::now();
         page.OpenClip();
+        const bool answered = PumpUntil([&] { return !page.Waiting(); });
         const double openMs = MsSince(t);
-        if (!state.FrameServerOpen) {
+        const double openStall = stall.Stop();
+        if (!answered || !state.FrameServerOpen) {
             std::fprintf(stderr, "the page could not open the clip: %s\n",
                          dialogs.messages.join(" | ").toUtf8().constData());
             return 1;
         }
-        std::printf("\nthe page's exchange (real pellux, 100 ms protocol wait included):\n");
+        std::printf(
+            "\nthe page's exchange (real pellux, from the move until the frame is shown):\n");
         std::printf("  %-44s %8.1f ms   (server start, open, frame 0)\n", "open command", openMs);
         Figures pageRandom, pageNext;
+        const auto showAndWait = [&](auto move, Figures& into) {
+            t = Clock::now();
+            move();
+            PumpUntil([&] { return !page.Waiting(); });
+            into.ms.push_back(MsSince(t));
+        };
         for (int target : targets) {
             if (target == page.frameBar->value()) continue;
-            t = Clock::now();
-            page.frameBar->setValue(target);
-            pageRandom.ms.push_back(MsSince(t));
+            showAndWait([&] { page.frameBar->setValue(target); }, pageRandom);
         }
         page.frameBar->setValue(100);
-        for (int i = 0; i < 15; ++i) {
-            t = Clock::now();
-            page.ShowNextFrame();
-            pageNext.ms.push_back(MsSince(t));
-        }
+        PumpUntil([&] { return !page.Waiting(); });
+        for (int i = 0; i < 15; ++i) showAndWait([&] { page.ShowNextFrame(); }, pageNext);
         Figures show;
         for (int i = 0; i < 10; ++i) {
             t = Clock::now();
@@ -209,9 +273,32 @@ int main(int argc, char** argv) {
         }
         Print("track bar to a random frame", pageRandom);
         Print("Next", pageNext);
-        Print("of which: show frame (copy into bitmap, paint)", show);
-        std::printf("  over the 100 ms wait: random %.1f ms, next %.1f ms   (aim: within 10 ms)\n",
-                    pageRandom.Median() - 100.0, pageNext.Median() - 100.0);
+        Print("of which: show frame (copy into bitmap)", show);
+        std::printf("  page / pellux's own read: random %.1f / %.1f ms, next %.1f / %.1f ms\n",
+                    pageRandom.Median(), randomRead.Median(), pageNext.Median(), nextRead.Median());
+
+        // A drag across the clip: one bar value every 4 ms, as mouse moves come.
+        int shown = 0;
+        QObject::connect(&page, &orvanta::FramesPage::frameShown, [&] { ++shown; });
+        QTimer drag;
+        int value = 0;
+        QObject::connect(&drag, &QTimer::timeout, [&] {
+            page.frameBar->setValue(value);
+            value += 1;
+            if (value >= frames) drag.stop();
+        });
+        stall.Start();
+        t = Clock::now();
+        drag.start(4);
+        PumpUntil([&] { return !drag.isActive() && !page.Waiting(); });
+        const double dragMs = MsSince(t);
+        const double dragStall = stall.Stop();
+        std::printf("  drag across %d values: %.0f ms, %d frames shown, last shown %d\n", frames,
+                    dragMs, shown, page.ShownFrame());
+        std::printf(
+            "longest GUI stall: opening the page %.1f ms, dragging the bar %.1f ms"
+            "   (aim: under 50 ms each)\n",
+            openStall, dragStall);
         if (!dialogs.messages.isEmpty())
             std::printf("  messages: %s\n", dialogs.messages.join(" | ").toUtf8().constData());
         page.SendExit();

@@ -2,7 +2,8 @@
 //  1. time from Play to the first frame painted in the scene page's panel, beside GStreamer's own
 //     preroll of the same clip to fake sinks (the peer), as a ratio;
 //  2. CPU use, frames shown and frames dropped while playing a 1920x1080 clip at 25 frames a
-//  second.
+//  second;
+//  3. the longest stall of the GUI event loop from Play to the first painted frame.
 // Usage: bench_playback [MEDIA_DIR]  (the clips are made there with ffmpeg once and kept; the
 // 1080p Theora encoding takes a minute or two on a small machine).
 #include <sys/resource.h>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "StallMeter.h"
 #include "platform/ScriptedDialogs.h"
 #include "playback/GstHandles.h"
 #include "playback/PlaybackPages.h"
@@ -124,28 +126,36 @@ struct Pages {
     }
 };
 
-// Time from Play to the first painted frame; `returned` gets the time Play itself took.
-double FirstFrameMs(Pages& pages, double* returned = nullptr) {
+// Time from Play to the first painted frame; `returned` gets the time Play itself took, `stall`
+// the longest stall of the event loop meanwhile.
+double FirstFrameMs(Pages& pages, double* returned = nullptr, double* stall = nullptr) {
     pages.scene.StopScene();
     Pump([] { return false; }, 50);
     const std::uint64_t before = pages.scene.videoPanel->FramesPainted();
+    bench::StallMeter meter;
+    meter.Start();
     QElapsedTimer clock;
     clock.start();
     pages.scene.PlayScene();
     if (returned) *returned = clock.nsecsElapsed() / 1e6;
-    if (!Pump([&] { return pages.scene.videoPanel->FramesPainted() > before; }, 10000)) return -1;
-    return clock.nsecsElapsed() / 1e6;
+    const bool painted =
+        Pump([&] { return pages.scene.videoPanel->FramesPainted() > before; }, 10000);
+    const double took = clock.nsecsElapsed() / 1e6;
+    const double longest = meter.Stop();
+    if (stall) *stall = longest;
+    return painted ? took : -1;
 }
 
 void CompareFirstFrame(const QString& label, const QString& clip) {
     Pages pages(clip);
     FirstFrameMs(pages);  // plugins loaded, caches warm, for both sides
     PeerPrerollMs(clip);
-    std::vector<double> ours, peer, returned;
+    std::vector<double> ours, peer, returned, stalls;
     for (int i = 0; i < kRounds; ++i) {
-        double playTook = 0;
-        ours.push_back(FirstFrameMs(pages, &playTook));
+        double playTook = 0, stall = 0;
+        ours.push_back(FirstFrameMs(pages, &playTook, &stall));
         returned.push_back(playTook);
+        stalls.push_back(stall);
         peer.push_back(PeerPrerollMs(clip));
     }
     pages.scene.StopScene();
@@ -156,6 +166,10 @@ void CompareFirstFrame(const QString& label, const QString& clip) {
         "ratio of medians %.2f (aim <= 1.5); Play itself returned after %.1f ms\n",
         qPrintable(label), a, *std::min_element(ours.begin(), ours.end()), b,
         *std::min_element(peer.begin(), peer.end()), a / b, Median(returned));
+    std::printf(
+        "first frame, %-10s  longest GUI stall from Play to the first picture: median "
+        "%.1f ms, max %.1f ms (aim: under 50 ms)\n",
+        qPrintable(label), Median(stalls), *std::max_element(stalls.begin(), stalls.end()));
 }
 
 void PlayThrough(const QString& clip, int seconds) {
@@ -170,6 +184,7 @@ void PlayThrough(const QString& clip, int seconds) {
                     qPrintable(pages.dialogs.messages.join(" | ")));
         return;
     }
+    Pump([&] { return pages.scene.ScenePrerolled(); }, 10000);
     const int end = pages.scene.positionBar->maximum();
     Pump([&] { return pages.scene.positionBar->value() >= end; }, (seconds + 10) * 1000);
     Pump([] { return false; }, 100);

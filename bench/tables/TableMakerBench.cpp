@@ -3,12 +3,21 @@
 // the same 3x3 sheet in its faster form (one seeking input per thumbnail, or select and tile).
 //
 //   bench_tables [runs]      (default 3 runs of each; the best and the median are printed)
+//   bench_tables page [runs] (the scene table page only: page 1 on screen after tessello wrote
+//                             it, and the longest GUI stall while a 4x10x3 table is made, on
+//                             the 1080p clip, beside tessello's own page 1 of a 3x3 table)
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -19,7 +28,11 @@
 #include <thread>
 #include <vector>
 
+#include "StallMeter.h"
+#include "platform/StatusPanels.h"
+#include "state/AppState.h"
 #include "tables/PageFileNames.h"
+#include "tables/TablesPage.h"
 
 extern char** environ;
 
@@ -218,7 +231,77 @@ double LoadAverage() {
     return getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
+// The scene table page with the real tessello: how long after tessello wrote page 1 it is on
+// screen, and the longest stall of the GUI event loop while the table is made.
+int PageFigures(int argc, char** argv, int runs) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const Clip& clip = kClips[1];
+    const std::string path = EnsureClip(clip);
+    const fs::path out = fs::temp_directory_path() / ("bench_tables." + std::to_string(getpid()));
+    fs::create_directories(out);
+    std::printf("%s, the scene table page (load average %.1f)\n", clip.name, LoadAverage());
+    std::vector<double> own;
+    for (int i = 0; i < runs; ++i) own.push_back(TimeTessello(path, kTables[0], out).firstPage);
+    const Summary o = Summarise(own);
+    std::printf("  tessello's own page 1, 3x3 table: %.3f / %.3f s (best / median)\n", o.best,
+                o.median);
+
+    orvanta::AppState state;
+    state.ExeDir = ORVANTA_BIN_DIR;
+    state.DatabaseOpen = true;
+    state.SceneVideoFile = QString::fromStdString(path);
+    state.TableImageBase = QString::fromStdString((out / "7_.jpg").string());
+    orvanta::TablesPage page(state);
+    page.resize(1000, 700);
+    page.show();
+    page.columnsBox->setCurrentText("4");
+    page.rowsBox->setCurrentText("10");
+    page.pagesBox->setCurrentText("3");
+    std::vector<double> lag, onScreen, stalls;
+    for (int i = 0; i < runs; ++i) {
+        state.SceneTablesMade = false;
+        orvanta::bench::StallMeter stall;
+        QDateTime shownAt;
+        const auto start = Clock::now();
+        const QDateTime started = QDateTime::currentDateTime();
+        stall.Start();
+        page.MakeTables();
+        QTimer wake;
+        wake.start(10);
+        while ((page.Making() || !state.SceneTablesMade) &&
+               Clock::now() - start < std::chrono::seconds(120)) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (!shownAt.isValid() && state.SceneTablesMade) shownAt = QDateTime::currentDateTime();
+        }
+        stalls.push_back(stall.Stop());
+        const QDateTime written = QFileInfo(QString::fromStdString(orvanta::PageFileName(
+                                                state.TableImageBase.toStdString(), 1)))
+                                      .lastModified();
+        if (!shownAt.isValid() || !written.isValid()) {
+            std::fprintf(stderr, "bench_tables: page 1 was not shown: %s\n",
+                         page.statusBar->panelText(0).toUtf8().constData());
+            return 1;
+        }
+        lag.push_back(written.msecsTo(shownAt) / 1000.0);
+        onScreen.push_back(started.msecsTo(shownAt) / 1000.0);
+    }
+    const Summary l = Summarise(lag), s = Summarise(onScreen), st = Summarise(stalls);
+    std::printf(
+        "  4x10x3 table through the page: page 1 on screen %.3f / %.3f s after the make\n"
+        "    command, %.3f / %.3f s after tessello wrote it   (aim: within 0.2 s)\n",
+        s.best, s.median, l.best, l.median);
+    std::printf(
+        "  longest GUI stall while the table is made: %.1f / %.1f ms   (aim: under 50 ms)\n",
+        st.best, st.median);
+    fs::remove_all(out);
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "page")
+        return PageFigures(argc, argv, argc > 2 ? std::max(1, std::atoi(argv[2])) : 3);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const fs::path out = fs::temp_directory_path() / ("bench_tables." + std::to_string(getpid()));
     std::printf(

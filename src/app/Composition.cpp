@@ -51,7 +51,7 @@ Composition::Composition(Dialogs& dialogs, DocumentOpener& opener, const QString
                      [this] { scenePage->StopScene(); }, [this] { framesPage->OpenClip(); },
                      [this] { framesPage->CloseClip(); }, [this] { tablesPage->MakeTables(); },
                      [this] { sourcePage->PlaySource(); }, [this] { sourcePage->PauseSource(); },
-                     [this] { sourcePage->StopSource(); }});
+                     [this] { sourcePage->StopSource(); }, [this] { tablesPage->StopMaking(); }});
 
     // Speed and volume once, so that their texts and the level are right before anything plays;
     // then the page handler, which shows the first page's status bar and loads nothing yet.

@@ -28,6 +28,7 @@ void PageDispatch::Stop() {
     Run(commands_.SceneStop);
     Run(commands_.SourceStop);
     Run(commands_.FramesClose);
+    Run(commands_.TablesStop);
     state_.FrameServerOpen = false;
     state_.SceneTablesMade = false;
 }

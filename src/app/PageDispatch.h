@@ -13,6 +13,7 @@ struct PageCommands {
     std::function<void()> FramesOpen, FramesClose;              // scene images page
     std::function<void()> TablesMake;                           // scene images table page
     std::function<void()> SourcePlay, SourcePause, SourceStop;  // source video page
+    std::function<void()> TablesStop;                           // ends the table maker at work
 };
 
 class PageDispatch {

@@ -1,6 +1,7 @@
 #include "frames/FrameServerChannel.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -19,9 +20,16 @@
 namespace orvanta {
 namespace {
 
-constexpr auto kReplyWait = std::chrono::milliseconds(100);
-constexpr int kReplyPolls = 100;
+using Clock = std::chrono::steady_clock;
+// The reply is looked for every quarter millisecond at first, so that a frame the server has at
+// hand is seen at once; a long wait is looked at less often, at a twentieth of the time waited
+// (at most every 100 ms), so that a reply is never noticed more than 5% late. After 10.1 s
+// without it the exchange gives up.
+constexpr auto kFirstLook = std::chrono::microseconds(250);
+constexpr auto kSlowestLook = std::chrono::milliseconds(100);
+constexpr auto kReplyBound = std::chrono::milliseconds(10100);
 constexpr auto kStartWait = std::chrono::milliseconds(500);
+constexpr auto kStartLook = std::chrono::milliseconds(10);
 constexpr int kStartAttempts = 3;
 
 using Reply = std::array<char, kResultMemorySize>;
@@ -61,8 +69,13 @@ int SendFrameServerCommand(const std::string& ipcBaseName, const char* command, 
 
     const std::string resultName = FrameServerResultName(ipcBaseName);
     Reply reply{};
-    for (int poll = 0; poll < kReplyPolls; ++poll) {
-        std::this_thread::sleep_for(kReplyWait);
+    const auto sent = Clock::now();
+    for (;;) {
+        const auto waited = Clock::now() - sent;
+        if (waited >= kReplyBound) return kNoReply;
+        std::this_thread::sleep_for(std::clamp<std::chrono::microseconds>(
+            std::chrono::duration_cast<std::chrono::microseconds>(waited) / 20, kFirstLook,
+            kSlowestLook));
         if (!ReadReply(resultName, reply) || !EchoMatches(reply, command, n)) {
             // A server that ended (or crashed) meanwhile will never answer: no reason to wait
             // out the remaining polls.
@@ -86,26 +99,37 @@ int SendFrameServerCommand(const std::string& ipcBaseName, const char* command, 
         result[length] = '\0';
         return kExchangeOk;
     }
-    std::this_thread::sleep_for(kReplyWait);
-    return kNoReply;
 }
 
-bool StartFrameServer(const AppState& state, Dialogs& dialogs, CompanionErrors* errors) {
-    const std::string presence = FrameServerPresenceName(state.IpcBaseName.toStdString());
+QString CantRunPelluxText(const QString& exeDir) {
+    return "Can't run Pellux!\n" + exeDir + "/pellux";
+}
+
+bool StartFrameServer(const QString& exeDir, const QString& ipcBaseName, CompanionErrors* errors) {
+    const std::string presence = FrameServerPresenceName(ipcBaseName.toStdString());
     for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
         if (PresenceHeld(presence)) return true;
         UniqueFd errorOutput;
-        StartProcess(state.ExeDir + "/pellux", QStringList{state.IpcBaseName},
-                     errors ? &errorOutput : nullptr);
+        StartProcess(exeDir + "/pellux", QStringList{ipcBaseName}, errors ? &errorOutput : nullptr);
         if (errors) errors->Follow(std::move(errorOutput));
-        std::this_thread::sleep_for(kStartWait);
+        // Watched rather than slept on: a server that is up in 30 ms is used at once.
+        const auto end = Clock::now() + kStartWait;
+        while (Clock::now() < end) {
+            std::this_thread::sleep_for(kStartLook);
+            if (PresenceHeld(presence)) return true;
+        }
     }
     // The last server started has said why it did not come up by now, or says nothing.
     if (errors) errors->ReadAvailable();
-    qCWarning(lcFrames) << state.ExeDir + "/pellux"
-                        << "gave no sign of life for" << state.IpcBaseName;
+    qCWarning(lcFrames) << exeDir + "/pellux"
+                        << "gave no sign of life for" << ipcBaseName;
+    return false;
+}
+
+bool StartFrameServer(const AppState& state, Dialogs& dialogs, CompanionErrors* errors) {
+    if (StartFrameServer(state.ExeDir, state.IpcBaseName, errors)) return true;
     // Where it looked, so that a user can see whether the frame server is there at all.
-    dialogs.ShowMessage("Can't run Pellux!\n" + state.ExeDir + "/pellux");
+    dialogs.ShowMessage(CantRunPelluxText(state.ExeDir));
     return false;
 }
 

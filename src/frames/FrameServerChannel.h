@@ -1,7 +1,9 @@
 #pragma once
 // The client side of the frame server channel: finding or starting this instance's pellux, and
 // one command exchange over the command and result memories. Blocks the calling thread for the
-// whole exchange (a 100 ms wait, then up to 100 polls 100 ms apart).
+// whole exchange (looks every 0.25 ms at first, backing off to 100 ms, for at most 10.1 s), so
+// it runs on the frame exchange worker, never on the GUI thread.
+#include <QString>
 #include <cstddef>
 #include <string>
 
@@ -22,10 +24,18 @@ inline constexpr int kNoReply = -2;        // no reply with our echo arrived in 
 int SendFrameServerCommand(const std::string& ipcBaseName, const char* command, char* result,
                            std::size_t resultSize);
 
-// Makes sure this instance's server runs: at most three looks for its sign of life, starting
-// state.ExeDir + "/pellux" after each failed look and waiting 500 ms. True when it was found;
-// on false "Can't run Pellux!" has been shown. With `errors`, what a started server writes to its
-// standard error goes there (and so to the log).
+// Makes sure the server of `ipcBaseName` runs: at most three looks for its sign of life,
+// starting exeDir + "/pellux" after each failed look and watching up to 500 ms for it to come
+// up. True when it was found. Blocks; for the frame exchange worker. With `errors`, what a
+// started server writes to its standard error goes there (and so to the log).
+bool StartFrameServer(const QString& exeDir, const QString& ipcBaseName,
+                      CompanionErrors* errors = nullptr);
+
+// The same for this instance's server; on false "Can't run Pellux!" and where it looked have
+// been shown.
 bool StartFrameServer(const AppState& state, Dialogs& dialogs, CompanionErrors* errors = nullptr);
+
+// "Can't run Pellux!" with the path it was looked for at.
+QString CantRunPelluxText(const QString& exeDir);
 
 }  // namespace orvanta

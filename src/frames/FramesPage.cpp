@@ -1,22 +1,33 @@
 #include "frames/FramesPage.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QImageWriter>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
 #include <QVBoxLayout>
-#include <cstdio>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "frames/FrameCopy.h"
+#include "frames/FrameExchangeWorker.h"
 #include "frames/FrameImage.h"
+#include "frames/FrameInspector.h"
 #include "frames/FrameServerChannel.h"
 #include "frames/FrameServerProtocol.h"
 #include "frames/ImageScale.h"
@@ -40,16 +51,47 @@ const char* ExchangeFailure(int code) {
 }  // namespace
 
 FramesPage::FramesPage(AppState& state, Dialogs& dialogs, QWidget* parent)
-    : QWidget(parent), state_(state), dialogs_(dialogs), pelluxErrors_(lcFrames()) {
+    : QWidget(parent),
+      state_(state),
+      dialogs_(dialogs),
+      exchanges_(std::make_unique<FrameExchangeThread>()) {
     BuildControls();
     // A hidden child until the main window places it under the pages; it goes with the page.
-    statusBar = new StatusPanels({{200, true}, {200, true}, {200, true}, {50, false}}, this);
+    statusBar = new StatusPanels({{200, true}, {200, true}, {200, true}, {80, false}}, this);
     statusBar->hide();
     frameBitmap = QImage(0, 0, QImage::Format_BGR888);
+    BuildInspector();
+    FrameExchangeWorker* worker = exchanges_->worker();
+    connect(worker, &FrameExchangeWorker::opened, this, &FramesPage::TakeOpenAnswer);
+    connect(worker, &FrameExchangeWorker::frameRead, this, &FramesPage::TakeFrame);
 }
 
-FramesPage::~FramesPage() = default;
+// The worker's thread ends first (after the exchange at hand), so no answer reaches a page
+// that is gone.
+FramesPage::~FramesPage() { exchanges_.reset(); }
 
+void FramesPage::BuildInspector() {
+    frameMenu = new QMenu(this);
+    copyFrameAction = frameMenu->addAction("Copy frame");
+    copyFrameAction->setShortcut(QKeySequence::Copy);
+    saveFrameAction = frameMenu->addAction("Save frame as PNG...");
+    saveFrameAction->setShortcut(QKeySequence::Save);
+    connect(copyFrameAction, &QAction::triggered, this, &FramesPage::CopyFrameToClipboard);
+    connect(saveFrameAction, &QAction::triggered, this, &FramesPage::SaveFrameAsPng);
+    frameImage->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(frameImage, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const bool shown = shownFrame_ >= 0;
+        copyFrameAction->setEnabled(shown);
+        saveFrameAction->setEnabled(shown);
+        frameMenu->popup(frameImage->mapToGlobal(at));
+    });
+    // The keys act while focus is anywhere on the page; they are taken before the main window's
+    // shortcuts and before the bar's own key handling (whose Page Up is ten frames, not a second).
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{this, frameBar, scrollArea, frameImage, firstButton,
+                                         previousButton, nextButton, lastButton, scaleBox})
+        w->installEventFilter(this);
+}
 void FramesPage::BuildControls() {
     scrollArea = new QScrollArea(this);
     frameImage = new FrameImage;
@@ -110,33 +152,50 @@ void FramesPage::OpenClip() {
         statusBar->setPanelText(0, NoClipText());
         return;
     }
-    if (!StartFrameServer(state_, dialogs_, &pelluxErrors_)) return;
-    const std::string command = "open " + QFile::encodeName(state_.SceneVideoFile).toStdString();
-    char result[kResultBufferSize] = {};
-    const int code = SendFrameServerCommand(state_.IpcBaseName.toStdString(), command.c_str(),
-                                            result, sizeof result);
-    if (code != kExchangeOk) {
+    opening_ = true;
+    readPending_ = false;
+    wantedFrame_ = -1;
+    shownFrame_ = -1;
+    statusBar->setPanelText(2, "Opening...");
+    statusBar->setPanelText(3, QString());
+    const int generation = ++openGeneration_;
+    QMetaObject::invokeMethod(exchanges_->worker(),
+                              [worker = exchanges_->worker(), exeDir = state_.ExeDir,
+                               base = state_.IpcBaseName, clip = state_.SceneVideoFile,
+                               generation] { worker->Open(exeDir, base, clip, generation); });
+}
+
+void FramesPage::TakeOpenAnswer(int generation, bool started, int code, const QString& result) {
+    if (generation != openGeneration_) return;  // superseded by a newer open, or closed since
+    opening_ = false;
+    statusBar->setPanelText(2, QString());
+    if (!started) {
+        // The worker has logged pellux's own words; the user is told where it was looked for.
+        dialogs_.ShowMessage(CantRunPelluxText(state_.ExeDir));
+    } else if (code != kExchangeOk) {
         qCWarning(lcFrames) << "open" << state_.SceneVideoFile << ":" << ExchangeFailure(code);
         dialogs_.ShowMessage("Error code: " + QString::number(code));
-    } else if (const std::optional<OpenReply> reply = ParseOpenReply(result); !reply) {
+    } else if (const std::optional<OpenReply> reply = ParseOpenReply(result.toStdString());
+               !reply) {
         // The server could not open the clip (its reply is the reason), or a reply that is no
         // frame size: the page stays closed instead of working on undefined numbers.
         qCWarning(lcFrames) << "open" << state_.SceneVideoFile
-                            << "refused; pellux replied:" << QString::fromLocal8Bit(result);
+                            << "refused; pellux replied:" << result;
         state_.FrameWidth = 0;
         state_.FrameHeight = 0;
-        const std::optional<OpenReply> numbers = ParseOpenNumbers(result);
+        const std::optional<OpenReply> numbers = ParseOpenNumbers(result.toStdString());
         if (numbers && numbers->width > 0 && numbers->height > 0)
             ShowFrameSizeRefused(numbers->width, numbers->height, result);
         else
-            dialogs_.ShowMessage(result[0] != '\0' ? QString::fromLocal8Bit(result)
-                                                   : QString("Can't open the clip"));
+            dialogs_.ShowMessage(!result.isEmpty() ? result : QString("Can't open the clip"));
     } else if (QImage bitmap(reply->width, reply->height, QImage::Format_BGR888); bitmap.isNull()) {
         // No memory for the bitmap: the page stays closed rather than fail at every frame.
         state_.FrameWidth = 0;
         state_.FrameHeight = 0;
         ShowFrameSizeRefused(reply->width, reply->height, "no memory for the bitmap");
     } else {
+        frameCount_ = reply->frames;
+        framesPerSecond_ = reply->framesPerSecond;
         state_.FrameServerOpen = true;
         state_.FrameDisplayBusy = false;
         state_.FrameWidth = reply->width;
@@ -157,9 +216,13 @@ void FramesPage::OpenClip() {
         ShowFrameAtBar();
     }
     state_.FrameDisplayBusy = false;
+    emit openFinished();
 }
 
 void FramesPage::ClearScene() {
+    shownFrame_ = -1;
+    frameCount_ = 0;
+    framesPerSecond_ = 0;
     state_.FrameWidth = 0;
     state_.FrameHeight = 0;
     frameBitmap = QImage();
@@ -170,9 +233,17 @@ void FramesPage::ClearScene() {
 }
 
 void FramesPage::CloseClip() {
+    // An open still on its way must not mark the page open after this close.
+    ++openGeneration_;
+    opening_ = false;
+    readPending_ = false;
+    wantedFrame_ = -1;
     frameMemory_ = SharedMemory();
-    char result[kResultBufferSize] = {};
-    SendFrameServerCommand(state_.IpcBaseName.toStdString(), "close", result, sizeof result);
+    statusBar->setPanelText(2, QString());
+    statusBar->setPanelText(3, QString());
+    QMetaObject::invokeMethod(
+        exchanges_->worker(),
+        [worker = exchanges_->worker(), base = state_.IpcBaseName] { worker->Close(base); });
 }
 
 void FramesPage::SendExit() {
@@ -181,28 +252,47 @@ void FramesPage::SendExit() {
 }
 
 void FramesPage::ShowFrameAtBar() {
-    if (!state_.FrameServerOpen) return;
-    char command[kCommandBufferSize];
-    std::snprintf(command, sizeof command, "read %i 1", frameBar->value());
-    char result[kResultBufferSize] = {};
-    const int code =
-        SendFrameServerCommand(state_.IpcBaseName.toStdString(), command, result, sizeof result);
-    if (code != kExchangeOk || result[0] != '\0') {
-        qCWarning(lcFrames) << command
-                            << "failed:" << (code != kExchangeOk ? ExchangeFailure(code) : result);
-        dialogs_.ShowMessage("Read error");
-    } else {
-        ShowFrame();
-    }
+    if (!state_.FrameServerOpen || opening_) return;
+    wantedFrame_ = frameBar->value();
+    // While a reply is pending the wish is only noted: the reply asks for the newest one.
+    if (!readPending_) RequestFrame(wantedFrame_);
 }
 
-void FramesPage::ShowFrameSizeRefused(int width, int height, const char* reason) {
+void FramesPage::RequestFrame(int index) {
+    readPending_ = true;
+    QMetaObject::invokeMethod(exchanges_->worker(),
+                              [worker = exchanges_->worker(), base = state_.IpcBaseName, index] {
+                                  worker->Read(base, index);
+                              });
+}
+
+void FramesPage::TakeFrame(int index, int code, const QString& result) {
+    if (!readPending_) return;  // a read from before the last open or close
+    readPending_ = false;
+    if (!state_.FrameServerOpen || opening_) return;
+    if (index != wantedFrame_) {
+        // The bar moved on meanwhile: this frame is stale, the newest wish goes out instead.
+        RequestFrame(wantedFrame_);
+        return;
+    }
+    if (code != kExchangeOk || !result.isEmpty()) {
+        qCWarning(lcFrames) << "read" << index << "failed:"
+                            << (code != kExchangeOk ? QString(ExchangeFailure(code)) : result);
+        dialogs_.ShowMessage("Read error");
+        return;
+    }
+    ShowFrame();
+}
+
+void FramesPage::ShowFrameSizeRefused(int width, int height, const QString& reason) {
     qCWarning(lcFrames) << "frame size" << width << "x" << height << "refused:" << reason;
     dialogs_.ShowMessage(QStringLiteral("Frame size %1 x %2 is too large").arg(width).arg(height));
 }
 
 void FramesPage::ShowFrame() {
     if (!state_.FrameServerOpen || state_.FrameDisplayBusy) return;
+    // The server may be writing the frame memory for the read on its way; its reply shows it.
+    if (readPending_ || opening_) return;
     state_.FrameDisplayBusy = true;
     // Cleared however the copy ends, or the page would never show a frame again.
     struct ClearBusy {
@@ -210,6 +300,11 @@ void FramesPage::ShowFrame() {
         ~ClearBusy() { busy = false; }
     } clearBusy{state_.FrameDisplayBusy};
     CopyFrameMemory();
+}
+
+void FramesPage::ShowInspector() {
+    statusBar->setPanelText(2, FramePositionText(shownFrame_, frameCount_));
+    statusBar->setPanelText(3, FrameTimeText(shownFrame_, framesPerSecond_));
 }
 
 void FramesPage::CopyFrameMemory() {
@@ -258,7 +353,13 @@ void FramesPage::CopyFrameMemory() {
         });
     }
     frameImage->setPicture(frameBitmap);
-    frameImage->repaint();
+    frameImage->update();
+    // The frame memory holds the frame of the last read, the one wanted.
+    if (wantedFrame_ >= 0) {
+        shownFrame_ = wantedFrame_;
+        ShowInspector();
+        emit frameShown(shownFrame_);
+    }
 }
 
 void FramesPage::ShowFirstFrame() { frameBar->setValue(0); }
@@ -272,6 +373,91 @@ void FramesPage::ShowNextFrame() {
 }
 
 void FramesPage::ShowLastFrame() { frameBar->setValue(frameBar->maximum()); }
+
+void FramesPage::ShowSecondBack() {
+    const int second = std::max(1, static_cast<int>(std::lround(framesPerSecond_)));
+    frameBar->setValue(std::max(frameBar->minimum(), frameBar->value() - second));
+}
+
+void FramesPage::ShowSecondOn() {
+    const int second = std::max(1, static_cast<int>(std::lround(framesPerSecond_)));
+    frameBar->setValue(frameBar->value() > frameBar->maximum() - second
+                           ? frameBar->maximum()
+                           : frameBar->value() + second);
+}
+
+void FramesPage::CopyFrameToClipboard() {
+    if (shownFrame_ < 0) return;
+    QApplication::clipboard()->setImage(frameBitmap);
+}
+
+void FramesPage::SaveFrameAsPng() {
+    if (shownFrame_ < 0) return;
+    const QImage frame = frameBitmap.copy();
+    const QString name = FrameFileName(state_.SceneId, shownFrame_, framesPerSecond_);
+    const QString folder =
+        state_.DatabasePath.isEmpty() ? QDir::homePath() : QFileInfo(state_.DatabasePath).path();
+    const std::optional<QString> chosen = dialogs_.SaveFileName(QDir(folder).filePath(name));
+    if (!chosen) return;
+    // Written beside the target and renamed over it: a failed save leaves no half picture.
+    QSaveFile file(*chosen);
+    QImageWriter writer(&file, "png");
+    if (!file.open(QIODevice::WriteOnly) || !writer.write(frame) || !file.commit()) {
+        const QString why =
+            file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
+        qCWarning(lcFrames) << "saving frame" << shownFrame_ << "to" << *chosen << ":" << why;
+        dialogs_.ShowMessage("Can't save " + *chosen + ": " + why);
+    }
+}
+
+bool FramesPage::HandleKey(int key, Qt::KeyboardModifiers modifiers, bool run) {
+    const auto plain = modifiers & ~Qt::KeypadModifier;
+    void (FramesPage::*action)() = nullptr;
+    if (plain == Qt::NoModifier) {
+        switch (key) {
+            case Qt::Key_Period:
+            case Qt::Key_Right:
+                action = &FramesPage::ShowNextFrame;
+                break;
+            case Qt::Key_Comma:
+            case Qt::Key_Left:
+                action = &FramesPage::ShowPreviousFrame;
+                break;
+            case Qt::Key_PageUp:
+                action = &FramesPage::ShowSecondBack;
+                break;
+            case Qt::Key_PageDown:
+                action = &FramesPage::ShowSecondOn;
+                break;
+            case Qt::Key_Home:
+                action = &FramesPage::ShowFirstFrame;
+                break;
+            case Qt::Key_End:
+                action = &FramesPage::ShowLastFrame;
+                break;
+            default:
+                break;
+        }
+    } else if (plain == Qt::ControlModifier) {
+        if (key == Qt::Key_C) action = &FramesPage::CopyFrameToClipboard;
+        if (key == Qt::Key_S) action = &FramesPage::SaveFrameAsPng;
+    }
+    if (action == nullptr) return false;
+    if (run) (this->*action)();
+    return true;
+}
+
+bool FramesPage::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::ShortcutOverride || type == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (HandleKey(key->key(), key->modifiers(), type == QEvent::KeyPress)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void FramesPage::ApplyScale() {
     const int item = scaleBox->currentIndex();

@@ -1,16 +1,20 @@
 #pragma once
 // The "Scene images" page: the current scene's clip one frame at a time, read from this
-// instance's frame server (pellux) over the frame server channel.
+// instance's frame server (pellux) over the frame server channel. The exchanges run on a worker
+// thread; the page posts the frame it wants and shows a reply only while that frame is still
+// the one wanted (the newest request wins).
 #include <QImage>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-#include "platform/CompanionErrors.h"
 #include "platform/SharedMemory.h"
 
+class QAction;
 class QComboBox;
 class QGroupBox;
+class QMenu;
 class QPushButton;
 class QScrollArea;
 class QSlider;
@@ -19,6 +23,7 @@ namespace orvanta {
 
 struct AppState;
 class Dialogs;
+class FrameExchangeThread;
 class FrameImage;
 class StatusPanels;
 
@@ -42,13 +47,31 @@ class FramesPage : public QWidget {
     // takes it over). Deleted with the page when nobody took it.
     StatusPanels* statusBar = nullptr;
 
+    // The picture's context menu: the same as Ctrl+C and Ctrl+S.
+    QMenu* frameMenu = nullptr;
+    QAction* copyFrameAction = nullptr;  // "Copy frame"
+    QAction* saveFrameAction = nullptr;  // "Save frame as PNG..."
+
     // 24 bits a pixel (blue, green, red), rows aligned to four bytes; receives each frame.
     QImage frameBitmap;
 
+    // The frame now in frameBitmap, -1 when none since the last open.
+    int ShownFrame() const { return shownFrame_; }
+    // True from OpenClip until the server's answer to it has been taken.
+    bool Opening() const { return opening_; }
+    // An open or a read is with the worker and its answer has not been taken yet.
+    bool Waiting() const { return opening_ || readPending_; }
+
+  signals:
+    // Frame `index` has been copied into frameBitmap and handed to frameImage.
+    void frameShown(int index);
+    // The answer to OpenClip has been taken (the clip is open or the user was told why not).
+    void openFinished();
+
   public slots:
-    void OpenClip();        // start the server, open the scene video, show frame 0
+    void OpenClip();        // start the server, open the scene video, show frame 0 (not waited for)
     void CloseClip();       // "close" to the server (Stop clears FrameServerOpen after it)
-    void ShowFrameAtBar();  // read and show the frame at the track bar's position
+    void ShowFrameAtBar();  // ask for the frame at the track bar's position
     void ShowFrame();       // copy the frame memory into frameBitmap and show it
     void ShowFirstFrame();
     void ShowPreviousFrame();
@@ -61,16 +84,37 @@ class FramesPage : public QWidget {
     void SendExit();
     // Forgets the previous scene's frame, sizes and texts (the server is closed by Stop).
     void ClearScene();
+    // The frame inspector's moves: one second is the clip's rate rounded, in frames.
+    void ShowSecondBack();
+    void ShowSecondOn();
+    void CopyFrameToClipboard();
+    void SaveFrameAsPng();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void BuildControls();
+    void BuildInspector();
     void CopyFrameMemory();
-    void ShowFrameSizeRefused(int width, int height, const char* reason);
+    void ShowFrameSizeRefused(int width, int height, const QString& reason);
+    void RequestFrame(int index);
+    void TakeOpenAnswer(int generation, bool started, int code, const QString& result);
+    void TakeFrame(int index, int code, const QString& result);
+    void ShowInspector();
+    bool HandleKey(int key, Qt::KeyboardModifiers modifiers, bool run);
 
     AppState& state_;
     Dialogs& dialogs_;
+    std::unique_ptr<FrameExchangeThread> exchanges_;
+    int openGeneration_ = 0;  // answers to an older open (or one closed since) are dropped
+    bool opening_ = false;
+    bool readPending_ = false;  // a read is with the worker; newer wants wait for its reply
+    int wantedFrame_ = -1;
+    int shownFrame_ = -1;
+    std::int64_t frameCount_ = 0;
+    double framesPerSecond_ = 0;
     std::vector<std::uint8_t> frameCopy_;  // the private copy of the frame memory
-    CompanionErrors pelluxErrors_;         // what the frame server says on its standard error
     SharedMemory frameMemory_;             // the frame memory's mapping, kept between frames
 };
 

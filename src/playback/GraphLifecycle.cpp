@@ -1,23 +1,44 @@
 #include "playback/GraphLifecycle.h"
 
+#include <QPointer>
+
 #include "platform/Logging.h"
 
 namespace orvanta {
 
 bool BuildPlaybackGraph(std::unique_ptr<PlaybackGraph>& graph, const QString& file,
                         VideoPanel& panel, bool& ready, bool& paused, Dialogs& dialogs,
-                        OutputVolume& volume) {
+                        OutputVolume& volume, QObject* context, std::function<void()> prerolled,
+                        std::function<void()> failed) {
     GraphFailure failure;
     std::unique_ptr<PlaybackGraph> made = PlaybackGraph::Create(&failure);
     if (!made) {
-        qCWarning(lcPlayback) << "no playback graph:" << failure.detail;
+        qCWarning(lcPlayback) << "no playback graph:" << failure.message.trimmed()
+                              << failure.detail;
         dialogs.ShowMessage(failure.message);
         return false;
     }
     // The panel listens before the file is rendered, so the first picture reaches it.
     panel.Attach(*made);
     volume.Attach(*made);
-    if (QString detail; !made->RenderFile(file, &detail)) {
+    // The news of a graph released meanwhile (replaced, stopped, never started) is dropped.
+    const QPointer<PlaybackGraph> alive(made.get());
+    QObject::connect(
+        made.get(), &PlaybackGraph::prerolled, context,
+        [alive, prerolled = std::move(prerolled)] {
+            if (alive) prerolled();
+        },
+        Qt::QueuedConnection);
+    QObject::connect(
+        made.get(), &PlaybackGraph::failed, context,
+        [alive, &dialogs, file, failed = std::move(failed)](const QString& detail) {
+            if (!alive) return;
+            qCWarning(lcPlayback) << "cannot render" << file << ":" << detail;
+            failed();
+            dialogs.ShowMessage(QStringLiteral("hdshow: unable to render"));
+        },
+        Qt::QueuedConnection);
+    if (QString detail; !made->StartRender(file, &detail)) {
         qCWarning(lcPlayback) << "cannot render" << file << ":" << detail;
         made.reset();
         panel.Detach();
@@ -25,15 +46,16 @@ bool BuildPlaybackGraph(std::unique_ptr<PlaybackGraph>& graph, const QString& fi
         return false;
     }
     graph = std::move(made);
-    const bool running = graph->Run();
     paused = false;
     ready = true;
-    if (!running) {
-        qCWarning(lcPlayback) << "cannot play" << file << ":" << graph->TakeError();
-        dialogs.ShowMessage(QStringLiteral("hdshow: unable to run"));
-        return false;
-    }
     return true;
+}
+
+void RunPlaybackGraph(PlaybackGraph& graph, Dialogs& dialogs) {
+    if (!graph.Run()) {
+        qCWarning(lcPlayback) << "cannot play" << graph.File() << ":" << graph.TakeError();
+        dialogs.ShowMessage(QStringLiteral("hdshow: unable to run"));
+    }
 }
 
 void ReleasePlaybackGraph(std::unique_ptr<PlaybackGraph>& graph, VideoPanel& panel) {

@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QProxyStyle>
 #include <QSlider>
 
 namespace orvanta {
@@ -10,6 +11,30 @@ QSlider* MakeTrackBar(int minimum, int maximum, int value, QWidget* parent) {
     auto* bar = new QSlider(Qt::Horizontal, parent);
     bar->setRange(minimum, maximum);
     bar->setValue(value);
+    return bar;
+}
+
+namespace {
+
+// The left button sets the bar to the point clicked, as the middle button does by default.
+class JumpToClickStyle : public QProxyStyle {
+  public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == QStyle::SH_Slider_AbsoluteSetButtons) return Qt::LeftButton | Qt::MiddleButton;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+}  // namespace
+
+QSlider* MakePositionBar(QWidget* parent) {
+    QSlider* bar = MakeTrackBar(0, 0, 0, parent);
+    // A proxy of the application's style, owned by the bar; the visual style sheet still applies.
+    auto* style = new JumpToClickStyle;
+    style->setParent(bar);
+    bar->setStyle(style);
     return bar;
 }
 

@@ -12,6 +12,9 @@ namespace orvanta {
 // A horizontal track bar: every change of its value, by the user or the program, is its change
 // event.
 QSlider* MakeTrackBar(int minimum, int maximum, int value, QWidget* parent);
+// A position bar: a track bar on which a click jumps straight to the clicked point (a plain
+// slider moves one page step toward it).
+QSlider* MakePositionBar(QWidget* parent);
 // A display-only number box of the control strip.
 QLineEdit* MakeNumberBox(QWidget* parent);
 // Makes `menu` the context menu of each widget.

@@ -126,6 +126,9 @@ std::unique_ptr<PlaybackGraph> PlaybackGraph::Create(GraphFailure* failure) {
     graph->bus_.reset(gst_element_get_bus(graph->playbin_.get()));
     if (!graph->bus_)
         return fail("hdshow: unable to obtain IMediaEvent interface\n", "playbin has no bus");
+    // Preroll and errors are told as they are posted, like gst-play's bus handler; the messages
+    // stay on the bus for DrainBus.
+    gst_bus_set_sync_handler(graph->bus_.get(), &PlaybackGraph::WatchBus, graph.get(), nullptr);
 
     // Rate changes keep the pitch of the sound (without the element the pitch changes with the
     // rate).
@@ -135,8 +138,63 @@ std::unique_ptr<PlaybackGraph> PlaybackGraph::Create(GraphFailure* failure) {
 }
 
 PlaybackGraph::~PlaybackGraph() {
+    closing_ = true;
     // Going to NULL joins the streaming threads, so no callback can reach this object afterwards.
     if (playbin_) gst_element_set_state(playbin_.get(), GST_STATE_NULL);
+    if (bus_) gst_bus_set_sync_handler(bus_.get(), nullptr, nullptr, nullptr);
+}
+
+GstBusSyncReply PlaybackGraph::WatchBus(GstBus*, GstMessage* message, gpointer self) {
+    auto* graph = static_cast<PlaybackGraph*>(self);
+    if (graph->closing_) return GST_BUS_PASS;
+    switch (GST_MESSAGE_TYPE(message)) {
+        case GST_MESSAGE_ASYNC_DONE:
+            if (GST_MESSAGE_SRC(message) == GST_OBJECT(graph->playbin_.get()) && !graph->failed_ &&
+                !graph->prerolled_.exchange(true))
+                emit graph->prerolled();
+            break;
+        case GST_MESSAGE_ERROR: {
+            const QString detail = MessageError(message);
+            if (graph->prerolled_ || graph->failed_.exchange(true)) {
+                qCWarning(lcPlayback) << "playing" << graph->file_ << ":" << detail;
+            } else {
+                emit graph->failed(detail);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return GST_BUS_PASS;
+}
+
+bool PlaybackGraph::StartRender(const QString& file, QString* detail) {
+    file_ = file;
+    GError* rawError = nullptr;
+    CharPtr uri(gst_filename_to_uri(QFile::encodeName(file).constData(), &rawError));
+    if (!uri) {
+        ErrorPtr error(rawError);
+        if (detail) *detail = ErrorText(error.get());
+        return false;
+    }
+    g_object_set(playbin_.get(), "uri", uri.get(), nullptr);
+    const GstStateChangeReturn change = gst_element_set_state(playbin_.get(), GST_STATE_PAUSED);
+    if (change == GST_STATE_CHANGE_SUCCESS || change == GST_STATE_CHANGE_NO_PREROLL) {
+        // Paused at once: no ASYNC_DONE will come.
+        if (!prerolled_.exchange(true)) emit prerolled();
+        return true;
+    }
+    if (change == GST_STATE_CHANGE_FAILURE) {
+        // The error, if any, has gone through the bus watch already; the refusal is the news.
+        failed_ = true;
+        MessagePtr message(gst_bus_pop_filtered(bus_.get(), GST_MESSAGE_ERROR));
+        if (detail)
+            *detail = message ? MessageError(message.get())
+                              : QStringLiteral("the pipeline refused to pause");
+        gst_element_set_state(playbin_.get(), GST_STATE_NULL);
+        return false;
+    }
+    return true;
 }
 
 bool PlaybackGraph::RenderFile(const QString& file, QString* detail,
@@ -193,7 +251,8 @@ void PlaybackGraph::Pause() {
 
 bool PlaybackGraph::Advancing() {
     DrainBus();
-    return running_ && !ended_;
+    // A seek on its way (or one waiting for it) is only sent and seen through the position.
+    return (running_ && !ended_) || seekPending_ || seekWaiting_;
 }
 
 void PlaybackGraph::DrainBus() {
@@ -225,6 +284,8 @@ std::int64_t PlaybackGraph::CurrentPosition() {
         if (gst_element_get_state(playbin_.get(), nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC)
             return seekTarget_;
         seekPending_ = false;
+        // The seek on its way has landed: the newest target that waited for it goes now.
+        if (seekWaiting_ && Seek(seekTarget_)) return seekTarget_;
     }
     gint64 position = 0;
     if (gst_element_query_position(playbin_.get(), GST_FORMAT_TIME, &position) && position >= 0)
@@ -234,14 +295,28 @@ std::int64_t PlaybackGraph::CurrentPosition() {
 
 void PlaybackGraph::SetPositions(std::int64_t target) {
     target = std::clamp<std::int64_t>(target, 0, kMaxGraphTime);
-    ended_ = false;  // a flushing seek leaves the end behind
+    ended_ = false;  // a flushing seek (now or once the one on its way lands) leaves the end
+    if (seekPending_ &&
+        gst_element_get_state(playbin_.get(), nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC) {
+        seekWaiting_ = true;
+        seekTarget_ = target;
+        lastPosition_ = target;
+        return;
+    }
+    Seek(target);
+}
+
+bool PlaybackGraph::Seek(std::int64_t target) {
+    seekWaiting_ = false;
     const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
     if (!gst_element_seek(playbin_.get(), rate_, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET,
                           target * 100, GST_SEEK_TYPE_NONE, -1))
-        return;
+        return false;
+    ++seeksIssued_;
     seekPending_ = true;
     seekTarget_ = target;
     lastPosition_ = target;
+    return true;
 }
 
 void PlaybackGraph::SetRate(double rate) {

@@ -40,6 +40,12 @@ class PlaybackGraph : public QObject {
     // Stops the pipeline (its streaming threads end before anything is freed).
     ~PlaybackGraph() override;
 
+    // Opens the file and starts prerolling; returns at once. False with GStreamer's message in
+    // `detail` when the pipeline refuses outright; otherwise prerolled or failed follows.
+    bool StartRender(const QString& file, QString* detail = nullptr);
+    // The first ASYNC_DONE came: the first picture is out and the duration is known.
+    bool Prerolled() const { return prerolled_.load(); }
+
     // Opens the file and waits until the pipeline has prerolled (the first picture is out) or
     // has failed, at most `timeout`. False with GStreamer's message in `detail` on failure.
     bool RenderFile(const QString& file, QString* detail = nullptr,
@@ -50,14 +56,19 @@ class PlaybackGraph : public QObject {
     void Pause();  // takes effect asynchronously, as a graph's pause does
     // GStreamer's error and debug text of the oldest failure not yet read, or nothing.
     QString TakeError();
-    // True from Run until Pause or the end of the clip: only then can the position change.
+    // True from Run until Pause or the end of the clip, and while a seek has not landed: only
+    // then can the position change.
     bool Advancing();
 
     std::int64_t Duration();         // 0 while unknown
     std::int64_t CurrentPosition();  // the last known position when the pipeline cannot say
     // Playback continues (or, when paused, will continue) from `target`; the rate is kept.
-    // A negative target counts as the start.
+    // A negative target counts as the start. While an earlier seek is still on its way, the
+    // target waits and only the newest waiting target is sought, once that seek has landed
+    // (looked at with the position): a drag of the bar never queues a seek per value.
     void SetPositions(std::int64_t target);
+    // Seeks handed to the pipeline so far (for tests and benchmarks).
+    int SeeksIssued() const { return seeksIssued_; }
     // The speed factor; the sound keeps its pitch. The position is kept.
     void SetRate(double rate);
     double Rate() const { return rate_; }
@@ -75,6 +86,10 @@ class PlaybackGraph : public QObject {
     // Emitted on a streaming thread when a new frame waits in TakeFrame; connect it queued.
     // Not emitted again until the frame has been taken, so frames never pile up.
     void frameReady();
+    // Emitted on the thread that posted the bus message; connect them queued. prerolled comes
+    // once, with the first ASYNC_DONE; failed with GStreamer's text of the first error before it.
+    void prerolled();
+    void failed(const QString& detail);
 
   private:
     PlaybackGraph() = default;
@@ -82,6 +97,7 @@ class PlaybackGraph : public QObject {
     void DrainBus();
     static GstFlowReturn NewSample(GstAppSink* sink, gpointer self);
     static GstFlowReturn NewPreroll(GstAppSink* sink, gpointer self);
+    static GstBusSyncReply WatchBus(GstBus* bus, GstMessage* message, gpointer self);
 
     ElementPtr playbin_;
     ElementPtr videoSink_;
@@ -94,6 +110,12 @@ class PlaybackGraph : public QObject {
     // A seek whose new position the pipeline has not reached yet (until its ASYNC_DONE).
     bool seekPending_ = false;
     std::int64_t seekTarget_ = 0;
+    bool seekWaiting_ = false;  // seekTarget_ is still to be sought
+    int seeksIssued_ = 0;
+    std::atomic<bool> prerolled_{false};
+    std::atomic<bool> failed_{false};
+    std::atomic<bool> closing_{false};  // the graph is being torn down: nothing more is told
+    bool Seek(std::int64_t target);
 
     QMutex frameMutex_;
     VideoFrame frame_;

@@ -34,7 +34,7 @@ ScenePage::~ScenePage() { StopScene(); }
 
 void ScenePage::BuildControls() {
     videoPanel = new VideoPanel(this);
-    positionBar = MakeTrackBar(0, 0, 0, this);
+    positionBar = MakePositionBar(this);
 
     controlStrip = new QWidget(this);
     playButton = new QPushButton(tr("Play"), controlStrip);
@@ -101,10 +101,17 @@ void ScenePage::PlayScene() {
         ReleasePlaybackGraph(sceneGraph_, *videoPanel);
         state_.SceneGraphReady = false;
     }
-    if (!BuildPlaybackGraph(sceneGraph_, state_.SceneVideoFile, *videoPanel, state_.SceneGraphReady,
-                            state_.ScenePaused, dialogs_, volume_))
-        return;
+    prerolled_ = false;
+    BuildPlaybackGraph(
+        sceneGraph_, state_.SceneVideoFile, *videoPanel, state_.SceneGraphReady, state_.ScenePaused,
+        dialogs_, volume_, this, [this] { StartPrerolledScene(); },
+        [this] {
+            ReleasePlaybackGraph(sceneGraph_, *videoPanel);
+            state_.SceneGraphReady = false;
+        });
+}
 
+void ScenePage::StartPrerolledScene() {
     // A bar clamped by a shorter clip's maximum is not the user's move: the new clip plays from its
     // start.
     const bool seekEnabled = state_.SeekEnabled;
@@ -119,6 +126,9 @@ void ScenePage::PlayScene() {
     speedBox->setText(NumberText(rate));
     sceneGraph_->SetRate(rate);
     volume_.SetLevel(VolumeLevel(volumeBar->value()));
+    // Paused (by the user or a bar move) before the first picture was out: it stays paused.
+    if (!state_.ScenePaused) RunPlaybackGraph(*sceneGraph_, dialogs_);
+    prerolled_ = true;
     emit positionMayMove();
 }
 
@@ -146,7 +156,8 @@ void ScenePage::ClearScene() {
 }
 
 void ScenePage::ShowPosition() {
-    if (!state_.SceneGraphReady) return;
+    // Before its preroll a graph has no position yet: the bar keeps what it shows.
+    if (!state_.SceneGraphReady || !prerolled_) return;
     const std::int64_t position = sceneGraph_->CurrentPosition();
     state_.SeekEnabled = false;
     positionBar->setValue(TenthsOfGraphTime(position));

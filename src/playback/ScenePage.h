@@ -55,6 +55,9 @@ class ScenePage : public QWidget {
     // Forgets the previous scene: the texts of the status bar and the bar's position.
     void ClearScene();
 
+    // The graph made last has prerolled and was started (or left paused).
+    bool ScenePrerolled() const { return prerolled_; }
+
   signals:
     // The position may move from now on (played, resumed, sought): the position display wakes.
     void positionMayMove();
@@ -75,6 +78,9 @@ class ScenePage : public QWidget {
 
   private:
     void BuildControls();
+    bool prerolled_ = false;
+    // The new graph has prerolled: its duration, rate and level, then it runs.
+    void StartPrerolledScene();
 
     AppState& state_;
     Dialogs& dialogs_;

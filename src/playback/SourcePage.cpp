@@ -38,7 +38,7 @@ SourcePage::~SourcePage() { StopSource(); }
 
 void SourcePage::BuildControls() {
     videoPanel = new VideoPanel(this);
-    positionBar = MakeTrackBar(0, 0, 0, this);
+    positionBar = MakePositionBar(this);
 
     controlStrip = new QWidget(this);
     playButton = new QPushButton(tr("Play"), controlStrip);
@@ -108,10 +108,19 @@ void SourcePage::PlaySource() {
         ReleasePlaybackGraph(sourceGraph_, *videoPanel);
         state_.SourceGraphReady = false;
     }
-    if (!BuildPlaybackGraph(sourceGraph_, candidate, *videoPanel, state_.SourceGraphReady,
-                            state_.SourcePaused, dialogs_, *volume_))
-        return;
+    const std::int64_t start =
+        SeekTargetOfSeconds(PositionSeconds(grid_.Cell(SceneColumn::Position, row)));
+    prerolled_ = false;
+    BuildPlaybackGraph(
+        sourceGraph_, candidate, *videoPanel, state_.SourceGraphReady, state_.SourcePaused,
+        dialogs_, *volume_, this, [this, start] { StartPrerolledSource(start); },
+        [this] {
+            ReleasePlaybackGraph(sourceGraph_, *videoPanel);
+            state_.SourceGraphReady = false;
+        });
+}
 
+void SourcePage::StartPrerolledSource(std::int64_t start) {
     // A bar clamped by a shorter video's maximum is not the user's move: it must not seek.
     const bool seekEnabled = state_.SeekEnabled;
     state_.SeekEnabled = false;
@@ -119,9 +128,10 @@ void SourcePage::PlaySource() {
     state_.SeekEnabled = seekEnabled;
     statusBar->setPanelText(
         0, QStringLiteral("Duration: ") + WholeSecondsText(positionBar->maximum()));
-
-    sourceGraph_->SetPositions(
-        SeekTargetOfSeconds(PositionSeconds(grid_.Cell(SceneColumn::Position, row))));
+    // The start position is applied on preroll, as gst-play does, before the graph runs.
+    sourceGraph_->SetPositions(start);
+    if (!state_.SourcePaused) RunPlaybackGraph(*sourceGraph_, dialogs_);
+    prerolled_ = true;
     emit positionMayMove();
 }
 
@@ -149,7 +159,8 @@ void SourcePage::ClearScene() {
 }
 
 void SourcePage::ShowPosition() {
-    if (!state_.SourceGraphReady) return;
+    // Before its preroll a graph has no position yet: the bar keeps what it shows.
+    if (!state_.SourceGraphReady || !prerolled_) return;
     const std::int64_t position = sourceGraph_->CurrentPosition();
     state_.SeekEnabled = false;
     positionBar->setValue(TenthsOfGraphTime(position));

@@ -55,6 +55,9 @@ class SourcePage : public QWidget {
     // Forgets the previous scene's source: the texts of the status bar and the bar's position.
     void ClearScene();
 
+    // The graph made last has prerolled and was started (or left paused).
+    bool SourcePrerolled() const { return prerolled_; }
+
   signals:
     // The position may move from now on (played, resumed, sought): the position display wakes.
     void positionMayMove();
@@ -73,6 +76,9 @@ class SourcePage : public QWidget {
 
   private:
     void BuildControls();
+    bool prerolled_ = false;
+    // The new graph has prerolled: its duration and the scene's position, then it runs.
+    void StartPrerolledSource(std::int64_t start);
 
     AppState& state_;
     Dialogs& dialogs_;

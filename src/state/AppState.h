@@ -16,6 +16,7 @@ struct AppState {
     QString IpcBaseName;     // "ORVANTA_" + N
 
     QString DatabasePath;  // the file chosen last with File > Open
+    QString SceneId;       // the id of the scene activated last (names a saved frame)
 
     bool DatabaseOpen = false;  // a database was connected and listed at least once; never cleared
     bool SceneGraphReady = false;   // the scene clip's playback graph exists and was started

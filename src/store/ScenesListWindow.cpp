@@ -422,6 +422,8 @@ void ScenesListWindow::ActivateCurrentRow() {
     if (grid_.CurrentRow() == state_.SelectedRow) return;
 
     state_.SelectedRow = grid_.CurrentRow();
+    // The scene activated now (a saved frame is named after it).
+    state_.SceneId = grid_.Cell(SceneColumn::Id, grid_.CurrentRow());
     RunHook(hooks_.Stop, "stopping the pages");
     // Whatever fails below, no page goes on showing the previous scene.
     RunHook(hooks_.ClearPages, "clearing the pages");
@@ -434,6 +436,7 @@ void ScenesListWindow::ActivateCurrentRow() {
 void ScenesListWindow::ClearActivation() {
     // A database without scenes: nothing to activate, and nothing of the previous one stays.
     state_.SelectedRow = -1;
+    state_.SceneId.clear();
     RunHook(hooks_.Stop, "stopping the pages");
     RunHook(hooks_.ClearPages, "clearing the pages");
     RunHook(hooks_.ClearDescription, "clearing the scene description");

@@ -9,21 +9,19 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
-#include <QThread>
 #include <QVBoxLayout>
 
+#include "platform/Logging.h"
 #include "platform/StatusPanels.h"
 #include "state/AppState.h"
 #include "tables/JpegPicture.h"
 #include "tables/TableImage.h"
+#include "tables/TablePageLoader.h"
 #include "tables/TableScale.h"
 #include "tables/TesselloCommand.h"
 
 namespace orvanta {
 namespace {
-
-constexpr int kLooksForAPage = 3;
-constexpr unsigned long kLookIntervalMs = 500;
 
 QComboBox* DropDownList(const QStringList& items, int current, QWidget* parent) {
     auto* box = new QComboBox(parent);
@@ -51,9 +49,16 @@ QStringList Numbers(int from, int to) {
 
 }  // namespace
 
-TablesPage::TablesPage(AppState& state, QWidget* parent) : QWidget(parent), state_(state) {
+TablesPage::TablesPage(AppState& state, QWidget* parent)
+    : QWidget(parent), state_(state), loader_(std::make_unique<TablePageLoaderThread>()) {
     BuildControls();
+    connect(loader_->loader(), &TablePageLoader::loaded, this, &TablesPage::TakeLoadedPage);
+    connect(&maker_, &TableMakerProcess::pageWritten, this, &TablesPage::TakeMadePage);
+    connect(&maker_, &TableMakerProcess::failed, this, &TablesPage::TakeFailure);
 }
+
+// The loader's thread ends first, so no page reaches a page object that is gone.
+TablesPage::~TablesPage() { loader_.reset(); }
 
 void TablesPage::BuildControls() {
     auto* page = new QVBoxLayout(this);
@@ -105,8 +110,9 @@ void TablesPage::BuildControls() {
     lastButton = button("Last");
     page->addWidget(controlStrip);
 
-    // One panel, for the news that the scene has no clip to make a table of.
-    statusBar = new StatusPanels({{200}}, this);
+    // One panel: the maker's progress ("Page 2 of 3 made"), its own words when it fails, or the
+    // news that the scene has no clip to make a table of.
+    statusBar = new StatusPanels({{400}}, this);
     statusBar->hide();
 
     connect(pageBar, &QSlider::valueChanged, this, &TablesPage::ShowPageAtBar);
@@ -116,6 +122,8 @@ void TablesPage::BuildControls() {
     connect(lastButton, &QPushButton::clicked, this, &TablesPage::ShowLastPage);
     // Only the user's choice: a selection made by the program runs nothing.
     connect(scaleBox, &QComboBox::activated, this, &TablesPage::ApplyScale);
+    for (QComboBox* box : {columnsBox, rowsBox, pagesBox})
+        connect(box, &QComboBox::activated, this, &TablesPage::RemakeForChoice);
 }
 
 QStringList TablesPage::MakeCommandArguments() const {
@@ -126,6 +134,7 @@ QStringList TablesPage::MakeCommandArguments() const {
 QString TablesPage::PageFile(int page) const { return TablePageFile(state_.TableImageBase, page); }
 
 void TablesPage::ClearScene() {
+    ++loadTicket_;  // a page of the previous scene still being decoded is not shown
     tableImage->setPicture(QImage());
     tableImage->update();
     statusBar->setPanelText(0, QString());
@@ -136,35 +145,78 @@ void TablesPage::MakeTables() {
         statusBar->setPanelText(0, NoClipText());
         return;
     }
+    // Shown again while its table is on the way: the maker at work goes on.
+    if (maker_.Busy() && makingArguments_ == MakeCommandArguments()) return;
+    makingArguments_ = MakeCommandArguments();
     const int pages = pagesBox->currentIndex() + 1;
     if (pages >= pageBar->minimum()) pageBar->setMaximum(pages);
     pageBar->setValue(1);
-    // The previous maker could still write a page 1 of the old table after it is deleted.
-    maker_.Stop();
+    // An earlier table's page 1 is never shown for this one.
     QFile::remove(PageFile(1));
     maker_.Start(state_.ExeDir + "/tessello", MakeCommandArguments());
-    QThread::msleep(kLookIntervalMs);
+    statusBar->setPanelText(0, QStringLiteral("Making %1 page%2...")
+                                   .arg(pages)
+                                   .arg(pages == 1 ? QString() : QStringLiteral("s")));
     scaleBox->setCurrentIndex(0);
     ShowTablePage();
 }
 
+void TablesPage::StopMaking() {
+    if (!maker_.Busy()) return;
+    maker_.Stop();
+    statusBar->setPanelText(0, QString());
+}
+
+void TablesPage::RemakeForChoice() {
+    // Only a table of the current scene, made or on its way, is made anew.
+    if (!state_.DatabaseOpen || !(state_.SceneTablesMade || maker_.Busy())) return;
+    state_.SceneTablesMade = false;
+    MakeTables();
+}
+
+void TablesPage::TakeMadePage(int page) {
+    statusBar->setPanelText(
+        0, QStringLiteral("Page %1 of %2 made").arg(page).arg(pagesBox->currentIndex() + 1));
+    // Decoded on the loader's thread: a large page would hold the window.
+    if (page == pageBar->value()) {
+        QMetaObject::invokeMethod(loader_->loader(),
+                                  [loader = loader_->loader(), file = PageFile(page),
+                                   ticket = ++loadTicket_] { loader->Load(file, ticket); });
+    }
+    emit pageMade(page);
+}
+
+void TablesPage::TakeFailure(const QString& why) {
+    qCWarning(lcTables) << "making the table of" << state_.SceneVideoFile << "failed:" << why;
+    statusBar->setPanelText(0, why);
+}
+
 void TablesPage::ShowTablePage() {
+    ++loadTicket_;  // the page asked for now wins over one still being decoded
     const QString file = PageFile(pageBar->value());
-    for (int look = 0; look < kLooksForAPage; ++look) {
-        if (!QFileInfo::exists(file)) {
-            QThread::msleep(kLookIntervalMs);
-            continue;
-        }
-        try {
-            tableImage->setPicture(LoadJpegPicture(file));
-        } catch (const JpegLoadError&) {
-            continue;  // not loadable yet: look again at once
-        }
-        tableImage->repaint();
-        ApplyScale();
-        state_.SceneTablesMade = true;
+    // A page not there yet is shown when the maker announces it.
+    if (!QFileInfo::exists(file)) return;
+    try {
+        ShowPicture(LoadJpegPicture(file));
+    } catch (const JpegLoadError& e) {
+        qCWarning(lcTables) << "page" << file << "cannot be shown:" << e.what();
+    }
+}
+
+void TablesPage::TakeLoadedPage(int ticket, const QImage& picture, const QString& error) {
+    if (ticket != loadTicket_) return;
+    if (picture.isNull()) {
+        qCWarning(lcTables) << "a made page cannot be shown:" << error;
         return;
     }
+    ShowPicture(picture);
+}
+
+void TablesPage::ShowPicture(const QImage& picture) {
+    tableImage->setPicture(picture);
+    tableImage->update();
+    ApplyScale();
+    state_.SceneTablesMade = true;
 }
 
 void TablesPage::ShowPageAtBar() { ShowTablePage(); }

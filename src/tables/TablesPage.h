@@ -1,8 +1,10 @@
 #pragma once
 // The "Scene images table" page: thumbnail table pages of the active scene's clip, made by the
-// table maker (tessello) beside the program, paged through and zoomed.
+// table maker (tessello) beside the program, paged through and zoomed. The maker is watched, not
+// waited for: each page is shown the moment it lands.
 #include <QStringList>
 #include <QWidget>
+#include <memory>
 
 #include "tables/TableMakerProcess.h"
 
@@ -17,11 +19,13 @@ namespace orvanta {
 struct AppState;
 class StatusPanels;
 class TableImage;
+class TablePageLoaderThread;
 
 class TablesPage : public QWidget {
     Q_OBJECT
   public:
     explicit TablesPage(AppState& state, QWidget* parent = nullptr);
+    ~TablesPage() override;
 
     // The table maker's arguments for the columns, rows and pages chosen now.
     QStringList MakeCommandArguments() const;
@@ -44,14 +48,23 @@ class TablesPage : public QWidget {
     QComboBox* rowsBox;
     QGroupBox* pagesGroup;
     QComboBox* pagesBox;
-    // This page's status bar (no panels); the main window places it and shows it with the page.
+    // This page's status bar: one panel with the maker's progress ("Page 2 of 3 made") or its
+    // own words when it fails. The main window places it and shows it with the page.
     StatusPanels* statusBar;
 
     // Forgets the previous scene's table: its picture and the page's text.
     void ClearScene();
+    // A maker runs (or waits for the previous one to end).
+    bool Making() const { return maker_.Busy(); }
+
+  signals:
+    // Page `page` of the table being made is in place.
+    void pageMade(int page);
 
   public slots:
     void MakeTables();
+    // Ends a maker at work at once (Stop, a new activation).
+    void StopMaking();
     void ShowTablePage();
     void ShowPageAtBar();
     void ShowFirstPage();
@@ -62,9 +75,18 @@ class TablesPage : public QWidget {
 
   private:
     void BuildControls();
+    void TakeMadePage(int page);
+    void TakeFailure(const QString& why);
+    void ShowPicture(const QImage& picture);
+    void TakeLoadedPage(int ticket, const QImage& picture, const QString& error);
+    // A new choice of Columns, Rows or Pages re-makes the table of the current scene.
+    void RemakeForChoice();
 
     AppState& state_;
     TableMakerProcess maker_;
+    QStringList makingArguments_;  // of the maker at work
+    std::unique_ptr<TablePageLoaderThread> loader_;
+    int loadTicket_ = 0;  // a page loaded for an older wish is not shown
 };
 
 }  // namespace orvanta

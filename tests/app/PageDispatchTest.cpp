@@ -17,7 +17,8 @@ struct Recorder {
         auto record = [this](const char* name) { return [this, name] { calls.push_back(name); }; };
         return {record("ScenePlay"),  record("ScenePause"),  record("SceneStop"),
                 record("FramesOpen"), record("FramesClose"), record("TablesMake"),
-                record("SourcePlay"), record("SourcePause"), record("SourceStop")};
+                record("SourcePlay"), record("SourcePause"), record("SourceStop"),
+                record("TablesStop")};
     }
 };
 
@@ -47,7 +48,7 @@ TEST(PageDispatch, StopUnloadsEveryPageInOrderAndClearsTheFrameAndTableFlags) {
     Recorder rec;
     PageDispatch dispatch(state, rec.Commands());
     dispatch.Stop();
-    EXPECT_EQ(rec.calls, (Calls{"SceneStop", "SourceStop", "FramesClose"}));
+    EXPECT_EQ(rec.calls, (Calls{"SceneStop", "SourceStop", "FramesClose", "TablesStop"}));
     EXPECT_FALSE(state.FrameServerOpen);
     EXPECT_FALSE(state.SceneTablesMade);
 }

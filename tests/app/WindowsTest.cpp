@@ -133,14 +133,15 @@ TEST_F(Windows, OpenPlaysTheFirstSceneAndPagesLoadWhenShown) {
     // Leaving the scene page pauses it; the frames page loads through the real frame server.
     ShowPage(1);
     EXPECT_TRUE(s.ScenePaused);
-    EXPECT_TRUE(s.FrameServerOpen) << dialogs.messages.join('|').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.FrameServerOpen; }, 30000))
+        << dialogs.messages.join('|').toStdString();
     EXPECT_TRUE(StatusBarShown(1));
     ShowPage(0);
     EXPECT_TRUE(s.ScenePaused) << "a page shown again is not resumed";
 
     // The table page runs the table maker once for the active scene.
     ShowPage(2);
-    EXPECT_TRUE(s.SceneTablesMade);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.SceneTablesMade; }, 30000));
     ShowPage(3);
     EXPECT_TRUE(s.SourceGraphReady) << dialogs.messages.join('|').toStdString();
 

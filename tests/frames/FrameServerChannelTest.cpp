@@ -91,11 +91,10 @@ TEST_F(EchoRule, ExitReturnsAsSoonAsItIsWritten) {
     EXPECT_LT(t.took, milliseconds(50));
     EXPECT_EQ(std::memcmp(server.CommandBytes(), "exit\0", 5), 0);
     // A text that merely begins with exit is an ordinary command, waited for.
-    server.SetResult(std::string("exitnow \0", 9));
+    server.SetResult(std::string("exitnow Xyz\0", 12));
     t = Exchange(base, "exitnow");
     EXPECT_EQ(t.code, kExchangeOk);
-    EXPECT_EQ(t.result, "");
-    EXPECT_GE(t.took, milliseconds(95));
+    EXPECT_EQ(t.result, "Xyz");
 }
 
 // The client writes its text and a zero byte and leaves the rest of the memory as it was.
@@ -113,18 +112,19 @@ TEST_F(EchoRule, AForeignEchoIsIgnoredUntilTheMatchingReplyArrives) {
     const Timed t = Exchange(base, "read 1 1");
     EXPECT_EQ(t.code, kExchangeOk);
     EXPECT_EQ(t.result, "abc");  // the byte after the echo is skipped whatever it is
-    EXPECT_GE(t.took, milliseconds(390));
+    EXPECT_GE(t.took, milliseconds(350));
     EXPECT_LT(t.took, milliseconds(700));
 }
 
+// The first look comes within a millisecond (it came after 100 ms): a reply at hand answers at
+// once.
 TEST_F(EchoRule, AReplyStillInPlaceAnswersTheSameCommandAtTheFirstPoll) {
     server.SetResult(std::string("read 4 1 \0", 10));
     for (int round = 0; round < 2; ++round) {
         const Timed t = Exchange(base, "read 4 1");
         EXPECT_EQ(t.code, kExchangeOk);
         EXPECT_EQ(t.result, "");
-        EXPECT_GE(t.took, milliseconds(95));
-        EXPECT_LT(t.took, milliseconds(190));
+        EXPECT_LT(t.took, milliseconds(60));
     }
 }
 
@@ -154,7 +154,7 @@ TEST_F(EchoRule, ACommandTooLongForTheCommandBufferIsNotSent) {
     EXPECT_EQ(server.Command(), "");
 }
 
-// The one slow case: nobody answers, so the client gives up after 101 waits of 100 ms.
+// The one slow case: nobody answers, so the client gives up after 10.1 s.
 TEST_F(EchoRule, NoMatchingReplyGivesMinusTwoAfterTenSeconds) {
     server.SetResult(std::string("close \0", 7));
     const Timed t = Exchange(base, "read 9 1");
@@ -198,9 +198,8 @@ TEST(StartFrameServer, StartsPelluxOnceAndThenFindsItAtOnce) {
     ScriptedDialogs dialogs;
     auto start = Clock::now();
     ASSERT_TRUE(StartFrameServer(state, dialogs)) << "pellux did not come up within 1.5 s";
-    // Not there at the first look: found 500 ms after a start (1000 ms when the machine is so
-    // loaded that pellux needs more than 500 ms to load its libraries).
-    EXPECT_GE(Clock::now() - start, milliseconds(500));
+    // Found as soon as it shows its sign of life.
+    EXPECT_TRUE(PresenceHeld(FrameServerPresenceName(base)));
     start = Clock::now();
     EXPECT_TRUE(StartFrameServer(state, dialogs));
     EXPECT_LT(Clock::now() - start, milliseconds(50));

@@ -2,12 +2,15 @@
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 
@@ -15,6 +18,7 @@
 #include "frames/FakeFrameServer.h"
 #include "frames/FrameCopy.h"
 #include "frames/FrameImage.h"
+#include "frames/FrameInspector.h"
 #include "frames/FramesPage.h"
 #include "frames/ImageScale.h"
 #include "frames/OpenReply.h"
@@ -36,6 +40,19 @@ QApplication& App() {
     // Never destroyed: a QApplication torn down among the static destructors crashes the exit.
     static QApplication* app = new QApplication(argc, argv);
     return *app;
+}
+
+// Runs the event loop until `condition` holds; false after 30 s without it.
+template <typename Condition>
+bool PumpUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    QTimer wake;  // the wait for events ends at least this often
+    wake.start(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
 }
 
 // The command memory of the page's server, as the last command left it.
@@ -68,6 +85,17 @@ class FramesPageTest : public testing::Test {
         page.reset();
         server.reset();
         fs::remove_all(dir);
+    }
+    // OpenClip and its answer, and the first frame when the clip opened.
+    void Open() {
+        page->OpenClip();
+        EXPECT_TRUE(page->Opening());
+        ASSERT_TRUE(PumpUntil([&] { return !page->Waiting(); })) << "no answer to open";
+    }
+    // Moves the bar as the user would and waits for the page to settle.
+    void MoveTo(int value) {
+        page->frameBar->setValue(value);
+        ASSERT_TRUE(PumpUntil([&] { return !page->Waiting(); })) << "no answer for " << value;
     }
     // The scene video file of the instance holds a copy of `fixture`.
     void UseClip(const std::string& fixture) {
@@ -138,6 +166,8 @@ TEST_F(FramesPageTest, OpenShowsTheClipAndEachFrameMatchesTheOracle) {
     UseClip("clip.ogv");
     page->frameBar->setValue(5);
     page->OpenClip();
+    EXPECT_EQ(page->statusBar->panelText(2), "Opening...");
+    ASSERT_TRUE(PumpUntil([&] { return !page->Waiting(); }));
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("|").toStdString();
     EXPECT_TRUE(state.FrameServerOpen);
     EXPECT_FALSE(state.FrameDisplayBusy);
@@ -154,11 +184,13 @@ TEST_F(FramesPageTest, OpenShowsTheClipAndEachFrameMatchesTheOracle) {
     const auto oracle = OracleFrames(Fixture("clip.ogv"), 160, 120, indices);
     ASSERT_EQ(oracle.size(), indices.size());
     ExpectShows(0, oracle, indices);
-    page->frameBar->setValue(25);
+    EXPECT_EQ(page->ShownFrame(), 0);
+    MoveTo(25);
     ExpectShows(25, oracle, indices);
-    page->frameBar->setValue(13);
+    MoveTo(13);
     ExpectShows(13, oracle, indices);
     page->ShowLastFrame();
+    ASSERT_TRUE(PumpUntil([&] { return !page->Waiting(); }));
     EXPECT_EQ(LastCommand(base), "read 49 1");
     ExpectShows(49, oracle, indices);
     EXPECT_TRUE(dialogs.messages.isEmpty());
@@ -170,9 +202,9 @@ TEST_F(FramesPageTest, OpenShowsTheClipAndEachFrameMatchesTheOracle) {
 // says so on the page, without a box.
 TEST_F(FramesPageTest, ClearingForgetsTheSceneAndASceneWithoutAClipSaysSo) {
     UseClip("clip.ogv");
-    page->OpenClip();
+    Open();
     ASSERT_TRUE(state.FrameServerOpen);
-    page->frameBar->setValue(7);
+    MoveTo(7);
     ASSERT_FALSE(page->frameImage->picture().isNull());
 
     page->CloseClip();
@@ -196,7 +228,7 @@ TEST_F(FramesPageTest, ClearingForgetsTheSceneAndASceneWithoutAClipSaysSo) {
 
 TEST_F(FramesPageTest, AnOddWidthIsCopiedRowByRow) {
     UseClip("odd.ogv");
-    page->OpenClip();
+    Open();
     ASSERT_TRUE(state.FrameServerOpen);
     EXPECT_EQ(page->statusBar->panelText(0), "150x90@25");
     EXPECT_EQ(page->statusBar->panelText(1), "All frames: 25");
@@ -207,7 +239,7 @@ TEST_F(FramesPageTest, AnOddWidthIsCopiedRowByRow) {
 
     const std::vector<int> indices = {10, 11, 12};
     const auto oracle = OracleFrames(Fixture("odd.ogv"), 150, 90, indices);
-    page->frameBar->setValue(11);
+    MoveTo(11);
     ExpectShows(11, oracle, indices);
     for (int r = 0; r < 90; ++r)
         for (int b = 450; b < page->frameBitmap.bytesPerLine(); ++b)
@@ -216,42 +248,47 @@ TEST_F(FramesPageTest, AnOddWidthIsCopiedRowByRow) {
 
 TEST_F(FramesPageTest, ButtonsMoveTheBarAndStopAtTheEnds) {
     UseClip("odd.ogv");
-    page->OpenClip();
+    Open();
     ASSERT_TRUE(state.FrameServerOpen);
     EXPECT_EQ(LastCommand(base), "read 0 1");
-    page->previousButton->click();  // Previous at 0: nothing sent
+    const auto click = [&](QPushButton* button) {
+        button->click();
+        ASSERT_TRUE(PumpUntil([&] { return !page->Waiting(); }));
+    };
+    click(page->previousButton);  // Previous at 0: nothing asked
     EXPECT_EQ(page->frameBar->value(), 0);
-    EXPECT_EQ(LastCommand(base), "read 0 1");
-    page->nextButton->click();
+    EXPECT_FALSE(page->Waiting());
+    click(page->nextButton);
     EXPECT_EQ(LastCommand(base), "read 1 1");
-    page->lastButton->click();
+    click(page->lastButton);
     EXPECT_EQ(page->frameBar->value(), 24);
     EXPECT_EQ(LastCommand(base), "read 24 1");
-    page->nextButton->click();  // Next at the maximum: nothing sent
+    click(page->nextButton);  // Next at the maximum: nothing asked
     EXPECT_EQ(page->frameBar->value(), 24);
-    EXPECT_EQ(LastCommand(base), "read 24 1");
-    page->previousButton->click();
+    EXPECT_FALSE(page->Waiting());
+    click(page->previousButton);
     EXPECT_EQ(LastCommand(base), "read 23 1");
-    page->firstButton->click();
+    click(page->firstButton);
     EXPECT_EQ(page->frameBar->value(), 0);
     EXPECT_EQ(LastCommand(base), "read 0 1");
+    EXPECT_EQ(page->ShownFrame(), 0);
 
-    // Stop: "close", then the page is closed and reads nothing.
+    // Stop: "close", then the page is closed and asks for nothing.
     page->CloseClip();
     state.FrameServerOpen = false;
-    EXPECT_EQ(LastCommand(base), "close");
+    ASSERT_TRUE(PumpUntil([&] { return LastCommand(base) == "close"; }));
     page->lastButton->click();
-    EXPECT_EQ(LastCommand(base), "close");
+    EXPECT_FALSE(page->Waiting());
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
 TEST_F(FramesPageTest, ABusyDisplayDropsTheFrameSilently) {
     UseClip("clip.ogv");
-    page->OpenClip();
+    Open();
     ASSERT_TRUE(state.FrameServerOpen);
     const QImage before = page->frameBitmap.copy();
     state.FrameDisplayBusy = true;
-    page->frameBar->setValue(30);
+    MoveTo(30);
     EXPECT_EQ(LastCommand(base), "read 30 1");
     EXPECT_EQ(page->frameBitmap, before);
     EXPECT_TRUE(state.FrameDisplayBusy);
@@ -262,36 +299,132 @@ TEST_F(FramesPageTest, ABusyDisplayDropsTheFrameSilently) {
     EXPECT_FALSE(state.FrameDisplayBusy);
 }
 
+// A drag across 50 values posts them faster than the server answers: the page ends on the last
+// value, and every frame it shows on the way is the one the bar held at that moment.
+TEST_F(FramesPageTest, ADragShowsTheLastFrameAndNeverAStaleOne) {
+    UseClip("clip.ogv");
+    Open();
+    ASSERT_TRUE(state.FrameServerOpen);
+    std::vector<int> shown;
+    QObject::connect(page.get(), &FramesPage::frameShown, page.get(), [&](int index) {
+        shown.push_back(index);
+        EXPECT_EQ(index, page->frameBar->value()) << "a stale frame was shown";
+    });
+    for (int v = 1; v <= 49; ++v) {
+        page->frameBar->setValue(v);
+        QApplication::processEvents();
+    }
+    page->frameBar->setValue(17);
+    ASSERT_TRUE(PumpUntil([&] { return !page->Waiting(); }));
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), 17);
+    EXPECT_EQ(page->ShownFrame(), 17);
+    EXPECT_EQ(LastCommand(base), "read 17 1");
+    const std::vector<int> indices = {16, 17, 18};
+    ExpectShows(17, OracleFrames(Fixture("clip.ogv"), 160, 120, indices), indices);
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+// The inspector's texts, and its keys wherever the focus is on the page (the bar's own Page Up
+// would move ten frames).
+TEST_F(FramesPageTest, TheInspectorShowsWhereTheFrameIsAndItsKeysMoveTheBar) {
+    UseClip("clip.ogv");
+    state.SceneId = "42";
+    state.DatabasePath = QString::fromStdString((dir / "scenes.db").string());
+    Open();
+    ASSERT_TRUE(state.FrameServerOpen);
+    EXPECT_EQ(page->statusBar->panelText(2), "Frame 0 / 50");
+    EXPECT_EQ(page->statusBar->panelText(3), "0:00.00");
+    MoveTo(30);
+    EXPECT_EQ(page->statusBar->panelText(2), "Frame 30 / 50");
+    EXPECT_EQ(page->statusBar->panelText(3), "0:01.20");
+
+    struct Case {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QWidget* target;
+        int expected;
+    };
+    for (const Case& c : {Case{"period", Qt::Key_Period, Qt::NoModifier, page->frameBar, 31},
+                          Case{"Right", Qt::Key_Right, Qt::NoModifier, page->nextButton, 32},
+                          Case{"comma", Qt::Key_Comma, Qt::NoModifier, page->frameBar, 31},
+                          Case{"Left", Qt::Key_Left, Qt::NoModifier, page->frameBar, 30},
+                          Case{"PageDown", Qt::Key_PageDown, Qt::NoModifier, page->frameBar, 49},
+                          Case{"PageUp", Qt::Key_PageUp, Qt::NoModifier, page->frameBar, 24},
+                          Case{"Home", Qt::Key_Home, Qt::NoModifier, page->scrollArea, 0},
+                          Case{"End", Qt::Key_End, Qt::NoModifier, page->frameBar, 49},
+                          Case{"PageUp again", Qt::Key_PageUp, Qt::NoModifier, page.get(), 24}}) {
+        SCOPED_TRACE(c.name);
+        QTest::keyClick(c.target, static_cast<Qt::Key>(c.key), c.modifiers);
+        EXPECT_EQ(page->frameBar->value(), c.expected);
+        ASSERT_TRUE(PumpUntil([&] { return !page->Waiting(); }));
+        EXPECT_EQ(page->ShownFrame(), c.expected);
+    }
+    EXPECT_EQ(page->statusBar->panelText(3), "0:00.96");
+
+    QApplication::clipboard()->clear();
+    QTest::keyClick(page->frameBar, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_BGR888),
+              page->frameBitmap);
+
+    const QString target = QString::fromStdString((dir / "chosen.png").string());
+    dialogs.saveAnswers.push_back(target);
+    QTest::keyClick(page->frameBar, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(dialogs.saveProposals.size(), 1);
+    EXPECT_EQ(dialogs.saveProposals[0], QString::fromStdString((dir / "42_0-00.96.png").string()));
+    QImage saved(target);
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(saved.convertToFormat(QImage::Format_BGR888), page->frameBitmap);
+
+    // A folder that cannot be written: the user hears which file and why; nothing is left.
+    const QString blocked = QString::fromStdString((dir / "missing" / "x.png").string());
+    dialogs.saveAnswers.push_back(blocked);
+    page->saveFrameAction->trigger();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].startsWith("Can't save " + blocked + ": "))
+        << dialogs.messages[0].toStdString();
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
 // The server dies while the page is open: the next read says "Read error" at once and keeps
 // the picture; the next open starts a new server.
 TEST_F(FramesPageTest, AServerKilledWhileOpenGivesReadErrorAndANewOpenStartsANewServer) {
     UseClip("clip.ogv");
-    page->OpenClip();
+    Open();
     ASSERT_TRUE(state.FrameServerOpen);
-    page->frameBar->setValue(20);
+    MoveTo(20);
     const QImage shown = page->frameBitmap.copy();
     const auto pids = PelluxPidsFor(base);
     ASSERT_EQ(pids.size(), 1u);
-    kill(pids[0], SIGKILL);
-    // Reaped, not merely without a command line: an ending process drops its memory before its
-    // files and locks.
-    ASSERT_TRUE(WaitFor([&] { return ProcessGone(pids[0]); }));
-    ASSERT_FALSE(PresenceHeld(FrameServerPresenceName(base)));
 
-    const auto start = std::chrono::steady_clock::now();
+    // Held still, the server cannot answer: the exchange is under way when it is killed, and
+    // the window's timer keeps firing all the while.
+    ASSERT_EQ(kill(pids[0], SIGSTOP), 0);
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(10);
     page->frameBar->setValue(21);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    ASSERT_TRUE(page->Waiting());
+    ASSERT_TRUE(PumpUntil([&] { return ticks >= 5; }));
+    EXPECT_TRUE(page->Waiting());
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    kill(pids[0], SIGKILL);
+    ASSERT_TRUE(PumpUntil([&] { return !dialogs.messages.isEmpty(); }));
     EXPECT_EQ(dialogs.messages, QStringList{"Read error"});
     EXPECT_EQ(page->frameBitmap, shown);
+    EXPECT_EQ(page->ShownFrame(), 20);
+    ASSERT_TRUE(WaitFor([&] { return ProcessGone(pids[0]); }));
 
-    page->OpenClip();
+    Open();
     EXPECT_EQ(dialogs.messages, QStringList{"Read error"});
     const auto now = PelluxPidsFor(base);
     ASSERT_EQ(now.size(), 1u);
     EXPECT_NE(now[0], pids[0]);
     EXPECT_EQ(page->frameBar->value(), 0);
     EXPECT_NE(page->frameBitmap, shown);
-    page->frameBar->setValue(20);
+    MoveTo(20);
     EXPECT_EQ(page->frameBitmap, shown);
 }
 
@@ -299,7 +432,7 @@ TEST_F(FramesPageTest, AClipPelluxCannotOpenIsReportedAndThePageStaysClosed) {
     const fs::path junk = dir / "7.ogv";
     std::ofstream(junk) << "this is no video at all";
     state.SceneVideoFile = QString::fromStdString(junk.string());
-    page->OpenClip();
+    Open();
     EXPECT_EQ(dialogs.messages,
               QStringList{"Can't open clip: Invalid data found when processing input"});
     EXPECT_FALSE(state.FrameServerOpen);
@@ -309,7 +442,7 @@ TEST_F(FramesPageTest, AClipPelluxCannotOpenIsReportedAndThePageStaysClosed) {
 
 TEST_F(FramesPageTest, ScalesSetTheImageSizeAndTheScrollBars) {
     UseClip("clip.ogv");
-    page->OpenClip();
+    Open();
     ASSERT_TRUE(state.FrameServerOpen);
     QScrollBar* h = page->scrollArea->horizontalScrollBar();
     QScrollBar* v = page->scrollArea->verticalScrollBar();
@@ -358,6 +491,28 @@ TEST(ImageScale, SizesOfTheZoomItems) {
           Case{{150, 90}, kScale300, QSize(450, 270)}, Case{{150, 90}, kScaleFit, std::nullopt},
           Case{{150, 90}, -1, std::nullopt}})
         EXPECT_EQ(ScaledImageSize(c.picture, c.item), c.size) << c.item;
+}
+
+TEST(FrameInspector, TextsOfAFramesPlaceAndTime) {
+    struct Case {
+        std::int64_t index, frames;
+        double fps;
+        const char *position, *time, *file;
+    };
+    for (const Case& c : {
+             Case{0, 50, 25, "Frame 0 / 50", "0:00.00", "7_0-00.00.png"},
+             Case{123, 4567, 25, "Frame 123 / 4 567", "0:04.92", "7_0-04.92.png"},
+             Case{1799, 1800, 29.97, "Frame 1 799 / 1 800", "1:00.03", "7_1-00.03.png"},
+             Case{23, 24, 23.976, "Frame 23 / 24", "0:00.96", "7_0-00.96.png"},
+             Case{93599, 100000, 25, "Frame 93 599 / 100 000", "1:02:23.96", "7_1-02-23.96.png"},
+             Case{5, 10, 0, "Frame 5 / 10", "", "7_frame-5.png"},
+         }) {
+        SCOPED_TRACE(c.position);
+        EXPECT_EQ(FramePositionText(c.index, c.frames), c.position);
+        EXPECT_EQ(FrameTimeText(c.index, c.fps), c.time);
+        EXPECT_EQ(FrameFileName("7", c.index, c.fps), c.file);
+    }
+    EXPECT_EQ(FrameFileName("a/b", 0, 25), "a_b_0-00.00.png");
 }
 
 TEST(OpenReply, TakesFourNumbersOrNothing) {
@@ -445,6 +600,7 @@ TEST_F(FramesPageWithFakeServer, AFrameMemoryTooSmallForTheFrameIsAMapError) {
     });
     FramesPage page(state, dialogs);
     page.OpenClip();
+    ASSERT_TRUE(PumpUntil([&] { return !page.Waiting(); }));
     EXPECT_TRUE(state.FrameServerOpen);
     EXPECT_EQ(dialogs.messages, QStringList{"Map error"});
     EXPECT_FALSE(state.FrameDisplayBusy);
@@ -456,6 +612,7 @@ TEST_F(FramesPageWithFakeServer, AMissingFrameMemoryShowsNothingAndSaysNothing) 
     });
     FramesPage page(state, dialogs);
     page.OpenClip();
+    ASSERT_TRUE(PumpUntil([&] { return !page.Waiting(); }));
     EXPECT_TRUE(state.FrameServerOpen);
     EXPECT_EQ(page.statusBar->panelText(0), "8x4@29.97");
     EXPECT_EQ(page.statusBar->panelText(1), "All frames: 3");
@@ -492,7 +649,10 @@ TEST_F(FramesPageWithFakeServer, AFrameSizeThePageRefusesIsOneClearMessage) {
             setrlimit(RLIMIT_AS, &small);
         }
         page.OpenClip();
+        // The bitmap is made when the answer arrives: the limit holds until then.
+        const bool answered = PumpUntil([&] { return !page.Waiting(); });
         setrlimit(RLIMIT_AS, &saved);
+        ASSERT_TRUE(answered);
         EXPECT_EQ(dialogs.messages, QStringList{c.message});
         EXPECT_FALSE(state.FrameServerOpen);
         EXPECT_EQ(state.FrameWidth, 0);
@@ -505,6 +665,7 @@ TEST_F(FramesPageWithFakeServer, AnOpenReplyWithoutFourNumbersLeavesThePageClose
     FramesPage page(state, dialogs);
     state.FrameWidth = 99;
     page.OpenClip();
+    ASSERT_TRUE(PumpUntil([&] { return !page.Waiting(); }));
     EXPECT_EQ(dialogs.messages, QStringList{"12 x"});
     EXPECT_FALSE(state.FrameServerOpen);
     EXPECT_EQ(state.FrameWidth, 0);
@@ -527,6 +688,7 @@ TEST(FramesPageStart, PelluxsReasonForNotStartingIsLogged) {
     {
         FramesPage page(state, dialogs);
         page.OpenClip();
+        ASSERT_TRUE(PumpUntil([&] { return !page.Waiting(); }));
         ASSERT_EQ(dialogs.messages.size(), 1);
         EXPECT_TRUE(dialogs.messages[0].startsWith("Can't run Pellux!\n"))
             << dialogs.messages[0].toStdString();

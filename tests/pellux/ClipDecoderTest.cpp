@@ -77,10 +77,52 @@ TEST(ClipDecoder, NextFrameDecodesOnePacketAndAJumpPastAKeyframeSeeks) {
     decoder.ReadFrame(37, frame.data(), frame.size());
     EXPECT_EQ(decoder.PacketsSentByLastRead(), 2);  // seeks to keyframe 36 instead of six more
     decoder.ReadFrame(36, frame.data(), frame.size());
-    EXPECT_EQ(decoder.PacketsSentByLastRead(), 1);  // backwards: from keyframe 36 again
+    EXPECT_EQ(decoder.PacketsSentByLastRead(), 0);  // backwards: kept on the way to 37
+    EXPECT_TRUE(decoder.LastReadWasKept());
     decoder.ReadFrame(49, frame.data(), frame.size());
     decoder.ReadFrame(0, frame.data(), frame.size());
     EXPECT_EQ(decoder.PacketsSentByLastRead(), 1);
+}
+
+// Stepping backwards after a forward run takes every frame from the kept ones: nothing is
+// decoded again, and the frames are those the forward run gave. A cap of three frames keeps
+// the three newest only.
+TEST(ClipDecoder, StepsBackwardsAfterAForwardRunDecodeNothingNew) {
+    ClipDecoder decoder;
+    decoder.Open(Fixture("clip.ogv"));  // keyframes every 12 frames
+    const std::size_t bytes = decoder.FrameBytes();
+    std::vector<std::vector<std::uint8_t>> forward(50, std::vector<std::uint8_t>(bytes));
+    for (int i = 26; i <= 40; ++i) decoder.ReadFrame(i, forward[i].data(), bytes);
+    std::vector<std::uint8_t> frame(bytes);
+    for (int i = 39; i >= 26; --i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        decoder.ReadFrame(i, frame.data(), bytes);
+        EXPECT_EQ(decoder.PacketsSentByLastRead(), 0);
+        EXPECT_TRUE(decoder.LastReadWasKept());
+        EXPECT_EQ(frame, forward[i]);
+    }
+    // The decoder still stands at 40: the next frame is one packet away.
+    decoder.ReadFrame(41, frame.data(), bytes);
+    EXPECT_EQ(decoder.PacketsSentByLastRead(), 1);
+    EXPECT_FALSE(decoder.LastReadWasKept());
+
+    ClipDecoder capped;
+    capped.Open(Fixture("clip.ogv"));
+    capped.ReadFrame(24, frame.data(), bytes);  // a keyframe: one frame kept
+    const std::size_t one = capped.KeptFramesBytes();
+    ASSERT_GT(one, 0u);
+    capped.SetKeptFramesLimit(3 * one);
+    for (int i = 30; i <= 35; ++i) capped.ReadFrame(i, frame.data(), bytes);
+    EXPECT_EQ(capped.KeptFramesBytes(), 3 * one);
+    capped.ReadFrame(34, frame.data(), bytes);
+    EXPECT_TRUE(capped.LastReadWasKept());
+    EXPECT_EQ(frame, forward[34]);
+    capped.ReadFrame(30, frame.data(), bytes);
+    EXPECT_FALSE(capped.LastReadWasKept());
+    EXPECT_EQ(capped.PacketsSentByLastRead(), 7);  // from keyframe 24 again
+    EXPECT_EQ(frame, forward[30]);
+    capped.Close();
+    EXPECT_EQ(capped.KeptFramesBytes(), 0u);
 }
 
 TEST(ClipDecoder, OutOfRangeAndClosedReadsThrowWithAText) {

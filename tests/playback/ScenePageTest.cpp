@@ -1,9 +1,13 @@
 // The scene player on real clips and real pipelines, on the offscreen platform.
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPointer>
+#include <QSlider>
+#include <QTest>
 
 #include "LogCapture.h"
 #include "PlaybackPagesFixture.h"
+#include "playback/PlaybackUnits.h"
 #include "text/TextRoutines.h"
 
 namespace orvanta::test {
@@ -36,6 +40,8 @@ TEST_F(ScenePlayer, PlayPaintsFramesAndTheTextsFollowToTheEnd) {
     scene->PlayScene();
     ASSERT_TRUE(state.SceneGraphReady);
     EXPECT_FALSE(state.ScenePaused);
+    // The duration is known once the graph has prerolled; Play does not wait for it.
+    ASSERT_TRUE(WaitUntil([&] { return scene->ScenePrerolled(); }));
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
     EXPECT_EQ(scene->positionBar->maximum(), 20);
     EXPECT_EQ(scene->statusBar->panelText(0), "Duration: 2 sec");
@@ -56,9 +62,10 @@ TEST_F(ScenePlayer, PlayPaintsFramesAndTheTextsFollowToTheEnd) {
     EXPECT_GT(LitShare(*scene->videoPanel), 0.4);
 
     // Play after the end starts the clip again from its beginning.
-    const PlaybackGraph* ended = scene->SceneGraph();
+    // Watched, not compared by address: a new graph may take the freed one's place.
+    const QPointer<PlaybackGraph> ended = scene->SceneGraph();
     scene->PlayScene();
-    EXPECT_NE(scene->SceneGraph(), ended);
+    EXPECT_TRUE(ended.isNull());
     EXPECT_TRUE(WaitUntil([&] { return SceneBar() < 15; }));
 
     scene->StopScene();
@@ -139,6 +146,32 @@ TEST_F(ScenePlayer, BarMovePausesAtTheChosenTenthAndPlayContinuesThere) {
     EXPECT_LT(SceneBar(), 275);
 }
 
+// A click on the position bar jumps to the clicked point; a drag merges its seeks, so that the
+// pipeline never gets one seek per value, and the position ends at the last value.
+TEST_F(ScenePlayer, AClickJumpsToThePointAndADragMergesItsSeeks) {
+    UseSceneClip("sample.source.ogv");  // 40 s: the bar runs 0..400
+    scene->PlayScene();
+    ASSERT_TRUE(WaitUntil([&] { return state.SeekEnabled && SceneBar() >= 2; }));
+    QSlider* bar = scene->positionBar;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() * 3 / 4, bar->height() / 2));
+    EXPECT_NEAR(SceneBar(), 300, 25) << "the click moved the bar by a step only";
+    EXPECT_TRUE(state.ScenePaused);
+
+    ASSERT_TRUE(WaitUntil([&] { return scene->SceneGraph()->SeeksIssued() >= 1; }));
+    const int before = scene->SceneGraph()->SeeksIssued();
+    for (int v = 100; v < 150; ++v) bar->setValue(v);
+    ASSERT_TRUE(WaitUntil([&] {
+        return scene->SceneGraph()->CurrentPosition() == GraphTimeOfTenths(149) &&
+               scene->SceneGraph()->SeeksIssued() > before;
+    }));
+    EXPECT_LE(scene->SceneGraph()->SeeksIssued() - before, 3);
+    Spin(300);
+    EXPECT_EQ(SceneBar(), 149);
+    scene->PlayScene();
+    ASSERT_TRUE(WaitUntil([&] { return SceneBar() >= 152; }));
+    EXPECT_LT(SceneBar(), 170);
+}
+
 TEST_F(ScenePlayer, ShorterClipAfterALongerOnePlaysFromItsStart) {
     UseSceneClip("sample.source.ogv");
     scene->PlayScene();
@@ -149,6 +182,7 @@ TEST_F(ScenePlayer, ShorterClipAfterALongerOnePlaysFromItsStart) {
 
     UseSceneClip("clip.ogv");
     scene->PlayScene();  // the new maximum 20 clamps the bar: no user move, no seek
+    ASSERT_TRUE(WaitUntil([&] { return scene->ScenePrerolled(); }));
     EXPECT_EQ(scene->positionBar->maximum(), 20);
     EXPECT_FALSE(state.ScenePaused);
     ASSERT_TRUE(WaitUntil([&] { return SceneBar() < 10; }));
@@ -178,9 +212,10 @@ TEST_F(ScenePlayer, SpeedTwoAdvancesAboutTwiceAsFastAsSpeedOne) {
     EXPECT_EQ(SceneBar(), halted);
 
     // The next Play rebuilds: from the beginning, at the new rate.
-    const PlaybackGraph* before = scene->SceneGraph();
+    const QPointer<PlaybackGraph> before = scene->SceneGraph();
     scene->PlayScene();
-    EXPECT_NE(scene->SceneGraph(), before);
+    EXPECT_TRUE(before.isNull());
+    ASSERT_TRUE(WaitUntil([&] { return scene->ScenePrerolled(); }));
     EXPECT_DOUBLE_EQ(scene->SceneGraph()->Rate(), 2.0);
     EXPECT_TRUE(WaitUntil([&] { return SceneBar() < halted; }));
     const double doubled = advancePerSecond();
@@ -249,6 +284,8 @@ TEST_F(ScenePlayer, UnrenderableFileLeavesNothingBehind) {
     garbage.close();
     const LogCapture log;
     scene->PlayScene();
+    // The failure arrives from the bus; the window does not wait for it.
+    ASSERT_TRUE(WaitUntil([&] { return !dialogs.messages.isEmpty(); }));
     EXPECT_EQ(dialogs.messages, QStringList{"hdshow: unable to render"});
     // The log keeps the file and GStreamer's own reason with its debug text.
     EXPECT_TRUE(log.Has("orvanta.playback", state.SceneVideoFile) &&

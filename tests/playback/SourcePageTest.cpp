@@ -1,6 +1,7 @@
 // The source player on the real 40-second source video, and every way of locating it.
 #include <QDir>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 
 #include "PlaybackPagesFixture.h"
@@ -38,6 +39,7 @@ TEST_F(SourcePlayer, PlaysFromTheScenesPositionAndRestartsThere) {
 
     source->PlaySource();
     ASSERT_TRUE(state.SourceGraphReady);
+    ASSERT_TRUE(WaitUntil([&] { return source->SourcePrerolled(); }));
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
     EXPECT_TRUE(dialogs.openProposals.isEmpty());
     EXPECT_EQ(source->Locations().Count(), 0);
@@ -59,9 +61,9 @@ TEST_F(SourcePlayer, PlaysFromTheScenesPositionAndRestartsThere) {
     const int held = SourceBar();
     Spin(400);
     EXPECT_EQ(SourceBar(), held);
-    const PlaybackGraph* paused = source->SourceGraph();
+    const QPointer<PlaybackGraph> paused = source->SourceGraph();
     source->PlaySource();
-    EXPECT_EQ(source->SourceGraph(), paused);
+    EXPECT_EQ(source->SourceGraph(), paused.data());
     ASSERT_TRUE(WaitUntil([&] { return SourceBar() >= held + 3; }));
 
     // A seek by the bar pauses at the chosen tenth; Play goes on from there.
@@ -76,7 +78,7 @@ TEST_F(SourcePlayer, PlaysFromTheScenesPositionAndRestartsThere) {
     // Play while playing restarts at the scene's position; "12,5" is read as 12 s.
     grid.SetCurrentRow(2);
     source->PlaySource();
-    EXPECT_NE(source->SourceGraph(), paused);
+    EXPECT_TRUE(paused.isNull());
     ASSERT_TRUE(WaitUntil([&] { return SourceBar() < 130; }));
     EXPECT_GE(SourceBar(), 120);
     EXPECT_LT(SourceBar(), 125);
@@ -186,6 +188,7 @@ TEST_F(SourcePlayer, PlaysTheCommonFormatsOfSourceVideos) {
         source->PlaySource();
         ASSERT_TRUE(state.SourceGraphReady)
             << format.name << ": " << dialogs.messages.join('|').toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return source->SourcePrerolled(); })) << format.name;
         EXPECT_EQ(source->positionBar->maximum(), 30) << format.name;
         EXPECT_TRUE(WaitUntil([&] {
             return SourceBar() >= 13 && LitShare(*source->videoPanel) > 0.4;

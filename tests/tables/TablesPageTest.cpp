@@ -18,10 +18,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include "LogCapture.h"
 #include "platform/StatusPanels.h"
-#include "platform/UniqueFd.h"
 #include "state/AppState.h"
 #include "tables/JpegPicture.h"
 #include "tables/PageFileNames.h"
@@ -84,6 +84,20 @@ class TablesPageTest : public ::testing::Test {
 
     QString Page(int k) const { return dir_.filePath(QString("work_space/7_%1.jpg").arg(k)); }
 
+    // Runs the event loop until `condition` holds; false after 30 s without it.
+    template <typename Condition>
+    bool PumpUntil(Condition condition) {
+        QElapsedTimer timer;
+        timer.start();
+        QTimer wake;  // the wait for events ends at least this often
+        wake.start(10);
+        while (!condition()) {
+            if (timer.elapsed() > 30000) return false;
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        return true;
+    }
+
     bool WaitForFile(const QString& path) {
         QElapsedTimer timer;
         timer.start();
@@ -127,27 +141,28 @@ TEST_F(TablesPageTest, MakesTheTableAndPagesThroughIt) {
         5);  // "150%", chosen before: the make command goes back to "Fit"
     ASSERT_TRUE(WriteJpeg(Page(1), {64, 48}, Qt::red));  // an earlier table's page 1 is never shown
 
-    const QDateTime started = QDateTime::currentDateTime();
+    std::vector<int> made;
+    QObject::connect(page_.get(), &TablesPage::pageMade, [&](int k) { made.push_back(k); });
     page_->MakeTables();
 
     EXPECT_EQ(page_->pageBar->minimum(), 1);
     EXPECT_EQ(page_->pageBar->maximum(), 2);
     EXPECT_EQ(page_->pageBar->value(), 1);
     EXPECT_EQ(page_->scaleBox->currentIndex(), 0);
-    ASSERT_TRUE(WaitForFile(Page(1)));
-    if (!state_.SceneTablesMade) {
-        // Speed belongs to the benchmark; on a crowded machine the maker may miss the make
-        // command's last look. That is the only excuse, and then the show command finds the page.
-        const qint64 writtenAfter = started.msecsTo(QFileInfo(Page(1)).lastModified());
-        ASSERT_GT(writtenAfter, 1400) << "page 1 was there in time but not shown";
-        page_->ShowTablePage();
-        ASSERT_TRUE(state_.SceneTablesMade);
-    }
+    EXPECT_TRUE(page_->Making());
+    // Page 1 is shown as soon as the maker says it is there.
+    ASSERT_TRUE(PumpUntil([&] { return state_.SceneTablesMade; }));
+    // Page 2 may land while page 1 is decoded on the loader's thread; page 1 came first.
+    ASSERT_FALSE(made.empty());
+    EXPECT_EQ(made.front(), 1);
     EXPECT_EQ(page_->tableImage->picture().width(), 1920);
     EXPECT_EQ(page_->tableImage->picture(), LoadJpegPicture(Page(1)));
+    QApplication::processEvents();
     EXPECT_EQ(page_->tableImage->size(), page_->scrollArea->viewport()->size());  // fitted
 
-    ASSERT_TRUE(WaitForFile(Page(2)));
+    ASSERT_TRUE(PumpUntil([&] { return !page_->Making(); }));
+    EXPECT_EQ(made, (std::vector<int>{1, 2}));
+    EXPECT_EQ(page_->statusBar->panelText(0), "Page 2 of 2 made");
     page_->ShowNextPage();  // Next
     EXPECT_EQ(page_->pageBar->value(), 2);
     const QImage second = LoadJpegPicture(Page(2));
@@ -190,6 +205,10 @@ TEST_F(TablesPageTest, ShowsAnOlderPageTwoWhenTheNewOneIsNotThere) {
     EXPECT_FALSE(QFile::exists(Page(1)));  // deleted by the make command
     EXPECT_TRUE(page_->tableImage->picture().isNull());
     EXPECT_FALSE(state_.SceneTablesMade);
+    // A maker that cannot start is told in the status bar, in the system's words.
+    ASSERT_TRUE(PumpUntil([&] { return !page_->Making(); }));
+    EXPECT_FALSE(page_->statusBar->panelText(0).isEmpty());
+    EXPECT_FALSE(page_->statusBar->panelText(0).startsWith("Making"));
 
     page_->ShowNextPage();
     EXPECT_EQ(page_->tableImage->picture().size(), QSize(320, 200));
@@ -252,22 +271,74 @@ bool TesselloRunsWith(const QString& argument) {
 }
 
 // A new table stops the maker of the previous one, which would otherwise go on writing the old
-// clip's pages. The old maker here waits for ever on a pipe that nobody writes into.
-TEST_F(TablesPageTest, ANewTableStopsThePreviousMaker) {
+// clip's pages, and Stop ends the maker at work. The old maker here waits for ever on a pipe that
+// nobody writes into.
+TEST_F(TablesPageTest, ANewTableOrStopEndsTheMakerAtWork) {
     const QString pipe = dir_.filePath("stuck.ogv");
     ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const auto release = [&] {  // let a maker still there go: it reads an empty clip and ends
+        if (!TesselloRunsWith(pipe)) return;
+        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    };
     state_.SceneVideoFile = pipe;
     page_->MakeTables();
     EXPECT_FALSE(state_.SceneTablesMade);
-    ASSERT_TRUE(TesselloRunsWith(pipe));
+    ASSERT_TRUE(PumpUntil([&] { return TesselloRunsWith(pipe); }));
 
     state_.SceneVideoFile = FixturePath("clip.ogv");
     page_->MakeTables();
-    const bool stillRuns = TesselloRunsWith(pipe);
-    EXPECT_FALSE(stillRuns);
-    if (stillRuns) {  // let it go: it reads an empty clip and ends
-        const UniqueFd opened(::open(QFile::encodeName(pipe).constData(), O_WRONLY));
+    EXPECT_TRUE(PumpUntil([&] { return !TesselloRunsWith(pipe); }));
+    release();
+    // The new maker starts once the old one has gone, and its page 1 is shown.
+    ASSERT_TRUE(PumpUntil([&] { return state_.SceneTablesMade; }));
+    EXPECT_EQ(page_->tableImage->picture(), LoadJpegPicture(Page(1)));
+    ASSERT_TRUE(PumpUntil([&] { return !page_->Making(); }));
+
+    state_.SceneVideoFile = pipe;
+    state_.SceneTablesMade = false;
+    page_->MakeTables();
+    ASSERT_TRUE(PumpUntil([&] { return TesselloRunsWith(pipe); }));
+    page_->StopMaking();
+    EXPECT_TRUE(PumpUntil([&] { return !TesselloRunsWith(pipe); }));
+    release();
+    EXPECT_FALSE(page_->Making());
+}
+
+// The maker's own words when it fails; a new choice of columns, rows or pages makes the table of
+// the current scene anew, and before any table a choice makes nothing.
+TEST_F(TablesPageTest, ShowsTheMakersErrorAndRemakesForANewChoice) {
+    state_.DatabaseOpen = true;
+    page_->columnsBox->setCurrentIndex(1);
+    emit page_->columnsBox->activated(1);
+    EXPECT_FALSE(page_->Making()) << "no table of this scene yet";
+
+    const QString junk = dir_.filePath("junk.ogv");
+    {
+        QFile file(junk);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("this is no video at all");
     }
+    state_.SceneVideoFile = junk;
+    page_->MakeTables();
+    ASSERT_TRUE(PumpUntil([&] { return !page_->Making(); }));
+    EXPECT_TRUE(page_->statusBar->panelText(0).startsWith("tessello: "))
+        << page_->statusBar->panelText(0).toStdString();
+    EXPECT_FALSE(state_.SceneTablesMade);
+
+    state_.SceneVideoFile = FixturePath("clip.ogv");
+    Choose(3, 3, 1);
+    page_->MakeTables();
+    ASSERT_TRUE(PumpUntil([&] { return state_.SceneTablesMade && !page_->Making(); }));
+    const QImage threeByThree = page_->tableImage->picture();
+
+    page_->rowsBox->setCurrentIndex(4);  // 5 rows, by the user
+    emit page_->rowsBox->activated(4);
+    EXPECT_TRUE(page_->Making());
+    ASSERT_TRUE(PumpUntil([&] { return state_.SceneTablesMade && !page_->Making(); }));
+    EXPECT_EQ(page_->tableImage->picture(), LoadJpegPicture(Page(1)));
+    EXPECT_GT(page_->tableImage->picture().height(), threeByThree.height());
+    EXPECT_EQ(page_->statusBar->panelText(0), "Page 1 of 1 made");
 }
 
 struct ScaleCase {
@@ -342,12 +413,17 @@ TEST(TableMakerProcess, TheMakersStandardErrorGoesToTheTablesLog) {
     TableMakerProcess maker;
     // A clip that is not there: the real maker refuses it and says why on its standard error.
     QTemporaryDir dir;
-    ASSERT_TRUE(
-        maker.Start(QString::fromLocal8Bit(qgetenv("ORVANTA_BIN_DIR")) + "/tessello",
-                    {"cols=2", "rows=2", "pages=1", "width=320", "border=1", "border_color=FFFFFF",
-                     dir.filePath("missing.ogv"), dir.filePath("7_.jpg")}));
+    QString why;
+    QObject::connect(&maker, &TableMakerProcess::failed,
+                     [&why](const QString& text) { why = text; });
+    maker.Start(QString::fromLocal8Bit(qgetenv("ORVANTA_BIN_DIR")) + "/tessello",
+                {"cols=2", "rows=2", "pages=1", "width=320", "border=1", "border_color=FFFFFF",
+                 dir.filePath("missing.ogv"), dir.filePath("7_.jpg")});
     QTRY_VERIFY_WITH_TIMEOUT(log.Has("orvanta.tables", "tessello: "), 30000);
     EXPECT_TRUE(log.Has("orvanta.tables", "missing.ogv")) << log.Text();
+    // The same words are the failure the page shows.
+    QTRY_VERIFY_WITH_TIMEOUT(!why.isEmpty(), 30000);
+    EXPECT_TRUE(why.startsWith("tessello: ")) << why.toStdString();
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+#include "tables/TablePageLoader.h"
+
+#include "tables/JpegPicture.h"
+
+namespace orvanta {
+
+void TablePageLoader::Load(const QString& file, int ticket) {
+    try {
+        emit loaded(ticket, LoadJpegPicture(file), QString());
+    } catch (const JpegLoadError& e) {
+        emit loaded(ticket, QImage(), QString::fromLocal8Bit(e.what()));
+    }
+}
+
+TablePageLoaderThread::TablePageLoaderThread() : loader_(new TablePageLoader) {
+    loader_->moveToThread(&thread_);
+    QObject::connect(&thread_, &QThread::finished, loader_, &QObject::deleteLater);
+    thread_.setObjectName("table pages");
+    thread_.start();
+}
+
+TablePageLoaderThread::~TablePageLoaderThread() {
+    thread_.quit();
+    thread_.wait();
+}
+
+}  // namespace orvanta
