@@ -43,6 +43,11 @@ void FrameExchangeWorker::Close(const QString& ipcBaseName) {
     Exchange(ipcBaseName, "close", code);
 }
 
+void FrameExchangeWorker::Exit(const QString& ipcBaseName) {
+    char result[kResultBufferSize] = {};
+    SendFrameServerCommand(ipcBaseName.toStdString(), "exit", result, sizeof result);
+}
+
 FrameExchangeThread::FrameExchangeThread() : worker_(new FrameExchangeWorker) {
     worker_->moveToThread(&thread_);
     QObject::connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);

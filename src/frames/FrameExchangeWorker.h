@@ -23,6 +23,8 @@ class FrameExchangeWorker : public QObject {
     void Read(const QString& ipcBaseName, int index);
     // "close".
     void Close(const QString& ipcBaseName);
+    // "exit", not waited for.
+    void Exit(const QString& ipcBaseName);
 
   signals:
     // `started` is false when no server could be had ("Can't run Pellux!"); otherwise `code` is

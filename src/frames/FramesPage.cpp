@@ -247,8 +247,13 @@ void FramesPage::CloseClip() {
 }
 
 void FramesPage::SendExit() {
-    char result[kResultBufferSize] = {};
-    SendFrameServerCommand(state_.IpcBaseName.toStdString(), "exit", result, sizeof result);
+    // In line behind the worker's exchange at hand: written beside it, "exit" could be
+    // overwritten by that exchange's command and never reach the server. The program is closing,
+    // so waiting for the exchange (milliseconds, at most the channel's bound) is what it must do.
+    QMetaObject::invokeMethod(
+        exchanges_->worker(),
+        [worker = exchanges_->worker(), base = state_.IpcBaseName] { worker->Exit(base); },
+        Qt::BlockingQueuedConnection);
 }
 
 void FramesPage::ShowFrameAtBar() {
