@@ -17,6 +17,7 @@
 #include "playback/SourcePage.h"
 #include "report/ReportExport.h"
 #include "store/SceneDescriptionWindow.h"
+#include "store/SceneHistory.h"
 #include "store/ScenesListWindow.h"
 #include "tables/TablesPage.h"
 #include "text/TextRoutines.h"
@@ -105,6 +106,9 @@ void Composition::WireMainWindow() {
         aboutDialog->exec();
     };
     c.CloseQuery = [this] { framesPage->SendExit(); };
+    c.MayClose = [this] { return description->SettleEdits() != UnsavedEdits::Kept; };
+    c.Undo = [this] { scenesList->UndoStep(); };
+    c.Redo = [this] { scenesList->RedoStep(); };
     c.FitVideo = [this] {
         if (state.SceneGraphReady) scenePage->FitVideo();
         if (state.SourceGraphReady) sourcePage->FitVideo();
@@ -128,12 +132,18 @@ void Composition::WireScenesList() {
     hooks.ClearDescription = [this] { description->Clear(); };
     hooks.RebuildMap = [this] { sceneMap->RebuildReportingFailure(); };
     hooks.Play = [this] { mainWindow->PlayCurrentPage(); };
+    hooks.SettleEdits = [this] { return description->SettleEdits(); };
     hooks.DatabaseOpened = [this](const QString& path) {
         mainWindow->setWindowTitle(QStringLiteral("Orvanta - ") + path);
         sourcePage->ClearSourceLocations();
         framesPage->ResetScaleToFit();
     };
     scenesList->SetHooks(std::move(hooks));
+    QObject::connect(scenesList.get(), &ScenesListWindow::HistoryChanged, mainWindow.get(), [this] {
+        const SceneHistory* history = scenesList->History();
+        mainWindow->ShowHistorySteps(history ? history->UndoLabel() : QString(),
+                                     history ? history->RedoLabel() : QString());
+    });
     QObject::connect(scenesList.get(), &ScenesListWindow::ViewInfoRequested, description.get(),
                      [this] {
                          description->show();

@@ -23,6 +23,8 @@ struct MainWindowCommands {
     std::function<void()> ShowScenesList;
     std::function<void()> Manual, Online, About;
     std::function<void()> CloseQuery;  // the main window is about to close
+    std::function<bool()> MayClose;    // before the close query: false keeps the program open
+    std::function<void()> Undo, Redo;  // Edit > Undo, Edit > Redo
     std::function<void()> FitVideo;    // the window was resized
     // The hidden command menu's page commands beyond Play and Stop, by caption.
     std::function<void()> OpenFrameServer, CloseFrameServer, ShowFrame, ScaleFrame, MakeTables,
@@ -39,6 +41,9 @@ class MainWindow : public QMainWindow {
                   const std::array<QStatusBar*, 4>& statusBars);
     void SetCommands(MainWindowCommands commands) { commands_ = std::move(commands); }
     QStatusBar* PageStatusBar(int page) const { return statusBars_[static_cast<size_t>(page)]; }
+    // Edit > Undo and Redo name the step they would take ("Undo Save of scene 12"); an empty
+    // label disables the item.
+    void ShowHistorySteps(const QString& undoLabel, const QString& redoLabel);
 
     QTabWidget* pageTabs;
     std::array<QWidget*, 4> pageSheets{};
@@ -46,6 +51,9 @@ class MainWindow : public QMainWindow {
     QAction* openAction;
     QAction* exportAction;
     QAction* exitAction;
+    QMenu* editMenu;
+    QAction* undoAction;
+    QAction* redoAction;
     QAction* scenesListAction;
     QAction* manualAction;
     QAction* onlineHelpAction;
@@ -63,6 +71,7 @@ class MainWindow : public QMainWindow {
 
   private:
     void BuildMenus();
+    void BuildEditMenu();
     void BuildCommandMenu();
     void BuildPageTabs();
     void LeavePage(int leaving);

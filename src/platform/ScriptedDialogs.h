@@ -16,6 +16,8 @@ class ScriptedDialogs : public Dialogs {
     QStringList openProposals;  // `current` of each OpenFileName
     QStringList saveProposals;  // `current` of each SaveFileName
     std::deque<bool> yesNoAnswers;
+    QStringList unsavedQuestions;  // texts of AskSaveDiscardCancel, in order
+    std::deque<SaveAnswer> unsavedAnswers;
     std::deque<std::optional<QString>> openAnswers;  // nullopt = Cancel
     std::deque<std::optional<QString>> saveAnswers;
     QList<bool> webCopiesProposals;     // the check box as each SaveReportName proposed it
@@ -27,6 +29,10 @@ class ScriptedDialogs : public Dialogs {
     bool AskYesNo(const QString& text, const QString& /*caption*/) override {
         questions << text;
         return Take(yesNoAnswers, "AskYesNo");
+    }
+    SaveAnswer AskSaveDiscardCancel(const QString& text) override {
+        unsavedQuestions << text;
+        return Take(unsavedAnswers, "AskSaveDiscardCancel");
     }
     std::optional<QString> OpenFileName(const QString& current) override {
         openProposals << current;

@@ -20,6 +20,7 @@
 #include "state/AppState.h"
 #include "store/ColumnOrder.h"
 #include "store/SceneGridModel.h"
+#include "store/SceneHistory.h"
 #include "text/TextRoutines.h"
 
 namespace orvanta {
@@ -210,8 +211,14 @@ void ScenesListWindow::ChooseAndOpen() {
 }
 
 bool ScenesListWindow::OpenFile(const QString& path) {
+    const UnsavedEdits edits = SettleEdits();
+    if (edits == UnsavedEdits::Kept) return false;
     show();
-    if (!ReadList(path)) return false;
+    if (!ReadList(path)) {
+        // The list still shows the saved scene as it was before the save.
+        if (edits == UnsavedEdits::Saved && ReadList()) ReturnToActiveScene();
+        return false;
+    }
     filterEdit->clear();  // a search belongs to the database it was typed for
     SetRow(1);
     state_.SelectedRow = -1;
@@ -258,7 +265,10 @@ bool ScenesListWindow::ReadList(const QString& path) {
         dialogs_.ShowMessage(QStringLiteral("Can't read information"));
         return false;
     }
-    if (opened) database_ = std::move(opened);
+    if (opened) {
+        database_ = std::move(opened);
+        StartHistory();
+    }
     state_.DatabasePath = target;
     PlaceRows(std::move(rows), std::move(rowids));
     state_.DatabaseOpen = true;
@@ -392,8 +402,10 @@ void ScenesListWindow::ActivateCurrentRow() {
         return;
     }
     if (grid_.CurrentRow() == state_.SelectedRow) return;
+    if (!MayLeaveActiveScene()) return;
 
     state_.SelectedRow = grid_.CurrentRow();
+    activeKey_ = CurrentKey();
     RunHook(hooks_.Stop, "stopping the pages");
     RunHook(hooks_.FillDescription, "filling the scene description");
     if (!ExtractCurrentClip()) return;
@@ -404,6 +416,7 @@ void ScenesListWindow::ActivateCurrentRow() {
 void ScenesListWindow::ClearActivation() {
     // A database without scenes: nothing to activate, and nothing of the previous one stays.
     state_.SelectedRow = -1;
+    activeKey_ = SceneKey();
     RunHook(hooks_.Stop, "stopping the pages");
     RunHook(hooks_.ClearDescription, "clearing the scene description");
 }
