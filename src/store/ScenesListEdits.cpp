@@ -29,7 +29,8 @@ bool ScenesListWindow::MayLeaveActiveScene() {
                 state_.SelectedRow = -1;
                 SyncViewToGrid();
                 // A click's own selection step runs after the move that asked.
-                QMetaObject::invokeMethod(this, [this] { SyncViewToGrid(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { SyncViewToGrid(); }, Qt::QueuedConnection);
             }
             return true;
         case UnsavedEdits::Kept:
@@ -46,7 +47,8 @@ void ScenesListWindow::ReturnToActiveScene() {
     SyncViewToGrid();
     // A click in the view selects its row after the move that asked: the view is put right again
     // once that is done.
-    QMetaObject::invokeMethod(this, [this] { SyncViewToGrid(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { SyncViewToGrid(); }, Qt::QueuedConnection);
 }
 
 void ScenesListWindow::StartHistory() {
@@ -78,8 +80,8 @@ void ScenesListWindow::ApplyHistoryStep(bool undo) {
     try {
         id = undo ? history_->Undo() : history_->Redo();
     } catch (const std::exception& e) {
-        qCWarning(lcStore).noquote() << (undo ? "undo" : "redo") << "of" << label
-                                     << "failed:" << e.what();
+        qCWarning(lcStore).noquote()
+            << (undo ? "undo" : "redo") << "of" << label << "failed:" << e.what();
         dialogs_.ShowMessage(QStringLiteral("Can't %1 %2:\n%3")
                                  .arg(undo ? QStringLiteral("undo") : QStringLiteral("redo"), label,
                                       QString::fromUtf8(e.what())));

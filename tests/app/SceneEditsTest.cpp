@@ -117,8 +117,9 @@ class SceneEdits : public ::testing::Test {
     }
     void ClickHeader(int column) {
         QHeaderView* header = list->sceneTable->horizontalHeader();
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
     }
 
     QTemporaryDir dir;
@@ -215,8 +216,9 @@ TEST_F(SceneEdits, OpeningADatabaseAsksFirst) {
         bool opens;
         bool written;
     };
-    for (const Case c :
-         {Case{Answer::Cancel, false, false}, {Answer::Discard, true, false}, {Answer::Save, true, true}}) {
+    for (const Case c : {Case{Answer::Cancel, false, false},
+                         {Answer::Discard, true, false},
+                         {Answer::Save, true, true}}) {
         SCOPED_TRACE(static_cast<int>(c.answer));
         OpenAfresh(db);
         const QString title = Title(db, "1");
@@ -227,7 +229,8 @@ TEST_F(SceneEdits, OpeningADatabaseAsksFirst) {
         EXPECT_EQ(state.DatabasePath, c.opens ? other : db);
         EXPECT_EQ(Title(db, "1"), c.written ? "typed before opening" : title);
         EXPECT_EQ(editor->HasUnsavedEdits(), !c.opens);
-        if (c.written) Exec(db, "update scenes set title = '" + title.toStdString() + "' where id = 1");
+        if (c.written)
+            Exec(db, "update scenes set title = '" + title.toStdString() + "' where id = 1");
     }
 }
 

@@ -216,4 +216,9 @@ TEST_F(Windows, TheMapChoosesScenesAndPlacesTheActiveOne) {
     // Nothing is written until the user saves.
     EXPECT_NE(app->grid.Cell(SceneColumn::Latitude, 4), "47.3769");
     EXPECT_TRUE(dialogs.messages.isEmpty());
+    // The place is an unsaved edit: closing asks about it.
+    dialogs.unsavedAnswers = {Dialogs::SaveAnswer::Discard};
+    EXPECT_TRUE(app->mainWindow->close());
+    EXPECT_EQ(dialogs.unsavedQuestions,
+              QStringList{"Save changes to scene " + app->grid.Cell(SceneColumn::Id, 4) + "?"});
 }
