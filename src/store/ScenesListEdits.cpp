@@ -28,9 +28,6 @@ bool ScenesListWindow::MayLeaveActiveScene() {
                 grid_.SetCurrentRow(row > 0 ? row : 1);
                 state_.SelectedRow = -1;
                 SyncViewToGrid();
-                // A click's own selection step runs after the move that asked.
-                QMetaObject::invokeMethod(
-                    this, [this] { SyncViewToGrid(); }, Qt::QueuedConnection);
             }
             return true;
         case UnsavedEdits::Kept:

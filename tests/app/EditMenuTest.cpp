@@ -51,10 +51,11 @@ QByteArray Query(const QString& db, const char* sql) {
 
 // Scene 3 with its rowid, every column's storage class and bytes, its clip included.
 QByteArray SceneThree(const QString& db) {
-    return Query(db, "select rowid || quote(id) || quote(scene) || quote(priority) || quote(date) "
-                     "|| quote(time) || quote(title) || quote(location) || quote(latitude) || "
-                     "quote(longitude) || quote(persons) || quote(description) || quote(file) || "
-                     "quote(position) || quote(duration) || quote(video) from scenes where id = 3");
+    return Query(db,
+                 "select rowid || quote(id) || quote(scene) || quote(priority) || quote(date) "
+                 "|| quote(time) || quote(title) || quote(location) || quote(latitude) || "
+                 "quote(longitude) || quote(persons) || quote(description) || quote(file) || "
+                 "quote(position) || quote(duration) || quote(video) from scenes where id = 3");
 }
 
 class EditMenu : public ::testing::Test {

@@ -161,6 +161,15 @@ TEST_F(SceneEdits, LeavingEditedSceneAsksAndEachAnswerDoesWhatItSays) {
             EXPECT_EQ(dialogs.unsavedQuestions, QStringList{"Save changes to scene 1?"});
             EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
             EXPECT_EQ(Title(path, "1"), answer == Answer::Save ? "typed, not saved" : title);
+            // The view, a click's own selection included, marks the current row alone.
+            const int viewRow = grid.CurrentRow() - 1;
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    const QModelIndexList rows = list->sceneTable->selectionModel()->selectedRows();
+                    return list->sceneTable->currentIndex().row() == viewRow && rows.size() == 1 &&
+                           rows[0].row() == viewRow;
+                },
+                30000));
             if (answer == Answer::Cancel) {
                 EXPECT_TRUE(activated.isEmpty());
                 EXPECT_EQ(CurrentId(), "1");
@@ -168,16 +177,6 @@ TEST_F(SceneEdits, LeavingEditedSceneAsksAndEachAnswerDoesWhatItSays) {
                 EXPECT_EQ(editor->ActiveId(), "1");
                 EXPECT_EQ(editor->Value(SceneColumn::Title), "typed, not saved");
                 EXPECT_EQ(editor->windowTitle(), "Scene description *");
-                // The view, a click's own selection included, is back on the edited scene.
-                const int viewRow = grid.CurrentRow() - 1;
-                EXPECT_TRUE(QTest::qWaitFor(
-                    [&] {
-                        const QModelIndexList rows =
-                            list->sceneTable->selectionModel()->selectedRows();
-                        return list->sceneTable->currentIndex().row() == viewRow &&
-                               rows.size() == 1 && rows[0].row() == viewRow;
-                    },
-                    30000));
             } else {
                 ASSERT_EQ(activated.size(), 1);
                 EXPECT_NE(activated[0], "1");
