@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "LogCapture.h"
 #include "platform/ScriptedDialogs.h"
 #include "state/AppState.h"
 #include "store/SceneDescriptionWindow.h"
@@ -350,4 +351,17 @@ TEST_F(SceneEdits, AnUndoThatFailsShowsTheDatabaseMessageAndKeepsTheStep) {
     Exec(db, "drop trigger frozen");
     list->UndoStep();
     EXPECT_NE(Title(db, "1"), "saved");
+}
+
+TEST_F(SceneEdits, WithoutAWorkspaceNothingCanBeUndoneAndSavesStillWork) {
+    state.WorkDir.clear();
+    const LogCapture log;
+    OpenAfresh(db);
+    EXPECT_EQ(list->History(), nullptr);
+    EXPECT_TRUE(log.Has("orvanta.store", "no undo history")) << log.Text();
+    editor->SetValue(SceneColumn::Title, "saved without history");
+    editor->SaveChanges();
+    list->UndoStep();
+    EXPECT_EQ(Title(db, "1"), "saved without history");
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
 }
