@@ -5,7 +5,6 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <cstring>
 
 namespace pellux {
 namespace {
@@ -17,7 +16,6 @@ std::int64_t PacketTs(const AVPacket* p) { return p->pts != AV_NOPTS_VALUE ? p->
 void ClipDecoder::Close() {
     format_.reset();
     codec_.reset();
-    scaler_.reset();
     packet_.reset();
     frame_.reset();
     lastFrame_.reset();
@@ -27,7 +25,6 @@ void ClipDecoder::Close() {
     frameRate_ = 0;
     frameTs_.clear();
     startTs_.clear();
-    scratch_ = {};
     positioned_ = drained_ = waitingForKey_ = false;
     lastIndex_ = -1;
     nextOrdinal_ = 0;
@@ -47,25 +44,20 @@ void ClipDecoder::Open(const std::string& path) {
     path_ = path;
     try {
         OpenDemuxer();
-        const AVCodec* decoder = nullptr;
-        stream_ = av_find_best_stream(format_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-        if (stream_ < 0) throw DecodeError("No video in clip: " + AvErrorText(stream_));
+        VideoDecoder video;
+        try {
+            // Frame threads would hold frames back; one thread keeps "next frame" at one decode.
+            video = OpenBestVideo(format_.get(), 1);
+        } catch (const VideoError& e) {
+            throw DecodeError(std::string("Can't decode clip: ") + e.what());
+        }
+        stream_ = video.stream;
+        codec_ = std::move(video.codec);
         AVStream* stream = format_->streams[stream_];
-        for (unsigned i = 0; i < format_->nb_streams; ++i)
-            if (static_cast<int>(i) != stream_) format_->streams[i]->discard = AVDISCARD_ALL;
-
-        codec_.reset(avcodec_alloc_context3(decoder));
         packet_.reset(av_packet_alloc());
         frame_.reset(av_frame_alloc());
         lastFrame_.reset(av_frame_alloc());
-        if (!codec_ || !packet_ || !frame_ || !lastFrame_) throw DecodeError("Out of memory");
-        int rc = avcodec_parameters_to_context(codec_.get(), stream->codecpar);
-        if (rc < 0) throw DecodeError("Can't set up decoder: " + AvErrorText(rc));
-        // Frame threads would hold frames back; one thread keeps "next frame" at one decode.
-        codec_->thread_count = 1;
-        codec_->pkt_timebase = stream->time_base;
-        rc = avcodec_open2(codec_.get(), decoder, nullptr);
-        if (rc < 0) throw DecodeError("Can't open decoder: " + AvErrorText(rc));
+        if (!packet_ || !frame_ || !lastFrame_) throw DecodeError("Out of memory");
 
         width_ = stream->codecpar->width;
         height_ = stream->codecpar->height;
@@ -176,26 +168,11 @@ std::int64_t ClipDecoder::IndexOfFrame(const AVFrame* frame) {
 void ClipDecoder::Convert(const AVFrame* frame, std::uint8_t* out) {
     // A damaged clip may change its frame size midway; every frame is still delivered at the
     // size announced at open.
-    scaler_.reset(sws_getCachedContext(scaler_.release(), frame->width, frame->height,
-                                       static_cast<AVPixelFormat>(frame->format), width_, height_,
-                                       AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr));
-    if (!scaler_) throw DecodeError("Can't convert frame");
-    // swscale's vector code writes whole blocks of pixels: into packed rows of an odd width it
-    // would leave the last pixels of each row unwritten and run past the end of the last row.
-    // It converts into padded, aligned rows here, which are then packed into `out`.
-    const std::size_t rowBytes = static_cast<std::size_t>(width_) * 3;
-    const std::size_t stride = (rowBytes + 64 + 63) / 64 * 64;
-    scratch_.resize(stride * (static_cast<std::size_t>(height_) + 1) + 64);
-    auto* aligned = reinterpret_cast<std::uint8_t*>(
-        (reinterpret_cast<std::uintptr_t>(scratch_.data()) + 63) / 64 * 64);
-    uint8_t* planes[4] = {aligned, nullptr, nullptr, nullptr};
-    const int strides[4] = {static_cast<int>(stride), 0, 0, 0};
-    const int rows =
-        sws_scale(scaler_.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
-    if (rows != height_) throw DecodeError("Can't convert frame");
-    for (int r = 0; r < height_; ++r)
-        std::memcpy(out + static_cast<std::size_t>(r) * rowBytes,
-                    aligned + static_cast<std::size_t>(r) * stride, rowBytes);
+    try {
+        converter_.Convert(frame, width_, height_, out, width_ * 3);
+    } catch (const VideoError& e) {
+        throw DecodeError(std::string("Can't convert frame: ") + e.what());
+    }
 }
 
 void ClipDecoder::DecodeUntil(std::int64_t index, std::uint8_t* out) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/FfmpegHandles.h"
+#include "platform/FfmpegVideo.h"
 
 namespace pellux {
 
@@ -61,11 +62,10 @@ class ClipDecoder {
     std::string path_;
     FormatHandle format_;
     CodecHandle codec_;
-    ScalerHandle scaler_;
+    FrameConverter converter_{PixelOrder::Bgr, SWS_BICUBIC};
     PacketHandle packet_;
     FrameHandle frame_;
     FrameHandle lastFrame_;
-    std::vector<std::uint8_t> scratch_;  // converted frame in padded rows
     int stream_ = -1;
     int width_ = 0;
     int height_ = 0;

@@ -1,7 +1,6 @@
 #include "ClipReader.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace orvanta::tessello {
 namespace {
@@ -36,21 +35,16 @@ void ClipReader::StartOver() {
 
 ClipReader::ClipReader(const std::string& path) : path_(path) {
     OpenInput();
-    const AVCodec* decoder = nullptr;
-    stream_ = av_find_best_stream(format_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-    if (stream_ < 0 || !decoder)
-        throw ClipError("\"" + path + "\" holds no video that can be decoded");
+    try {
+        // The table maker runs one reader per core instead of threads in the decoder.
+        VideoDecoder video = OpenBestVideo(format_.get(), 1);
+        stream_ = video.stream;
+        codec_ = std::move(video.codec);
+    } catch (const VideoError& e) {
+        throw ClipError("\"" + path + "\": " + e.what());
+    }
     AVStream* stream = format_->streams[stream_];
     timeBase_ = stream->time_base;
-
-    codec_.reset(avcodec_alloc_context3(decoder));
-    if (!codec_) throw ClipError("out of memory");
-    if (const int rc = avcodec_parameters_to_context(codec_.get(), stream->codecpar); rc < 0)
-        throw ClipError("cannot set up the decoder: " + AvErrorText(rc));
-    codec_->thread_count = 1;  // the table maker runs one reader per core instead
-    if (const int rc = avcodec_open2(codec_.get(), decoder, nullptr); rc < 0)
-        throw ClipError("cannot open the " + std::string(decoder->name) +
-                        " decoder: " + AvErrorText(rc));
     if (codec_->width <= 0 || codec_->height <= 0)
         throw ClipError("\"" + path + "\" has no picture size");
 
@@ -198,20 +192,11 @@ double ClipReader::ReadFrameNear(double seconds, std::uint8_t* rgb, int stride, 
 }
 
 void ClipReader::Scale(const AVFrame* frame, std::uint8_t* rgb, int stride, int width, int height) {
-    scaler_.reset(sws_getCachedContext(scaler_.release(), frame->width, frame->height,
-                                       static_cast<AVPixelFormat>(frame->format), width, height,
-                                       AV_PIX_FMT_RGB24, SWS_AREA, nullptr, nullptr, nullptr));
-    if (!scaler_) throw ClipError("cannot scale the pictures of \"" + path_ + "\"");
-    // The scaler may write a little past a row's end, so it gets its own padded rows.
-    const int scaledStride = FFALIGN(width * 3, 64) + 64;
-    scaled_.resize(static_cast<std::size_t>(scaledStride) * (height + 1));
-    std::uint8_t* planes[4] = {scaled_.data(), nullptr, nullptr, nullptr};
-    const int strides[4] = {scaledStride, 0, 0, 0};
-    sws_scale(scaler_.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(rgb + static_cast<std::size_t>(y) * stride,
-                    scaled_.data() + static_cast<std::size_t>(y) * scaledStride,
-                    static_cast<std::size_t>(width) * 3);
+    try {
+        converter_.Convert(frame, width, height, rgb, stride);
+    } catch (const VideoError& e) {
+        throw ClipError("cannot scale the pictures of \"" + path_ + "\": " + e.what());
+    }
 }
 
 }  // namespace orvanta::tessello

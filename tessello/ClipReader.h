@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/FfmpegHandles.h"
+#include "platform/FfmpegVideo.h"
 
 namespace orvanta::tessello {
 
@@ -46,8 +47,7 @@ class ClipReader {
     CodecHandle codec_;
     PacketHandle packet_;
     FrameHandle current_, next_;
-    ScalerHandle scaler_;
-    std::vector<std::uint8_t> scaled_;
+    FrameConverter converter_{PixelOrder::Rgb, SWS_AREA};
     int stream_ = -1;
     AVRational timeBase_{1, 1};
     double start_ = 0, duration_ = 0, aspect_ = 4.0 / 3.0, frameDuration_ = 0.04;

@@ -4,7 +4,8 @@
 //
 // Page k goes to BASE with k put after the last "_" of its file name (BASE "/w/7_.jpg" gives
 // "/w/7_1.jpg", "/w/7_2.jpg", ...), page 1 first. On any failure nothing is left behind: a
-// message goes to standard error and the exit status is 1.
+// message goes to standard error and the exit status is 1. -h/--help and --version answer and
+// exit 0; any other argument that starts with "-" and has no "=" is refused as an unknown option.
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -30,7 +31,9 @@ void RequestStop(int) { g_stopRequested = true; }
 
 const char kUsage[] =
     "usage: tessello cols=C rows=R pages=P width=W border=B border_color=RRGGBB VIDEO BASE\n"
-    "  BASE is the page file name with \"_\" where the page number goes, e.g. /tmp/clip_.jpg\n";
+    "  BASE is the page file name with \"_\" where the page number goes, e.g. /tmp/clip_.jpg\n"
+    "  -h, --help   show this text\n"
+    "  --version    show the version\n";
 
 bool FolderExists(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
@@ -54,9 +57,24 @@ int main(int argc, char** argv) {
     // The library's own chatter about damaged packets is not for the user; our message is.
     av_log_set_level(AV_LOG_QUIET);
 
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    for (const std::string& a : arguments) {
+        if (a == "-h" || a == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (a == "--version") {
+            std::printf("tessello %s\n", ORVANTA_VERSION);
+            return 0;
+        }
+        if (a.starts_with('-') && a.find('=') == std::string::npos) {
+            std::fprintf(stderr, "tessello: unknown option \"%s\"\n%s", a.c_str(), kUsage);
+            return 1;
+        }
+    }
     TableOptions options;
     try {
-        options = ParseTableOptions(std::vector<std::string>(argv + 1, argv + argc));
+        options = ParseTableOptions(arguments);
     } catch (const std::invalid_argument& e) {
         std::fprintf(stderr, "tessello: %s\n%s", e.what(), kUsage);
         return 1;

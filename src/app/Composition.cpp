@@ -61,7 +61,7 @@ Composition::Composition(Dialogs& dialogs, DocumentOpener& opener, const QString
     aboutDialog = std::make_unique<AboutDialog>(opener_);
     report = std::make_unique<ReportExport>(state, dialogs_, opener_, grid,
                                             [this] { return scenesList->Database(); });
-    help = std::make_unique<HelpCommands>(state, opener_);
+    help = std::make_unique<HelpCommands>(state, opener_, dialogs_);
 
     WireMainWindow();
     WireScenesList();
@@ -130,6 +130,12 @@ void Composition::WireScenesList() {
     hooks.Stop = [this] { mainWindow->StopAllPages(); };
     hooks.FillDescription = [this] { description->FillFromCurrentRow(); };
     hooks.ClearDescription = [this] { description->Clear(); };
+    hooks.ClearPages = [this] {
+        scenePage->ClearScene();
+        sourcePage->ClearScene();
+        framesPage->ClearScene();
+        tablesPage->ClearScene();
+    };
     hooks.RebuildMap = [this] { sceneMap->RebuildReportingFailure(); };
     hooks.Play = [this] { mainWindow->PlayCurrentPage(); };
     hooks.SettleEdits = [this] { return description->SettleEdits(); };

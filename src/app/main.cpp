@@ -6,7 +6,9 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <csignal>
+#include <cstdio>
 
+#include "app/CommandLine.h"
 #include "app/Composition.h"
 #include "app/MainWindow.h"
 #include "app/OrvantaApplication.h"
@@ -30,20 +32,53 @@ int BlockTerminateSignals() {
     return signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
 }
 
-void CloseOnTerminateSignals(int fd, QWidget& mainWindow) {
+// Closing the main window quits every event loop, also that of a modal box open at the time
+// (a nested loop returns at once after a quit); `ended` keeps the main loop from starting when
+// the signal came while a box was open before it.
+void CloseOnTerminateSignals(int fd, QWidget& mainWindow, bool& ended) {
     if (fd < 0) return;
     auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, &mainWindow);
-    QObject::connect(notifier, &QSocketNotifier::activated, &mainWindow, [fd, &mainWindow] {
+    QObject::connect(notifier, &QSocketNotifier::activated, &mainWindow, [fd, &mainWindow, &ended] {
         signalfd_siginfo info;
         while (read(fd, &info, sizeof info) == sizeof info) {
         }
+        ended = true;
         mainWindow.close();
+        QCoreApplication::exit(0);
     });
+}
+
+// Answers --help and --version, refuses a bad command line; false when the program should end.
+bool ReadCommandLine(int argc, char** argv, QString& database, int& status) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const orvanta::CommandLine line = orvanta::ParseCommandLine(arguments);
+    using Action = orvanta::CommandLine::Action;
+    status = 0;
+    switch (line.action) {
+        case Action::ShowHelp:
+            std::fputs(qPrintable(orvanta::CommandLineHelp()), stdout);
+            return false;
+        case Action::ShowVersion:
+            std::printf("orvanta %s\n", ORVANTA_VERSION);
+            return false;
+        case Action::Refuse:
+            std::fprintf(stderr, "orvanta: %s\n%s", qPrintable(line.problem),
+                         qPrintable(orvanta::CommandLineHelp()));
+            status = 2;
+            return false;
+        case Action::Run:
+            break;
+    }
+    database = line.database;
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    QString database;
+    if (int status = 0; !ReadCommandLine(argc, argv, database, status)) return status;
     const int signalFd = BlockTerminateSignals();
     orvanta::PrepareWebEngine();
     orvanta::OrvantaApplication app(argc, argv);
@@ -60,12 +95,12 @@ int main(int argc, char** argv) {
     try {
         orvanta::Composition windows(
             dialogs, opener, QFileInfo(QCoreApplication::applicationFilePath()).absolutePath());
-        CloseOnTerminateSignals(signalFd, *windows.mainWindow);
+        bool ended = false;
+        CloseOnTerminateSignals(signalFd, *windows.mainWindow, ended);
         windows.mainWindow->show();
         // A database named on the command line opens at start.
-        const QStringList args = QCoreApplication::arguments();
-        if (args.size() > 1) windows.scenesList->OpenFile(QFileInfo(args[1]).absoluteFilePath());
-        app.exec();
+        if (!database.isEmpty()) windows.scenesList->OpenFile(database);
+        if (!ended) app.exec();
     } catch (const std::exception& e) {
         dialogs.ShowMessage(QString::fromUtf8(e.what()));
     }

@@ -104,7 +104,8 @@ bool StartFrameServer(const AppState& state, Dialogs& dialogs, CompanionErrors* 
     if (errors) errors->ReadAvailable();
     qCWarning(lcFrames) << state.ExeDir + "/pellux"
                         << "gave no sign of life for" << state.IpcBaseName;
-    dialogs.ShowMessage("Can't run Pellux!");
+    // Where it looked, so that a user can see whether the frame server is there at all.
+    dialogs.ShowMessage("Can't run Pellux!\n" + state.ExeDir + "/pellux");
     return false;
 }
 

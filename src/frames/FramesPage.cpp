@@ -106,6 +106,10 @@ void FramesPage::BuildControls() {
 }
 
 void FramesPage::OpenClip() {
+    if (state_.SceneWithoutClip) {
+        statusBar->setPanelText(0, NoClipText());
+        return;
+    }
     if (!StartFrameServer(state_, dialogs_, &pelluxErrors_)) return;
     const std::string command = "open " + QFile::encodeName(state_.SceneVideoFile).toStdString();
     char result[kResultBufferSize] = {};
@@ -153,6 +157,16 @@ void FramesPage::OpenClip() {
         ShowFrameAtBar();
     }
     state_.FrameDisplayBusy = false;
+}
+
+void FramesPage::ClearScene() {
+    state_.FrameWidth = 0;
+    state_.FrameHeight = 0;
+    frameBitmap = QImage();
+    frameImage->setPicture(frameBitmap);
+    frameBar->setValue(0);  // no frame is read: the server is closed by now
+    for (int panel = 0; panel < statusBar->panelCount(); ++panel)
+        statusBar->setPanelText(panel, QString());
 }
 
 void FramesPage::CloseClip() {

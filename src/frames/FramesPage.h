@@ -59,6 +59,8 @@ class FramesPage : public QWidget {
     void ResetScaleToFit();
     // "exit" to the server, not waited for (when the main window closes).
     void SendExit();
+    // Forgets the previous scene's frame, sizes and texts (the server is closed by Stop).
+    void ClearScene();
 
   private:
     void BuildControls();

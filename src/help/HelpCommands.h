@@ -6,11 +6,15 @@
 
 namespace orvanta {
 
+class Dialogs;
+
 class HelpCommands {
   public:
-    HelpCommands(const AppState& state, DocumentOpener& opener) : state_(state), opener_(opener) {}
+    HelpCommands(const AppState& state, DocumentOpener& opener, Dialogs& dialogs)
+        : state_(state), opener_(opener), dialogs_(dialogs) {}
 
-    // Help > Manual: the HTML manual that the build puts beside the executable.
+    // Help > Manual: the HTML manual that the build puts beside the executable; a message names
+    // the file when it is missing.
     void OpenManual();
     // Help > On-line help: the address of the setting OnlineHelpAddress.
     void OpenOnlineHelp();
@@ -21,6 +25,7 @@ class HelpCommands {
   private:
     const AppState& state_;
     DocumentOpener& opener_;
+    Dialogs& dialogs_;
 };
 
 }  // namespace orvanta

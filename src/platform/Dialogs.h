@@ -26,8 +26,9 @@ class Dialogs {
     // A question about unsaved changes with Save, Discard and Cancel buttons.
     enum class SaveAnswer { Save, Discard, Cancel };
     virtual SaveAnswer AskSaveDiscardCancel(const QString& text) = 0;
-    // An open-file dialog proposing `current`; nullopt when the user cancels.
-    virtual std::optional<QString> OpenFileName(const QString& current) = 0;
+    // An open-file dialog proposing `current`, with `title` as its caption (empty: the usual
+    // one); nullopt when the user cancels.
+    virtual std::optional<QString> OpenFileName(const QString& current, const QString& title) = 0;
     // A save-file dialog proposing `current`; nullopt when the user cancels.
     virtual std::optional<QString> SaveFileName(const QString& current) = 0;
     // The report's save dialog: a file name and the "web-playable copies" check box, proposed

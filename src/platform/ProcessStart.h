@@ -5,19 +5,31 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
+#include <optional>
 
 #include "platform/UniqueFd.h"
 
 namespace orvanta {
 
 // Starts `program` with `arguments` (argv[1..]); returns the child's pid, or -1 when it could not
-// be started (the system's reason is logged). The caller does not wait; finished children are
-// reaped by later calls. With `errorOutput`, the child's standard error goes into a pipe whose
-// read end (non-blocking) is put there; otherwise the child shares ours.
+// be started (the system's reason is logged). The child starts with no signal blocked and every
+// signal at its default action, whatever the caller's thread blocks. Every child is reaped as soon
+// as it ends, so none stays a zombie; its pid must then be asked about only through the functions
+// below. With `errorOutput`, the child's standard error goes into a pipe whose read end
+// (non-blocking) is put there; otherwise the child shares ours.
 pid_t StartProcess(const QString& program, const QStringList& arguments,
                    UniqueFd* errorOutput = nullptr);
 
-// Reaps every child started by StartProcess that has ended (no waiting).
-void ReapFinishedProcesses();
+// True while a child started by StartProcess has not ended.
+bool ProcessRunning(pid_t pid);
+
+// Sends `signal` to a child started by StartProcess that is still running; false when it has
+// ended (its pid may then belong to someone else and is never signalled).
+bool SignalProcess(pid_t pid, int signal);
+
+// Waits up to `limit` for a child started by StartProcess to end; its wait status (as waitpid
+// gives it), or nothing when it is still running at the deadline or is not our child.
+std::optional<int> WaitForProcess(pid_t pid, std::chrono::milliseconds limit);
 
 }  // namespace orvanta

@@ -14,7 +14,8 @@
 namespace orvanta {
 
 void QtDialogs::ShowMessage(const QString& text) {
-    QMessageBox::information(owner_, QApplication::applicationName(), text);
+    // Every message the program shows reports a failure.
+    QMessageBox::warning(owner_, QApplication::applicationName(), text);
 }
 
 bool QtDialogs::AskYesNo(const QString& text, const QString& caption) {
@@ -37,8 +38,8 @@ Dialogs::SaveAnswer QtDialogs::AskSaveDiscardCancel(const QString& text) {
     }
 }
 
-std::optional<QString> QtDialogs::OpenFileName(const QString& current) {
-    const QString name = QFileDialog::getOpenFileName(owner_, QString(), current);
+std::optional<QString> QtDialogs::OpenFileName(const QString& current, const QString& title) {
+    const QString name = QFileDialog::getOpenFileName(owner_, title, current);
     if (name.isEmpty()) return std::nullopt;
     return name;
 }

@@ -14,6 +14,7 @@ class ScriptedDialogs : public Dialogs {
     QStringList messages;       // texts of ShowMessage, in order
     QStringList questions;      // texts of AskYesNo, in order
     QStringList openProposals;  // `current` of each OpenFileName
+    QStringList openTitles;     // `title` of each OpenFileName
     QStringList saveProposals;  // `current` of each SaveFileName
     std::deque<bool> yesNoAnswers;
     QStringList unsavedQuestions;  // texts of AskSaveDiscardCancel, in order
@@ -34,8 +35,9 @@ class ScriptedDialogs : public Dialogs {
         unsavedQuestions << text;
         return Take(unsavedAnswers, "AskSaveDiscardCancel");
     }
-    std::optional<QString> OpenFileName(const QString& current) override {
+    std::optional<QString> OpenFileName(const QString& current, const QString& title) override {
         openProposals << current;
+        openTitles << title;
         return Take(openAnswers, "OpenFileName");
     }
     std::optional<QString> SaveFileName(const QString& current) override {

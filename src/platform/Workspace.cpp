@@ -32,12 +32,39 @@ QString SystemError(const QString& what, const QString& path, int error) {
            QString::fromLocal8Bit(std::strerror(error));
 }
 
+// Whether `fd` is still the file named `name` in the folder: a start-up may remove the lock file
+// of an ended instance between another's open and its lock, and a lock on a removed file would
+// guard nothing.
+bool StillNamed(int dirFd, int fd, const std::string& name) {
+    struct stat held, named;
+    return ::fstat(fd, &held) == 0 &&
+           ::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 // Takes the lock of `number` without waiting; empty when another running instance holds it.
 UniqueFd TryLockNumber(int dirFd, int number) {
-    UniqueFd fd(::openat(dirFd, LockFileName(number).c_str(),
-                         O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fd || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return {};
-    return fd;
+    const std::string name = LockFileName(number);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        UniqueFd fd(::openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!fd || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return {};
+        if (StillNamed(dirFd, fd.get(), name)) return fd;
+    }
+    return {};
+}
+
+// Removes the lock files of instances that are not running. Each is removed while locked by us,
+// so no instance can be holding it; one that opened it meanwhile sees it gone and tries again.
+void RemoveEndedLocks(int dirFd, const std::vector<std::string>& hiddenNames, int ownNumber) {
+    for (const std::string& name : hiddenNames) {
+        const int number = name.starts_with(".instance-")
+                               ? InstanceNumberOfFileName(QFile::decodeName(name.c_str() + 10))
+                               : -1;
+        if (number < 0 || number == ownNumber || name != LockFileName(number)) continue;
+        UniqueFd fd(::openat(dirFd, name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+        if (StillNamed(dirFd, fd.get(), name)) ::unlinkat(dirFd, name.c_str(), 0);
+    }
 }
 
 // Whether a running instance holds the lock of `number`. A missing lock file means no instance
@@ -68,19 +95,19 @@ int DrawFreeNumber(int dirFd, UniqueFd& lock) {
     return -1;
 }
 
-// Deletes the plain files of the folder except hidden ones and those of running instances. What
-// cannot be deleted stays, silently. Works relative to the folder's descriptor, so that a folder
-// swapped for a link after the checks never redirects a deletion.
+// Deletes the plain files of the folder except hidden ones and those of running instances, then
+// the lock files of the instances that are not running. What cannot be deleted stays, silently.
+// Works relative to the folder's descriptor, so that a folder swapped for a link after the checks
+// never redirects a deletion.
 void EmptyWorkspace(int dirFd, int ownNumber) {
     UniqueFd listFd(::dup(dirFd));
     if (!listFd) return;
     DIR* dir = ::fdopendir(listFd.get());
     if (!dir) return;
     listFd.release();  // the directory stream owns it now
-    std::vector<std::string> names;
+    std::vector<std::string> names, hiddenNames;
     while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.') continue;
-        names.emplace_back(entry->d_name);
+        (entry->d_name[0] == '.' ? hiddenNames : names).emplace_back(entry->d_name);
     }
     ::closedir(dir);
 
@@ -98,6 +125,7 @@ void EmptyWorkspace(int dirFd, int ownNumber) {
         }
         ::unlinkat(dirFd, name.c_str(), 0);
     }
+    RemoveEndedLocks(dirFd, hiddenNames, ownNumber);
 }
 
 // Why the folder did not open as a folder: a link, something else, or the system's reason.

@@ -177,7 +177,8 @@ bool PlaybackGraph::RenderFile(const QString& file, QString* detail,
 }
 
 bool PlaybackGraph::Run() {
-    return gst_element_set_state(playbin_.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+    running_ = gst_element_set_state(playbin_.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+    return running_;
 }
 
 QString PlaybackGraph::TakeError() {
@@ -185,7 +186,15 @@ QString PlaybackGraph::TakeError() {
     return message ? MessageError(message.get()) : QString();
 }
 
-void PlaybackGraph::Pause() { gst_element_set_state(playbin_.get(), GST_STATE_PAUSED); }
+void PlaybackGraph::Pause() {
+    running_ = false;
+    gst_element_set_state(playbin_.get(), GST_STATE_PAUSED);
+}
+
+bool PlaybackGraph::Advancing() {
+    DrainBus();
+    return running_ && !ended_;
+}
 
 void PlaybackGraph::DrainBus() {
     // Nothing watches the graph's events, but the bus must not grow for as long as a video plays.
@@ -195,6 +204,8 @@ void PlaybackGraph::DrainBus() {
             gst_bin_recalculate_latency(GST_BIN(playbin_.get()));
         else if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR)
             qCWarning(lcPlayback) << file_ << "stopped:" << MessageError(message.get());
+        else if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_EOS)
+            ended_ = true;
     }
 }
 
@@ -223,6 +234,7 @@ std::int64_t PlaybackGraph::CurrentPosition() {
 
 void PlaybackGraph::SetPositions(std::int64_t target) {
     target = std::clamp<std::int64_t>(target, 0, kMaxGraphTime);
+    ended_ = false;  // a flushing seek leaves the end behind
     const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
     if (!gst_element_seek(playbin_.get(), rate_, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET,
                           target * 100, GST_SEEK_TYPE_NONE, -1))

@@ -50,6 +50,8 @@ class PlaybackGraph : public QObject {
     void Pause();  // takes effect asynchronously, as a graph's pause does
     // GStreamer's error and debug text of the oldest failure not yet read, or nothing.
     QString TakeError();
+    // True from Run until Pause or the end of the clip: only then can the position change.
+    bool Advancing();
 
     std::int64_t Duration();         // 0 while unknown
     std::int64_t CurrentPosition();  // the last known position when the pipeline cannot say
@@ -87,6 +89,8 @@ class PlaybackGraph : public QObject {
     QString file_;
     double rate_ = 1.0;
     std::int64_t lastPosition_ = 0;
+    bool running_ = false;
+    bool ended_ = false;  // the end of the stream reached the bus
     // A seek whose new position the pipeline has not reached yet (until its ASYNC_DONE).
     bool seekPending_ = false;
     std::int64_t seekTarget_ = 0;

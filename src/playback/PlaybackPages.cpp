@@ -5,6 +5,7 @@
 #include <QSlider>
 #include <QTimer>
 
+#include "playback/PlaybackGraph.h"
 #include "playback/ScenePage.h"
 #include "playback/SourcePage.h"
 #include "text/TextRoutines.h"
@@ -28,12 +29,19 @@ PlaybackPages::PlaybackPages(ScenePage& scene, SourcePage& source, QObject* pare
     positionTimer = new QTimer(this);
     positionTimer->setInterval(40);
     connect(positionTimer, &QTimer::timeout, this, &PlaybackPages::ShowPositions);
-    positionTimer->start();
+    const auto wake = [this] { positionTimer->start(); };
+    connect(&scene, &ScenePage::positionMayMove, positionTimer, wake);
+    connect(&source, &SourcePage::positionMayMove, positionTimer, wake);
 }
 
 void PlaybackPages::ShowPositions() {
     scene_.ShowPosition();
     source_.ShowPosition();
+    // The tick that finds both players standing still has shown where they stand; the next
+    // play, resume or seek wakes the timer again.
+    PlaybackGraph* scene = scene_.SceneGraph();
+    PlaybackGraph* source = source_.SourceGraph();
+    if (!(scene && scene->Advancing()) && !(source && source->Advancing())) positionTimer->stop();
 }
 
 }  // namespace orvanta

@@ -1,5 +1,6 @@
 #pragma once
-// What ties the two video pages together: the 40 ms position timer of both players and the one
+// What ties the two video pages together: the 40 ms position timer of both players (running only
+// while a position may move, so that nothing polls while nothing plays) and the one
 // volume shown on both pages (volumeBar and volumeBar kept equal; "Mute" and "Maximum" of either
 // page act on volumeBar). The main window makes one after the two pages.
 #include <QObject>
@@ -16,7 +17,7 @@ class PlaybackPages : public QObject {
   public:
     PlaybackPages(ScenePage& scene, SourcePage& source, QObject* parent = nullptr);
 
-    QTimer* positionTimer;  // every 40 ms for as long as the program runs
+    QTimer* positionTimer;  // every 40 ms while either player advances, and once after
 
   public slots:
     void ShowPositions();

@@ -82,9 +82,14 @@ void ScenePage::BuildControls() {
 
 void ScenePage::PlayScene() {
     if (!state_.DatabaseOpen) return;
+    if (state_.SceneWithoutClip) {
+        statusBar->setPanelText(0, NoClipText());
+        return;
+    }
     if (state_.SceneGraphReady && state_.ScenePaused) {
         sceneGraph_->Run();
         state_.ScenePaused = false;
+        emit positionMayMove();
         return;
     }
     if (!IsExistingFile(state_.SceneVideoFile)) {
@@ -114,6 +119,7 @@ void ScenePage::PlayScene() {
     speedBox->setText(NumberText(rate));
     sceneGraph_->SetRate(rate);
     volume_.SetLevel(VolumeLevel(volumeBar->value()));
+    emit positionMayMove();
 }
 
 void ScenePage::PauseScene() {
@@ -128,6 +134,15 @@ void ScenePage::StopScene() {
         state_.SceneGraphReady = false;
     }
     state_.ScenePaused = false;
+}
+
+void ScenePage::ClearScene() {
+    const bool seekEnabled = state_.SeekEnabled;
+    state_.SeekEnabled = false;
+    positionBar->setValue(0);
+    state_.SeekEnabled = seekEnabled;
+    statusBar->setPanelText(0, QString());
+    statusBar->setPanelText(1, QString());
 }
 
 void ScenePage::ShowPosition() {
@@ -146,6 +161,7 @@ void ScenePage::SeekToBar() {
     if (!sceneGraph_) return;
     sceneGraph_->Pause();
     sceneGraph_->SetPositions(GraphTimeOfTenths(positionBar->value()));
+    emit positionMayMove();
 }
 
 void ScenePage::ApplySpeed() {

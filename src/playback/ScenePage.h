@@ -52,8 +52,12 @@ class ScenePage : public QWidget {
     PlaybackGraph* SceneGraph() const { return sceneGraph_.get(); }
     // The scene half of the position timer.
     void ShowPosition();
+    // Forgets the previous scene: the texts of the status bar and the bar's position.
+    void ClearScene();
 
   signals:
+    // The position may move from now on (played, resumed, sought): the position display wakes.
+    void positionMayMove();
     // ApplyVolume has set the volume to `percent`; the source page's bar follows.
     void volumeChanged(int percent);
 

@@ -80,6 +80,7 @@ void SourcePage::PlaySource() {
     if (state_.SourceGraphReady && state_.SourcePaused) {
         sourceGraph_->Run();
         state_.SourcePaused = false;
+        emit positionMayMove();
         return;
     }
 
@@ -90,7 +91,8 @@ void SourcePage::PlaySource() {
             LocateSourceVideo(recorded, state_.DatabasePath, sourceLocations_)) {
         candidate = *located;
     } else {
-        const std::optional<QString> picked = dialogs_.OpenFileName(lastPickedSource_);
+        const std::optional<QString> picked = dialogs_.OpenFileName(
+            lastPickedSource_, QStringLiteral("Where is %1?").arg(FileNameOf(recorded)));
         if (!picked) return;
         lastPickedSource_ = *picked;
         candidate = *picked;
@@ -120,6 +122,7 @@ void SourcePage::PlaySource() {
 
     sourceGraph_->SetPositions(
         SeekTargetOfSeconds(PositionSeconds(grid_.Cell(SceneColumn::Position, row))));
+    emit positionMayMove();
 }
 
 void SourcePage::PauseSource() {
@@ -134,6 +137,15 @@ void SourcePage::StopSource() {
         state_.SourceGraphReady = false;
     }
     state_.SourcePaused = false;
+}
+
+void SourcePage::ClearScene() {
+    const bool seekEnabled = state_.SeekEnabled;
+    state_.SeekEnabled = false;
+    positionBar->setValue(0);
+    state_.SeekEnabled = seekEnabled;
+    statusBar->setPanelText(0, QString());
+    statusBar->setPanelText(1, QString());
 }
 
 void SourcePage::ShowPosition() {
@@ -152,6 +164,7 @@ void SourcePage::SeekToBar() {
     if (!sourceGraph_) return;
     sourceGraph_->Pause();
     sourceGraph_->SetPositions(GraphTimeOfTenths(positionBar->value()));
+    emit positionMayMove();
 }
 
 void SourcePage::ApplyVolume() {

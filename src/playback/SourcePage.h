@@ -52,8 +52,12 @@ class SourcePage : public QWidget {
     PlaybackGraph* SourceGraph() const { return sourceGraph_.get(); }
     // The source half of the position timer.
     void ShowPosition();
+    // Forgets the previous scene's source: the texts of the status bar and the bar's position.
+    void ClearScene();
 
   signals:
+    // The position may move from now on (played, resumed, sought): the position display wakes.
+    void positionMayMove();
     // ApplyVolume: the volume bar moved to `percent`; the scene page's bar follows.
     void volumeMoved(int percent);
 

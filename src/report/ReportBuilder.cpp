@@ -1,6 +1,7 @@
 #include "report/ReportBuilder.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QUrl>
 
 #include "text/TextRoutines.h"
@@ -51,7 +52,25 @@ QString ClipAddress(const QString& reportPath, const QString& id, const QString&
                       QLatin1Char('/') + UrlSegment(id + extension));
 }
 
-QStringList ReportLines(const SceneGrid& grid, const QString& reportPath, bool webCopies) {
+std::vector<QString> ClipNames(const SceneGrid& grid) {
+    QSet<QString> taken;
+    for (int row = 1; row < grid.RowCount(); ++row) taken.insert(grid.Cell(SceneColumn::Id, row));
+    QSet<QString> used;
+    std::vector<QString> names;
+    for (int row = 1; row < grid.RowCount(); ++row) {
+        const QString& id = grid.Cell(SceneColumn::Id, row);
+        QString name = id;
+        // A suffix never takes the name of another row's own id.
+        for (int n = 2; used.contains(name) || (name != id && taken.contains(name)); ++n)
+            name = id + QLatin1Char('_') + QString::number(n);
+        used.insert(name);
+        names.push_back(name);
+    }
+    return names;
+}
+
+QStringList ReportLines(const SceneGrid& grid, const QString& reportPath,
+                        const std::vector<QString>& clipNames, bool webCopies) {
     QStringList lines = {
         QStringLiteral("<!DOCTYPE html>"),
         QStringLiteral("<html>"),
@@ -85,7 +104,9 @@ QStringList ReportLines(const SceneGrid& grid, const QString& reportPath, bool w
               << QStringLiteral("<tr><td colspan=2><b>Description</b><br>") +
                      DescriptionHtml(grid.Cell(SceneColumn::Description, row)) +
                      QStringLiteral("</td></tr>");
-        const QString& id = grid.Cell(SceneColumn::Id, row);
+        const QString& id = static_cast<size_t>(row) <= clipNames.size()
+                                ? clipNames[static_cast<size_t>(row - 1)]
+                                : grid.Cell(SceneColumn::Id, row);
         if (!webCopies) {
             lines
                 << QStringLiteral(

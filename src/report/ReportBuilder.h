@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 #include "store/SceneGrid.h"
 
@@ -27,8 +28,14 @@ QString ClipAddress(const QString& reportPath, const QString& id,
 
 // The report's lines: the head, seven lines per data row of the grid (in its order), the foot.
 // A value with line breaks in it stays one entry of the list; a description's breaks show as
-// breaks. With `webCopies` each video also lists the WebM copy and shows the poster.
-QStringList ReportLines(const SceneGrid& grid, const QString& reportPath, bool webCopies = false);
+// breaks. Row r's clip is named `clipNames[r - 1]` where given, else by the row's id. With
+// `webCopies` each video also lists the WebM copy and shows the poster.
+QStringList ReportLines(const SceneGrid& grid, const QString& reportPath,
+                        const std::vector<QString>& clipNames = {}, bool webCopies = false);
+
+// The clip file name (without ".ogv") of each data row: its id, and for a later row of an id
+// already taken, the id with "_2", "_3", ... put after it, so that no two rows share a file.
+std::vector<QString> ClipNames(const SceneGrid& grid);
 
 // The bytes of the report file: UTF-8 with a byte-order mark, each line ended by CR LF.
 QByteArray ReportBytes(const QStringList& lines);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <exception>
 #include <memory>
 #include <string_view>
@@ -35,15 +36,16 @@ void ReportExport::Export() {
     const QString reportPath = ReportFileName(chosen->fileName);
     lastFileName_ = reportPath;
 
-    if (!WriteReport(reportPath)) return;
-    WriteClips(reportPath);
-    if (webCopies_) WriteWebCopies(reportPath);
+    const std::vector<QString> clipNames = ClipNames(grid_);
+    if (!WriteReport(reportPath, clipNames)) return;
+    WriteClips(reportPath, clipNames);
+    if (webCopies_) WriteWebCopies(reportPath, clipNames);
     // The report is complete whatever happened to the clips, so it is shown in any case.
     opener_.Open(reportPath);
 }
 
-bool ReportExport::WriteReport(const QString& reportPath) {
-    const QByteArray bytes = ReportBytes(ReportLines(grid_, reportPath, webCopies_));
+bool ReportExport::WriteReport(const QString& reportPath, const std::vector<QString>& clipNames) {
+    const QByteArray bytes = ReportBytes(ReportLines(grid_, reportPath, clipNames, webCopies_));
     // A failed write leaves an earlier report of that name as it was. The report is a person's
     // document, so it reaches the disk before it replaces the old one.
     try {
@@ -51,24 +53,36 @@ bool ReportExport::WriteReport(const QString& reportPath) {
                             std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
                             AtomicFile::Durability::Durable);
     } catch (const AtomicFileError& e) {
-        qCWarning(lcReport) << e.what();
+        qCWarning(lcReport) << "report" << reportPath << "not written:" << e.what();
         dialogs_.ShowMessage(
-            QStringLiteral("Cannot create file \"%1\". %2")
+            QStringLiteral("Cannot create file %1: %2")
                 .arg(QDir::toNativeSeparators(reportPath), QString::fromLocal8Bit(e.Reason())));
         return false;
     }
     return true;
 }
 
-void ReportExport::WriteClips(const QString& reportPath) {
+void ReportExport::WriteClips(const QString& reportPath, const std::vector<QString>& clipNames) {
     const QString folder = ClipFolderOf(reportPath);
     // A folder that cannot be made shows up as the failure of the first clip file.
     QDir().mkdir(folder);
 
+    // Each row's clip goes to its own name: by rowid where the list has them, else by id (the
+    // first name of that id).
+    QHash<std::int64_t, QString> byRowid;
+    QHash<QString, QString> byId;
+    for (int row = 1; row < grid_.RowCount(); ++row) {
+        const QString& name = clipNames[static_cast<size_t>(row - 1)];
+        if (const auto rowid = grid_.RowidOf(row)) byRowid.insert(*rowid, name);
+        if (!byId.contains(grid_.Cell(SceneColumn::Id, row)))
+            byId.insert(grid_.Cell(SceneColumn::Id, row), name);
+    }
     std::unique_ptr<Progress> progress;
-    const auto targetFor = [&folder](const QString& id) {
-        return IsPlainFileName(id) ? folder + QLatin1Char('/') + id + QStringLiteral(".ogv")
-                                   : QString();
+    const auto targetFor = [&](const SceneKey& key) {
+        QString name = key.rowid && byRowid.contains(*key.rowid) ? byRowid.value(*key.rowid)
+                                                                 : byId.value(key.id, key.id);
+        return IsPlainFileName(key.id) ? folder + QLatin1Char('/') + name + QStringLiteral(".ogv")
+                                       : QString();
     };
     const auto step = [&](int done, int total) {
         // The total is known once the rows are counted, i.e. at the first step.
@@ -76,22 +90,42 @@ void ReportExport::WriteClips(const QString& reportPath) {
             progress = dialogs_.StartProgress(QStringLiteral("Writing the scene clips"), total);
         return progress->Step(done);
     };
+    QStringList skipped;
+    const auto clipFailed = [&](const SceneKey& key, const std::string& reason) {
+        qCWarning(lcReport) << "clip of scene" << key.id << "not written:" << reason.c_str();
+        skipped << key.id + QStringLiteral(": ") + QString::fromStdString(reason);
+    };
     try {
         SceneDatabase* database = database_ ? database_() : nullptr;
         if (!database) throw DatabaseStatementError("no scene database is open");
-        database->ReadAllClips(targetFor, step);
+        database->ReadAllClips(targetFor, step, clipFailed);
     } catch (const std::exception& e) {
         progress.reset();
-        qCWarning(lcReport) << "clips of" << reportPath << "not written:" << e.what();
+        qCWarning(lcReport) << "clips not read:" << e.what();
         dialogs_.ShowMessage(QStringLiteral("Can't read video data from file"));
+        return;
+    }
+    progress.reset();
+    if (!skipped.isEmpty()) {
+        constexpr int kListed = 10;
+        QString note = QStringLiteral(
+                           "%1 clips were not written; the report's links to them lead "
+                           "nowhere:\n")
+                           .arg(skipped.size());
+        note += skipped.mid(0, kListed).join(QLatin1Char('\n'));
+        if (skipped.size() > kListed) note += QStringLiteral("\n...");
+        dialogs_.ShowMessage(note);
     }
 }
 
-void ReportExport::WriteWebCopies(const QString& reportPath) {
+void ReportExport::WriteWebCopies(const QString& reportPath,
+                                  const std::vector<QString>& clipNames) {
     const QString folder = ClipFolderOf(reportPath) + QLatin1Char('/');
     std::vector<WebCopyJob> jobs;
     for (int row = 1; row < grid_.RowCount(); ++row) {
-        const QString& id = grid_.Cell(SceneColumn::Id, row);
+        const QString& id = static_cast<size_t>(row) <= clipNames.size()
+                                ? clipNames[static_cast<size_t>(row - 1)]
+                                : grid_.Cell(SceneColumn::Id, row);
         // A scene without a clip (an empty copy) has nothing to convert.
         if (!IsPlainFileName(id) || QFileInfo(folder + id + QStringLiteral(".ogv")).size() == 0)
             continue;

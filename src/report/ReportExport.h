@@ -4,6 +4,7 @@
 // report with the desktop's default handler.
 #include <QString>
 #include <functional>
+#include <vector>
 
 #include "platform/Dialogs.h"
 #include "state/AppState.h"
@@ -26,10 +27,10 @@ class ReportExport {
   private:
     // Writes the report whole under a temporary name and renames it; false (after telling the
     // user why) when it cannot be written.
-    bool WriteReport(const QString& reportPath);
-    void WriteClips(const QString& reportPath);
+    bool WriteReport(const QString& reportPath, const std::vector<QString>& clipNames);
+    void WriteClips(const QString& reportPath, const std::vector<QString>& clipNames);
     // The WebM copy and poster of every clip written beside the report.
-    void WriteWebCopies(const QString& reportPath);
+    void WriteWebCopies(const QString& reportPath, const std::vector<QString>& clipNames);
 
     AppState& state_;
     Dialogs& dialogs_;

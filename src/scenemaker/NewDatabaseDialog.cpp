@@ -145,7 +145,8 @@ QStringList NewDatabaseDialog::SectoArguments() const {
 void NewDatabaseDialog::ChooseVideo() {
     const QString current =
         videoList->count() ? videoList->item(videoList->count() - 1)->text() : QString();
-    if (const auto chosen = dialogs_.OpenFileName(current)) AddVideo(*chosen);
+    if (const auto chosen = dialogs_.OpenFileName(current, QStringLiteral("Add a video")))
+        AddVideo(*chosen);
 }
 
 void NewDatabaseDialog::RemoveVideo() {

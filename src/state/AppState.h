@@ -27,10 +27,14 @@ struct AppState {
     bool FrameServerOpen = false;   // the frame server has the current clip open
     bool SceneTablesMade = false;   // a table page of the current scene was loaded and shown
     bool FrameDisplayBusy = false;  // re-entry guard of the show-frame step
+    bool SceneWithoutClip = false;  // the current scene's video is NULL or empty
 
     int FrameWidth = 0;
     int FrameHeight = 0;
     int SelectedRow = -1;  // the scenes list row last activated; -1 forces the next activation
 };
+
+// What the clip pages (scene video, images, tables) show for a scene without a clip.
+inline QString NoClipText() { return QStringLiteral("This scene has no clip"); }
 
 }  // namespace orvanta

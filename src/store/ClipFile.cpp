@@ -14,14 +14,14 @@ void AsReadError(Step&& step) {
     try {
         step();
     } catch (const AtomicFileError& e) {
-        throw DatabaseReadError(e.what());
+        throw ClipFileError(e.what());
     }
 }
 
 }  // namespace
 
 ClipFile::ClipFile(const QString& target) {
-    if (target.isEmpty()) throw DatabaseReadError("Cannot write a clip: no target file name");
+    if (target.isEmpty()) throw ClipFileError("Cannot write a clip: no target file name");
     AsReadError([&] { file_.emplace(QFile::encodeName(target).toStdString()); });
 }
 

@@ -11,14 +11,14 @@ namespace orvanta {
 
 class ClipFile {
   public:
-    // Creates the temporary file in the target's folder; throws DatabaseReadError when it cannot.
+    // Creates the temporary file in the target's folder; throws ClipFileError when it cannot.
     explicit ClipFile(const QString& target);
     // Removes the temporary file unless Commit succeeded.
     ~ClipFile();
     ClipFile(const ClipFile&) = delete;
     ClipFile& operator=(const ClipFile&) = delete;
 
-    // Both throw DatabaseReadError with the system's message.
+    // Both throw ClipFileError with the system's message.
     void Write(const void* data, size_t size);
     void Commit();
 

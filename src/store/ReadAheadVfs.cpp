@@ -12,8 +12,9 @@ constexpr int kWindow = 256 * 1024;
 // A file-control opcode of our own; SQLite passes unknown ones to the VFS.
 constexpr int kReadAheadControl = 0x4f525641;
 
-// Our file object; the default VFS's file object follows it in the same allocation.
-struct alignas(16) ReadAheadFile {
+// Our file object; the default VFS's file object follows it in the same allocation. SQLite
+// allocates file objects 8-byte aligned, so neither part may ask for more.
+struct ReadAheadFile {
     sqlite3_file base;
     bool enabled;
     sqlite3_int64 fileSize;
@@ -24,6 +25,8 @@ struct alignas(16) ReadAheadFile {
     sqlite3_file* Real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
     void Drop() { windowLength = 0; }
 };
+
+static_assert(alignof(ReadAheadFile) <= 8 && sizeof(ReadAheadFile) % 8 == 0);
 
 ReadAheadFile* Of(sqlite3_file* f) { return reinterpret_cast<ReadAheadFile*>(f); }
 sqlite3_file* Real(sqlite3_file* f) { return Of(f)->Real(); }

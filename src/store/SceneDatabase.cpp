@@ -508,6 +508,14 @@ int SceneDatabase::DeleteScene(const SceneKey& key) {
 
 int SceneDatabase::ReadAllClips(const std::function<QString(const QString& id)>& targetFor,
                                 const std::function<bool(int done, int total)>& progress) {
+    return ReadAllClips([&targetFor](const SceneKey& key) { return targetFor(key.id); }, progress,
+                        {});
+}
+
+int SceneDatabase::ReadAllClips(
+    const std::function<QString(const SceneKey& key)>& targetFor,
+    const std::function<bool(int done, int total)>& progress,
+    const std::function<void(const SceneKey& key, const std::string& reason)>& clipFailed) {
     int total = 0;
     {
         SqliteStatement count(db_, "select count(*) from scenes");
@@ -524,14 +532,23 @@ int SceneDatabase::ReadAllClips(const std::function<QString(const QString& id)>&
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw DatabaseStatementError(SqliteMessage(db_));
     for (; rc == SQLITE_ROW; rc = select->Step()) {
         const QString id = FieldText(select->get(), 0);
-        const QString target = targetFor(id);
+        const SceneKey key{streaming && sqlite3_column_type(select->get(), 1) != SQLITE_NULL
+                               ? std::optional<std::int64_t>(sqlite3_column_int64(select->get(), 1))
+                               : std::nullopt,
+                           id};
+        const QString target = targetFor(key);
         if (!target.isEmpty()) {
-            if (streaming)
-                WriteRowClip(db_, select->get(), 1, id, target, buffer);
-            else
-                WriteBytes(sqlite3_column_blob(select->get(), 1),
-                           sqlite3_column_bytes(select->get(), 1), target);
-            ++written;
+            try {
+                if (streaming)
+                    WriteRowClip(db_, select->get(), 1, id, target, buffer);
+                else
+                    WriteBytes(sqlite3_column_blob(select->get(), 1),
+                               sqlite3_column_bytes(select->get(), 1), target);
+                ++written;
+            } catch (const ClipFileError& e) {
+                if (!clipFailed) throw;
+                clipFailed(key, e.what());
+            }
         }
         ++done;
         if (progress && !progress(done, std::max(total, done))) return written;

@@ -28,6 +28,10 @@ struct DatabaseStatementError : std::runtime_error {
 struct DatabaseReadError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+// A clip file could not be made or written (the system's reason); the database itself is fine.
+struct ClipFileError : DatabaseReadError {
+    using DatabaseReadError::DatabaseReadError;
+};
 // Save or Delete cannot tell which row is meant: the table has no row ids and several rows share
 // the id. Nothing was changed.
 struct AmbiguousSceneError : std::runtime_error {
@@ -160,6 +164,13 @@ class SceneDatabase {
     // after each row and returns false to stop early. Returns the number of clips written.
     int ReadAllClips(const std::function<QString(const QString& id)>& targetFor,
                      const std::function<bool(int done, int total)>& progress = {});
+    // The same with each row's key (its rowid where the table has them). A clip file that cannot
+    // be made or written is handed to `clipFailed` with the system's reason, and the others are
+    // still written.
+    int ReadAllClips(
+        const std::function<QString(const SceneKey& key)>& targetFor,
+        const std::function<bool(int done, int total)>& progress,
+        const std::function<void(const SceneKey& key, const std::string& reason)>& clipFailed);
 
   private:
     SceneDatabase(sqlite3* db, QString path);

@@ -14,6 +14,7 @@
 #include "store/SceneDatabase.h"
 #include "store/SceneHistory.h"
 #include "store/ScenesListWindow.h"
+#include "store/ShownText.h"
 
 namespace orvanta {
 namespace {
@@ -125,8 +126,20 @@ bool SceneDescriptionWindow::PlaceAt(const QString& latitude, const QString& lon
 void SceneDescriptionWindow::FillFromCurrentRow() {
     const SceneGrid& grid = list_.Grid();
     const int row = grid.CurrentRow();
-    descriptionEdit->setPlainText(grid.Cell(SceneColumn::Description, row));
-    for (int r = 1; r <= kRows; ++r) SetValue(r, grid.Cell(ColumnOfRow(r), row));
+    const QString& description = grid.Cell(SceneColumn::Description, row);
+    // An edit of a part would store the part, so a description too long to lay out is shown in
+    // part and cannot be edited here; left unmodified, Save never writes it.
+    const bool whole = description.size() <= kMemoCharacters;
+    descriptionEdit->setReadOnly(!whole);
+    descriptionEdit->setPlainText(whole ? description : ShownText(description, kMemoCharacters));
+    for (int r = 1; r <= kRows; ++r) {
+        const QString& text = grid.Cell(ColumnOfRow(r), row);
+        SetValue(r, ShownText(text));
+        // The same for a field cut for display; the id is never editable.
+        const bool editable = r > 1 && text.size() <= kShownCharacters;
+        valueEditor->item(r - 1, 1)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable |
+                                              (editable ? Qt::ItemIsEditable : Qt::NoItemFlags));
+    }
     activeKey_ = list_.CurrentKey();
     hasScene_ = true;
     filledDescription_ = grid.Cell(SceneColumn::Description, row);
@@ -134,6 +147,7 @@ void SceneDescriptionWindow::FillFromCurrentRow() {
 }
 
 void SceneDescriptionWindow::Clear() {
+    descriptionEdit->setReadOnly(false);
     descriptionEdit->clear();
     for (int r = 1; r <= kRows; ++r) SetValue(r, QString());
     activeKey_ = SceneKey();
@@ -268,7 +282,10 @@ bool SceneDescriptionWindow::SaveEdits() {
 }
 
 void SceneDescriptionWindow::DeleteScene() {
-    if (!dialogs_.AskYesNo(QStringLiteral("Delete record?"), QStringLiteral("Confirmation")))
+    // The question names the scene it is about: the window may stand far from the list.
+    const QString scene = QStringLiteral("\n\n%1 (id %2)").arg(Value(6), activeKey_.id);
+    if (!dialogs_.AskYesNo(QStringLiteral("Delete record?") + (hasScene_ ? scene : QString()),
+                           QStringLiteral("Confirmation")))
         return;
     SceneDatabase* db = list_.Database();
     if (!db || !hasScene_) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "store/ShownText.h"
+
 namespace orvanta {
 
 SceneGridModel::SceneGridModel(const SceneGrid& grid, QObject* parent)
@@ -38,8 +40,9 @@ int SceneGridModel::columnCount(const QModelIndex& parent) const {
 QVariant SceneGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-        const QString& text = grid_.Cell(index.column(), GridRow(index.row()));
-        // A cell shows one line; the whole text is in the status bar and the tooltip.
+        const QString text = ShownText(grid_.Cell(index.column(), GridRow(index.row())));
+        // A cell shows one line; the text with its line breaks is in the status bar and the
+        // tooltip.
         if (role == Qt::DisplayRole && text.contains(QLatin1Char('\n'))) {
             return QString(text)
                 .replace(QLatin1String("\r\n"), QLatin1String(" "))

@@ -1,11 +1,13 @@
 #include "store/ScenesListWindow.h"
 
 #include <QActionGroup>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
@@ -21,6 +23,7 @@
 #include "store/ColumnOrder.h"
 #include "store/SceneGridModel.h"
 #include "store/SceneHistory.h"
+#include "store/ShownText.h"
 #include "text/TextRoutines.h"
 
 namespace orvanta {
@@ -87,6 +90,7 @@ void ScenesListWindow::BuildSceneTable() {
     connect(sceneTable->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &ScenesListWindow::SortByColumn);
     sceneTable->setContextMenuPolicy(Qt::CustomContextMenu);
+    sceneTable->viewport()->installEventFilter(this);
 }
 
 void ScenesListWindow::BuildSortMenu() {
@@ -184,6 +188,24 @@ void ScenesListWindow::BuildFilterField() {
     connect(clear, &QShortcut::activated, filterEdit, &QLineEdit::clear);
 }
 
+// The right button only opens the sort menu. Left to the view, its press would move the current
+// row and activate that scene (stopping and loading pages) before the menu shows, and the
+// release that came meanwhile could close the menu at once: it opened only now and then.
+bool ScenesListWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == sceneTable->viewport()) {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+                if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) return true;
+                break;
+            default:
+                break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 QAction* ScenesListWindow::AddSortItem(const QString& caption, SortKey key) {
     QAction* item = sortMenu->addAction(caption);
     item->setCheckable(true);
@@ -205,7 +227,7 @@ SortKey ScenesListWindow::MarkedSortKey() const {
 }
 
 void ScenesListWindow::ChooseAndOpen() {
-    const std::optional<QString> chosen = dialogs_.OpenFileName(state_.DatabasePath);
+    const std::optional<QString> chosen = dialogs_.OpenFileName(state_.DatabasePath, QString());
     if (!chosen) return;
     OpenFile(*chosen);
 }
@@ -220,6 +242,9 @@ bool ScenesListWindow::OpenFile(const QString& path) {
         return false;
     }
     filterEdit->clear();  // a search belongs to the database it was typed for
+    // Only an opening, not the re-read after a sort or a save: what belongs to the opened file
+    // (the source videos located by hand) lasts until the next opening.
+    if (hooks_.DatabaseOpened) hooks_.DatabaseOpened(state_.DatabasePath);
     SetRow(1);
     state_.SelectedRow = -1;
     ActivateCurrentRow();
@@ -237,7 +262,8 @@ bool ScenesListWindow::ReadList(const QString& path) {
             opened = SceneDatabase::Open(target);
         } catch (const DatabaseOpenError& e) {
             qCWarning(lcStore) << "cannot open" << target << ":" << e.what();
-            dialogs_.ShowMessage(QStringLiteral("Can't open file"));
+            dialogs_.ShowMessage(QStringLiteral("Can't open file\n") + target +
+                                 QStringLiteral(": ") + QString::fromUtf8(e.what()));
             return false;
         }
         db = opened.get();
@@ -272,7 +298,6 @@ bool ScenesListWindow::ReadList(const QString& path) {
     state_.DatabasePath = target;
     PlaceRows(std::move(rows), std::move(rowids));
     state_.DatabaseOpen = true;
-    if (hooks_.DatabaseOpened) hooks_.DatabaseOpened(target);
     return true;
 }
 
@@ -394,7 +419,7 @@ void ScenesListWindow::OnViewCurrentChanged(int viewRow, int column) {
 }
 
 void ScenesListWindow::ActivateCurrentRow() {
-    statusText_->setText(grid_.Cell(currentColumn_, grid_.CurrentRow()));
+    statusText_->setText(ShownText(grid_.Cell(currentColumn_, grid_.CurrentRow())));
     // Before any database the empty starting rows hold no scene to activate.
     if (!state_.DatabaseOpen) return;
     if (!grid_.HasDataRows()) {
@@ -407,6 +432,8 @@ void ScenesListWindow::ActivateCurrentRow() {
     state_.SelectedRow = grid_.CurrentRow();
     activeKey_ = CurrentKey();
     RunHook(hooks_.Stop, "stopping the pages");
+    // Whatever fails below, no page goes on showing the previous scene.
+    RunHook(hooks_.ClearPages, "clearing the pages");
     RunHook(hooks_.FillDescription, "filling the scene description");
     if (!ExtractCurrentClip()) return;
     RunHook(hooks_.RebuildMap, "rebuilding the map page");
@@ -418,10 +445,12 @@ void ScenesListWindow::ClearActivation() {
     state_.SelectedRow = -1;
     activeKey_ = SceneKey();
     RunHook(hooks_.Stop, "stopping the pages");
+    RunHook(hooks_.ClearPages, "clearing the pages");
     RunHook(hooks_.ClearDescription, "clearing the scene description");
 }
 
 bool ScenesListWindow::ExtractCurrentClip() {
+    state_.SceneWithoutClip = false;
     if (!database_) return true;
     const SceneKey key = CurrentKey();
     try {
@@ -435,6 +464,8 @@ bool ScenesListWindow::ExtractCurrentClip() {
                                  .arg(key.id, QString::fromUtf8(e.what())));
         return false;
     }
+    // A NULL or empty video: the clip pages say so instead of failing to render it.
+    state_.SceneWithoutClip = QFileInfo(state_.SceneVideoFile).size() == 0;
     return true;
 }
 

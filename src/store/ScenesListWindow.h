@@ -35,9 +35,11 @@ struct SceneListHooks {
     std::function<void()> Stop;              // the main window's Stop command
     std::function<void()> FillDescription;   // the description window, from the current row
     std::function<void()> ClearDescription;  // a database without scenes
+    std::function<void()> ClearPages;        // every activation, before anything is loaded
     std::function<void()> RebuildMap;        // the map window's rebuild
     std::function<void()> Play;              // the main window's Play command
-    std::function<void(const QString& path)> DatabaseOpened;  // caption, source locations, scale
+    // File > Open or the command line, not a re-read: caption, source locations, scale.
+    std::function<void(const QString& path)> DatabaseOpened;
     // Before another scene becomes active, another database opens or a step is undone.
     std::function<UnsavedEdits()> SettleEdits;
 };
@@ -113,6 +115,9 @@ class ScenesListWindow : public QWidget {
     void GoToPreviousRow();
     void GoToNextRow();
     void GoToLastRow();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void BuildSceneTable();

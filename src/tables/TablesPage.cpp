@@ -105,7 +105,8 @@ void TablesPage::BuildControls() {
     lastButton = button("Last");
     page->addWidget(controlStrip);
 
-    statusBar = new StatusPanels({}, this);
+    // One panel, for the news that the scene has no clip to make a table of.
+    statusBar = new StatusPanels({{200}}, this);
     statusBar->hide();
 
     connect(pageBar, &QSlider::valueChanged, this, &TablesPage::ShowPageAtBar);
@@ -124,7 +125,17 @@ QStringList TablesPage::MakeCommandArguments() const {
 
 QString TablesPage::PageFile(int page) const { return TablePageFile(state_.TableImageBase, page); }
 
+void TablesPage::ClearScene() {
+    tableImage->setPicture(QImage());
+    tableImage->update();
+    statusBar->setPanelText(0, QString());
+}
+
 void TablesPage::MakeTables() {
+    if (state_.SceneWithoutClip) {
+        statusBar->setPanelText(0, NoClipText());
+        return;
+    }
     const int pages = pagesBox->currentIndex() + 1;
     if (pages >= pageBar->minimum()) pageBar->setMaximum(pages);
     pageBar->setValue(1);

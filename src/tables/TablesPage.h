@@ -47,6 +47,9 @@ class TablesPage : public QWidget {
     // This page's status bar (no panels); the main window places it and shows it with the page.
     StatusPanels* statusBar;
 
+    // Forgets the previous scene's table: its picture and the page's text.
+    void ClearScene();
+
   public slots:
     void MakeTables();
     void ShowTablePage();

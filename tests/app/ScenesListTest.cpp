@@ -9,11 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <functional>
 #include <string>
 #include <vector>
@@ -75,6 +77,7 @@ class ScenesList : public ::testing::Test {
         editor = std::make_unique<SceneDescriptionWindow>(state, dialogs, *list);
         SceneListHooks hooks;
         hooks.Stop = [this] { calls.push_back("Stop"); };
+        hooks.ClearPages = [this] { calls.push_back("ClearPages"); };
         hooks.FillDescription = [this] {
             calls.push_back("Fill");
             editor->FillFromCurrentRow();
@@ -137,7 +140,9 @@ TEST_F(ScenesList, OpenListsEveryRowAndActivatesRowOneInOrder) {
     EXPECT_EQ(grid.Cell(SceneColumn::Latitude, 3), "-33.8688");
     EXPECT_EQ(grid.Cell(SceneColumn::Longitude, 3), "151.2093");
     EXPECT_EQ(grid.Cell(SceneColumn::Latitude, 6), "");
-    EXPECT_EQ(calls, (Calls{"Stop", "Fill", "Map", "Play:1"}));
+    // The pages forget the previous scene before anything of the new one is loaded.
+    EXPECT_EQ(calls, (Calls{"Stop", "ClearPages", "Fill", "Map", "Play:1"}));
+    EXPECT_FALSE(state.SceneWithoutClip);
     EXPECT_TRUE(clipAtMap) << "the clip is written before the map is rebuilt";
     EXPECT_EQ(QFile(state.SceneVideoFile).size(),
               QueryBytes(db, "select video from scenes where id=1").size());
@@ -167,14 +172,20 @@ TEST_F(ScenesList, NavigationActivatesOnlyWhenTheRowMoves) {
     EXPECT_EQ(Activations(), (Calls{"2", "8"}));
     list->GoToPreviousRow();
     EXPECT_EQ(Activations(), (Calls{"2", "8", "7"}));
-    // The scene without a clip gives an empty clip file.
+    // The scene without a clip gives an empty clip file, and the pages hear of it.
     EXPECT_EQ(Cell(SceneColumn::Id), "7");
     EXPECT_EQ(QFile(state.SceneVideoFile).size(), 0);
+    EXPECT_TRUE(state.SceneWithoutClip);
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    list->GoToPreviousRow();
+    EXPECT_FALSE(state.SceneWithoutClip);
+    list->GoToNextRow();
+    EXPECT_EQ(Activations(), (Calls{"2", "8", "7", "6", "7"}));
     // A click on another cell of the active row shows its text and activates nothing.
     const QModelIndex title =
         list->sceneTable->model()->index(grid.CurrentRow() - 1, SceneColumn::Title);
     list->sceneTable->setCurrentIndex(title);
-    EXPECT_EQ(Activations().size(), 3u);
+    EXPECT_EQ(Activations().size(), 5u);
     EXPECT_EQ(list->statusBar->findChild<QLabel*>()->text(), Cell(SceneColumn::Title));
 }
 
@@ -215,6 +226,36 @@ TEST_F(ScenesList, EverySortItemRereadsInItsOrderAndActivatesRowOneOnce) {
             }
         }
     }
+    // A re-read is no opening: what lasts until the next opening (located sources) stays.
+    EXPECT_EQ(opened, QStringList{db});
+}
+
+// Through the window system, as a person's clicks come: the right button opens the sort menu
+// every time and activates nothing; the left one still picks a scene.
+TEST_F(ScenesList, ARightClickOpensTheSortMenuEveryTimeAndActivatesNothing) {
+    ASSERT_TRUE(list->OpenFile(db));
+    list->resize(900, 400);
+    QWindow* window = list->windowHandle();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 30000));
+    const auto pointOfRow = [&](int row) {
+        const QRect cell = list->sceneTable->visualRect(
+            list->sceneTable->model()->index(row - 1, SceneColumn::Title));
+        return list->sceneTable->viewport()->mapTo(list.get(), cell.center());
+    };
+    calls.clear();
+    for (int row : {5, 3, 7, 2, 6}) {
+        QTest::mouseClick(window, Qt::RightButton, {}, pointOfRow(row));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list->sortMenu->isVisible(); }, 30000))
+            << "row " << row;
+        list->sortMenu->close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !list->sortMenu->isVisible(); }, 30000));
+    }
+    EXPECT_TRUE(Activations().empty());
+    EXPECT_EQ(grid.CurrentRow(), 1);
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, pointOfRow(4));
+    EXPECT_EQ(Activations(), Calls{Cell(SceneColumn::Id, 4).toStdString()});
 }
 
 TEST_F(ScenesList, SaveStoresTextsUnchangedAndFollowsTheSavedScene) {
@@ -237,6 +278,7 @@ TEST_F(ScenesList, SaveStoresTextsUnchangedAndFollowsTheSavedScene) {
     EXPECT_EQ(grid.CurrentRow(), grid.RowCount() - 1) << "the row follows the saved scene";
     EXPECT_EQ(Cell(SceneColumn::Id), id);
     EXPECT_TRUE(Activations().empty()) << "what plays goes on playing";
+    EXPECT_EQ(opened, QStringList{db}) << "a save is no opening";
     EXPECT_EQ(editor->ActiveId(), id);
     EXPECT_EQ(QString::fromUtf8(
                   QueryBytes(db, "select description from scenes where id=" + id.toStdString())),
@@ -360,6 +402,41 @@ TEST_F(ScenesList, AClipThatCannotBeReadLeavesNoOtherScenesClipToPlay) {
     }
 }
 
+// A field of megabytes is shown in part everywhere it would be laid out, and stays whole in the
+// database however the scene is saved.
+TEST_F(ScenesList, HugeFieldsAreShownInPartAndStoredWhole) {
+    Exec(db,
+         "update scenes set description = 'start ' || printf('%.*c', 10000000, 'd'), "
+         "title = printf('%.*c', 5000000, 't') where id = 1");
+    const QByteArray stored =
+        QueryBytes(db, "select description || title from scenes where id = 1");
+    ASSERT_EQ(stored.size(), 15000006);
+    ASSERT_TRUE(list->OpenFile(db));
+    const QAbstractItemModel* model = list->sceneTable->model();
+    for (int column : {SceneColumn::Description, SceneColumn::Title}) {
+        SCOPED_TRACE(column);
+        for (int role : {Qt::DisplayRole, Qt::ToolTipRole}) {
+            const QString shown = model->data(model->index(0, column), role).toString();
+            EXPECT_LE(shown.size(), 1001);
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+        }
+    }
+    list->sceneTable->setCurrentIndex(model->index(0, SceneColumn::Description));
+    const QString status = list->statusBar->findChild<QLabel*>()->text();
+    EXPECT_TRUE(status.startsWith("start dd")) << status.left(20).toStdString();
+    EXPECT_LE(status.size(), 1001);
+    EXPECT_LE(editor->descriptionEdit->toPlainText().size(), 200001);
+    EXPECT_TRUE(editor->descriptionEdit->isReadOnly()) << "an edit of the part would store it";
+    EXPECT_FALSE(editor->valueEditor->item(5, 1)->flags() & Qt::ItemIsEditable) << "the title";
+
+    editor->SetValue(3, "5");  // Priority
+    editor->SaveChanges();
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
+    EXPECT_TRUE(QueryBytes(db, "select description || title from scenes where id = 1") == stored);
+    list->GoToNextRow();
+    EXPECT_FALSE(editor->descriptionEdit->isReadOnly()) << "an ordinary description is editable";
+}
+
 TEST_F(ScenesList, DeleteActivatesTheSceneThatTakesItsPlace) {
     ASSERT_TRUE(list->OpenFile(db));
     list->SetRow(3);
@@ -367,7 +444,9 @@ TEST_F(ScenesList, DeleteActivatesTheSceneThatTakesItsPlace) {
     dialogs.yesNoAnswers = {false};
     editor->show();
     editor->DeleteScene();
-    EXPECT_EQ(dialogs.questions, QStringList{"Delete record?"});
+    // The question names the scene.
+    EXPECT_EQ(dialogs.questions, QStringList{"Delete record?\n\n" + Cell(SceneColumn::Title) +
+                                             " (id " + Cell(SceneColumn::Id) + ")"});
     EXPECT_TRUE(editor->isVisible());
     EXPECT_EQ(grid.RowCount(), 9);
 
@@ -423,9 +502,11 @@ TEST_F(ScenesList, AFileThatFailsToOpenLeavesTheOpenDatabaseInUse) {
         QString message;
         QString logged;
     };
-    const Case cases[] = {{missing, "Can't open file", "unable to open database file"},
-                          {notSqlite, "Can't open file", "file is not a database"},
-                          {foreign, "The file holds no readable scene table", "no such table"}};
+    // The file and SQLite's reason on the second line.
+    const Case cases[] = {
+        {missing, "Can't open file\n" + missing + ": ", "unable to open database file"},
+        {notSqlite, "Can't open file\n" + notSqlite + ": ", "file is not a database"},
+        {foreign, "The file holds no readable scene table", "no such table"}};
     for (const Case& c : cases) {
         dialogs.messages.clear();
         calls.clear();
@@ -434,6 +515,7 @@ TEST_F(ScenesList, AFileThatFailsToOpenLeavesTheOpenDatabaseInUse) {
         list->ChooseAndOpen();
         ASSERT_EQ(dialogs.messages.size(), 1) << c.path.toStdString();
         EXPECT_TRUE(dialogs.messages[0].startsWith(c.message)) << dialogs.messages[0].toStdString();
+        EXPECT_GT(dialogs.messages[0].size(), c.message.size()) << "the reason is given";
         EXPECT_TRUE(log.Has("orvanta.store", c.path) && log.Has("orvanta.store", c.logged))
             << log.Text();
         EXPECT_EQ(state.DatabasePath, db);
@@ -457,7 +539,7 @@ TEST_F(ScenesList, ADatabaseWithoutScenesShowsAnEmptyListAndActivatesNothing) {
     ASSERT_TRUE(list->OpenFile(empty));
     EXPECT_EQ(grid.RowCount(), 1);
     EXPECT_EQ(list->sceneTable->model()->rowCount(), 0);
-    EXPECT_EQ(calls, (Calls{"Stop", "Clear"}));
+    EXPECT_EQ(calls, (Calls{"Stop", "ClearPages", "Clear"}));
     EXPECT_TRUE(editor->ActiveId().isEmpty());
     list->GoToLastRow();
     list->GoToNextRow();

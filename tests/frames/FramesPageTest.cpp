@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <filesystem>
+#include <fstream>
 
 #include "LogCapture.h"
 #include "frames/FakeFrameServer.h"
@@ -165,6 +166,34 @@ TEST_F(FramesPageTest, OpenShowsTheClipAndEachFrameMatchesTheOracle) {
 
 // 150 pixels make a row of 450 bytes: copied at exactly that length into bitmap rows of 452,
 // whose last two bytes are left alone.
+// The next scene activation clears the page before anything loads; a scene without a clip then
+// says so on the page, without a box.
+TEST_F(FramesPageTest, ClearingForgetsTheSceneAndASceneWithoutAClipSaysSo) {
+    UseClip("clip.ogv");
+    page->OpenClip();
+    ASSERT_TRUE(state.FrameServerOpen);
+    page->frameBar->setValue(7);
+    ASSERT_FALSE(page->frameImage->picture().isNull());
+
+    page->CloseClip();
+    state.FrameServerOpen = false;  // as Stop leaves it
+    page->ClearScene();
+    EXPECT_TRUE(page->frameImage->picture().isNull());
+    EXPECT_TRUE(page->frameBitmap.isNull());
+    EXPECT_EQ(state.FrameWidth, 0);
+    EXPECT_EQ(state.FrameHeight, 0);
+    EXPECT_EQ(page->frameBar->value(), 0);
+    for (int panel = 0; panel < page->statusBar->panelCount(); ++panel)
+        EXPECT_EQ(page->statusBar->panelText(panel), "") << "panel " << panel;
+
+    std::ofstream(dir / "7.ogv", std::ios::trunc).close();  // a NULL or empty video
+    state.SceneWithoutClip = true;
+    page->OpenClip();
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("|").toStdString();
+    EXPECT_FALSE(state.FrameServerOpen);
+    EXPECT_EQ(page->statusBar->panelText(0), "This scene has no clip");
+}
+
 TEST_F(FramesPageTest, AnOddWidthIsCopiedRowByRow) {
     UseClip("odd.ogv");
     page->OpenClip();
@@ -498,7 +527,10 @@ TEST(FramesPageStart, PelluxsReasonForNotStartingIsLogged) {
     {
         FramesPage page(state, dialogs);
         page.OpenClip();
-        EXPECT_EQ(dialogs.messages, QStringList{"Can't run Pellux!"});
+        ASSERT_EQ(dialogs.messages.size(), 1);
+        EXPECT_TRUE(dialogs.messages[0].startsWith("Can't run Pellux!\n"))
+            << dialogs.messages[0].toStdString();
+        EXPECT_TRUE(dialogs.messages[0].endsWith("/pellux")) << "where it looked";
     }
     EXPECT_TRUE(log.Has("orvanta.frames", "pellux: another server holds")) << log.Text();
 }

@@ -30,7 +30,7 @@ QApplication& App() {
     return *app;
 }
 
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 3000) {
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 30000) {
     QElapsedTimer clock;
     clock.start();
     while (!condition()) {

@@ -60,7 +60,8 @@ TEST_F(HelpSettingsTest, StoredValueThenEnvironmentOverride) {
 TEST_F(HelpSettingsTest, OnlineHelpOpensTheSettingsAddress) {
     AppState state;
     RecordingOpener opener;
-    HelpCommands help(state, opener);
+    ScriptedDialogs dialogs;
+    HelpCommands help(state, opener, dialogs);
     help.OpenOnlineHelp();
     Store("OnlineHelpAddress", QStringLiteral("https://stored.example/help"));
     help.OpenOnlineHelp();
@@ -77,10 +78,19 @@ TEST(HelpCommands, ManualOpensTheFileBesideTheExecutable) {
     AppState state;
     state.ExeDir = QString::fromLocal8Bit(binDir);
     RecordingOpener opener;
-    HelpCommands(state, opener).OpenManual();
+    ScriptedDialogs dialogs;
+    HelpCommands(state, opener, dialogs).OpenManual();
     ASSERT_EQ(opener.opened.size(), 1);
     EXPECT_EQ(opener.opened[0], state.ExeDir + QStringLiteral("/Orvanta.html"));
     EXPECT_TRUE(QFileInfo(opener.opened[0]).isFile()) << opener.opened[0].toStdString();
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+
+    // Without the manual beside the executable the user is told where it was looked for.
+    state.ExeDir = QStringLiteral("/nonexistent/orvanta-bin");
+    HelpCommands(state, opener, dialogs).OpenManual();
+    EXPECT_EQ(opener.opened.size(), 1) << "nothing is handed to the desktop";
+    EXPECT_EQ(dialogs.messages,
+              QStringList{"The manual is missing:\n/nonexistent/orvanta-bin/Orvanta.html"});
 }
 
 }  // namespace

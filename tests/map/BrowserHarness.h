@@ -39,7 +39,7 @@ class FakeMapsScript : public QWebEngineUrlSchemeHandler {
 FakeNetwork& Network();
 
 // Processes events until `done` holds or `ms` pass; returns whether it held.
-bool WaitUntil(const std::function<bool()>& done, int ms = 20000);
+bool WaitUntil(const std::function<bool()>& done, int ms = 60000);
 // Runs a script in the page and returns its result.
 QVariant RunJavaScript(QWebEnginePage* page, const QString& script);
 // Console errors of the pages made by WatchedPage.

@@ -60,7 +60,8 @@ TEST_P(ClipDecoderExactness, EveryFrameMatchesTheOracleInAnyOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ClipDecoderExactness,
                          testing::Values(ClipCase{"clip.ogv", 160, 120, 50},
-                                         ClipCase{"odd.ogv", 150, 90, 25}),
+                                         ClipCase{"odd.ogv", 150, 90, 25},
+                                         ClipCase{"offset.ogv", 200, 140, 20}),
                          [](const auto& info) {
                              return std::string(info.param.file).substr(0, 3);
                          });

@@ -227,10 +227,10 @@ TEST(PelluxServer, ASecondServerOfTheSameNameLeavesTheFirstAlone) {
     const pid_t second =
         StartProcess(QString::fromStdString(PelluxPath()), {QString::fromStdString(first.base())});
     ASSERT_GT(second, 0);
-    int status = 0;
-    ASSERT_TRUE(WaitFor([&] { return waitpid(second, &status, WNOHANG) == second; }));
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::optional<int> status = WaitForProcess(second, std::chrono::seconds(60));
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
     EXPECT_EQ(first.Send("open " + Fixture("clip.ogv")).text, "160 120 50 25.000000");
 }
 
@@ -238,9 +238,9 @@ TEST(PelluxServer, RefusesNamesThatAreNotPlain) {
     for (const char* name : {"../x", "a/b", "", "ORVANTA 7"}) {
         const pid_t pid = StartProcess(QString::fromStdString(PelluxPath()), {QString(name)});
         ASSERT_GT(pid, 0);
-        int status = 0;
-        ASSERT_TRUE(WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }));
-        EXPECT_EQ(WEXITSTATUS(status), 2) << name;
+        const std::optional<int> status = WaitForProcess(pid, std::chrono::seconds(60));
+        ASSERT_TRUE(status) << name;
+        EXPECT_EQ(WEXITSTATUS(*status), 2) << name;
     }
 }
 

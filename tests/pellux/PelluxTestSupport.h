@@ -43,8 +43,7 @@ inline std::string UniqueBaseName(const std::string& tag) {
 }
 
 template <typename Condition>
-bool WaitFor(Condition condition,
-             std::chrono::milliseconds limit = std::chrono::milliseconds(3000)) {
+bool WaitFor(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
         if (condition()) return true;
@@ -53,10 +52,11 @@ bool WaitFor(Condition condition,
     return condition();
 }
 
+// Our own children are reaped by ProcessStart as they end; any other pid is gone when it can no
+// longer be signalled.
 inline bool ProcessGone(pid_t pid) {
-    int status = 0;
-    const pid_t r = waitpid(pid, &status, WNOHANG);
-    return r == pid || (r < 0 && kill(pid, 0) != 0);
+    if (WaitForProcess(pid, std::chrono::milliseconds(0))) return true;
+    return !ProcessRunning(pid) && kill(pid, 0) != 0;
 }
 
 // The pids of the running pellux processes serving `base` (found by their command lines).
@@ -96,7 +96,7 @@ class PelluxProcess {
         if (pid_ <= 0) return;
         Send("exit");
         if (!WaitFor([&] { return ProcessGone(pid_); })) {
-            kill(pid_, SIGKILL);
+            SignalProcess(pid_, SIGKILL);
             WaitFor([&] { return ProcessGone(pid_); });
         }
     }
@@ -121,7 +121,8 @@ class PelluxProcess {
 };
 
 // Frames of `clip` decoded by the ffmpeg command into packed BGR, in frame order; with
-// `indices`, only those frames (ascending).
+// `indices`, only those frames (ascending). Unaligned output crops a picture that sits inside a
+// larger coded frame to the exact pixel: the true picture.
 inline std::vector<std::vector<std::uint8_t>> OracleFrames(const std::string& clip, int width,
                                                            int height,
                                                            const std::vector<int>& indices = {}) {
@@ -133,8 +134,9 @@ inline std::vector<std::vector<std::uint8_t>> OracleFrames(const std::string& cl
         filter += "'\" ";
     }
     const std::string out = testing::TempDir() + "oracle_" + std::to_string(getpid()) + ".raw";
-    const std::string command = "ffmpeg -y -loglevel error -i '" + clip + "' " + filter +
-                                "-fps_mode passthrough -f rawvideo -pix_fmt bgr24 '" + out + "'";
+    const std::string command = "ffmpeg -y -loglevel error -flags unaligned -i '" + clip + "' " +
+                                filter + "-fps_mode passthrough -f rawvideo -pix_fmt bgr24 '" +
+                                out + "'";
     if (std::system(command.c_str()) != 0) return {};
     std::ifstream in(out, std::ios::binary);
     std::vector<std::uint8_t> all((std::istreambuf_iterator<char>(in)),

@@ -188,6 +188,35 @@ TEST_F(PreparedWorkspaceTest, StartUpDeletesPlainFilesExceptThoseOfRunningInstan
         EXPECT_FALSE(QFileInfo::exists(folder_ + name)) << name.toStdString();
 }
 
+TEST_F(PreparedWorkspaceTest, StartUpRemovesTheLockFilesOfInstancesThatAreNotRunning) {
+    Workspace first = PrepareWorkspace();
+    ASSERT_EQ(first.error, "");
+    const auto lockOf = [&](int number) {
+        return folder_ + ".instance-" + QString::number(number) + ".lock";
+    };
+    const int runningNumber = (first.instanceNumber + 1) % 1000;
+    const int endedNumber = (first.instanceNumber + 2) % 1000;
+    Touch(lockOf(endedNumber));
+    Touch(folder_ + ".instance-0042.lock");  // not a name we write: left alone
+    // Another process's running instance holds its lock.
+    Touch(lockOf(runningNumber));
+    const int held = ::open(QFile::encodeName(lockOf(runningNumber)).constData(), O_RDWR);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    first.lock = InstanceLock();  // the first instance ends
+
+    Workspace next = PrepareWorkspace();
+    ASSERT_EQ(next.error, "");
+    EXPECT_TRUE(QFileInfo::exists(lockOf(next.instanceNumber)));
+    EXPECT_TRUE(QFileInfo::exists(lockOf(runningNumber)));
+    EXPECT_TRUE(QFileInfo::exists(folder_ + ".instance-0042.lock"));
+    EXPECT_FALSE(QFileInfo::exists(lockOf(endedNumber)));
+    if (next.instanceNumber != first.instanceNumber) {
+        EXPECT_FALSE(QFileInfo::exists(lockOf(first.instanceNumber)));
+    }
+    ::close(held);
+}
+
 TEST_F(PreparedWorkspaceTest, NumbersInUseAreDrawnAgainUntilNoneIsLeft) {
     ASSERT_TRUE(QDir().mkpath(folder_));
     const std::set<int> free = {17, 500, 998};

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <memory>
 
 #include "PlaybackTestSupport.h"

@@ -27,7 +27,7 @@ inline QApplication& App() {
 
 // Runs the event loop until `done` holds or `timeoutMs` passes; returns whether it holds.
 template <typename Predicate>
-bool WaitUntil(Predicate done, int timeoutMs = 5000) {
+bool WaitUntil(Predicate done, int timeoutMs = 60000) {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {

@@ -45,8 +45,10 @@ TEST_F(ScenePlayer, PlayPaintsFramesAndTheTextsFollowToTheEnd) {
     EXPECT_GT(LitShare(*scene->videoPanel), 0.4);
     EXPECT_EQ(scene->statusBar->panelText(1), "Position: " + NumberText(SceneBar() * 0.1));
 
-    // At the end the graph stays, the bar stands at the end and the last picture stays.
+    // At the end the graph stays, the bar stands at the end and the last picture stays; nothing
+    // polls the ended clip.
     ASSERT_TRUE(WaitUntil([&] { return SceneBar() == 20; }));
+    EXPECT_TRUE(WaitUntil([&] { return !pages->positionTimer->isActive(); }));
     Spin(200);
     EXPECT_EQ(SceneBar(), 20);
     EXPECT_EQ(scene->statusBar->panelText(1), "Position: 2");
@@ -69,13 +71,36 @@ TEST_F(ScenePlayer, PlayPaintsFramesAndTheTextsFollowToTheEnd) {
     EXPECT_FALSE(state.ScenePaused);
 }
 
+// The next scene activation clears the page's texts and bar before anything loads; a scene
+// without a clip then says so on the page, without a box.
+TEST_F(ScenePlayer, ClearingForgetsTheSceneAndASceneWithoutAClipSaysSo) {
+    UseSceneClip("sample.source.ogv");
+    scene->PlayScene();
+    ASSERT_TRUE(WaitUntil([&] { return SceneBar() >= 3; }));
+    scene->StopScene();
+    scene->ClearScene();
+    EXPECT_EQ(SceneBar(), 0);
+    EXPECT_FALSE(state.ScenePaused) << "clearing the bar is no user move";
+    EXPECT_EQ(scene->statusBar->panelText(0), "");
+    EXPECT_EQ(scene->statusBar->panelText(1), "");
+
+    QFile clip(state.SceneVideoFile);
+    ASSERT_TRUE(clip.open(QIODevice::WriteOnly | QIODevice::Truncate));  // a NULL or empty video
+    clip.close();
+    state.SceneWithoutClip = true;
+    scene->PlayScene();
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
+    EXPECT_FALSE(state.SceneGraphReady);
+    EXPECT_EQ(scene->statusBar->panelText(0), "This scene has no clip");
+}
+
 TEST_F(ScenePlayer, PauseHoldsThePositionAndPlayResumesThere) {
     UseSceneClip("sample.source.ogv");  // 40 s, room to play
     scene->PlayScene();
     ASSERT_TRUE(WaitUntil([&] { return SceneBar() >= 5; }));
     scene->PauseScene();
     EXPECT_TRUE(state.ScenePaused);
-    Spin(200);
+    EXPECT_TRUE(WaitUntil([&] { return !pages->positionTimer->isActive(); }));
     const int held = SceneBar();
     Spin(500);
     EXPECT_EQ(SceneBar(), held);
@@ -84,6 +109,7 @@ TEST_F(ScenePlayer, PauseHoldsThePositionAndPlayResumesThere) {
     scene->PlayScene();
     EXPECT_EQ(scene->SceneGraph(), paused) << "a paused clip is resumed, not rebuilt";
     EXPECT_FALSE(state.ScenePaused);
+    EXPECT_TRUE(pages->positionTimer->isActive());
     ASSERT_TRUE(WaitUntil([&] { return SceneBar() >= held + 3; }));
     EXPECT_LT(SceneBar(), held + 15);
 }
@@ -101,10 +127,11 @@ TEST_F(ScenePlayer, BarMovePausesAtTheChosenTenthAndPlayContinuesThere) {
 
     scene->positionBar->setValue(253);  // as the user drags the bar
     EXPECT_TRUE(state.ScenePaused);
-    Spin(600);
+    // The timer shows the paused position once and stops; the picture at the target follows.
+    ASSERT_TRUE(WaitUntil([&] { return !pages->positionTimer->isActive(); }));
     EXPECT_EQ(SceneBar(), 253);
     EXPECT_EQ(scene->statusBar->panelText(1), "Position: 25.3");
-    EXPECT_GT(LitShare(*scene->videoPanel), 0.4);
+    EXPECT_TRUE(WaitUntil([&] { return LitShare(*scene->videoPanel) > 0.4; }));
 
     scene->PlayScene();
     EXPECT_FALSE(state.ScenePaused);

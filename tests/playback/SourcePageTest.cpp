@@ -67,7 +67,7 @@ TEST_F(SourcePlayer, PlaysFromTheScenesPositionAndRestartsThere) {
     // A seek by the bar pauses at the chosen tenth; Play goes on from there.
     source->positionBar->setValue(301);
     EXPECT_TRUE(state.SourcePaused);
-    Spin(500);
+    ASSERT_TRUE(WaitUntil([&] { return !pages->positionTimer->isActive(); }));
     EXPECT_EQ(SourceBar(), 301);
     EXPECT_EQ(source->statusBar->panelText(1), "Position: " + FormatDuration(30));
     source->PlaySource();
@@ -112,6 +112,7 @@ TEST_F(SourcePlayer, LocatesTheSourceVideoBesideTheDatabaseByHandOrNotAtAll) {
     dialogs.openAnswers.push_back(std::nullopt);
     source->PlaySource();
     EXPECT_EQ(dialogs.openProposals.size(), 1);
+    EXPECT_EQ(dialogs.openTitles, QStringList{"Where is lost.ogv?"}) << "the title names the file";
     EXPECT_EQ(source->SourceGraph(), running);
     EXPECT_EQ(source->Locations().Count(), 0);
 

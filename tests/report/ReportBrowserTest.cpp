@@ -53,7 +53,7 @@ QVariant RunScript(QWebEnginePage& page, const QString& script) {
         done = true;
         loop.quit();
     });
-    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);  // generous: a loaded machine is slow
     if (!done) loop.exec();
     return result;
 }

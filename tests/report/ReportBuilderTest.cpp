@@ -153,7 +153,7 @@ TEST(ReportBuilder, WebCopiesAddAPosterAndASecondSourceAfterTheOggOne) {
     SceneGrid grid;
     grid.SetDataRows({GridRow("1", "a b#", "T", "L", "", "")});
     const QStringList plain = ReportLines(grid, "/r/my report.html");
-    const QStringList web = ReportLines(grid, "/r/my report.html", true);
+    const QStringList web = ReportLines(grid, "/r/my report.html", {}, true);
     ASSERT_EQ(web.size(), plain.size());
     for (int i = 0; i < plain.size(); ++i) {
         if (i != 14) {

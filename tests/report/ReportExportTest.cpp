@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <algorithm>
+#include <csignal>
 
 #include "ReportTestSupport.h"
 #include "platform/ScriptedDialogs.h"
@@ -269,7 +272,10 @@ TEST_F(ReportExportTest, ClipFolderThatCannotBeWrittenIsReportedAndTheReportStil
         occupant.write("keep me");
     }
     Export(report);
-    EXPECT_EQ(dialogs.messages, QStringList{kCantReadVideo});
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].startsWith("2 clips were not written"));
+    EXPECT_TRUE(dialogs.messages[0].contains("Not a directory"))
+        << dialogs.messages[0].toStdString();
     EXPECT_EQ(opener.opened, QStringList{report});
     EXPECT_EQ(test::SourceAddresses(ReadWhole(report)).size(), 2);
     EXPECT_EQ(ReadWhole(report + ".files"), QByteArray("keep me"));
@@ -336,6 +342,80 @@ TEST_F(ReportExportTest, ReportThatCannotBeWrittenEndsTheExportWithItsError) {
     EXPECT_TRUE(QFileInfo(Path("taken.html")).isDir());
     EXPECT_FALSE(QFileInfo::exists(Path("taken.html.files")));
     EXPECT_TRUE(opener.opened.isEmpty());
+}
+
+// A full file system while the report is written over an older one: the older report stays as
+// it was, the user hears why, and nothing is opened.
+TEST_F(ReportExportTest, AReportThatCannotBeWrittenWholeKeepsTheOlderOneAndOpensNothing) {
+    std::vector<ClipRow> rows;
+    for (int i = 1; i <= 40; ++i) rows.push_back({QString::number(i), QByteArray("clip")});
+    test::MakeSceneDatabase(Path("full.db"), rows);
+    OpenDatabase(Path("full.db"));
+    const QString report = Path("scenes.html");
+    const QByteArray older = "<html>the older report</html>";
+    {
+        QFile file(report);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(older);
+    }
+    // The limit lets a file grow to 2 000 bytes only, as a nearly full disk would.
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 2000;
+    setrlimit(RLIMIT_FSIZE, &small);
+    Export(report);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].startsWith("Cannot create file " + report + ": "))
+        << dialogs.messages[0].toStdString();
+    EXPECT_EQ(ReadWhole(report), older);
+    EXPECT_TRUE(opener.opened.isEmpty());
+    EXPECT_EQ(FilesIn(dir.path()), (QStringList{"full.db", "scenes.html"}));
+}
+
+// Ids that cannot be clip file names as they are: one too long for any file system is skipped
+// with a note, and two rows of one id get a clip file each, each line pointing at its own.
+TEST_F(ReportExportTest, ALongIdIsSkippedWithANoteAndRepeatedIdsGetAClipFileEach) {
+    const QString longId(300, QChar(u'x'));
+    test::MakeSceneDatabase(Path("d.db"), {{"dup", QByteArray("first")},
+                                           {longId, QByteArray("long")},
+                                           {"dup", QByteArray("second")},
+                                           {"after", QByteArray("after")}});
+    database = SceneDatabase::Open(Path("d.db"));
+    std::vector<SceneGrid::Row> rows;
+    std::vector<std::optional<std::int64_t>> rowids;
+    database->ReadSceneList(SortKey::Id,
+                            [&](SceneFields&& fields, std::optional<std::int64_t> rowid) {
+                                SceneGrid::Row row;
+                                for (size_t i = 0; i < fields.size(); ++i) row[i + 1] = fields[i];
+                                rows.push_back(row);
+                                rowids.push_back(rowid);
+                            });
+    std::reverse(rows.begin(), rows.end());  // the list's order is not the database's
+    std::reverse(rowids.begin(), rowids.end());
+    // The clip each row must point at, by its rowid (the rows went in in this order).
+    const QString clipOfRowid[] = {"", "first", "", "second", "after"};
+    QStringList expected;
+    for (const auto& rowid : rowids) expected << clipOfRowid[*rowid];
+    grid.SetDataRows(std::move(rows), std::move(rowids));
+
+    const QString report = Path("scenes.html");
+    Export(report);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].contains(longId)) << dialogs.messages[0].toStdString();
+    EXPECT_EQ(opener.opened, QStringList{report});
+    QStringList clips;
+    for (const QString& address : test::SourceAddresses(ReadWhole(report))) {
+        const QString clip =
+            QFileInfo(report).dir().filePath(QUrl::fromPercentEncoding(address.toUtf8()));
+        clips << (QFileInfo::exists(clip) ? QString::fromUtf8(ReadWhole(clip)) : QString());
+    }
+    EXPECT_EQ(clips, expected);
+    EXPECT_EQ(FilesIn(report + ".files").size(), 3);
 }
 
 }  // namespace

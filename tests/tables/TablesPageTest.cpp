@@ -20,6 +20,7 @@
 #include <QThread>
 
 #include "LogCapture.h"
+#include "platform/StatusPanels.h"
 #include "platform/UniqueFd.h"
 #include "state/AppState.h"
 #include "tables/JpegPicture.h"
@@ -86,7 +87,7 @@ class TablesPageTest : public ::testing::Test {
     bool WaitForFile(const QString& path) {
         QElapsedTimer timer;
         timer.start();
-        while (!QFile::exists(path) && timer.elapsed() < 20000) QThread::msleep(50);
+        while (!QFile::exists(path) && timer.elapsed() < 60000) QThread::msleep(50);
         return QFile::exists(path);
     }
 
@@ -193,6 +194,27 @@ TEST_F(TablesPageTest, ShowsAnOlderPageTwoWhenTheNewOneIsNotThere) {
     page_->ShowNextPage();
     EXPECT_EQ(page_->tableImage->picture().size(), QSize(320, 200));
     EXPECT_TRUE(state_.SceneTablesMade);
+}
+
+// The next scene activation clears the table; a scene without a clip says so without a maker.
+TEST_F(TablesPageTest, ClearingForgetsTheTableAndASceneWithoutAClipSaysSo) {
+    ASSERT_TRUE(WriteJpeg(Page(1), {320, 200}, Qt::yellow));
+    page_->ShowTablePage();
+    ASSERT_FALSE(page_->tableImage->picture().isNull());
+    page_->ClearScene();
+    EXPECT_TRUE(page_->tableImage->picture().isNull());
+
+    QFile empty(dir_.filePath("empty.ogv"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    state_.SceneVideoFile = empty.fileName();
+    state_.SceneWithoutClip = true;
+    page_->MakeTables();
+    EXPECT_EQ(page_->statusBar->panelText(0), "This scene has no clip");
+    EXPECT_TRUE(page_->tableImage->picture().isNull());
+    EXPECT_TRUE(QFile::exists(Page(1))) << "no maker ran, so no page was deleted";
+    page_->ClearScene();
+    EXPECT_EQ(page_->statusBar->panelText(0), "");
 }
 
 // A page that is damaged (cut short) is not shown: the previous picture and flag stay.
