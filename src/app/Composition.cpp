@@ -1,10 +1,16 @@
 #include "app/Composition.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
 #include <QScreen>
 #include <QTabWidget>
 
+#include "app/AccessibleNames.h"
+#include "app/DatabaseDrop.h"
 #include "app/MainWindow.h"
+#include "app/PlayerKeys.h"
+#include "app/RememberedState.h"
 #include "frames/FramesPage.h"
 #include "help/AboutDialog.h"
 #include "help/HelpCommands.h"
@@ -16,6 +22,7 @@
 #include "playback/ScenePage.h"
 #include "playback/SourcePage.h"
 #include "report/ReportExport.h"
+#include "scenemaker/NewDatabaseDialog.h"
 #include "store/SceneDescriptionWindow.h"
 #include "store/SceneHistory.h"
 #include "store/ScenesListWindow.h"
@@ -65,13 +72,42 @@ Composition::Composition(Dialogs& dialogs, DocumentOpener& opener, const QString
 
     WireMainWindow();
     WireScenesList();
+    WireDesktopHabits();
     if (!workspace.error.isEmpty()) {
         qCWarning(lcPlatform) << "workspace unusable:" << workspace.error;
         dialogs_.ShowMessage(workspace.error);
     }
 }
 
+namespace {
+
+RememberedState::Controls RememberedControls(Composition& w) {
+    RememberedState::Controls c;
+    c.volume = w.scenePage->volumeBar;
+    // Named for the settings file.
+    w.framesPage->scaleBox->setObjectName(QStringLiteral("FrameScale"));
+    w.tablesPage->scaleBox->setObjectName(QStringLiteral("TableScale"));
+    w.tablesPage->columnsBox->setObjectName(QStringLiteral("TableColumns"));
+    w.tablesPage->rowsBox->setObjectName(QStringLiteral("TableRows"));
+    w.tablesPage->pagesBox->setObjectName(QStringLiteral("TablePages"));
+    c.choices = {w.framesPage->scaleBox, w.tablesPage->scaleBox, w.tablesPage->columnsBox,
+                 w.tablesPage->rowsBox, w.tablesPage->pagesBox};
+    c.mapZoom = w.sceneMap->zoomBar;
+    c.mapTypes = {w.sceneMap->roadmapAction, w.sceneMap->satelliteAction, w.sceneMap->hybridAction,
+                  w.sceneMap->terrainAction};
+    return c;
+}
+
+}  // namespace
+
 Composition::~Composition() {
+    // What the user arranged and chose is kept for the next start.
+    if (remembered) {
+        remembered->SaveWindows(PlacedWindows());
+        remembered->SaveControls(RememberedControls(*this));
+    }
+    drops.reset();
+    keys.reset();
     // The pages belong to mainWindow; the playback wiring must go before them.
     playback.reset();
 }
@@ -94,6 +130,8 @@ void Composition::PrepareNames(const QString& exeDir) {
 void Composition::WireMainWindow() {
     MainWindowCommands c;
     c.Open = [this] { scenesList->ChooseAndOpen(); };
+    c.NewDatabase = [this] { ShowNewDatabaseDialog(); };
+    c.OpenRecent = [this](const QString& path) { OpenRecent(path); };
     c.ExportToHtml = [this] { report->Export(); };
     c.ShowScenesList = [this] {
         scenesList->show();
@@ -141,6 +179,8 @@ void Composition::WireScenesList() {
     hooks.SettleEdits = [this] { return description->SettleEdits(); };
     hooks.DatabaseOpened = [this](const QString& path) {
         mainWindow->setWindowTitle(QStringLiteral("Orvanta - ") + path);
+        remembered->DatabaseOpened(path);
+        mainWindow->SetRecentFiles(remembered->Recent().Files());
         sourcePage->ClearSourceLocations();
         framesPage->ResetScaleToFit();
     };
@@ -170,6 +210,59 @@ void Composition::WireScenesList() {
         sceneMap->show();
         sceneMap->raise();
     });
+}
+
+std::vector<QWidget*> Composition::PlacedWindows() const {
+    return {mainWindow.get(), scenesList.get(), description.get(), sceneMap.get()};
+}
+
+void Composition::WireDesktopHabits() {
+    remembered = std::make_unique<RememberedState>();
+    remembered->PlaceWindows(PlacedWindows());
+    remembered->RestoreControls(RememberedControls(*this));
+    mainWindow->SetRecentFiles(remembered->Recent().Files());
+    if (const QString last = remembered->LastDatabase(); !last.isEmpty())
+        scenesList->SetStartFolder(QFileInfo(last).absolutePath());
+
+    keys = std::make_unique<PlayerKeys>(*mainWindow, *mainWindow->pageTabs, state,
+                                        PlayerKeys::Pages{scenePage, framesPage, sourcePage});
+    drops = std::make_unique<DatabaseDrop>(
+        PlacedWindows(), [this](const QString& path) { scenesList->OpenFile(path); });
+    NameControlsForScreenReaders(*this);
+}
+
+void Composition::OpenRecent(const QString& path) {
+    if (!QFileInfo(path).isFile()) {
+        qCInfo(lcApp).noquote() << "Recent database" << path << "is gone";
+        remembered->ForgetRecent(path);
+        mainWindow->SetRecentFiles(remembered->Recent().Files());
+        dialogs_.ShowMessage(QStringLiteral("The database \"%1\" no longer exists. It was removed "
+                                            "from the recent files.")
+                                 .arg(path));
+        return;
+    }
+    scenesList->OpenFile(path);
+}
+
+void Composition::OpenAtStart(const QString& named) {
+    if (!named.isEmpty()) {
+        scenesList->OpenFile(QFileInfo(named).absoluteFilePath());
+        return;
+    }
+    if (const QString last = remembered->DatabaseToReopen(); !last.isEmpty())
+        scenesList->OpenFile(last);
+}
+
+void Composition::ShowNewDatabaseDialog() {
+    if (!newDatabase) {
+        newDatabase = std::make_unique<NewDatabaseDialog>(dialogs_);
+        // The database made (or added to) opens as File > Open would open it.
+        QObject::connect(newDatabase.get(), &NewDatabaseDialog::OpenDatabaseRequested,
+                         scenesList.get(),
+                         [this](const QString& path) { scenesList->OpenFile(path); });
+    }
+    newDatabase->show();
+    newDatabase->raise();
 }
 
 }  // namespace orvanta

@@ -3,7 +3,9 @@
 // built in the program's start-up order and wired together. main builds one; the window tests
 // build one with scripted dialogs.
 #include <QString>
+#include <QWidget>
 #include <memory>
+#include <vector>
 
 #include "app/PageDispatch.h"
 #include "platform/Workspace.h"
@@ -25,7 +27,11 @@ class PlaybackPages;
 class FramesPage;
 class TablesPage;
 class ReportExport;
+class NewDatabaseDialog;
 class HelpCommands;
+class RememberedState;
+class PlayerKeys;
+class DatabaseDrop;
 
 class Composition {
   public:
@@ -34,6 +40,12 @@ class Composition {
     ~Composition();
     Composition(const Composition&) = delete;
     Composition& operator=(const Composition&) = delete;
+
+    // At start: `named` (from the command line) when given, else the last database when the
+    // settings want it reopened.
+    void OpenAtStart(const QString& named = QString());
+    // The windows whose places are remembered, the main window first.
+    std::vector<QWidget*> PlacedWindows() const;
 
     AppState state;
     SceneGrid grid;
@@ -52,11 +64,18 @@ class Composition {
     std::unique_ptr<AboutDialog> aboutDialog;
     std::unique_ptr<ReportExport> report;
     std::unique_ptr<HelpCommands> help;
+    std::unique_ptr<RememberedState> remembered;
+    std::unique_ptr<PlayerKeys> keys;
+    std::unique_ptr<DatabaseDrop> drops;
+    std::unique_ptr<NewDatabaseDialog> newDatabase;  // made on first use
 
   private:
     void PrepareNames(const QString& exeDir);
     void WireMainWindow();
+    void ShowNewDatabaseDialog();
     void WireScenesList();
+    void WireDesktopHabits();
+    void OpenRecent(const QString& path);
 
     Dialogs& dialogs_;
     DocumentOpener& opener_;

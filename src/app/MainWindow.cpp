@@ -33,27 +33,31 @@ MainWindow::MainWindow(AppState& state, PageDispatch& dispatch, QWidget* parent)
 }
 
 void MainWindow::BuildMenus() {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
-    openAction = file->addAction(QStringLiteral("Open"), this, [this] { Run(commands_.Open); });
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    openAction = file->addAction(QStringLiteral("&Open"), this, [this] { Run(commands_.Open); });
     openAction->setShortcut(QKeySequence::Open);
+    recentMenu = file->addMenu(QStringLiteral("Open &Recent"));
+    recentMenu->setEnabled(false);
+    newDatabaseAction = file->addAction(QStringLiteral("&New scene database from videos..."), this,
+                                        [this] { Run(commands_.NewDatabase); });
     file->addSeparator();
-    exportAction = file->addAction(QStringLiteral("Export to HTML"), this,
+    exportAction = file->addAction(QStringLiteral("&Export to HTML"), this,
                                    [this] { Run(commands_.ExportToHtml); });
     file->addSeparator();
-    exitAction = file->addAction(QStringLiteral("Exit"), this, &MainWindow::ExitProgram);
+    exitAction = file->addAction(QStringLiteral("E&xit"), this, &MainWindow::ExitProgram);
     exitAction->setShortcut(QKeySequence::Quit);
-    QMenu* window = menuBar()->addMenu(QStringLiteral("Window"));
-    scenesListAction = window->addAction(QStringLiteral("Scenes list"), this,
+    QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
+    scenesListAction = window->addAction(QStringLiteral("&Scenes list"), this,
                                          [this] { Run(commands_.ShowScenesList); });
-    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     manualAction =
-        help->addAction(QStringLiteral("Manual"), this, [this] { Run(commands_.Manual); });
+        help->addAction(QStringLiteral("&Manual"), this, [this] { Run(commands_.Manual); });
     manualAction->setShortcut(QKeySequence::HelpContents);
     help->addSeparator();
     onlineHelpAction =
-        help->addAction(QStringLiteral("On-line help"), this, [this] { Run(commands_.Online); });
+        help->addAction(QStringLiteral("O&n-line help"), this, [this] { Run(commands_.Online); });
     help->addSeparator();
-    aboutAction = help->addAction(QStringLiteral("About"), this, [this] { Run(commands_.About); });
+    aboutAction = help->addAction(QStringLiteral("&About"), this, [this] { Run(commands_.About); });
 }
 
 void MainWindow::BuildEditMenu() {
@@ -123,6 +127,21 @@ QAction* MainWindow::AddCommand(const QString& caption, std::function<void()> ru
     QAction* action = commandMenu->addAction(caption);
     connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
     return action;
+}
+
+void MainWindow::SetRecentFiles(const QStringList& files) {
+    recentMenu->clear();
+    for (int i = 0; i < files.size(); ++i) {
+        // An ampersand in a file name is doubled so that it is shown, not taken as a mnemonic.
+        QString caption = files[i];
+        caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        if (i < 9) caption = QStringLiteral("&%1 ").arg(i + 1) + caption;
+        const QString path = files[i];
+        recentMenu->addAction(caption, this, [this, path] {
+            if (commands_.OpenRecent) commands_.OpenRecent(path);
+        });
+    }
+    recentMenu->setEnabled(!files.isEmpty());
 }
 
 void MainWindow::SetPages(const std::array<QWidget*, 4>& pages,

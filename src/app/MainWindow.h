@@ -18,7 +18,9 @@ struct AppState;
 
 // Menu commands whose work belongs to other windows; wired by main.
 struct MainWindowCommands {
-    std::function<void()> Open;          // File > Open
+    std::function<void()> Open;                           // File > Open
+    std::function<void(const QString& path)> OpenRecent;  // File > Open Recent > path
+    std::function<void()> NewDatabase;   // File > New scene database from videos...
     std::function<void()> ExportToHtml;  // File > Export to HTML
     std::function<void()> ShowScenesList;
     std::function<void()> Manual, Online, About;
@@ -40,6 +42,8 @@ class MainWindow : public QMainWindow {
     void SetPages(const std::array<QWidget*, 4>& pages,
                   const std::array<QStatusBar*, 4>& statusBars);
     void SetCommands(MainWindowCommands commands) { commands_ = std::move(commands); }
+    // File > Open Recent lists `files`, the newest first, numbered for the keyboard.
+    void SetRecentFiles(const QStringList& files);
     QStatusBar* PageStatusBar(int page) const { return statusBars_[static_cast<size_t>(page)]; }
     // Edit > Undo and Redo name the step they would take ("Undo Save of scene 12"); an empty
     // label disables the item.
@@ -49,6 +53,8 @@ class MainWindow : public QMainWindow {
     std::array<QWidget*, 4> pageSheets{};
     QMenu* commandMenu;  // the named commands; attached to no control
     QAction* openAction;
+    QAction* newDatabaseAction;
+    QMenu* recentMenu;
     QAction* exportAction;
     QAction* exitAction;
     QMenu* editMenu;

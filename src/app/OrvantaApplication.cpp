@@ -1,5 +1,6 @@
 #include "app/OrvantaApplication.h"
 
+#include <QIcon>
 #include <cstdio>
 #include <exception>
 
@@ -12,6 +13,13 @@ namespace orvanta {
 OrvantaApplication::OrvantaApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Orvanta"));
     setOrganizationName(QStringLiteral("Orvanta"));
+    setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
+    // Desktops match the windows to orvanta.desktop by this name (the Wayland app id).
+    setDesktopFileName(QStringLiteral("orvanta"));
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/orvanta-%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon);
 }
 
 bool OrvantaApplication::notify(QObject* receiver, QEvent* event) {

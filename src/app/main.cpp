@@ -98,8 +98,8 @@ int main(int argc, char** argv) {
         bool ended = false;
         CloseOnTerminateSignals(signalFd, *windows.mainWindow, ended);
         windows.mainWindow->show();
-        // A database named on the command line opens at start.
-        if (!database.isEmpty()) windows.scenesList->OpenFile(database);
+        // A database named on the command line opens at start; without one, the last database.
+        windows.OpenAtStart(database);
         if (!ended) app.exec();
     } catch (const std::exception& e) {
         dialogs.ShowMessage(QString::fromUtf8(e.what()));

@@ -1,5 +1,6 @@
 #include "help/LinkLabel.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
@@ -40,7 +41,10 @@ QColor ReadableLinkColour(const QColor& link, const QColor& background) {
     return darkBackground ? QColor(Qt::white) : QColor(Qt::black);
 }
 
-LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent) { setCursor(Qt::PointingHandCursor); }
+LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}
 
 QColor LinkLabel::LinkColour() const {
     return ReadableLinkColour(palette().color(QPalette::Link), palette().color(backgroundRole()));
@@ -52,6 +56,10 @@ void LinkLabel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setPen(LinkColour());
     p.drawText(contentsRect(), int(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0), text());
+    if (hasFocus()) {
+        p.setPen(QPen(LinkColour(), 1, Qt::DotLine));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
 }
 
 void LinkLabel::mousePressEvent(QMouseEvent* event) {
@@ -66,6 +74,15 @@ void LinkLabel::mouseReleaseEvent(QMouseEvent* event) {
     pressed_ = false;
     QLabel::mouseReleaseEvent(event);
     if (click) emit clicked();
+}
+
+void LinkLabel::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+        emit clicked();
+        return;
+    }
+    QLabel::keyPressEvent(event);
 }
 
 }  // namespace orvanta

@@ -1,5 +1,6 @@
 #pragma once
-// A label that acts as a link: link colour, hand pointer, and a click signal.
+// A label that acts as a link: link colour, hand pointer, and a click signal; Tab reaches it and
+// Enter or Space follows it.
 #include <QColor>
 #include <QLabel>
 
@@ -26,6 +27,7 @@ class LinkLabel : public QLabel {
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     bool pressed_ = false;

@@ -81,7 +81,7 @@ SceneMapWindow::SceneMapWindow(AppState& state, const SceneGrid& grid, QWidget* 
     statusBar->setObjectName(QStringLiteral("statusBar"));
     setStatusBar(statusBar);
 
-    mapTypeMenu = menuBar()->addMenu(QStringLiteral("Map type"));
+    mapTypeMenu = menuBar()->addMenu(QStringLiteral("&Map type"));
     mapTypes_ = new QActionGroup(this);
     mapTypes_->setExclusive(true);
     auto addItem = [&](const char* name, const QString& caption,
@@ -94,12 +94,12 @@ SceneMapWindow::SceneMapWindow(AppState& state, const SceneGrid& grid, QWidget* 
         return item;
     };
     roadmapAction =
-        addItem("roadmapAction", QStringLiteral("Roadmap"), &SceneMapWindow::ShowRoadmap);
+        addItem("roadmapAction", QStringLiteral("&Roadmap"), &SceneMapWindow::ShowRoadmap);
     satelliteAction =
-        addItem("satelliteAction", QStringLiteral("Satellite"), &SceneMapWindow::ShowSatellite);
-    hybridAction = addItem("hybridAction", QStringLiteral("Hybrid"), &SceneMapWindow::ShowHybrid);
+        addItem("satelliteAction", QStringLiteral("&Satellite"), &SceneMapWindow::ShowSatellite);
+    hybridAction = addItem("hybridAction", QStringLiteral("&Hybrid"), &SceneMapWindow::ShowHybrid);
     terrainAction =
-        addItem("terrainAction", QStringLiteral("Terrain"), &SceneMapWindow::ShowTerrain);
+        addItem("terrainAction", QStringLiteral("&Terrain"), &SceneMapWindow::ShowTerrain);
     roadmapAction->setChecked(true);
 
     connect(zoomBar, &QSlider::valueChanged, this, &SceneMapWindow::ApplyZoom);

@@ -16,6 +16,13 @@ class Progress {
     virtual bool Step(int done) = 0;
 };
 
+// What a file dialog shows besides the proposed name: the filters ("Name (*.a *.b);;All (*)")
+// and the folder it starts in when nothing is proposed.
+struct FileDialogHints {
+    QString filter;
+    QString startFolder;
+};
+
 class Dialogs {
   public:
     virtual ~Dialogs() = default;
@@ -28,9 +35,11 @@ class Dialogs {
     virtual SaveAnswer AskSaveDiscardCancel(const QString& text) = 0;
     // An open-file dialog proposing `current`, with `title` as its caption (empty: the usual
     // one); nullopt when the user cancels.
-    virtual std::optional<QString> OpenFileName(const QString& current, const QString& title) = 0;
+    virtual std::optional<QString> OpenFileName(const QString& current, const QString& title,
+                                                const FileDialogHints& hints = {}) = 0;
     // A save-file dialog proposing `current`; nullopt when the user cancels.
-    virtual std::optional<QString> SaveFileName(const QString& current) = 0;
+    virtual std::optional<QString> SaveFileName(const QString& current,
+                                                const FileDialogHints& hints = {}) = 0;
     // The report's save dialog: a file name and the "web-playable copies" check box, proposed
     // ticked or not; nullopt when the user cancels. Without a box of its own it asks as
     // SaveFileName does and keeps the proposal.
@@ -38,8 +47,9 @@ class Dialogs {
         QString fileName;
         bool webCopies = false;
     };
-    virtual std::optional<ReportChoice> SaveReportName(const QString& current, bool webCopies) {
-        const std::optional<QString> name = SaveFileName(current);
+    virtual std::optional<ReportChoice> SaveReportName(const QString& current, bool webCopies,
+                                                       const FileDialogHints& hints = {}) {
+        const std::optional<QString> name = SaveFileName(current, hints);
         if (!name) return std::nullopt;
         return ReportChoice{*name, webCopies};
     }

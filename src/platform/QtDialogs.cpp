@@ -38,23 +38,29 @@ Dialogs::SaveAnswer QtDialogs::AskSaveDiscardCancel(const QString& text) {
     }
 }
 
-std::optional<QString> QtDialogs::OpenFileName(const QString& current, const QString& title) {
-    const QString name = QFileDialog::getOpenFileName(owner_, title, current);
+std::optional<QString> QtDialogs::OpenFileName(const QString& current, const QString& title,
+                                               const FileDialogHints& hints) {
+    const QString name = QFileDialog::getOpenFileName(
+        owner_, title, current.isEmpty() ? hints.startFolder : current, hints.filter);
     if (name.isEmpty()) return std::nullopt;
     return name;
 }
 
-std::optional<QString> QtDialogs::SaveFileName(const QString& current) {
+std::optional<QString> QtDialogs::SaveFileName(const QString& current,
+                                               const FileDialogHints& hints) {
     // The report's own rule decides the extension; the dialog asks about overwriting itself.
-    const QString name = QFileDialog::getSaveFileName(owner_, QString(), current);
+    const QString name = QFileDialog::getSaveFileName(
+        owner_, QString(), current.isEmpty() ? hints.startFolder : current, hints.filter);
     if (name.isEmpty()) return std::nullopt;
     return name;
 }
 
 std::optional<Dialogs::ReportChoice> QtDialogs::SaveReportName(const QString& current,
-                                                               bool webCopies) {
+                                                               bool webCopies,
+                                                               const FileDialogHints& hints) {
     // Qt's own dialog: the desktop's native one takes no extra controls.
-    QFileDialog dialog(owner_, QString(), current);
+    QFileDialog dialog(owner_, QString(), current.isEmpty() ? hints.startFolder : current,
+                       hints.filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     auto* box = new QCheckBox(

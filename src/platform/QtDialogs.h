@@ -13,9 +13,12 @@ class QtDialogs : public Dialogs {
     void ShowMessage(const QString& text) override;
     bool AskYesNo(const QString& text, const QString& caption) override;
     SaveAnswer AskSaveDiscardCancel(const QString& text) override;
-    std::optional<QString> OpenFileName(const QString& current, const QString& title) override;
-    std::optional<QString> SaveFileName(const QString& current) override;
-    std::optional<ReportChoice> SaveReportName(const QString& current, bool webCopies) override;
+    std::optional<QString> OpenFileName(const QString& current, const QString& title,
+                                        const FileDialogHints& hints = {}) override;
+    std::optional<QString> SaveFileName(const QString& current,
+                                        const FileDialogHints& hints = {}) override;
+    std::optional<ReportChoice> SaveReportName(const QString& current, bool webCopies,
+                                               const FileDialogHints& hints = {}) override;
     std::unique_ptr<Progress> StartProgress(const QString& label, int total) override;
 
   private:

@@ -11,11 +11,13 @@ namespace orvanta {
 
 class ScriptedDialogs : public Dialogs {
   public:
-    QStringList messages;       // texts of ShowMessage, in order
-    QStringList questions;      // texts of AskYesNo, in order
-    QStringList openProposals;  // `current` of each OpenFileName
-    QStringList openTitles;     // `title` of each OpenFileName
-    QStringList saveProposals;  // `current` of each SaveFileName
+    QStringList messages;              // texts of ShowMessage, in order
+    QStringList questions;             // texts of AskYesNo, in order
+    QStringList openProposals;         // `current` of each OpenFileName
+    QStringList openTitles;            // `title` of each OpenFileName
+    QStringList saveProposals;         // `current` of each SaveFileName
+    QList<FileDialogHints> openHints;  // the hints of each OpenFileName
+    QList<FileDialogHints> saveHints;
     std::deque<bool> yesNoAnswers;
     QStringList unsavedQuestions;  // texts of AskSaveDiscardCancel, in order
     std::deque<SaveAnswer> unsavedAnswers;
@@ -35,18 +37,23 @@ class ScriptedDialogs : public Dialogs {
         unsavedQuestions << text;
         return Take(unsavedAnswers, "AskSaveDiscardCancel");
     }
-    std::optional<QString> OpenFileName(const QString& current, const QString& title) override {
+    std::optional<QString> OpenFileName(const QString& current, const QString& title,
+                                        const FileDialogHints& hints = {}) override {
         openProposals << current;
         openTitles << title;
+        openHints << hints;
         return Take(openAnswers, "OpenFileName");
     }
-    std::optional<QString> SaveFileName(const QString& current) override {
+    std::optional<QString> SaveFileName(const QString& current,
+                                        const FileDialogHints& hints = {}) override {
         saveProposals << current;
+        saveHints << hints;
         return Take(saveAnswers, "SaveFileName");
     }
-    std::optional<ReportChoice> SaveReportName(const QString& current, bool webCopies) override {
+    std::optional<ReportChoice> SaveReportName(const QString& current, bool webCopies,
+                                               const FileDialogHints& hints = {}) override {
         webCopiesProposals << webCopies;
-        const std::optional<QString> name = SaveFileName(current);
+        const std::optional<QString> name = SaveFileName(current, hints);
         if (!name) return std::nullopt;
         if (!webCopiesAnswers.empty()) webCopies = Take(webCopiesAnswers, "SaveReportName");
         return ReportChoice{*name, webCopies};

@@ -26,10 +26,12 @@ ReportExport::ReportExport(AppState& state, Dialogs& dialogs, DocumentOpener& op
 
 void ReportExport::Export() {
     if (!state_.DatabaseOpen) return;
-    // The check box starts as the user last left it.
+    // The check box starts as the user last left it; the first report of a run is proposed beside
+    // the open database.
     const QString kWebCopies = QStringLiteral("ReportWebCopies");
     const std::optional<Dialogs::ReportChoice> chosen =
-        dialogs_.SaveReportName(lastFileName_, Setting(kWebCopies) == QLatin1String("true"));
+        dialogs_.SaveReportName(lastFileName_, Setting(kWebCopies) == QLatin1String("true"),
+                                {QString(), QFileInfo(state_.DatabasePath).absolutePath()});
     if (!chosen || chosen->fileName.isEmpty()) return;
     StoreSetting(kWebCopies, chosen->webCopies ? QStringLiteral("true") : QStringLiteral("false"));
     webCopies_ = chosen->webCopies;

@@ -227,7 +227,10 @@ SortKey ScenesListWindow::MarkedSortKey() const {
 }
 
 void ScenesListWindow::ChooseAndOpen() {
-    const std::optional<QString> chosen = dialogs_.OpenFileName(state_.DatabasePath, QString());
+    const std::optional<QString> chosen = dialogs_.OpenFileName(
+        state_.DatabasePath, QString(),
+        {QStringLiteral("Scene databases (*.db *.sqlite *.sqlite3 *.db3);;All files (*)"),
+         startFolder_});
     if (!chosen) return;
     OpenFile(*chosen);
 }

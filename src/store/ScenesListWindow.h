@@ -58,6 +58,8 @@ class ScenesListWindow : public QWidget {
 
     // File > Open: asks for a file, then opens it as OpenFile does.
     void ChooseAndOpen();
+    // Where File > Open starts before a database was opened in this run.
+    void SetStartFolder(const QString& folder) { startFolder_ = folder; }
     // Shows this window, reads `path` and activates its first scene. False when it failed (the
     // database that was open before stays open and in use).
     bool OpenFile(const QString& path);
@@ -166,6 +168,7 @@ class ScenesListWindow : public QWidget {
     SceneListHooks hooks_;
     int currentColumn_ = 1;
     bool syncing_ = false;  // the program moves the view; the grid already knows
+    QString startFolder_;
 };
 
 }  // namespace orvanta

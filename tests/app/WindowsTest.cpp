@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +28,7 @@
 #include "platform/StatusPanels.h"
 #include "playback/ScenePage.h"
 #include "playback/SourcePage.h"
+#include "scenemaker/NewDatabaseDialog.h"
 #include "store/SceneDescriptionWindow.h"
 #include "store/ScenesListWindow.h"
 #include "tables/TablesPage.h"
@@ -52,6 +54,7 @@ class Windows : public ::testing::Test {
         ASSERT_TRUE(dir.isValid());
         qputenv("TEMP", dir.filePath("tmp").toLocal8Bit());
         QDir().mkpath(dir.filePath("tmp"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("config"));
         db = dir.filePath("scenes.db");
         ASSERT_TRUE(QFile::copy(FixtureDir() + "/sample.db", db));
         g_app->SetDialogs(&dialogs);
@@ -150,6 +153,26 @@ TEST_F(Windows, OpenPlaysTheFirstSceneAndPagesLoadWhenShown) {
     EXPECT_FALSE(s.FrameServerOpen);
     EXPECT_FALSE(s.SceneTablesMade);
     EXPECT_EQ(app->description->Value(1), "2");
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
+}
+
+// From a video of the user's own to a playing scene: File > New scene database from videos runs
+// the real scene maker, and the database it made opens as File > Open would open it.
+TEST_F(Windows, ADatabaseMadeFromVideosOpensAndItsFirstScenePlays) {
+    app->mainWindow->newDatabaseAction->trigger();
+    ASSERT_TRUE(app->newDatabase);
+    NewDatabaseDialog& maker = *app->newDatabase;
+    EXPECT_TRUE(maker.isVisible());
+    const QString made = dir.filePath("made.db");
+    maker.AddVideo(FixtureDir() + "/scenes/plain.ogv");
+    maker.SetDatabase(made);
+    dialogs.yesNoAnswers = {true};  // "open it now?"
+    maker.StartMaking();
+    QTRY_VERIFY_WITH_TIMEOUT(app->state.DatabasePath == made, 240000);
+    EXPECT_EQ(app->mainWindow->windowTitle(), "Orvanta - " + made);
+    EXPECT_TRUE(app->state.SceneGraphReady) << dialogs.messages.join('|').toStdString();
+    EXPECT_GT(QFile(app->state.SceneVideoFile).size(), 0);
+    EXPECT_EQ(app->description->Value(2), "shot");
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
 }
 

@@ -170,6 +170,16 @@ TEST_F(AboutDialogTest, LinkLabelOpensTheAddressSetting) {
     QTest::mouseRelease(box.commentsLink, Qt::LeftButton, {}, QPoint(-20, -20));
     EXPECT_EQ(opener.opened.size(), 1);
 
+    // The keyboard reaches the link with Tab and follows it with Enter or Space; the box's
+    // default button does not take that Enter.
+    box.okButton->setFocus();
+    QTest::keyClick(box.okButton, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), box.commentsLink);
+    QTest::keyClick(box.commentsLink, Qt::Key_Return);
+    QTest::keyClick(box.commentsLink, Qt::Key_Space);
+    EXPECT_EQ(opener.opened.size(), 3);
+    EXPECT_TRUE(box.isVisible());
+
     box.okButton->click();
     EXPECT_FALSE(box.isVisible());
     EXPECT_EQ(box.result(), 1);

@@ -58,13 +58,13 @@ TEST_F(MapWindow, HasItsControls) {
     EXPECT_EQ(form.zoomBar->value(), 17);
     EXPECT_EQ(form.zoomBar->tickPosition(), QSlider::TicksBothSides);
 
-    EXPECT_EQ(form.mapTypeMenu->title(), "Map type");
+    EXPECT_EQ(form.mapTypeMenu->title(), "&Map type");
     const QList<QAction*> items = form.mapTypeMenu->actions();
     ASSERT_EQ(items.size(), 4);
     const QList<QAction*> expected = {form.roadmapAction, form.satelliteAction, form.hybridAction,
                                       form.terrainAction};
     EXPECT_EQ(items, expected);
-    const QStringList captions = {"Roadmap", "Satellite", "Hybrid", "Terrain"};
+    const QStringList captions = {"&Roadmap", "&Satellite", "&Hybrid", "&Terrain"};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(items[i]->text(), captions[i]);
         EXPECT_TRUE(items[i]->isCheckable());

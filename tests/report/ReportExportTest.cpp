@@ -78,11 +78,15 @@ TEST_F(ReportExportTest, WritesTheReportLineByLineAndEveryPlainClipByteForByte) 
     c[SceneColumn::Date] = "2024-01-02";
     c[SceneColumn::Time] = "10:00";
     grid.SetDataRows({a, b, c});
+    state.DatabasePath = Path("small.db");
 
     Export(Path("scenes"));
 
     const QString report = Path("scenes.html");
     EXPECT_EQ(dialogs.saveProposals, QStringList{""});
+    ASSERT_EQ(dialogs.saveHints.size(), 1);
+    EXPECT_EQ(dialogs.saveHints[0].startFolder, QDir(dir.path()).absolutePath())
+        << "the first report is proposed beside the database";
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("; ").toStdString();
     EXPECT_EQ(opener.opened, QStringList{report});
 

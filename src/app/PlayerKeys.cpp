@@ -1,0 +1,179 @@
+#include "app/PlayerKeys.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <algorithm>
+
+#include "frames/FramesPage.h"
+#include "playback/ScenePage.h"
+#include "playback/SourcePage.h"
+#include "state/AppState.h"
+
+namespace orvanta {
+
+namespace {
+
+constexpr int kScenePage = 0;
+constexpr int kFramesPage = 1;
+constexpr int kSourcePage = 3;
+
+// A control that takes typing; the display-only number boxes of the pages are not one.
+bool TakesTyping(const QWidget* widget) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(widget)) return !line->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(widget)) return !text->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
+        return !plain->isReadOnly();
+    if (const auto* combo = qobject_cast<const QComboBox*>(widget)) return combo->isEditable();
+    return qobject_cast<const QAbstractSpinBox*>(widget) != nullptr;
+}
+
+// Moves a bar as a drag of its handle would, so that its handlers treat it as the user's move.
+void MoveBar(QSlider* bar, int value) {
+    bar->setSliderPosition(std::clamp(value, bar->minimum(), bar->maximum()));
+}
+
+}  // namespace
+
+PlayerKeys::PlayerKeys(QWidget& mainWindow, QTabWidget& pageTabs, AppState& state, Pages pages)
+    : mainWindow_(mainWindow), pageTabs_(pageTabs), state_(state), pages_(pages) {
+    qApp->installEventFilter(this);
+}
+
+PlayerKeys::~PlayerKeys() { qApp->removeEventFilter(this); }
+
+bool PlayerKeys::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    // Only keys aimed at the main window; dialogs and the other windows keep theirs.
+    if (static_cast<QWidget*>(watched)->window() != &mainWindow_) return false;
+    return Handle(*static_cast<QKeyEvent*>(event));
+}
+
+bool PlayerKeys::Handle(const QKeyEvent& key) {
+    const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+    const int page = pageTabs_.currentIndex();
+
+    if (mods == Qt::ControlModifier && key.key() >= Qt::Key_1 && key.key() <= Qt::Key_4) {
+        pageTabs_.setCurrentIndex(key.key() - Qt::Key_1);
+        return true;
+    }
+    if (key.key() == Qt::Key_F11 && mods == Qt::NoModifier) {
+        mainWindow_.setWindowState(mainWindow_.windowState() ^ Qt::WindowFullScreen);
+        return true;
+    }
+    if (TakesTyping(QApplication::focusWidget())) return false;
+
+    if (mods == Qt::ShiftModifier) {
+        if (key.key() == Qt::Key_Left)
+            Seek(-kFineSeekTenths);
+        else if (key.key() == Qt::Key_Right)
+            Seek(kFineSeekTenths);
+        else
+            return false;
+        return true;
+    }
+    if (mods != Qt::NoModifier) return false;
+    QSlider* speedBar = pages_.scene->speedBar;
+    QSlider* volumeBar = pages_.scene->volumeBar;  // the source page's bar follows it
+    switch (key.key()) {
+        case Qt::Key_Space:
+            PlayOrPause();
+            return true;
+        case Qt::Key_Left:
+            Seek(-kSeekTenths);
+            return true;
+        case Qt::Key_Right:
+            Seek(kSeekTenths);
+            return true;
+        case Qt::Key_BracketLeft:
+            MoveBar(speedBar, speedBar->value() - 1);
+            return true;
+        case Qt::Key_BracketRight:
+            MoveBar(speedBar, speedBar->value() + 1);
+            return true;
+        case Qt::Key_Backspace:
+            MoveBar(speedBar, kNormalSpeedStep);
+            return true;
+        case Qt::Key_M:
+            ToggleMute();
+            return true;
+        case Qt::Key_9:
+            MoveBar(volumeBar, volumeBar->value() - kVolumeStep);
+            return true;
+        case Qt::Key_0:
+            MoveBar(volumeBar, volumeBar->value() + kVolumeStep);
+            return true;
+        case Qt::Key_Period:
+            if (page == kFramesPage) pages_.frames->nextButton->click();
+            return true;
+        case Qt::Key_Comma:
+            if (page == kFramesPage) pages_.frames->previousButton->click();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void PlayerKeys::PlayOrPause() {
+    const int page = pageTabs_.currentIndex();
+    if (page == kScenePage) {
+        const bool playing = state_.SceneGraphReady && !state_.ScenePaused;
+        (playing ? pages_.scene->pauseButton : pages_.scene->playButton)->click();
+    } else if (page == kSourcePage) {
+        const bool playing = state_.SourceGraphReady && !state_.SourcePaused;
+        (playing ? pages_.source->pauseButton : pages_.source->playButton)->click();
+    }
+}
+
+void PlayerKeys::SetSpeed(int step) {
+    QSlider* speedBar = pages_.scene->speedBar;
+    if (std::clamp(step, speedBar->minimum(), speedBar->maximum()) == speedBar->value()) return;
+    const bool playing =
+        state_.SceneGraphReady && !state_.ScenePaused && pageTabs_.currentIndex() == kScenePage;
+    MoveBar(speedBar, step);
+    // A new speed holds the scene and takes effect on Play, as the speed menu's Normal speed
+    // does; a scene that was playing goes on at the new speed.
+    if (playing) pages_.scene->playButton->click();
+}
+
+void PlayerKeys::Seek(int tenths) {
+    const int page = pageTabs_.currentIndex();
+    QSlider* bar = nullptr;
+    QPushButton* play = nullptr;
+    const bool* paused = nullptr;
+    if (page == kScenePage && state_.SceneGraphReady) {
+        bar = pages_.scene->positionBar;
+        play = pages_.scene->playButton;
+        paused = &state_.ScenePaused;
+    } else if (page == kSourcePage && state_.SourceGraphReady) {
+        bar = pages_.source->positionBar;
+        play = pages_.source->playButton;
+        paused = &state_.SourcePaused;
+    } else {
+        return;
+    }
+    // A drag of the bar holds the video at the new place; a key seek keeps a playing one playing.
+    const bool playing = !*paused;
+    MoveBar(bar, bar->value() + tenths);
+    if (playing && *paused) play->click();
+}
+
+void PlayerKeys::ToggleMute() {
+    QSlider* volumeBar = pages_.scene->volumeBar;
+    if (volumeBar->value() > 0) {
+        levelBeforeMute_ = volumeBar->value();
+        pages_.scene->muteAction->trigger();
+    } else if (levelBeforeMute_ > 0) {
+        MoveBar(volumeBar, levelBeforeMute_);
+        levelBeforeMute_ = 0;
+    }
+}
+
+}  // namespace orvanta

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and starts the installed program (through the
+# <prefix>/bin link) under Xvfb on a sample database: its window shows the database, and Ctrl+2
+# (the scene images page) starts the frame server from <prefix>/lib/orvanta, found beside the
+# resolved executable as the manual is.
+set -euo pipefail
+build=$1
+fixtures=$2
+
+run() {
+    local prefix=$work/prefix
+    cmake --install "$build" --prefix "$prefix" >"$work/install.log"
+    local program
+    program=$(readlink -f "$prefix/bin/orvanta")
+    [ "$program" = "$prefix/lib/orvanta/orvanta" ] || { echo "bin/orvanta leads to $program"; return 1; }
+    for f in lib/orvanta/pellux lib/orvanta/tessello lib/orvanta/secto lib/orvanta/Orvanta.html \
+        lib/orvanta/Orvanta-manual/scene-video.png share/applications/orvanta.desktop \
+        share/icons/hicolor/scalable/apps/orvanta.svg share/icons/hicolor/48x48/apps/orvanta.png \
+        share/man/man1/orvanta.1.gz; do
+        [ -s "$prefix/$f" ] || { echo "not installed: $f"; return 1; }
+    done
+    ls "$prefix"/share/metainfo/*.metainfo.xml >/dev/null
+    # The installed program answers through its link, without a display.
+    "$prefix/bin/orvanta" --version | grep -q '^orvanta 1\.0' || { echo "no version from bin/orvanta"; return 1; }
+
+    export TEMP="$work/tmp" XDG_CONFIG_HOME="$work/config" GST_AUDIOSINK=fakesink QT_QPA_PLATFORM=xcb
+    mkdir -p "$TEMP"
+    "$prefix/bin/orvanta" "$work/sample.db" >"$work/out.log" 2>&1 &
+    pid=$!
+    window=""
+    for _ in $(seq 1 300); do
+        window=$(xdotool search --name "^Orvanta - .*sample.db" 2>/dev/null | head -n 1 || true)
+        [ -n "$window" ] && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    if [ -z "$window" ]; then
+        echo "no main window with the database"; cat "$work/out.log"; kill "$pid" 2>/dev/null; return 1
+    fi
+    xdotool windowfocus --sync "$window"
+    xdotool key ctrl+2
+    server=""
+    for _ in $(seq 1 300); do
+        for child in $(pgrep -P "$pid" || true); do
+            exe=$(readlink "/proc/$child/exe" || true)
+            [ "$exe" = "$prefix/lib/orvanta/pellux" ] && server=$child
+        done
+        [ -n "$server" ] && break
+        sleep 0.2
+    done
+    [ -n "$server" ] || { echo "no frame server from $prefix/lib/orvanta"; cat "$work/out.log"; kill "$pid"; return 1; }
+    echo "frame server: $(readlink "/proc/$server/exe")"
+    kill -TERM "$pid"
+    status=0
+    for _ in $(seq 1 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+    if kill -0 "$pid" 2>/dev/null; then echo "orvanta did not end"; kill -9 "$pid"; return 1; fi
+    wait "$pid" || status=$?
+    echo "exit status: $status"
+    [ "$status" -eq 0 ]
+}
+
+if [ "${3:-}" != --inside ]; then
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    cp "$fixtures/sample.db" "$fixtures/sample.source.ogv" "$work/"
+    xvfb-run -a -s "-screen 0 1366x768x24" "$0" "$build" "$fixtures" --inside "$work"
+else
+    work=$4
+    run
+fi
