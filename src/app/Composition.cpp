@@ -24,6 +24,7 @@
 #include "report/ReportExport.h"
 #include "scenemaker/NewDatabaseDialog.h"
 #include "store/SceneDescriptionWindow.h"
+#include "store/SceneHistory.h"
 #include "store/ScenesListWindow.h"
 #include "tables/TablesPage.h"
 #include "text/TextRoutines.h"
@@ -143,6 +144,9 @@ void Composition::WireMainWindow() {
         aboutDialog->exec();
     };
     c.CloseQuery = [this] { framesPage->SendExit(); };
+    c.MayClose = [this] { return description->SettleEdits() != UnsavedEdits::Kept; };
+    c.Undo = [this] { scenesList->UndoStep(); };
+    c.Redo = [this] { scenesList->RedoStep(); };
     c.FitVideo = [this] {
         if (state.SceneGraphReady) scenePage->FitVideo();
         if (state.SourceGraphReady) sourcePage->FitVideo();
@@ -172,6 +176,7 @@ void Composition::WireScenesList() {
     };
     hooks.RebuildMap = [this] { sceneMap->RebuildReportingFailure(); };
     hooks.Play = [this] { mainWindow->PlayCurrentPage(); };
+    hooks.SettleEdits = [this] { return description->SettleEdits(); };
     hooks.DatabaseOpened = [this](const QString& path) {
         mainWindow->setWindowTitle(QStringLiteral("Orvanta - ") + path);
         remembered->DatabaseOpened(path);
@@ -180,6 +185,11 @@ void Composition::WireScenesList() {
         framesPage->ResetScaleToFit();
     };
     scenesList->SetHooks(std::move(hooks));
+    QObject::connect(scenesList.get(), &ScenesListWindow::HistoryChanged, mainWindow.get(), [this] {
+        const SceneHistory* history = scenesList->History();
+        mainWindow->ShowHistorySteps(history ? history->UndoLabel() : QString(),
+                                     history ? history->RedoLabel() : QString());
+    });
     QObject::connect(scenesList.get(), &ScenesListWindow::ViewInfoRequested, description.get(),
                      [this] {
                          description->show();

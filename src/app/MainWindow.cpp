@@ -20,6 +20,7 @@ MainWindow::MainWindow(AppState& state, PageDispatch& dispatch, QWidget* parent)
     resize(777, 493);
 
     BuildMenus();
+    BuildEditMenu();
     BuildCommandMenu();
     BuildPageTabs();
 
@@ -57,6 +58,32 @@ void MainWindow::BuildMenus() {
         help->addAction(QStringLiteral("O&n-line help"), this, [this] { Run(commands_.Online); });
     help->addSeparator();
     aboutAction = help->addAction(QStringLiteral("&About"), this, [this] { Run(commands_.About); });
+}
+
+void MainWindow::BuildEditMenu() {
+    editMenu = new QMenu(QStringLiteral("&Edit"), this);
+    // Between File and Window.
+    const QList<QAction*> menus = menuBar()->actions();
+    menuBar()->insertMenu(menus.size() > 1 ? menus[1] : nullptr, editMenu);
+    undoAction = editMenu->addAction(QStringLiteral("Undo"), this, [this] { Run(commands_.Undo); });
+    redoAction = editMenu->addAction(QStringLiteral("Redo"), this, [this] { Run(commands_.Redo); });
+    undoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    redoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    // Also from the scenes list and the other windows; a text field's own undo keeps the key
+    // while it has the focus.
+    for (QAction* action : {undoAction, redoAction}) {
+        action->setShortcutContext(Qt::ApplicationShortcut);
+        action->setEnabled(false);
+    }
+}
+
+void MainWindow::ShowHistorySteps(const QString& undoLabel, const QString& redoLabel) {
+    undoAction->setText(undoLabel.isEmpty() ? QStringLiteral("Undo")
+                                            : QStringLiteral("Undo ") + undoLabel);
+    undoAction->setEnabled(!undoLabel.isEmpty());
+    redoAction->setText(redoLabel.isEmpty() ? QStringLiteral("Redo")
+                                            : QStringLiteral("Redo ") + redoLabel);
+    redoAction->setEnabled(!redoLabel.isEmpty());
 }
 
 void MainWindow::BuildCommandMenu() {
@@ -147,11 +174,21 @@ void MainWindow::ShowCurrentPage() {
 }
 
 void MainWindow::ExitProgram() {
-    // File > Exit ends the program without the close query.
+    // File > Exit ends the program without the close query, but not with edits unasked about.
+    if (commands_.MayClose && !commands_.MayClose()) return;
     QApplication::quit();
 }
 
+void MainWindow::CloseWithoutAsking() {
+    askBeforeClosing_ = false;
+    close();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (askBeforeClosing_ && commands_.MayClose && !commands_.MayClose()) {
+        event->ignore();
+        return;
+    }
     Run(commands_.CloseQuery);
     event->accept();
     QApplication::quit();

@@ -25,6 +25,8 @@ struct MainWindowCommands {
     std::function<void()> ShowScenesList;
     std::function<void()> Manual, Online, About;
     std::function<void()> CloseQuery;  // the main window is about to close
+    std::function<bool()> MayClose;    // before the close query: false keeps the program open
+    std::function<void()> Undo, Redo;  // Edit > Undo, Edit > Redo
     std::function<void()> FitVideo;    // the window was resized
     // The hidden command menu's page commands beyond Play and Stop, by caption.
     std::function<void()> OpenFrameServer, CloseFrameServer, ShowFrame, ScaleFrame, MakeTables,
@@ -43,6 +45,9 @@ class MainWindow : public QMainWindow {
     // File > Open Recent lists `files`, the newest first, numbered for the keyboard.
     void SetRecentFiles(const QStringList& files);
     QStatusBar* PageStatusBar(int page) const { return statusBars_[static_cast<size_t>(page)]; }
+    // Edit > Undo and Redo name the step they would take ("Undo Save of scene 12"); an empty
+    // label disables the item.
+    void ShowHistorySteps(const QString& undoLabel, const QString& redoLabel);
 
     QTabWidget* pageTabs;
     std::array<QWidget*, 4> pageSheets{};
@@ -52,6 +57,9 @@ class MainWindow : public QMainWindow {
     QMenu* recentMenu;
     QAction* exportAction;
     QAction* exitAction;
+    QMenu* editMenu;
+    QAction* undoAction;
+    QAction* redoAction;
     QAction* scenesListAction;
     QAction* manualAction;
     QAction* onlineHelpAction;
@@ -63,12 +71,16 @@ class MainWindow : public QMainWindow {
     void ShowCurrentPage();
     void ExitProgram();
 
+    // Closes for a termination signal: the session is ending, so no question may hold it up.
+    void CloseWithoutAsking();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
   private:
     void BuildMenus();
+    void BuildEditMenu();
     void BuildCommandMenu();
     void BuildPageTabs();
     void LeavePage(int leaving);
@@ -82,6 +94,7 @@ class MainWindow : public QMainWindow {
     MainWindowCommands commands_;
     std::array<QStatusBar*, 4> statusBars_{};
     int shownPage_ = 0;
+    bool askBeforeClosing_ = true;
 };
 
 }  // namespace orvanta

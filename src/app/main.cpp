@@ -35,7 +35,7 @@ int BlockTerminateSignals() {
 // Closing the main window quits every event loop, also that of a modal box open at the time
 // (a nested loop returns at once after a quit); `ended` keeps the main loop from starting when
 // the signal came while a box was open before it.
-void CloseOnTerminateSignals(int fd, QWidget& mainWindow, bool& ended) {
+void CloseOnTerminateSignals(int fd, orvanta::MainWindow& mainWindow, bool& ended) {
     if (fd < 0) return;
     auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, &mainWindow);
     QObject::connect(notifier, &QSocketNotifier::activated, &mainWindow, [fd, &mainWindow, &ended] {
@@ -43,7 +43,7 @@ void CloseOnTerminateSignals(int fd, QWidget& mainWindow, bool& ended) {
         while (read(fd, &info, sizeof info) == sizeof info) {
         }
         ended = true;
-        mainWindow.close();
+        mainWindow.CloseWithoutAsking();
         QCoreApplication::exit(0);
     });
 }

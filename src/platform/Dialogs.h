@@ -30,6 +30,9 @@ class Dialogs {
     virtual void ShowMessage(const QString& text) = 0;
     // A Yes/No question; true only for Yes.
     virtual bool AskYesNo(const QString& text, const QString& caption) = 0;
+    // A question about unsaved changes with Save, Discard and Cancel buttons.
+    enum class SaveAnswer { Save, Discard, Cancel };
+    virtual SaveAnswer AskSaveDiscardCancel(const QString& text) = 0;
     // An open-file dialog proposing `current`, with `title` as its caption (empty: the usual
     // one); nullopt when the user cancels.
     virtual std::optional<QString> OpenFileName(const QString& current, const QString& title,

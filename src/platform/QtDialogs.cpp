@@ -24,6 +24,20 @@ bool QtDialogs::AskYesNo(const QString& text, const QString& caption) {
                                  QMessageBox::No) == QMessageBox::Yes;
 }
 
+Dialogs::SaveAnswer QtDialogs::AskSaveDiscardCancel(const QString& text) {
+    // Like the confirmation, above every window: the edits may be in a window behind the others.
+    switch (QMessageBox::question(nullptr, QApplication::applicationName(), text,
+                                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                  QMessageBox::Save)) {
+        case QMessageBox::Save:
+            return SaveAnswer::Save;
+        case QMessageBox::Discard:
+            return SaveAnswer::Discard;
+        default:
+            return SaveAnswer::Cancel;  // Cancel, Esc and the close box keep everything
+    }
+}
+
 std::optional<QString> QtDialogs::OpenFileName(const QString& current, const QString& title,
                                                const FileDialogHints& hints) {
     const QString name = QFileDialog::getOpenFileName(

@@ -12,6 +12,7 @@ class QtDialogs : public Dialogs {
     explicit QtDialogs(QWidget* owner = nullptr) : owner_(owner) {}
     void ShowMessage(const QString& text) override;
     bool AskYesNo(const QString& text, const QString& caption) override;
+    SaveAnswer AskSaveDiscardCancel(const QString& text) override;
     std::optional<QString> OpenFileName(const QString& current, const QString& title,
                                         const FileDialogHints& hints = {}) override;
     std::optional<QString> SaveFileName(const QString& current,

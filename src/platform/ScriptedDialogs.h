@@ -19,6 +19,8 @@ class ScriptedDialogs : public Dialogs {
     QList<FileDialogHints> openHints;  // the hints of each OpenFileName
     QList<FileDialogHints> saveHints;
     std::deque<bool> yesNoAnswers;
+    QStringList unsavedQuestions;  // texts of AskSaveDiscardCancel, in order
+    std::deque<SaveAnswer> unsavedAnswers;
     std::deque<std::optional<QString>> openAnswers;  // nullopt = Cancel
     std::deque<std::optional<QString>> saveAnswers;
     QList<bool> webCopiesProposals;     // the check box as each SaveReportName proposed it
@@ -30,6 +32,10 @@ class ScriptedDialogs : public Dialogs {
     bool AskYesNo(const QString& text, const QString& /*caption*/) override {
         questions << text;
         return Take(yesNoAnswers, "AskYesNo");
+    }
+    SaveAnswer AskSaveDiscardCancel(const QString& text) override {
+        unsavedQuestions << text;
+        return Take(unsavedAnswers, "AskSaveDiscardCancel");
     }
     std::optional<QString> OpenFileName(const QString& current, const QString& title,
                                         const FileDialogHints& hints = {}) override {

@@ -420,6 +420,10 @@ bool SceneDatabase::ExtractClip(const SceneKey& key, const QString& target) {
     return true;
 }
 
+QString SceneDatabase::FieldColumn(int field) {
+    return QString::fromLatin1(kFieldNames[static_cast<size_t>(field)]);
+}
+
 StoredValue SceneDatabase::ValueForText(const StoredValue& before, const QString& text) {
     StoredValue after;
     switch (before.type) {

@@ -154,6 +154,8 @@ class SceneDatabase {
     // Deletes the one row `key` names; returns the number deleted (0: not found).
     int DeleteScene(const SceneKey& key);
 
+    // The column name of a SceneField ("id", "scene", ...).
+    static QString FieldColumn(int field);
     // The value a text typed over `before` is stored as (see SaveScene).
     static StoredValue ValueForText(const StoredValue& before, const QString& text);
 

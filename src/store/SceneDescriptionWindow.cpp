@@ -5,12 +5,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "platform/Dialogs.h"
 #include "platform/Logging.h"
 #include "state/AppState.h"
 #include "store/SceneDatabase.h"
+#include "store/SceneHistory.h"
 #include "store/ScenesListWindow.h"
 #include "store/ShownText.h"
 
@@ -24,6 +26,18 @@ constexpr int kRows = 13;
 
 // The scenes list column that activation copies into each editor row (1-based rows).
 int ColumnOfRow(int row) { return row <= 10 ? row : row + 1; }
+
+SceneHistory::RowRef HistoryRow(const SceneKey& key) {
+    return key.rowid ? SceneHistory::RowRef::ByRowid(*key.rowid)
+                     : SceneHistory::RowRef::ById(key.id);
+}
+
+// The columns a save writes: the undo snapshot takes only these, never the clip.
+std::vector<QString> EditedColumns(const std::vector<FieldEdit>& edits) {
+    std::vector<QString> columns;
+    for (const FieldEdit& edit : edits) columns.push_back(SceneDatabase::FieldColumn(edit.field));
+    return columns;
+}
 
 }  // namespace
 
@@ -81,6 +95,9 @@ SceneDescriptionWindow::SceneDescriptionWindow(AppState& state, Dialogs& dialogs
     buttons->addWidget(deleteButton);
     connect(saveButton, &QPushButton::clicked, this, &SceneDescriptionWindow::SaveChanges);
     connect(deleteButton, &QPushButton::clicked, this, &SceneDescriptionWindow::DeleteScene);
+    connect(valueEditor, &QTableWidget::itemChanged, this, &SceneDescriptionWindow::ShowEditMark);
+    connect(descriptionEdit->document(), &QTextDocument::modificationChanged, this,
+            &SceneDescriptionWindow::ShowEditMark);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -125,6 +142,7 @@ void SceneDescriptionWindow::FillFromCurrentRow() {
     }
     activeKey_ = list_.CurrentKey();
     hasScene_ = true;
+    filledDescription_ = grid.Cell(SceneColumn::Description, row);
     KeepAsFilled();
 }
 
@@ -134,12 +152,51 @@ void SceneDescriptionWindow::Clear() {
     for (int r = 1; r <= kRows; ++r) SetValue(r, QString());
     activeKey_ = SceneKey();
     hasScene_ = false;
+    filledDescription_.clear();
     KeepAsFilled();
 }
 
 void SceneDescriptionWindow::KeepAsFilled() {
     for (int r = 1; r <= kRows; ++r) filled_[static_cast<size_t>(r)] = Value(r);
+    if (descriptionEdit->document()->isModified())
+        filledDescription_ = descriptionEdit->toPlainText();
     descriptionEdit->document()->setModified(false);
+    ShowEditMark();
+}
+
+bool SceneDescriptionWindow::HasUnsavedEdits() const {
+    if (!hasScene_) return false;
+    if (descriptionEdit->document()->isModified()) return true;
+    for (int r = 2; r <= kRows; ++r)
+        if (Value(r) != filled_[static_cast<size_t>(r)]) return true;
+    return false;
+}
+
+void SceneDescriptionWindow::ShowEditMark() {
+    setWindowTitle(HasUnsavedEdits() ? QStringLiteral("Scene description *")
+                                     : QStringLiteral("Scene description"));
+}
+
+UnsavedEdits SceneDescriptionWindow::SettleEdits() {
+    if (!HasUnsavedEdits()) return UnsavedEdits::Clean;
+    switch (dialogs_.AskSaveDiscardCancel(
+        QStringLiteral("Save changes to scene %1?").arg(activeKey_.id))) {
+        case Dialogs::SaveAnswer::Save:
+            return SaveEdits() ? UnsavedEdits::Saved : UnsavedEdits::Kept;
+        case Dialogs::SaveAnswer::Discard:
+            DiscardEdits();
+            return UnsavedEdits::Clean;
+        case Dialogs::SaveAnswer::Cancel:
+            break;
+    }
+    return UnsavedEdits::Kept;
+}
+
+void SceneDescriptionWindow::DiscardEdits() {
+    for (int r = 2; r <= kRows; ++r) SetValue(r, filled_[static_cast<size_t>(r)]);
+    if (descriptionEdit->document()->isModified())
+        descriptionEdit->setPlainText(filledDescription_);
+    KeepAsFilled();
 }
 
 std::vector<FieldEdit> SceneDescriptionWindow::ChangedFields() const {
@@ -161,30 +218,7 @@ std::vector<FieldEdit> SceneDescriptionWindow::ChangedFields() const {
 }
 
 void SceneDescriptionWindow::SaveChanges() {
-    SceneDatabase* db = list_.Database();
-    if (!db || !hasScene_) {
-        dialogs_.ShowMessage(QStringLiteral("No scene is open to save."));
-        return;
-    }
-    SaveResult saved;
-    try {
-        saved = db->SaveScene(activeKey_, ChangedFields());
-    } catch (const AmbiguousSceneError& e) {
-        qCWarning(lcStore) << "save refused:" << e.what();
-        dialogs_.ShowMessage(QString::fromUtf8(e.what()) + QStringLiteral("; nothing was saved"));
-        return;
-    } catch (const std::exception& e) {
-        qCWarning(lcStore) << "save failed:" << e.what();
-        dialogs_.ShowMessage(QString::fromUtf8(e.what()));
-        return;
-    }
-    if (!saved.found) {
-        // The edits stay in the editor, so the user can still copy them somewhere.
-        dialogs_.ShowMessage(
-            QStringLiteral("The scene was not found in the database; nothing was saved"));
-        return;
-    }
-    KeepAsFilled();
+    if (!SaveEdits()) return;
     hide();
     const int before = list_.Grid().CurrentRow();
     if (!list_.ReadList()) return;
@@ -194,6 +228,57 @@ void SceneDescriptionWindow::SaveChanges() {
     state_.SelectedRow = row > 0 ? row : before;
     list_.SetRow(state_.SelectedRow);
     list_.ActivateCurrentRow();
+}
+
+bool SceneDescriptionWindow::SaveEdits() {
+    SceneDatabase* db = list_.Database();
+    if (!db || !hasScene_) {
+        dialogs_.ShowMessage(QStringLiteral("No scene is open to save."));
+        return false;
+    }
+    const std::vector<FieldEdit> edits = ChangedFields();
+    SceneHistory* history = edits.empty() ? nullptr : list_.History();
+    SceneHistory::Pending pending;
+    if (history) {
+        try {
+            pending = history->BeginSave(HistoryRow(activeKey_), EditedColumns(edits));
+        } catch (const std::exception& e) {
+            // Without the values before, the save could not be undone (the history logged why).
+            dialogs_.ShowMessage(QString::fromUtf8(e.what()) +
+                                 QStringLiteral("; nothing was saved"));
+            return false;
+        }
+    }
+    SaveResult saved;
+    try {
+        saved = db->SaveScene(activeKey_, edits);
+    } catch (const AmbiguousSceneError& e) {
+        qCWarning(lcStore) << "save refused:" << e.what();
+        dialogs_.ShowMessage(QString::fromUtf8(e.what()) + QStringLiteral("; nothing was saved"));
+        return false;
+    } catch (const std::exception& e) {
+        qCWarning(lcStore) << "save failed:" << e.what();
+        dialogs_.ShowMessage(QString::fromUtf8(e.what()));
+        return false;
+    }
+    if (!saved.found) {
+        // The edits stay in the editor, so the user can still copy them somewhere.
+        dialogs_.ShowMessage(
+            QStringLiteral("The scene was not found in the database; nothing was saved"));
+        return false;
+    }
+    KeepAsFilled();
+    if (history) {
+        try {
+            history->CommitSave(std::move(pending));
+        } catch (const std::exception& e) {
+            qCWarning(lcStore) << "save not recorded for undo:" << e.what();
+            dialogs_.ShowMessage(QStringLiteral("The save cannot be undone: ") +
+                                 QString::fromUtf8(e.what()));
+        }
+        list_.AnnounceHistory();
+    }
+    return true;
 }
 
 void SceneDescriptionWindow::DeleteScene() {
@@ -209,6 +294,18 @@ void SceneDescriptionWindow::DeleteScene() {
     }
     const int shown = list_.RowOfKey(activeKey_);
     const int r = shown > 0 ? shown : list_.Grid().CurrentRow();
+    SceneHistory* history = list_.History();
+    SceneHistory::Pending pending;
+    if (history) {
+        try {
+            pending = history->BeginDelete(HistoryRow(activeKey_));
+        } catch (const std::exception& e) {
+            // Without a copy of the row (its clip included) the delete could not be undone.
+            dialogs_.ShowMessage(QString::fromUtf8(e.what()) +
+                                 QStringLiteral("; nothing was deleted"));
+            return;
+        }
+    }
     int deleted = 0;
     try {
         deleted = db->DeleteScene(activeKey_);
@@ -226,6 +323,18 @@ void SceneDescriptionWindow::DeleteScene() {
             QStringLiteral("The scene was not found in the database; nothing was deleted"));
         return;
     }
+    if (history) {
+        try {
+            history->CommitDelete(std::move(pending));
+        } catch (const std::exception& e) {
+            qCWarning(lcStore) << "delete not recorded for undo:" << e.what();
+            dialogs_.ShowMessage(QStringLiteral("The delete cannot be undone: ") +
+                                 QString::fromUtf8(e.what()));
+        }
+        list_.AnnounceHistory();
+    }
+    // Edits of the deleted scene have nothing left to be saved to.
+    DiscardEdits();
     hide();
     if (!list_.ReadList()) return;
     const int rows = list_.Grid().RowCount();

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "store/SceneDatabase.h"
+#include "store/ScenesListWindow.h"
 
 class QPlainTextEdit;
 class QPushButton;
@@ -35,6 +36,11 @@ class SceneDescriptionWindow : public QWidget {
     // A place chosen on the map for the active scene: latitude, longitude and the location text
     // "lat,lng" go into the editor for the user to Save. False (nothing changed) without a scene.
     bool PlaceAt(const QString& latitude, const QString& longitude);
+    // Whether the fields differ from the scene's as they were filled.
+    bool HasUnsavedEdits() const;
+    // Asks "Save changes to scene <id>?" when there are unsaved edits and does what the answer
+    // says; nothing is asked without them.
+    UnsavedEdits SettleEdits();
 
     QTableWidget* valueEditor;
     QPlainTextEdit* descriptionEdit;
@@ -49,12 +55,17 @@ class SceneDescriptionWindow : public QWidget {
     // The fields whose text differs from what the editor was filled with.
     std::vector<FieldEdit> ChangedFields() const;
     void KeepAsFilled();
+    // Writes the edits (with their undo step); false, with the user told why, when nothing was.
+    bool SaveEdits();
+    void DiscardEdits();
+    void ShowEditMark();
 
     AppState& state_;
     Dialogs& dialogs_;
     ScenesListWindow& list_;
     SceneKey activeKey_;
     std::array<QString, 14> filled_;  // the editor's texts as filled, by value row (1..13)
+    QString filledDescription_;
     bool hasScene_ = false;
 };
 

@@ -22,6 +22,7 @@
 #include "state/AppState.h"
 #include "store/ColumnOrder.h"
 #include "store/SceneGridModel.h"
+#include "store/SceneHistory.h"
 #include "store/ShownText.h"
 #include "text/TextRoutines.h"
 
@@ -235,8 +236,14 @@ void ScenesListWindow::ChooseAndOpen() {
 }
 
 bool ScenesListWindow::OpenFile(const QString& path) {
+    const UnsavedEdits edits = SettleEdits();
+    if (edits == UnsavedEdits::Kept) return false;
     show();
-    if (!ReadList(path)) return false;
+    if (!ReadList(path)) {
+        // The list still shows the saved scene as it was before the save.
+        if (edits == UnsavedEdits::Saved && ReadList()) ReturnToActiveScene();
+        return false;
+    }
     filterEdit->clear();  // a search belongs to the database it was typed for
     // Only an opening, not the re-read after a sort or a save: what belongs to the opened file
     // (the source videos located by hand) lasts until the next opening.
@@ -287,7 +294,10 @@ bool ScenesListWindow::ReadList(const QString& path) {
         dialogs_.ShowMessage(QStringLiteral("Can't read information"));
         return false;
     }
-    if (opened) database_ = std::move(opened);
+    if (opened) {
+        database_ = std::move(opened);
+        StartHistory();
+    }
     state_.DatabasePath = target;
     PlaceRows(std::move(rows), std::move(rowids));
     state_.DatabaseOpen = true;
@@ -420,10 +430,12 @@ void ScenesListWindow::ActivateCurrentRow() {
         return;
     }
     if (grid_.CurrentRow() == state_.SelectedRow) return;
+    if (!MayLeaveActiveScene()) return;
 
     state_.SelectedRow = grid_.CurrentRow();
     // The scene activated now (a saved frame is named after it).
     state_.SceneId = grid_.Cell(SceneColumn::Id, grid_.CurrentRow());
+    activeKey_ = CurrentKey();
     RunHook(hooks_.Stop, "stopping the pages");
     // Whatever fails below, no page goes on showing the previous scene.
     RunHook(hooks_.ClearPages, "clearing the pages");
@@ -437,6 +449,7 @@ void ScenesListWindow::ClearActivation() {
     // A database without scenes: nothing to activate, and nothing of the previous one stays.
     state_.SelectedRow = -1;
     state_.SceneId.clear();
+    activeKey_ = SceneKey();
     RunHook(hooks_.Stop, "stopping the pages");
     RunHook(hooks_.ClearPages, "clearing the pages");
     RunHook(hooks_.ClearDescription, "clearing the scene description");

@@ -23,6 +23,12 @@ namespace orvanta {
 struct AppState;
 class Dialogs;
 class SceneGridModel;
+class SceneHistory;
+
+// What became of the active scene's unsaved edits when they were asked about: none are left
+// (there were none, or they were dropped), they were saved, or the user keeps editing (Cancel, or
+// a Save that failed).
+enum class UnsavedEdits { Clean, Saved, Kept };
 
 // What an activation and an opened database do outside this window; wired by main.
 struct SceneListHooks {
@@ -34,6 +40,8 @@ struct SceneListHooks {
     std::function<void()> Play;              // the main window's Play command
     // File > Open or the command line, not a re-read: caption, source locations, scale.
     std::function<void(const QString& path)> DatabaseOpened;
+    // Before another scene becomes active, another database opens or a step is undone.
+    std::function<UnsavedEdits()> SettleEdits;
 };
 
 class ScenesListWindow : public QWidget {
@@ -69,6 +77,14 @@ class ScenesListWindow : public QWidget {
     int RowOfKey(const SceneKey& key) const;
     // The key of the current row: the row Save, Delete and the clip act on.
     SceneKey CurrentKey() const;
+    // The undo history of the open database, or null (none open, or it could not be made).
+    SceneHistory* History() const { return history_.get(); }
+    // Tells the menus that the history changed (a step recorded); emits HistoryChanged.
+    void AnnounceHistory() { emit HistoryChanged(); }
+    // Edit > Undo and Redo: after the unsaved edits are settled, the step is applied, the list
+    // re-read and the scene acted on made current and activated.
+    void UndoStep();
+    void RedoStep();
 
     QLineEdit* filterEdit;  // Find scenes (Ctrl+F; Esc clears)
     QTableView* sceneTable;
@@ -94,6 +110,7 @@ class ScenesListWindow : public QWidget {
   signals:
     void ViewInfoRequested();  // "View info"
     void ShowMapRequested();   // "Show map"
+    void HistoryChanged();     // a step was recorded, undone or redone, or a new history begun
 
   public slots:
     void GoToFirstRow();
@@ -128,6 +145,14 @@ class ScenesListWindow : public QWidget {
     // could not be read.
     bool ExtractCurrentClip();
     void RunHook(const std::function<void()>& hook, const char* what);
+    UnsavedEdits SettleEdits();
+    // Before the current row's scene takes the active one's place; false when the user keeps
+    // the active scene, whose row is then current again.
+    bool MayLeaveActiveScene();
+    // Makes the active scene's row current again without activating it.
+    void ReturnToActiveScene();
+    void StartHistory();
+    void ApplyHistoryStep(bool undo);
 
     AppState& state_;
     Dialogs& dialogs_;
@@ -138,6 +163,8 @@ class ScenesListWindow : public QWidget {
     SceneFilter filter_;
     int listSortColumn_ = -1;  // a column sorted in the list itself, or -1 for the menu's order
     std::unique_ptr<SceneDatabase> database_;
+    std::unique_ptr<SceneHistory> history_;
+    SceneKey activeKey_;  // the scene activated last
     SceneListHooks hooks_;
     int currentColumn_ = 1;
     bool syncing_ = false;  // the program moves the view; the grid already knows

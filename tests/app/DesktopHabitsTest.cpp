@@ -461,6 +461,10 @@ TEST_F(DesktopHabits, PlayerKeysActOnThePagesWhateverHasFocus) {
     press(app->framesPage->firstButton, Qt::Key_F11);
     EXPECT_FALSE(main->windowState() & Qt::WindowFullScreen);
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
+    // The letter typed into the description is an unsaved edit: closing asks about it.
+    dialogs.unsavedAnswers = {Dialogs::SaveAnswer::Discard};
+    Stop();
+    EXPECT_EQ(dialogs.unsavedQuestions.size(), 1);
 }
 
 TEST_F(DesktopHabits, EverySliderButtonAndPictureHasAnAccessibleName) {

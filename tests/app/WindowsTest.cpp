@@ -184,6 +184,16 @@ TEST_F(Windows, ACommandLineDatabaseOpensAsFileOpenWould) {
     EXPECT_EQ(app->mainWindow->windowTitle(), "Orvanta - " + db);
 }
 
+// A termination signal ends the session: unsaved edits must not hold it up with a question.
+TEST_F(Windows, ClosingForATerminationSignalAsksNothing) {
+    ASSERT_TRUE(app->scenesList->OpenFile(db));
+    app->description->SetValue(6, "typed, not saved");
+    app->mainWindow->CloseWithoutAsking();
+    EXPECT_TRUE(dialogs.unsavedQuestions.isEmpty())
+        << dialogs.unsavedQuestions.join('|').toStdString();
+    EXPECT_FALSE(app->mainWindow->isVisible());
+}
+
 TEST_F(Windows, AMapPageThatCannotBeWrittenIsReportedAndTheSceneStillPlays) {
     ASSERT_TRUE(app->scenesList->OpenFile(db));
     QFile::remove(app->state.MapPageFile);
@@ -240,4 +250,9 @@ TEST_F(Windows, TheMapChoosesScenesAndPlacesTheActiveOne) {
     // Nothing is written until the user saves.
     EXPECT_NE(app->grid.Cell(SceneColumn::Latitude, 4), "47.3769");
     EXPECT_TRUE(dialogs.messages.isEmpty());
+    // The place is an unsaved edit: closing asks about it.
+    dialogs.unsavedAnswers = {Dialogs::SaveAnswer::Discard};
+    EXPECT_TRUE(app->mainWindow->close());
+    EXPECT_EQ(dialogs.unsavedQuestions,
+              QStringList{"Save changes to scene " + app->grid.Cell(SceneColumn::Id, 4) + "?"});
 }

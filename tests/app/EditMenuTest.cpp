@@ -1,0 +1,174 @@
+// The whole program's windows as main builds them, on a copy of the sample database: the Edit
+// menu's undo and redo of Save and Delete, and the question about unsaved edits on closing.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenuBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/Composition.h"
+#include "app/MainWindow.h"
+#include "app/OrvantaApplication.h"
+#include "map/WebEngineSetup.h"
+#include "platform/ScriptedDialogs.h"
+#include "store/SceneDescriptionWindow.h"
+#include "store/ScenesListWindow.h"
+
+using namespace orvanta;
+using Answer = Dialogs::SaveAnswer;
+
+namespace {
+
+OrvantaApplication* MakeApp() {
+    static int argc = 1;
+    static char arg0[] = "app_editmenu_tests";
+    static char* argv[] = {arg0, nullptr};
+    PrepareWebEngine();
+    return new OrvantaApplication(argc, argv);
+}
+OrvantaApplication* g_app = MakeApp();
+
+// The first column of the first row of `sql`, as its bytes.
+QByteArray Query(const QString& db, const char* sql) {
+    sqlite3* h = nullptr;
+    sqlite3_open(db.toUtf8().constData(), &h);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h, sql, -1, &st, nullptr);
+    QByteArray out;
+    if (sqlite3_step(st) == SQLITE_ROW) {
+        out = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, 0)),
+                         sqlite3_column_bytes(st, 0));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    return out;
+}
+
+// Scene 3 with its rowid, every column's storage class and bytes, its clip included.
+QByteArray SceneThree(const QString& db) {
+    return Query(db,
+                 "select rowid || quote(id) || quote(scene) || quote(priority) || quote(date) "
+                 "|| quote(time) || quote(title) || quote(location) || quote(latitude) || "
+                 "quote(longitude) || quote(persons) || quote(description) || quote(file) || "
+                 "quote(position) || quote(duration) || quote(video) from scenes where id = 3");
+}
+
+class EditMenu : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        qputenv("TEMP", dir.filePath("tmp").toLocal8Bit());
+        QDir().mkpath(dir.filePath("tmp"));
+        db = Copy("scenes.db");
+        g_app->SetDialogs(&dialogs);
+        app = std::make_unique<Composition>(dialogs, opener,
+                                            QString::fromLocal8Bit(qgetenv("ORVANTA_BIN_DIR")));
+        app->mainWindow->show();
+    }
+    void TearDown() override {
+        if (app && app->description->HasUnsavedEdits()) dialogs.unsavedAnswers = {Answer::Discard};
+        if (app) app->mainWindow->close();
+        app.reset();
+        g_app->SetDialogs(nullptr);
+    }
+    QString Copy(const QString& name) {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(QFile::copy(
+            QString::fromLocal8Bit(qgetenv("ORVANTA_FIXTURE_DIR")) + "/sample.db", path));
+        return path;
+    }
+    // What the Edit menu offers: each item's text, and whether it is enabled.
+    QStringList Offered() const {
+        QStringList items;
+        for (QAction* a : {app->mainWindow->undoAction, app->mainWindow->redoAction})
+            items << a->text() + (a->isEnabled() ? "" : " (disabled)");
+        return items;
+    }
+
+    QTemporaryDir dir;
+    QString db;
+    ScriptedDialogs dialogs;
+    RecordingOpener opener;
+    std::unique_ptr<Composition> app;
+};
+
+}  // namespace
+
+TEST_F(EditMenu, UndoAndRedoOfADeleteThroughTheMenu) {
+    QStringList menus;
+    for (QAction* menu : app->mainWindow->menuBar()->actions()) menus << menu->text().remove('&');
+    EXPECT_EQ(menus, QStringList({"File", "Edit", "Window", "Help"}));
+    EXPECT_EQ(Offered(), QStringList({"Undo (disabled)", "Redo (disabled)"}));
+    ASSERT_TRUE(app->scenesList->OpenFile(db));
+    EXPECT_EQ(Offered(), QStringList({"Undo (disabled)", "Redo (disabled)"}));
+
+    app->scenesList->SetRow(3);
+    const QByteArray before = SceneThree(db);
+    ASSERT_GT(Query(db, "select length(video) from scenes where id = 3").toInt(), 0);
+    dialogs.yesNoAnswers = {true};
+    app->description->DeleteScene();
+    EXPECT_TRUE(SceneThree(db).isEmpty());
+    EXPECT_EQ(Offered(), QStringList({"Undo Delete of scene 3", "Redo (disabled)"}));
+
+    // Ctrl+Z in the scenes list window.
+    app->scenesList->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app->scenesList.get(), 30000));
+    QTest::keyClick(app->scenesList->sceneTable, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(SceneThree(db) == before) << "the row, its rowid and its clip byte for byte";
+    EXPECT_EQ(app->description->ActiveId(), "3");
+    EXPECT_EQ(app->grid.Cell(SceneColumn::Id, app->grid.CurrentRow()), "3");
+    EXPECT_EQ(app->state.SelectedRow, app->grid.CurrentRow());
+    EXPECT_EQ(QFile(app->state.SceneVideoFile).size(),
+              Query(db, "select length(video) from scenes where id = 3").toInt())
+        << "the restored scene is activated with its clip";
+    EXPECT_EQ(Offered(), QStringList({"Undo (disabled)", "Redo Delete of scene 3"}));
+
+    app->mainWindow->redoAction->trigger();
+    EXPECT_TRUE(SceneThree(db).isEmpty());
+    EXPECT_EQ(app->grid.Cell(SceneColumn::Id, app->grid.CurrentRow()), "4");
+    EXPECT_EQ(Offered(), QStringList({"Undo Delete of scene 3", "Redo (disabled)"}));
+    app->mainWindow->undoAction->trigger();
+    EXPECT_TRUE(SceneThree(db) == before);
+
+    // Another database begins a history of its own.
+    ASSERT_TRUE(app->scenesList->OpenFile(Copy("other.db")));
+    EXPECT_EQ(Offered(), QStringList({"Undo (disabled)", "Redo (disabled)"}));
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
+}
+
+TEST_F(EditMenu, UndoOfASaveFollowsTheMenu) {
+    ASSERT_TRUE(app->scenesList->OpenFile(db));
+    const QByteArray title = Query(db, "select title from scenes where id = 1");
+    app->description->SetValue(SceneColumn::Title, "saved title");
+    app->description->SaveChanges();
+    EXPECT_EQ(Offered(), QStringList({"Undo Save of scene 1", "Redo (disabled)"}));
+    app->mainWindow->undoAction->trigger();
+    EXPECT_EQ(Query(db, "select title from scenes where id = 1"), title);
+    EXPECT_EQ(app->description->Value(SceneColumn::Title), QString::fromUtf8(title));
+    EXPECT_EQ(Offered(), QStringList({"Undo (disabled)", "Redo Save of scene 1"}));
+    // A new save is a new branch: nothing is left to redo.
+    app->description->SetValue(SceneColumn::Title, "another title");
+    app->description->SaveChanges();
+    EXPECT_EQ(Offered(), QStringList({"Undo Save of scene 1", "Redo (disabled)"}));
+}
+
+TEST_F(EditMenu, ClosingWithUnsavedEditsAsks) {
+    ASSERT_TRUE(app->scenesList->OpenFile(db));
+    app->description->SetValue(SceneColumn::Title, "typed before closing");
+    dialogs.unsavedAnswers = {Answer::Cancel, Answer::Cancel};
+    EXPECT_FALSE(app->mainWindow->close());
+    EXPECT_TRUE(app->mainWindow->isVisible());
+    app->mainWindow->exitAction->trigger();  // File > Exit asks as well
+    EXPECT_EQ(app->description->Value(SceneColumn::Title), "typed before closing");
+    EXPECT_EQ(app->description->windowTitle(), "Scene description *");
+
+    dialogs.unsavedAnswers = {Answer::Save};
+    EXPECT_TRUE(app->mainWindow->close());
+    EXPECT_EQ(Query(db, "select title from scenes where id = 1"), "typed before closing");
+    EXPECT_EQ(dialogs.unsavedQuestions, QStringList(3, "Save changes to scene 1?"));
+}

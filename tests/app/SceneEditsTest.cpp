@@ -1,0 +1,367 @@
+// Unsaved edits in the scene description and the undo history of Save and Delete, on the real
+// scenes list and description windows over copies of the sample database.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <string>
+
+#include "LogCapture.h"
+#include "platform/ScriptedDialogs.h"
+#include "state/AppState.h"
+#include "store/SceneDescriptionWindow.h"
+#include "store/SceneHistory.h"
+#include "store/ScenesListWindow.h"
+
+using namespace orvanta;
+using Answer = Dialogs::SaveAnswer;
+
+namespace {
+
+int g_argc = 1;
+char g_arg0[] = "app_sceneedits_tests";
+char* g_argv[] = {g_arg0, nullptr};
+QApplication* g_app = new QApplication(g_argc, g_argv);
+
+void Exec(const QString& db, const std::string& sql) {
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(db.toUtf8().constData(), &h), SQLITE_OK);
+    char* err = nullptr;
+    const int rc = sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &err);
+    const std::string message = err ? err : "";
+    sqlite3_free(err);
+    sqlite3_close(h);
+    ASSERT_EQ(rc, SQLITE_OK) << message;
+}
+
+// The first column of the first row of `sql`, as its bytes.
+QByteArray Query(const QString& db, const std::string& sql) {
+    sqlite3* h = nullptr;
+    sqlite3_open(db.toUtf8().constData(), &h);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr);
+    QByteArray out;
+    if (sqlite3_step(st) == SQLITE_ROW) {
+        out = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, 0)),
+                         sqlite3_column_bytes(st, 0));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    return out;
+}
+
+// Every row with its rowid, every column with its storage class and bytes, the clip included.
+QByteArray Everything(const QString& db) {
+    return Query(db,
+                 "select group_concat(rowid || ':' || quote(id) || quote(scene) || "
+                 "quote(priority) || quote(date) || quote(time) || quote(title) || "
+                 "quote(location) || quote(latitude) || quote(longitude) || quote(persons) || "
+                 "quote(description) || quote(file) || quote(position) || quote(duration) || "
+                 "quote(video), char(10)) from (select rowid, * from scenes order by rowid)");
+}
+
+QString Title(const QString& db, const char* id) {
+    return QString::fromUtf8(Query(db, std::string("select title from scenes where id=") + id));
+}
+
+class SceneEdits : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        db = Copy("scenes.db");
+        state.WorkDir = dir.filePath("work") + "/";
+        ASSERT_TRUE(QDir().mkpath(state.WorkDir));
+        state.InstanceNumber = 7;
+        state.SceneVideoFile = state.WorkDir + "7.ogv";
+        list = std::make_unique<ScenesListWindow>(state, dialogs, grid);
+        editor = std::make_unique<SceneDescriptionWindow>(state, dialogs, *list);
+        SceneListHooks hooks;
+        hooks.FillDescription = [this] { editor->FillFromCurrentRow(); };
+        hooks.ClearDescription = [this] { editor->Clear(); };
+        hooks.Play = [this] { activated << grid.Cell(SceneColumn::Id, grid.CurrentRow()); };
+        hooks.SettleEdits = [this] { return editor->SettleEdits(); };
+        list->SetHooks(std::move(hooks));
+    }
+
+    QString Copy(const QString& name) {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(QFile::copy(
+            QString::fromLocal8Bit(qgetenv("ORVANTA_FIXTURE_DIR")) + "/sample.db", path));
+        return path;
+    }
+    QString CurrentId() const { return grid.Cell(SceneColumn::Id, grid.CurrentRow()); }
+    // Opens `path` afresh in the order of ids: edits left by an earlier case are dropped first.
+    void OpenAfresh(const QString& path) {
+        if (editor->HasUnsavedEdits()) {
+            dialogs.unsavedAnswers = {Answer::Discard};
+            ASSERT_EQ(editor->SettleEdits(), UnsavedEdits::Clean);
+        }
+        list->sortById->trigger();
+        ASSERT_TRUE(list->OpenFile(path));
+        dialogs.unsavedQuestions.clear();
+        dialogs.messages.clear();
+        activated.clear();
+    }
+    void ClickRow(int gridRow) {
+        const QRect cell = list->sceneTable->visualRect(
+            list->sceneTable->model()->index(gridRow - 1, SceneColumn::Title));
+        QTest::mouseClick(list->sceneTable->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+    void ClickHeader(int column) {
+        QHeaderView* header = list->sceneTable->horizontalHeader();
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+    }
+
+    QTemporaryDir dir;
+    QString db;
+    AppState state;
+    ScriptedDialogs dialogs;
+    SceneGrid grid;
+    std::unique_ptr<ScenesListWindow> list;
+    std::unique_ptr<SceneDescriptionWindow> editor;
+    QStringList activated;
+};
+
+}  // namespace
+
+TEST_F(SceneEdits, LeavingEditedSceneAsksAndEachAnswerDoesWhatItSays) {
+    struct Move {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Move moves[] = {
+        {"the Next button", [&] { QTest::mouseClick(list->nextButton, Qt::LeftButton); }},
+        {"a click on another row", [&] { ClickRow(3); }},
+        {"a click on the Scene header", [&] { ClickHeader(SceneColumn::Scene); }},
+        {"a marker click", [&] { list->SetRow(4); }},
+    };
+    int copies = 0;
+    for (const Answer answer : {Answer::Save, Answer::Discard, Answer::Cancel}) {
+        for (const Move& move : moves) {
+            SCOPED_TRACE(std::string(move.name) + " answered " +
+                         std::to_string(static_cast<int>(answer)));
+            const QString path = Copy(QString("case%1.db").arg(copies++));
+            OpenAfresh(path);
+            const QString title = Title(path, "1");
+            editor->SetValue(SceneColumn::Title, "typed, not saved");
+            EXPECT_EQ(editor->windowTitle(), "Scene description *");
+            dialogs.unsavedAnswers = {answer};
+            move.run();
+
+            EXPECT_EQ(dialogs.unsavedQuestions, QStringList{"Save changes to scene 1?"});
+            EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
+            EXPECT_EQ(Title(path, "1"), answer == Answer::Save ? "typed, not saved" : title);
+            // The view, a click's own selection included, marks the current row alone.
+            const int viewRow = grid.CurrentRow() - 1;
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    const QModelIndexList rows = list->sceneTable->selectionModel()->selectedRows();
+                    return list->sceneTable->currentIndex().row() == viewRow && rows.size() == 1 &&
+                           rows[0].row() == viewRow;
+                },
+                30000));
+            if (answer == Answer::Cancel) {
+                EXPECT_TRUE(activated.isEmpty());
+                EXPECT_EQ(CurrentId(), "1");
+                EXPECT_EQ(state.SelectedRow, grid.CurrentRow());
+                EXPECT_EQ(editor->ActiveId(), "1");
+                EXPECT_EQ(editor->Value(SceneColumn::Title), "typed, not saved");
+                EXPECT_EQ(editor->windowTitle(), "Scene description *");
+            } else {
+                ASSERT_EQ(activated.size(), 1);
+                EXPECT_NE(activated[0], "1");
+                EXPECT_EQ(CurrentId(), activated[0]);
+                EXPECT_EQ(editor->ActiveId(), activated[0]);
+                EXPECT_EQ(editor->windowTitle(), "Scene description");
+                // Back on scene 1, the editor shows what the database holds.
+                list->SetRow(list->RowOfId("1"));
+                EXPECT_EQ(editor->Value(SceneColumn::Title), Title(path, "1"));
+            }
+        }
+    }
+}
+
+TEST_F(SceneEdits, ASaveThatFailsKeepsTheEditedScene) {
+    OpenAfresh(db);
+    Exec(db,
+         "create trigger frozen before update on scenes begin select raise(abort, 'scenes are "
+         "frozen'); end;");
+    editor->SetValue(SceneColumn::Title, "typed");
+    dialogs.unsavedAnswers = {Answer::Save};
+    list->GoToNextRow();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].contains("scenes are frozen"))
+        << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(activated.isEmpty());
+    EXPECT_EQ(CurrentId(), "1");
+    EXPECT_EQ(editor->Value(SceneColumn::Title), "typed");
+    EXPECT_EQ(editor->windowTitle(), "Scene description *");
+}
+
+TEST_F(SceneEdits, OpeningADatabaseAsksFirst) {
+    const QString other = Copy("other.db");
+    struct Case {
+        Answer answer;
+        bool opens;
+        bool written;
+    };
+    for (const Case c : {Case{Answer::Cancel, false, false},
+                         {Answer::Discard, true, false},
+                         {Answer::Save, true, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.answer));
+        OpenAfresh(db);
+        const QString title = Title(db, "1");
+        editor->SetValue(SceneColumn::Title, "typed before opening");
+        dialogs.unsavedAnswers = {c.answer};
+        EXPECT_EQ(list->OpenFile(other), c.opens);
+        EXPECT_EQ(dialogs.unsavedQuestions, QStringList{"Save changes to scene 1?"});
+        EXPECT_EQ(state.DatabasePath, c.opens ? other : db);
+        EXPECT_EQ(Title(db, "1"), c.written ? "typed before opening" : title);
+        EXPECT_EQ(editor->HasUnsavedEdits(), !c.opens);
+        if (c.written)
+            Exec(db, "update scenes set title = '" + title.toStdString() + "' where id = 1");
+    }
+}
+
+TEST_F(SceneEdits, TheTitleMarksUnsavedEdits) {
+    OpenAfresh(db);
+    EXPECT_EQ(editor->windowTitle(), "Scene description");
+    const QString scene = editor->Value(SceneColumn::Scene);
+    editor->SetValue(SceneColumn::Scene, scene + "x");
+    EXPECT_EQ(editor->windowTitle(), "Scene description *");
+    editor->SetValue(SceneColumn::Scene, scene);
+    EXPECT_EQ(editor->windowTitle(), "Scene description") << "typed back as it was";
+    editor->descriptionEdit->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor->descriptionEdit, "more");
+    EXPECT_EQ(editor->windowTitle(), "Scene description *");
+    editor->SaveChanges();
+    EXPECT_EQ(editor->windowTitle(), "Scene description");
+    EXPECT_TRUE(Query(db, "select description from scenes where id=1").endsWith("more"));
+    // A place chosen on the map is an edit too; Discard puts the scene's values back.
+    ASSERT_TRUE(editor->PlaceAt("1.5", "2.5"));
+    EXPECT_EQ(editor->windowTitle(), "Scene description *");
+    const QString latitude = grid.Cell(SceneColumn::Latitude, grid.CurrentRow());
+    dialogs.unsavedAnswers = {Answer::Discard};
+    EXPECT_EQ(editor->SettleEdits(), UnsavedEdits::Clean);
+    EXPECT_EQ(editor->Value(SceneColumn::Latitude), latitude);
+    EXPECT_EQ(editor->windowTitle(), "Scene description");
+}
+
+TEST_F(SceneEdits, UndoAndRedoOfASaveRestoreValuesAndStorageClasses) {
+    Exec(db, "update scenes set latitude = 55.75, longitude = 12 where id = 2");  // REAL, INTEGER
+    OpenAfresh(db);
+    ASSERT_NE(list->History(), nullptr);
+    list->GoToNextRow();
+    const QByteArray before = Everything(db);
+    editor->SetValue(SceneColumn::Longitude, "13");
+    editor->SetValue(SceneColumn::Latitude, "north");
+    editor->SetValue(SceneColumn::Title, "saved title");
+    editor->SaveChanges();
+    EXPECT_EQ(Query(db, "select typeof(longitude) || typeof(latitude) from scenes where id = 2"),
+              "integertext")
+        << "a number typed over a number stays one";
+    const QByteArray after = Everything(db);
+    EXPECT_EQ(list->History()->UndoLabel(), "Save of scene 2");
+
+    list->GoToLastRow();  // the undo brings its scene back
+    activated.clear();
+    list->UndoStep();
+    EXPECT_TRUE(Everything(db) == before);
+    EXPECT_EQ(Query(db, "select typeof(longitude) || typeof(latitude) from scenes where id = 2"),
+              "integerreal");
+    EXPECT_EQ(activated, QStringList{"2"});
+    EXPECT_EQ(editor->Value(SceneColumn::Latitude), "55.75");
+    EXPECT_EQ(editor->Value(SceneColumn::Title), grid.Cell(SceneColumn::Title, grid.CurrentRow()));
+    EXPECT_FALSE(list->History()->CanUndo());
+    EXPECT_EQ(list->History()->RedoLabel(), "Save of scene 2");
+
+    list->RedoStep();
+    EXPECT_TRUE(Everything(db) == after);
+    EXPECT_EQ(editor->Value(SceneColumn::Title), "saved title");
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
+}
+
+TEST_F(SceneEdits, UnsavedEditsAreAskedAboutBeforeAnUndo) {
+    OpenAfresh(db);
+    editor->SetValue(SceneColumn::Title, "saved");
+    editor->SaveChanges();
+    editor->SetValue(SceneColumn::Title, "typed after");
+    dialogs.unsavedAnswers = {Answer::Cancel};
+    list->UndoStep();
+    EXPECT_EQ(dialogs.unsavedQuestions, QStringList{"Save changes to scene 1?"});
+    EXPECT_EQ(Title(db, "1"), "saved") << "nothing undone";
+    EXPECT_EQ(editor->Value(SceneColumn::Title), "typed after");
+
+    dialogs.unsavedAnswers = {Answer::Discard};
+    list->UndoStep();
+    EXPECT_NE(Title(db, "1"), "saved");
+    EXPECT_EQ(editor->Value(SceneColumn::Title), Title(db, "1"));
+    EXPECT_FALSE(editor->HasUnsavedEdits());
+}
+
+TEST_F(SceneEdits, UndoOfADeleteKeepsTheClipInTheWorkspaceUntilAnotherDatabaseOpens) {
+    OpenAfresh(db);
+    list->SetRow(3);
+    const QByteArray before = Everything(db);
+    ASSERT_GT(Query(db, "select length(video) from scenes where id = 3").toInt(), 64 * 1024)
+        << "a clip long enough to be kept in a file";
+    dialogs.yesNoAnswers = {true};
+    editor->DeleteScene();
+    EXPECT_EQ(Query(db, "select count(*) from scenes where id = 3"), "0");
+    const QStringList kept = QDir(state.WorkDir).entryList({"7_undo-*"}, QDir::Files);
+    EXPECT_EQ(kept.size(), 1) << QDir(state.WorkDir).entryList().join(' ').toStdString();
+
+    activated.clear();
+    list->UndoStep();
+    EXPECT_TRUE(Everything(db) == before) << "the row, its rowid and its clip byte for byte";
+    EXPECT_EQ(activated, QStringList{"3"});
+    list->RedoStep();
+    EXPECT_EQ(Query(db, "select count(*) from scenes where id = 3"), "0");
+    EXPECT_EQ(CurrentId(), "4") << "the scene that takes its place";
+
+    // Another database: a new history, the old one's files gone.
+    OpenAfresh(Copy("other.db"));
+    EXPECT_FALSE(list->History()->CanUndo() || list->History()->CanRedo());
+    EXPECT_TRUE(QDir(state.WorkDir).entryList({"7_undo-*"}, QDir::Files).isEmpty());
+}
+
+TEST_F(SceneEdits, AnUndoThatFailsShowsTheDatabaseMessageAndKeepsTheStep) {
+    OpenAfresh(db);
+    editor->SetValue(SceneColumn::Title, "saved");
+    editor->SaveChanges();
+    Exec(db,
+         "create trigger frozen before update on scenes begin select raise(abort, 'scenes are "
+         "frozen'); end;");
+    list->UndoStep();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].startsWith("Can't undo Save of scene 1"));
+    EXPECT_TRUE(dialogs.messages[0].contains("scenes are frozen"));
+    EXPECT_EQ(list->History()->UndoLabel(), "Save of scene 1");
+    Exec(db, "drop trigger frozen");
+    list->UndoStep();
+    EXPECT_NE(Title(db, "1"), "saved");
+}
+
+TEST_F(SceneEdits, WithoutAWorkspaceNothingCanBeUndoneAndSavesStillWork) {
+    state.WorkDir.clear();
+    const LogCapture log;
+    OpenAfresh(db);
+    EXPECT_EQ(list->History(), nullptr);
+    EXPECT_TRUE(log.Has("orvanta.store", "no undo history")) << log.Text();
+    editor->SetValue(SceneColumn::Title, "saved without history");
+    editor->SaveChanges();
+    list->UndoStep();
+    EXPECT_EQ(Title(db, "1"), "saved without history");
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
+}
