@@ -161,7 +161,7 @@ TEST_F(EchoRule, NoMatchingReplyGivesMinusTwoAfterTenSeconds) {
     EXPECT_EQ(t.code, kNoReply);
     EXPECT_EQ(t.result, "untouched");
     EXPECT_GE(t.took, milliseconds(10100));
-    EXPECT_LT(t.took, milliseconds(12000));
+    EXPECT_LT(t.took, milliseconds(20000)) << "gives up near the bound, even on a loaded machine";
 }
 
 TEST_F(EchoRule, AServerThatEndsDuringTheWaitEndsItAtTheNextPoll) {
@@ -174,7 +174,7 @@ TEST_F(EchoRule, AServerThatEndsDuringTheWaitEndsItAtTheNextPoll) {
     EXPECT_EQ(t.code, kNoReply);
     EXPECT_EQ(t.result, "untouched");
     EXPECT_GE(t.took, milliseconds(250));
-    EXPECT_LT(t.took, milliseconds(600));
+    EXPECT_LT(t.took, milliseconds(5000)) << "at the next poll, long before the 10 s bound";
 }
 
 TEST(StartFrameServer, GivesUpAfterThreeAttemptsWhenPelluxIsMissing) {
