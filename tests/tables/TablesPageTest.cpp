@@ -98,11 +98,9 @@ class TablesPageTest : public ::testing::Test {
         return true;
     }
 
+    // The file lands while events go on being handled, as the page itself would see it.
     bool WaitForFile(const QString& path) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!QFile::exists(path) && timer.elapsed() < 60000) QThread::msleep(50);
-        return QFile::exists(path);
+        return QTest::qWaitFor([&] { return QFile::exists(path); }, 60000);
     }
 
     void Choose(int columns, int rows, int pages) {
