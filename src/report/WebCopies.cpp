@@ -1,14 +1,15 @@
 #include "report/WebCopies.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
+#include "platform/AtomicFile.h"
 #include "platform/FfmpegHandles.h"
 
 extern "C" {
@@ -66,27 +67,6 @@ Codec NewEncoder(const char* name) {
     return Codec(avcodec_alloc_context3(codec));
 }
 
-// A file under a temporary name beside its target, renamed over it by Commit and removed
-// otherwise: a copy that fails or is cancelled leaves nothing half-written behind.
-class PartFile {
-  public:
-    explicit PartFile(QString target) : target_(std::move(target)), part_(target_ + ".part") {}
-    ~PartFile() {
-        if (!committed_) QFile::remove(part_);
-    }
-    const QString& Path() const { return part_; }
-    void Commit() {
-        QFile::remove(target_);
-        if (!QFile::rename(part_, target_))
-            throw WebCopyError("cannot rename the copy to " + target_.toStdString());
-        committed_ = true;
-    }
-
-  private:
-    QString target_, part_;
-    bool committed_ = false;
-};
-
 class Transcoder {
   public:
     Transcoder(const WebCopyJob& job, const std::atomic<bool>& cancel)
@@ -95,8 +75,11 @@ class Transcoder {
     // False when cancelled.
     bool Run() {
         OpenInput();
-        PartFile webm(job_.webm);
-        OpenOutput(webm.Path());
+        // FFmpeg writes (and seeks in) the temporary file by its name; the atomic file owns it,
+        // so a copy that fails or is cancelled leaves nothing half-written behind.
+        AtomicFile webm(QFile::encodeName(job_.webm).toStdString(),
+                        AtomicFile::Durability::Durable);
+        OpenOutput(QFile::decodeName(QByteArray::fromStdString(webm.TemporaryName())));
         Packet packet(av_packet_alloc());
         while (!cancel_) {
             const int rc = av_read_frame(input_.get(), packet.get());
@@ -303,12 +286,10 @@ class Transcoder {
         Check(avcodec_send_frame(jpeg.get(), picture.get()), "encoding the poster");
         Packet packet(av_packet_alloc());
         Check(avcodec_receive_packet(jpeg.get(), packet.get()), "encoding the poster");
-        QSaveFile file(job_.poster);
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(reinterpret_cast<const char*>(packet->data), packet->size) != packet->size ||
-            !file.commit())
-            throw WebCopyError("cannot write " + job_.poster.toStdString() + ": " +
-                               file.errorString().toStdString());
+        WriteFileAtomically(QFile::encodeName(job_.poster).toStdString(),
+                            std::string_view(reinterpret_cast<const char*>(packet->data),
+                                             static_cast<size_t>(packet->size)),
+                            AtomicFile::Durability::Durable);
     }
 
     const WebCopyJob& job_;
@@ -332,6 +313,8 @@ bool MakeWebCopy(const WebCopyJob& job, const std::atomic<bool>& cancel) {
     try {
         return Transcoder(job, cancel).Run();
     } catch (const WebCopyError& e) {
+        throw WebCopyError(job.clip.toStdString() + ": " + e.what());
+    } catch (const AtomicFileError& e) {
         throw WebCopyError(job.clip.toStdString() + ": " + e.what());
     }
 }

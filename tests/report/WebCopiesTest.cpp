@@ -2,6 +2,7 @@
 // reader: a WebM file of VP8 and Vorbis as long as the clip, and a small JPEG poster.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -26,6 +27,11 @@ QJsonObject Probe(const QString& path) {
     probe.start("ffprobe", {"-v", "error", "-show_format", "-show_streams", "-of", "json", path});
     EXPECT_TRUE(probe.waitForFinished(60000));
     return QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
+}
+
+// Temporary files a copy is written under before it is renamed into place.
+QStringList PartFiles(const QTemporaryDir& dir) {
+    return QDir(dir.path()).entryList({"*.part*"}, QDir::Files | QDir::Hidden);
 }
 
 }  // namespace
@@ -81,8 +87,8 @@ TEST(WebCopies, EachClipGetsAWebmCopyOfTheSameLengthAndAPoster) {
         ASSERT_TRUE(poster.load(job.poster, "JPEG"));
         EXPECT_EQ(poster.width(), std::min(width, kPosterWidth) & ~1);
         EXPECT_NEAR(poster.height(), height * poster.width() / width, 2);
-        EXPECT_FALSE(QFileInfo::exists(job.webm + ".part"));
     }
+    EXPECT_EQ(PartFiles(dir), QStringList());
 }
 
 TEST(WebCopies, ABadClipIsNamedWithFfmpegsWordsAndLeavesNothing) {
@@ -102,7 +108,7 @@ TEST(WebCopies, ABadClipIsNamedWithFfmpegsWordsAndLeavesNothing) {
         EXPECT_TRUE(QString(e.what()).startsWith(bad + ": opening the clip: ")) << e.what();
     }
     EXPECT_FALSE(QFileInfo::exists(job.webm));
-    EXPECT_FALSE(QFileInfo::exists(job.webm + ".part"));
+    EXPECT_EQ(PartFiles(dir), QStringList());
     EXPECT_FALSE(QFileInfo::exists(job.poster));
 }
 
@@ -118,10 +124,9 @@ TEST(WebCopies, CancelStopsTheWorkAndLeavesNoCopies) {
     EXPECT_EQ(outcome.failures, QStringList());
     // Copies finished before the answer came are whole; the rest left no part behind.
     int whole = 0;
-    for (const WebCopyJob& job : jobs) {
-        EXPECT_FALSE(QFileInfo::exists(job.webm + ".part"));
+    for (const WebCopyJob& job : jobs)
         whole += QFileInfo::exists(job.webm) && QFileInfo::exists(job.poster);
-    }
+    EXPECT_EQ(PartFiles(dir), QStringList());
     EXPECT_EQ(whole, outcome.made);
     EXPECT_LT(outcome.made, 6);
 }
