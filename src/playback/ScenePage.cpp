@@ -1,12 +1,7 @@
 #include "playback/ScenePage.h"
 
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMenu>
-#include <QPushButton>
 #include <QSlider>
-#include <QVBoxLayout>
 
 #include "platform/Logging.h"
 #include "playback/GraphLifecycle.h"
@@ -20,64 +15,24 @@ namespace orvanta {
 ScenePage::ScenePage(AppState& state, Dialogs& dialogs, QWidget* parent)
     : QWidget(parent), state_(state), dialogs_(dialogs) {
     BuildControls();
-    connect(playButton, &QPushButton::clicked, this, &ScenePage::PlayScene);
-    connect(pauseButton, &QPushButton::clicked, this, &ScenePage::PauseScene);
-    connect(positionBar, &QSlider::valueChanged, this, &ScenePage::SeekToBar);
-    connect(speedBar, &QSlider::valueChanged, this, &ScenePage::ApplySpeed);
-    connect(volumeBar, &QSlider::valueChanged, this, &ScenePage::ApplyVolume);
-    connect(normalSpeedAction, &QAction::triggered, this, &ScenePage::SetNormalSpeed);
-    connect(muteAction, &QAction::triggered, this, &ScenePage::Mute);
-    connect(maximumAction, &QAction::triggered, this, &ScenePage::SetMaximumVolume);
+    connect(controls_, &PlayerControls::playRequested, this, &ScenePage::PlayScene);
+    connect(controls_, &PlayerControls::pauseRequested, this, &ScenePage::PauseScene);
+    connect(controls_, &PlayerControls::positionMoved, this, &ScenePage::SeekToBar);
+    connect(controls_, &PlayerControls::speedMoved, this, &ScenePage::ApplySpeed);
+    connect(controls_, &PlayerControls::volumeMoved, this, &ScenePage::ApplyVolume);
+    connect(controls_, &PlayerControls::normalSpeedRequested, this, &ScenePage::SetNormalSpeed);
+    connect(controls_, &PlayerControls::muteRequested, this, &ScenePage::Mute);
+    connect(controls_, &PlayerControls::maximumRequested, this, &ScenePage::SetMaximumVolume);
 }
 
 ScenePage::~ScenePage() { StopScene(); }
 
 void ScenePage::BuildControls() {
     videoPanel = new VideoPanel(this);
-    positionBar = MakePositionBar(this);
-
-    controlStrip = new QWidget(this);
-    playButton = new QPushButton(tr("Play"), controlStrip);
-    pauseButton = new QPushButton(tr("Pause"), controlStrip);
-    speedGroup = new QGroupBox(tr("Speed"), controlStrip);
-    speedBox = MakeNumberBox(speedGroup);
-    speedBar = MakeTrackBar(1, 16, 10, speedGroup);
-    volumeGroup = new QGroupBox(tr("Volume"), controlStrip);
-    volumeBox = MakeNumberBox(volumeGroup);
-    volumeBar = MakeTrackBar(0, 100, 100, volumeGroup);
-
-    auto* speedRow = new QHBoxLayout(speedGroup);
-    speedRow->addWidget(speedBox);
-    speedRow->addWidget(speedBar, 1);
-    auto* volumeRow = new QHBoxLayout(volumeGroup);
-    volumeRow->addWidget(volumeBox);
-    volumeRow->addWidget(volumeBar, 1);
-    auto* strip = new QHBoxLayout(controlStrip);
-    strip->setContentsMargins(4, 2, 4, 2);
-    strip->addWidget(playButton);
-    strip->addWidget(pauseButton);
-    strip->addWidget(speedGroup, 1);
-    strip->addWidget(volumeGroup, 1);
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
-    column->addWidget(videoPanel, 1);
-    column->addWidget(positionBar);
-    column->addWidget(controlStrip);
-
-    speedMenu = new QMenu(this);
-    normalSpeedAction = speedMenu->addAction(tr("Normal speed"));
-    UseContextMenu(speedMenu, {speedGroup, speedBox, speedBar});
-    volumeMenu = new QMenu(this);
-    muteAction = volumeMenu->addAction(tr("Mute"));
-    volumeMenu->addSeparator();
-    maximumAction = volumeMenu->addAction(tr("Maximum"));
-    UseContextMenu(volumeMenu, {volumeGroup, volumeBox, volumeBar});
-
-    // A hidden child until the main window places it under the pages; it goes with the page.
-    statusBar = new StatusPanels({{200}, {200}, {200, true}, {50}}, this);
-    statusBar->hide();
+    controls_ = new PlayerControls(PlayerControls::WithSpeed, this);
+    TransportWidgets::operator=(*controls_);
+    SpeedWidgets::operator=(*controls_);
+    statusBar = LayOutVideoPage(this, videoPanel, controls_);
 }
 
 void ScenePage::PlayScene() {

@@ -9,40 +9,21 @@
 #include "platform/StatusPanels.h"
 #include "playback/OutputVolume.h"
 #include "playback/PlaybackGraph.h"
+#include "playback/PlayerControls.h"
 #include "playback/VideoPanel.h"
 #include "state/AppState.h"
 
-class QAction;
-class QGroupBox;
-class QLineEdit;
-class QMenu;
-class QPushButton;
-class QSlider;
-
 namespace orvanta {
 
-class ScenePage : public QWidget {
+// The control widgets (positionBar, playButton, speedBar, volumeMenu, ...) are those of its
+// PlayerControls.
+class ScenePage : public QWidget, public TransportWidgets, public SpeedWidgets {
     Q_OBJECT
   public:
     ScenePage(AppState& state, Dialogs& dialogs, QWidget* parent = nullptr);
     ~ScenePage() override;  // releases the graph
 
     VideoPanel* videoPanel;
-    QSlider* positionBar;      // position in tenths of a second
-    QWidget* controlStrip;     // the control strip
-    QPushButton* playButton;   // "Play"
-    QPushButton* pauseButton;  // "Pause"
-    QGroupBox* speedGroup;
-    QLineEdit* speedBox;  // the speed factor, display only
-    QSlider* speedBar;    // speed 1..16
-    QGroupBox* volumeGroup;
-    QLineEdit* volumeBox;  // the volume number, display only
-    QSlider* volumeBar;    // volume 0..100
-    QMenu* speedMenu;
-    QAction* normalSpeedAction;
-    QMenu* volumeMenu;
-    QAction* muteAction;
-    QAction* maximumAction;
     // Created here, placed by the main window (it is not part of this page's layout).
     StatusPanels* statusBar;
 
@@ -82,6 +63,7 @@ class ScenePage : public QWidget {
     // The new graph has prerolled: its duration, rate and level, then it runs.
     void StartPrerolledScene();
 
+    PlayerControls* controls_;
     AppState& state_;
     Dialogs& dialogs_;
     OutputVolume volume_;

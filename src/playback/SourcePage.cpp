@@ -1,12 +1,7 @@
 #include "playback/SourcePage.h"
 
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMenu>
-#include <QPushButton>
 #include <QSlider>
-#include <QVBoxLayout>
 #include <cmath>
 
 #include "platform/Logging.h"
@@ -28,51 +23,19 @@ QString WholeSecondsText(int tenths) {
 SourcePage::SourcePage(AppState& state, Dialogs& dialogs, const SceneGrid& grid, QWidget* parent)
     : QWidget(parent), state_(state), dialogs_(dialogs), grid_(grid) {
     BuildControls();
-    connect(playButton, &QPushButton::clicked, this, &SourcePage::PlaySource);
-    connect(pauseButton, &QPushButton::clicked, this, &SourcePage::PauseSource);
-    connect(positionBar, &QSlider::valueChanged, this, &SourcePage::SeekToBar);
-    connect(volumeBar, &QSlider::valueChanged, this, &SourcePage::ApplyVolume);
+    connect(controls_, &PlayerControls::playRequested, this, &SourcePage::PlaySource);
+    connect(controls_, &PlayerControls::pauseRequested, this, &SourcePage::PauseSource);
+    connect(controls_, &PlayerControls::positionMoved, this, &SourcePage::SeekToBar);
+    connect(controls_, &PlayerControls::volumeMoved, this, &SourcePage::ApplyVolume);
 }
 
 SourcePage::~SourcePage() { StopSource(); }
 
 void SourcePage::BuildControls() {
     videoPanel = new VideoPanel(this);
-    positionBar = MakePositionBar(this);
-
-    controlStrip = new QWidget(this);
-    playButton = new QPushButton(tr("Play"), controlStrip);
-    pauseButton = new QPushButton(tr("Pause"), controlStrip);
-    volumeGroup = new QGroupBox(tr("Volume"), controlStrip);
-    volumeBox = MakeNumberBox(volumeGroup);
-    volumeBar = MakeTrackBar(0, 100, 100, volumeGroup);
-
-    auto* volumeRow = new QHBoxLayout(volumeGroup);
-    volumeRow->addWidget(volumeBox);
-    volumeRow->addWidget(volumeBar, 1);
-    auto* strip = new QHBoxLayout(controlStrip);
-    strip->setContentsMargins(4, 2, 4, 2);
-    strip->addWidget(playButton);
-    strip->addWidget(pauseButton);
-    strip->addWidget(volumeGroup, 1);
-    strip->addStretch(1);
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
-    column->addWidget(videoPanel, 1);
-    column->addWidget(positionBar);
-    column->addWidget(controlStrip);
-
-    volumeMenu = new QMenu(this);
-    muteAction = volumeMenu->addAction(tr("Mute"));
-    volumeMenu->addSeparator();
-    maximumAction = volumeMenu->addAction(tr("Maximum"));
-    UseContextMenu(volumeMenu, {volumeGroup, volumeBox, volumeBar});
-
-    // A hidden child until the main window places it under the pages; it goes with the page.
-    statusBar = new StatusPanels({{200}, {200}, {200, true}, {50}}, this);
-    statusBar->hide();
+    controls_ = new PlayerControls(PlayerControls::WithoutSpeed, this);
+    TransportWidgets::operator=(*controls_);
+    statusBar = LayOutVideoPage(this, videoPanel, controls_);
 }
 
 void SourcePage::PlaySource() {

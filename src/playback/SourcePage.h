@@ -10,37 +10,23 @@
 #include "platform/StatusPanels.h"
 #include "playback/OutputVolume.h"
 #include "playback/PlaybackGraph.h"
+#include "playback/PlayerControls.h"
 #include "playback/SourceLocations.h"
 #include "playback/VideoPanel.h"
 #include "state/AppState.h"
 #include "store/SceneGrid.h"
 
-class QAction;
-class QGroupBox;
-class QLineEdit;
-class QMenu;
-class QPushButton;
-class QSlider;
-
 namespace orvanta {
 
-class SourcePage : public QWidget {
+// The control widgets (positionBar, playButton, volumeBar, ...) are those of its PlayerControls;
+// the volume ones mirror the scene page's and act on its volume bar (PlaybackPages).
+class SourcePage : public QWidget, public TransportWidgets {
     Q_OBJECT
   public:
     SourcePage(AppState& state, Dialogs& dialogs, const SceneGrid& grid, QWidget* parent = nullptr);
     ~SourcePage() override;  // releases the graph
 
     VideoPanel* videoPanel;
-    QSlider* positionBar;      // position in tenths of a second
-    QWidget* controlStrip;     // the control strip
-    QPushButton* playButton;   // "Play"
-    QPushButton* pauseButton;  // "Pause"
-    QGroupBox* volumeGroup;
-    QLineEdit* volumeBox;  // the volume number, display only
-    QSlider* volumeBar;    // volume 0..100, the mirror of the scene page's bar
-    QMenu* volumeMenu;     // "Mute", "Maximum": they act on the scene page's volume bar
-    QAction* muteAction;
-    QAction* maximumAction;
     // Created here, placed by the main window (it is not part of this page's layout).
     StatusPanels* statusBar;
 
@@ -80,6 +66,7 @@ class SourcePage : public QWidget {
     // The new graph has prerolled: its duration and the scene's position, then it runs.
     void StartPrerolledSource(std::int64_t start);
 
+    PlayerControls* controls_;
     AppState& state_;
     Dialogs& dialogs_;
     const SceneGrid& grid_;
