@@ -76,15 +76,19 @@ inline QByteArray Query(const QString& db, const std::string& sql) {
     return out;
 }
 
-// The scenes list and the scene description window over a copy of the sample database (db, not
-// yet opened). A case's SetUp calls MakeWindows, then sets its hooks on list.
+// The scenes list, and the scene description window where a case wants it, over a copy of the
+// sample database (db, not yet opened). A case's SetUp sets state, calls MakeList or MakeWindows,
+// then sets its hooks on list.
 class ScenesWindowsFixture : public ::testing::Test {
   protected:
-    void MakeWindows() {
+    void MakeList() {
         ASSERT_TRUE(dir.isValid());
         db = dir.filePath("scenes.db");
         ASSERT_TRUE(QFile::copy(FixtureDb(), db));
         list = std::make_unique<ScenesListWindow>(state, dialogs, grid);
+    }
+    void MakeWindows() {
+        MakeList();
         editor = std::make_unique<SceneDescriptionWindow>(state, dialogs, *list);
     }
 
