@@ -15,8 +15,8 @@ namespace orvanta {
 
 // The widgets both video pages show, by the names the pages expose them under.
 struct TransportWidgets {
-    QSlider* positionBar = nullptr;    // position in tenths of a second
-    QWidget* controlStrip = nullptr;   // the control strip
+    QSlider* positionBar = nullptr;      // position in tenths of a second
+    QWidget* controlStrip = nullptr;     // the control strip
     QPushButton* playButton = nullptr;   // "Play"
     QPushButton* pauseButton = nullptr;  // "Pause"
     QGroupBox* volumeGroup = nullptr;

@@ -49,9 +49,11 @@ TEST_P(PlayerControlsTest, EachWidgetTellsItsOwnIntent) {
         int value;  // the signal's argument, or -1 for none
     };
     const Case cases[] = {
-        {"Play clicked", false, [](PlayerControls& c) { QTest::mouseClick(c.playButton, Qt::LeftButton); },
+        {"Play clicked", false,
+         [](PlayerControls& c) { QTest::mouseClick(c.playButton, Qt::LeftButton); },
          "playRequested()", -1},
-        {"Pause clicked", false, [](PlayerControls& c) { QTest::mouseClick(c.pauseButton, Qt::LeftButton); },
+        {"Pause clicked", false,
+         [](PlayerControls& c) { QTest::mouseClick(c.pauseButton, Qt::LeftButton); },
          "pauseRequested()", -1},
         {"position bar moved", false,
          [](PlayerControls& c) {
