@@ -4,6 +4,9 @@
 #include <QMenu>
 #include <QProxyStyle>
 #include <QSlider>
+#include <QVBoxLayout>
+
+#include "platform/StatusPanels.h"
 
 namespace orvanta {
 
@@ -52,6 +55,18 @@ void UseContextMenu(QMenu* menu, const std::vector<QWidget*>& widgets) {
             widget, &QWidget::customContextMenuRequested, menu,
             [menu, widget](const QPoint& at) { menu->popup(widget->mapToGlobal(at)); });
     }
+}
+
+StatusPanels* LayOutVideoPage(QWidget* page, QWidget* picture, QWidget* controls) {
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    column->addWidget(picture, 1);
+    column->addWidget(controls);
+
+    auto* statusBar = new StatusPanels({{200}, {200}, {200, true}, {50}}, page);
+    statusBar->hide();
+    return statusBar;
 }
 
 }  // namespace orvanta

@@ -9,6 +9,8 @@ class QLineEdit;
 
 namespace orvanta {
 
+class StatusPanels;
+
 // A horizontal track bar: every change of its value, by the user or the program, is its change
 // event.
 QSlider* MakeTrackBar(int minimum, int maximum, int value, QWidget* parent);
@@ -19,5 +21,8 @@ QSlider* MakePositionBar(QWidget* parent);
 QLineEdit* MakeNumberBox(QWidget* parent);
 // Makes `menu` the context menu of each widget.
 void UseContextMenu(QMenu* menu, const std::vector<QWidget*>& widgets);
+// Lays out a video page: the picture, taking the height, over the controls. Returns the page's
+// status bar, a hidden child until the main window places it under the pages.
+StatusPanels* LayOutVideoPage(QWidget* page, QWidget* picture, QWidget* controls);
 
 }  // namespace orvanta

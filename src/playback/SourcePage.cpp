@@ -1,17 +1,11 @@
 #include "playback/SourcePage.h"
 
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMenu>
-#include <QPushButton>
 #include <QSlider>
-#include <QVBoxLayout>
 #include <cmath>
 
 #include "platform/Logging.h"
 #include "playback/GraphLifecycle.h"
-#include "playback/PageControls.h"
 #include "playback/PlaybackUnits.h"
 #include "text/TextRoutines.h"
 
@@ -26,63 +20,19 @@ QString WholeSecondsText(int tenths) {
 }  // namespace
 
 SourcePage::SourcePage(AppState& state, Dialogs& dialogs, const SceneGrid& grid, QWidget* parent)
-    : QWidget(parent), state_(state), dialogs_(dialogs), grid_(grid) {
-    BuildControls();
-    connect(playButton, &QPushButton::clicked, this, &SourcePage::PlaySource);
-    connect(pauseButton, &QPushButton::clicked, this, &SourcePage::PauseSource);
-    connect(positionBar, &QSlider::valueChanged, this, &SourcePage::SeekToBar);
-    connect(volumeBar, &QSlider::valueChanged, this, &SourcePage::ApplyVolume);
+    : VideoPage(state, dialogs, state.SourceGraphReady, state.SourcePaused,
+                PlayerControls::WithoutSpeed, parent),
+      grid_(grid) {
+    connect(controls_, &PlayerControls::playRequested, this, &SourcePage::PlaySource);
+    connect(controls_, &PlayerControls::pauseRequested, this, &SourcePage::PauseSource);
+    connect(controls_, &PlayerControls::volumeMoved, this, &SourcePage::ApplyVolume);
 }
 
 SourcePage::~SourcePage() { StopSource(); }
 
-void SourcePage::BuildControls() {
-    videoPanel = new VideoPanel(this);
-    positionBar = MakePositionBar(this);
-
-    controlStrip = new QWidget(this);
-    playButton = new QPushButton(tr("Play"), controlStrip);
-    pauseButton = new QPushButton(tr("Pause"), controlStrip);
-    volumeGroup = new QGroupBox(tr("Volume"), controlStrip);
-    volumeBox = MakeNumberBox(volumeGroup);
-    volumeBar = MakeTrackBar(0, 100, 100, volumeGroup);
-
-    auto* volumeRow = new QHBoxLayout(volumeGroup);
-    volumeRow->addWidget(volumeBox);
-    volumeRow->addWidget(volumeBar, 1);
-    auto* strip = new QHBoxLayout(controlStrip);
-    strip->setContentsMargins(4, 2, 4, 2);
-    strip->addWidget(playButton);
-    strip->addWidget(pauseButton);
-    strip->addWidget(volumeGroup, 1);
-    strip->addStretch(1);
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
-    column->addWidget(videoPanel, 1);
-    column->addWidget(positionBar);
-    column->addWidget(controlStrip);
-
-    volumeMenu = new QMenu(this);
-    muteAction = volumeMenu->addAction(tr("Mute"));
-    volumeMenu->addSeparator();
-    maximumAction = volumeMenu->addAction(tr("Maximum"));
-    UseContextMenu(volumeMenu, {volumeGroup, volumeBox, volumeBar});
-
-    // A hidden child until the main window places it under the pages; it goes with the page.
-    statusBar = new StatusPanels({{200}, {200}, {200, true}, {50}}, this);
-    statusBar->hide();
-}
-
 void SourcePage::PlaySource() {
     if (!state_.DatabaseOpen) return;
-    if (state_.SourceGraphReady && state_.SourcePaused) {
-        sourceGraph_->Run();
-        state_.SourcePaused = false;
-        emit positionMayMove();
-        return;
-    }
+    if (ResumeGraph()) return;
 
     const int row = grid_.CurrentRow();
     const QString recorded = grid_.Cell(SceneColumn::File, row);
@@ -104,79 +54,26 @@ void SourcePage::PlaySource() {
         return;
     }
 
-    if (state_.SourceGraphReady) {
-        ReleasePlaybackGraph(sourceGraph_, *videoPanel);
-        state_.SourceGraphReady = false;
-    }
+    ReleaseGraph();
     const std::int64_t start =
         SeekTargetOfSeconds(PositionSeconds(grid_.Cell(SceneColumn::Position, row)));
-    prerolled_ = false;
-    BuildPlaybackGraph(
-        sourceGraph_, candidate, *videoPanel, state_.SourceGraphReady, state_.SourcePaused,
-        dialogs_, *volume_, this, [this, start] { StartPrerolledSource(start); },
-        [this] {
-            ReleasePlaybackGraph(sourceGraph_, *videoPanel);
-            state_.SourceGraphReady = false;
-        });
+    BuildGraph(candidate, *volume_, [this, start] { StartPrerolledSource(start); });
 }
 
 void SourcePage::StartPrerolledSource(std::int64_t start) {
-    // A bar clamped by a shorter video's maximum is not the user's move: it must not seek.
-    const bool seekEnabled = state_.SeekEnabled;
-    state_.SeekEnabled = false;
-    positionBar->setMaximum(TenthsOfGraphTime(sourceGraph_->Duration()));
-    state_.SeekEnabled = seekEnabled;
+    FitBarToGraph();
     statusBar->setPanelText(
         0, QStringLiteral("Duration: ") + WholeSecondsText(positionBar->maximum()));
     // The start position is applied on preroll, as gst-play does, before the graph runs.
-    sourceGraph_->SetPositions(start);
-    if (!state_.SourcePaused) RunPlaybackGraph(*sourceGraph_, dialogs_);
-    prerolled_ = true;
-    emit positionMayMove();
+    graph_->SetPositions(start);
+    StartPrerolledGraph();
 }
 
-void SourcePage::PauseSource() {
-    if (!state_.SourceGraphReady) return;
-    sourceGraph_->Pause();
-    state_.SourcePaused = true;
-}
+void SourcePage::PauseSource() { PauseGraph(); }
 
-void SourcePage::StopSource() {
-    if (state_.SourceGraphReady) {
-        ReleasePlaybackGraph(sourceGraph_, *videoPanel);
-        state_.SourceGraphReady = false;
-    }
-    state_.SourcePaused = false;
-}
+void SourcePage::StopSource() { StopGraph(); }
 
-void SourcePage::ClearScene() {
-    const bool seekEnabled = state_.SeekEnabled;
-    state_.SeekEnabled = false;
-    positionBar->setValue(0);
-    state_.SeekEnabled = seekEnabled;
-    statusBar->setPanelText(0, QString());
-    statusBar->setPanelText(1, QString());
-}
-
-void SourcePage::ShowPosition() {
-    // Before its preroll a graph has no position yet: the bar keeps what it shows.
-    if (!state_.SourceGraphReady || !prerolled_) return;
-    const std::int64_t position = sourceGraph_->CurrentPosition();
-    state_.SeekEnabled = false;
-    positionBar->setValue(TenthsOfGraphTime(position));
-    statusBar->setPanelText(1,
-                            QStringLiteral("Position: ") + WholeSecondsText(positionBar->value()));
-    state_.SeekEnabled = true;
-}
-
-void SourcePage::SeekToBar() {
-    if (!state_.DatabaseOpen || !state_.SeekEnabled) return;
-    state_.SourcePaused = true;
-    if (!sourceGraph_) return;
-    sourceGraph_->Pause();
-    sourceGraph_->SetPositions(GraphTimeOfTenths(positionBar->value()));
-    emit positionMayMove();
-}
+QString SourcePage::PositionText(int tenths) const { return WholeSecondsText(tenths); }
 
 void SourcePage::ApplyVolume() {
     const int percent = volumeBar->value();
@@ -185,9 +82,5 @@ void SourcePage::ApplyVolume() {
 }
 
 void SourcePage::ClearSourceLocations() { sourceLocations_.Clear(); }
-
-void SourcePage::FitVideo() {
-    if (state_.SourceGraphReady) videoPanel->update();
-}
 
 }  // namespace orvanta

@@ -26,6 +26,7 @@
 #include <QUrl>
 #include <QWebEngineView>
 
+#include "AppFixture.h"
 #include "app/Composition.h"
 #include "app/MainWindow.h"
 #include "app/OrvantaApplication.h"
@@ -48,21 +49,13 @@
 #include "tables/TablesPage.h"
 
 using namespace orvanta;
+using namespace orvanta::test;
 
 namespace {
 
-OrvantaApplication* MakeApp() {
-    static int argc = 1;
-    static char arg0[] = "app_desktop_tests";
-    static char* argv[] = {arg0, nullptr};
-    PrepareWebEngine();
-    return new OrvantaApplication(argc, argv);
-}
-OrvantaApplication* g_app = MakeApp();
+OrvantaApplication* g_app = MakeProgramApplication("app_desktop_tests");
 
 constexpr int kDeadlineMs = 30000;
-
-QString FixtureDir() { return QString::fromLocal8Bit(qgetenv("ORVANTA_FIXTURE_DIR")); }
 
 class DesktopHabits : public ::testing::Test {
   protected:

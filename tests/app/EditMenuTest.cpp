@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "AppFixture.h"
 #include "app/Composition.h"
 #include "app/MainWindow.h"
 #include "app/OrvantaApplication.h"
@@ -20,34 +21,12 @@
 #include "store/ScenesListWindow.h"
 
 using namespace orvanta;
+using namespace orvanta::test;
 using Answer = Dialogs::SaveAnswer;
 
 namespace {
 
-OrvantaApplication* MakeApp() {
-    static int argc = 1;
-    static char arg0[] = "app_editmenu_tests";
-    static char* argv[] = {arg0, nullptr};
-    PrepareWebEngine();
-    return new OrvantaApplication(argc, argv);
-}
-OrvantaApplication* g_app = MakeApp();
-
-// The first column of the first row of `sql`, as its bytes.
-QByteArray Query(const QString& db, const char* sql) {
-    sqlite3* h = nullptr;
-    sqlite3_open(db.toUtf8().constData(), &h);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(h, sql, -1, &st, nullptr);
-    QByteArray out;
-    if (sqlite3_step(st) == SQLITE_ROW) {
-        out = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, 0)),
-                         sqlite3_column_bytes(st, 0));
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(h);
-    return out;
-}
+OrvantaApplication* g_app = MakeProgramApplication("app_editmenu_tests");
 
 // Scene 3 with its rowid, every column's storage class and bytes, its clip included.
 QByteArray SceneThree(const QString& db) {
@@ -58,30 +37,13 @@ QByteArray SceneThree(const QString& db) {
                  "quote(position) || quote(duration) || quote(video) from scenes where id = 3");
 }
 
-class EditMenu : public ::testing::Test {
+class EditMenu : public ProgramFixture {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        qputenv("TEMP", dir.filePath("tmp").toLocal8Bit());
-        QDir().mkpath(dir.filePath("tmp"));
-        db = Copy("scenes.db");
-        g_app->SetDialogs(&dialogs);
-        app = std::make_unique<Composition>(dialogs, opener,
-                                            QString::fromLocal8Bit(qgetenv("ORVANTA_BIN_DIR")));
-        app->mainWindow->show();
-    }
     void TearDown() override {
         if (app && app->description->HasUnsavedEdits()) dialogs.unsavedAnswers = {Answer::Discard};
-        if (app) app->mainWindow->close();
-        app.reset();
-        g_app->SetDialogs(nullptr);
+        ProgramFixture::TearDown();
     }
-    QString Copy(const QString& name) {
-        const QString path = dir.filePath(name);
-        EXPECT_TRUE(QFile::copy(
-            QString::fromLocal8Bit(qgetenv("ORVANTA_FIXTURE_DIR")) + "/sample.db", path));
-        return path;
-    }
+    QString Copy(const QString& name) { return CopySampleDatabase(dir, name); }
     // What the Edit menu offers: each item's text, and whether it is enabled.
     QStringList Offered() const {
         QStringList items;
@@ -89,12 +51,6 @@ class EditMenu : public ::testing::Test {
             items << a->text() + (a->isEnabled() ? "" : " (disabled)");
         return items;
     }
-
-    QTemporaryDir dir;
-    QString db;
-    ScriptedDialogs dialogs;
-    RecordingOpener opener;
-    std::unique_ptr<Composition> app;
 };
 
 }  // namespace

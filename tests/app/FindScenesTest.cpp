@@ -14,28 +14,23 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "AppFixture.h"
 #include "platform/ScriptedDialogs.h"
 #include "state/AppState.h"
 #include "store/ScenesListWindow.h"
 
 using namespace orvanta;
+using namespace orvanta::test;
 
 namespace {
 
-int g_argc = 1;
-char g_arg0[] = "app_findscenes_tests";
-char* g_argv[] = {g_arg0, nullptr};
-QApplication* g_app = new QApplication(g_argc, g_argv);
+QApplication* g_app = MakeApplication<QApplication>("app_findscenes_tests");
 
-class FindScenes : public ::testing::Test {
+class FindScenes : public ScenesWindowsFixture {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        db = dir.filePath("scenes.db");
-        ASSERT_TRUE(
-            QFile::copy(QString::fromLocal8Bit(qgetenv("ORVANTA_FIXTURE_DIR")) + "/sample.db", db));
         state.SceneVideoFile = dir.filePath("7.ogv");
-        list = std::make_unique<ScenesListWindow>(state, dialogs, grid);
+        MakeList();
         SceneListHooks hooks;
         hooks.Play = [this] { played << grid.Cell(SceneColumn::Id, grid.CurrentRow()); };
         list->SetHooks(std::move(hooks));
@@ -57,12 +52,6 @@ class FindScenes : public ::testing::Test {
     }
     QString CurrentId() const { return grid.Cell(SceneColumn::Id, grid.CurrentRow()); }
 
-    QTemporaryDir dir;
-    QString db;
-    AppState state;
-    ScriptedDialogs dialogs;
-    SceneGrid grid;
-    std::unique_ptr<ScenesListWindow> list;
     QStringList played;
 };
 

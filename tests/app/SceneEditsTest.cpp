@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "AppFixture.h"
 #include "LogCapture.h"
 #include "platform/ScriptedDialogs.h"
 #include "state/AppState.h"
@@ -23,41 +24,12 @@
 #include "store/ScenesListWindow.h"
 
 using namespace orvanta;
+using namespace orvanta::test;
 using Answer = Dialogs::SaveAnswer;
 
 namespace {
 
-int g_argc = 1;
-char g_arg0[] = "app_sceneedits_tests";
-char* g_argv[] = {g_arg0, nullptr};
-QApplication* g_app = new QApplication(g_argc, g_argv);
-
-void Exec(const QString& db, const std::string& sql) {
-    sqlite3* h = nullptr;
-    ASSERT_EQ(sqlite3_open(db.toUtf8().constData(), &h), SQLITE_OK);
-    char* err = nullptr;
-    const int rc = sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &err);
-    const std::string message = err ? err : "";
-    sqlite3_free(err);
-    sqlite3_close(h);
-    ASSERT_EQ(rc, SQLITE_OK) << message;
-}
-
-// The first column of the first row of `sql`, as its bytes.
-QByteArray Query(const QString& db, const std::string& sql) {
-    sqlite3* h = nullptr;
-    sqlite3_open(db.toUtf8().constData(), &h);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr);
-    QByteArray out;
-    if (sqlite3_step(st) == SQLITE_ROW) {
-        out = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, 0)),
-                         sqlite3_column_bytes(st, 0));
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(h);
-    return out;
-}
+QApplication* g_app = MakeApplication<QApplication>("app_sceneedits_tests");
 
 // Every row with its rowid, every column with its storage class and bytes, the clip included.
 QByteArray Everything(const QString& db) {
@@ -73,17 +45,14 @@ QString Title(const QString& db, const char* id) {
     return QString::fromUtf8(Query(db, std::string("select title from scenes where id=") + id));
 }
 
-class SceneEdits : public ::testing::Test {
+class SceneEdits : public ScenesWindowsFixture {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        db = Copy("scenes.db");
         state.WorkDir = dir.filePath("work") + "/";
         ASSERT_TRUE(QDir().mkpath(state.WorkDir));
         state.InstanceNumber = 7;
         state.SceneVideoFile = state.WorkDir + "7.ogv";
-        list = std::make_unique<ScenesListWindow>(state, dialogs, grid);
-        editor = std::make_unique<SceneDescriptionWindow>(state, dialogs, *list);
+        MakeWindows();
         SceneListHooks hooks;
         hooks.FillDescription = [this] { editor->FillFromCurrentRow(); };
         hooks.ClearDescription = [this] { editor->Clear(); };
@@ -92,12 +61,7 @@ class SceneEdits : public ::testing::Test {
         list->SetHooks(std::move(hooks));
     }
 
-    QString Copy(const QString& name) {
-        const QString path = dir.filePath(name);
-        EXPECT_TRUE(QFile::copy(
-            QString::fromLocal8Bit(qgetenv("ORVANTA_FIXTURE_DIR")) + "/sample.db", path));
-        return path;
-    }
+    QString Copy(const QString& name) { return CopySampleDatabase(dir, name); }
     QString CurrentId() const { return grid.Cell(SceneColumn::Id, grid.CurrentRow()); }
     // Opens `path` afresh in the order of ids: edits left by an earlier case are dropped first.
     void OpenAfresh(const QString& path) {
@@ -123,13 +87,6 @@ class SceneEdits : public ::testing::Test {
             QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
     }
 
-    QTemporaryDir dir;
-    QString db;
-    AppState state;
-    ScriptedDialogs dialogs;
-    SceneGrid grid;
-    std::unique_ptr<ScenesListWindow> list;
-    std::unique_ptr<SceneDescriptionWindow> editor;
     QStringList activated;
 };
 

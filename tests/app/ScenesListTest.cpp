@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "AppFixture.h"
 #include "LogCapture.h"
 #include "platform/ScriptedDialogs.h"
 #include "state/AppState.h"
@@ -27,54 +28,17 @@
 #include "store/ScenesListWindow.h"
 
 using namespace orvanta;
+using namespace orvanta::test;
 
 namespace {
 
-int g_argc = 1;
-char g_arg0[] = "app_sceneslist_tests";
-char* g_argv[] = {g_arg0, nullptr};
-QApplication* g_app = new QApplication(g_argc, g_argv);
+QApplication* g_app = MakeApplication<QApplication>("app_sceneslist_tests");
 
-QString FixtureDb() {
-    return QString::fromLocal8Bit(qgetenv("ORVANTA_FIXTURE_DIR")) + "/sample.db";
-}
-
-// Runs one SQL text on a database file (test setup and independent read-back).
-void Exec(const QString& db, const std::string& sql) {
-    sqlite3* h = nullptr;
-    ASSERT_EQ(sqlite3_open(db.toUtf8().constData(), &h), SQLITE_OK);
-    char* err = nullptr;
-    const int rc = sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &err);
-    const std::string message = err ? err : "";
-    sqlite3_free(err);
-    sqlite3_close(h);
-    ASSERT_EQ(rc, SQLITE_OK) << message;
-}
-
-QByteArray QueryBytes(const QString& db, const std::string& sql) {
-    sqlite3* h = nullptr;
-    sqlite3_open(db.toUtf8().constData(), &h);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr);
-    QByteArray out;
-    if (sqlite3_step(st) == SQLITE_ROW) {
-        out = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, 0)),
-                         sqlite3_column_bytes(st, 0));
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(h);
-    return out;
-}
-
-class ScenesList : public ::testing::Test {
+class ScenesList : public ScenesWindowsFixture {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        db = dir.filePath("scenes.db");
-        ASSERT_TRUE(QFile::copy(FixtureDb(), db));
         state.SceneVideoFile = dir.filePath("7.ogv");
-        list = std::make_unique<ScenesListWindow>(state, dialogs, grid);
-        editor = std::make_unique<SceneDescriptionWindow>(state, dialogs, *list);
+        MakeWindows();
         SceneListHooks hooks;
         hooks.Stop = [this] { calls.push_back("Stop"); };
         hooks.ClearPages = [this] { calls.push_back("ClearPages"); };
@@ -111,13 +75,6 @@ class ScenesList : public ::testing::Test {
         return values;
     }
 
-    QTemporaryDir dir;
-    QString db;
-    AppState state;
-    ScriptedDialogs dialogs;
-    SceneGrid grid;
-    std::unique_ptr<ScenesListWindow> list;
-    std::unique_ptr<SceneDescriptionWindow> editor;
     std::vector<std::string> calls;
     QStringList opened;
     bool clipAtMap = false;
@@ -145,7 +102,7 @@ TEST_F(ScenesList, OpenListsEveryRowAndActivatesRowOneInOrder) {
     EXPECT_FALSE(state.SceneWithoutClip);
     EXPECT_TRUE(clipAtMap) << "the clip is written before the map is rebuilt";
     EXPECT_EQ(QFile(state.SceneVideoFile).size(),
-              QueryBytes(db, "select video from scenes where id=1").size());
+              Query(db, "select video from scenes where id=1").size());
     EXPECT_EQ(editor->Value(1), "1");
     EXPECT_EQ(editor->Value(6), grid.Cell(SceneColumn::Title, 1));
     EXPECT_EQ(editor->descriptionEdit->toPlainText(),
@@ -280,10 +237,10 @@ TEST_F(ScenesList, SaveStoresTextsUnchangedAndFollowsTheSavedScene) {
     EXPECT_TRUE(Activations().empty()) << "what plays goes on playing";
     EXPECT_EQ(opened, QStringList{db}) << "a save is no opening";
     EXPECT_EQ(editor->ActiveId(), id);
-    EXPECT_EQ(QString::fromUtf8(
-                  QueryBytes(db, "select description from scenes where id=" + id.toStdString())),
-              QString(description).replace("\n", "\r\n"));
-    EXPECT_EQ(QueryBytes(db, "select count(*) from scenes where id=9999"), QByteArray("0"));
+    EXPECT_EQ(
+        QString::fromUtf8(Query(db, "select description from scenes where id=" + id.toStdString())),
+        QString(description).replace("\n", "\r\n"));
+    EXPECT_EQ(Query(db, "select count(*) from scenes where id=9999"), QByteArray("0"));
 
     // Activated again, the editor shows exactly what was typed.
     list->GoToFirstRow();
@@ -294,12 +251,12 @@ TEST_F(ScenesList, SaveStoresTextsUnchangedAndFollowsTheSavedScene) {
 
 // Every field of the rows as SQLite holds them (class and bytes), ordered by rowid.
 QByteArray RowsAsStored(const QString& db) {
-    return QueryBytes(db,
-                      "select group_concat(quote(id) || quote(scene) || quote(priority) || "
-                      "quote(date) || quote(time) || quote(title) || quote(location) || "
-                      "quote(latitude) || quote(longitude) || quote(persons) || "
-                      "quote(description) || quote(file) || quote(position) || quote(duration), "
-                      "char(10)) from (select * from scenes order by rowid)");
+    return Query(db,
+                 "select group_concat(quote(id) || quote(scene) || quote(priority) || "
+                 "quote(date) || quote(time) || quote(title) || quote(location) || "
+                 "quote(latitude) || quote(longitude) || quote(persons) || "
+                 "quote(description) || quote(file) || quote(position) || quote(duration), "
+                 "char(10)) from (select * from scenes order by rowid)");
 }
 
 TEST_F(ScenesList, SaveWritesOnlyWhatTheUserChangedAndKeepsTheRestByteForByte) {
@@ -312,14 +269,14 @@ TEST_F(ScenesList, SaveWritesOnlyWhatTheUserChangedAndKeepsTheRestByteForByte) {
     ASSERT_TRUE(list->OpenFile(db));
     const QByteArray before = RowsAsStored(db);
     const std::string priority =
-        QueryBytes(db, "select quote(priority) from scenes where id = 1").toStdString();
+        Query(db, "select quote(priority) from scenes where id = 1").toStdString();
     EXPECT_FALSE(editor->valueEditor->item(0, 1)->flags() & Qt::ItemIsEditable)
         << "the id names the row and is not editable";
     editor->SetValue(3, "4");  // Priority
     editor->SaveChanges();
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
-    EXPECT_EQ(QueryBytes(db, "select priority from scenes where id = 1"), "4");
-    EXPECT_EQ(QueryBytes(db, "select typeof(latitude) || typeof(title) from scenes where id = 1"),
+    EXPECT_EQ(Query(db, "select priority from scenes where id = 1"), "4");
+    EXPECT_EQ(Query(db, "select typeof(latitude) || typeof(title) from scenes where id = 1"),
               QByteArray("realblob"));
     // With the priority put back by hand, every byte of every row is what it was.
     Exec(db, "update scenes set priority = " + priority + " where id = 1");
@@ -334,17 +291,17 @@ TEST_F(ScenesList, SaveAndDeleteActOnTheShownRowWhereIdsRepeat) {
     ASSERT_TRUE(list->OpenFile(db));
     list->SetRow(3);
     ASSERT_EQ(editor->ActiveId(), "2");
-    const QByteArray firstTwo = QueryBytes(db, "select title from scenes where rowid = 2");
+    const QByteArray firstTwo = Query(db, "select title from scenes where rowid = 2");
     editor->SetValue(6, "only this one");
     editor->SaveChanges();
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
-    EXPECT_EQ(QueryBytes(db, "select title from scenes where rowid = 3"), "only this one");
-    EXPECT_TRUE(QueryBytes(db, "select title from scenes where rowid = 2") == firstTwo);
+    EXPECT_EQ(Query(db, "select title from scenes where rowid = 3"), "only this one");
+    EXPECT_TRUE(Query(db, "select title from scenes where rowid = 2") == firstTwo);
     EXPECT_EQ(grid.CurrentRow(), 3) << "the list follows the saved row, not the first of its id";
 
     dialogs.yesNoAnswers = {true};
     editor->DeleteScene();
-    EXPECT_EQ(QueryBytes(db, "select group_concat(rowid, ',') from scenes where id = 2"), "2");
+    EXPECT_EQ(Query(db, "select group_concat(rowid, ',') from scenes where id = 2"), "2");
 }
 
 TEST_F(ScenesList, ARowThatIsGoneKeepsTheEditsAndSaysNothingWasSavedOrDeleted) {
@@ -408,8 +365,7 @@ TEST_F(ScenesList, HugeFieldsAreShownInPartAndStoredWhole) {
     Exec(db,
          "update scenes set description = 'start ' || printf('%.*c', 10000000, 'd'), "
          "title = printf('%.*c', 5000000, 't') where id = 1");
-    const QByteArray stored =
-        QueryBytes(db, "select description || title from scenes where id = 1");
+    const QByteArray stored = Query(db, "select description || title from scenes where id = 1");
     ASSERT_EQ(stored.size(), 15000006);
     ASSERT_TRUE(list->OpenFile(db));
     const QAbstractItemModel* model = list->sceneTable->model();
@@ -432,7 +388,7 @@ TEST_F(ScenesList, HugeFieldsAreShownInPartAndStoredWhole) {
     editor->SetValue(3, "5");  // Priority
     editor->SaveChanges();
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
-    EXPECT_TRUE(QueryBytes(db, "select description || title from scenes where id = 1") == stored);
+    EXPECT_TRUE(Query(db, "select description || title from scenes where id = 1") == stored);
     list->GoToNextRow();
     EXPECT_FALSE(editor->descriptionEdit->isReadOnly()) << "an ordinary description is editable";
 }
@@ -482,7 +438,7 @@ TEST_F(ScenesList, AFailedSaveShowsTheDatabaseMessageAndKeepsEverything) {
     // The transaction was ended: a later change on the same connection still lands.
     Exec(db, "drop trigger frozen");
     editor->SaveChanges();
-    EXPECT_EQ(QString::fromUtf8(QueryBytes(db, "select title from scenes where id=1")), "changed");
+    EXPECT_EQ(QString::fromUtf8(Query(db, "select title from scenes where id=1")), "changed");
 }
 
 TEST_F(ScenesList, AFileThatFailsToOpenLeavesTheOpenDatabaseInUse) {
@@ -526,8 +482,7 @@ TEST_F(ScenesList, AFileThatFailsToOpenLeavesTheOpenDatabaseInUse) {
     // The database that was open still takes the edits.
     editor->SetValue(6, "still here");
     editor->SaveChanges();
-    EXPECT_EQ(QString::fromUtf8(QueryBytes(db, "select title from scenes where id=1")),
-              "still here");
+    EXPECT_EQ(QString::fromUtf8(Query(db, "select title from scenes where id=1")), "still here");
 }
 
 TEST_F(ScenesList, ADatabaseWithoutScenesShowsAnEmptyListAndActivatesNothing) {

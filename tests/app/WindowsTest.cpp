@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <cstdlib>
 
+#include "AppFixture.h"
 #include "LogCapture.h"
 #include "app/Composition.h"
 #include "app/MainWindow.h"
@@ -34,49 +35,18 @@
 #include "tables/TablesPage.h"
 
 using namespace orvanta;
+using namespace orvanta::test;
 
 namespace {
 
-OrvantaApplication* MakeApp() {
-    static int argc = 1;
-    static char arg0[] = "app_windows_tests";
-    static char* argv[] = {arg0, nullptr};
-    PrepareWebEngine();
-    return new OrvantaApplication(argc, argv);
-}
-OrvantaApplication* g_app = MakeApp();
+OrvantaApplication* g_app = MakeProgramApplication("app_windows_tests");
 
-QString FixtureDir() { return QString::fromLocal8Bit(qgetenv("ORVANTA_FIXTURE_DIR")); }
-
-class Windows : public ::testing::Test {
+class Windows : public ProgramFixture {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        qputenv("TEMP", dir.filePath("tmp").toLocal8Bit());
-        QDir().mkpath(dir.filePath("tmp"));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("config"));
-        db = dir.filePath("scenes.db");
-        ASSERT_TRUE(QFile::copy(FixtureDir() + "/sample.db", db));
-        g_app->SetDialogs(&dialogs);
-        app = std::make_unique<Composition>(dialogs, opener,
-                                            QString::fromLocal8Bit(qgetenv("ORVANTA_BIN_DIR")));
-        app->mainWindow->show();
-    }
-    void TearDown() override {
-        if (app) app->mainWindow->close();
-        app.reset();
-        g_app->SetDialogs(nullptr);
-    }
     void ShowPage(int page) { app->mainWindow->pageTabs->setCurrentIndex(page); }
     bool StatusBarShown(int page) {
         return app->mainWindow->PageStatusBar(page)->isVisibleTo(app->mainWindow.get());
     }
-
-    QTemporaryDir dir;
-    QString db;
-    ScriptedDialogs dialogs;
-    RecordingOpener opener;
-    std::unique_ptr<Composition> app;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 set -euo pipefail
 build=$1
 fixtures=$2
+source "$(dirname "$0")/program-window.sh"
 
 run() {
     local prefix=$work/prefix
@@ -25,18 +26,7 @@ run() {
 
     export TEMP="$work/tmp" XDG_CONFIG_HOME="$work/config" GST_AUDIOSINK=fakesink QT_QPA_PLATFORM=xcb
     mkdir -p "$TEMP"
-    "$prefix/bin/orvanta" "$work/sample.db" >"$work/out.log" 2>&1 &
-    pid=$!
-    window=""
-    for _ in $(seq 1 300); do
-        window=$(xdotool search --name "^Orvanta - .*sample.db" 2>/dev/null | head -n 1 || true)
-        [ -n "$window" ] && break
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.2
-    done
-    if [ -z "$window" ]; then
-        echo "no main window with the database"; cat "$work/out.log"; kill "$pid" 2>/dev/null; return 1
-    fi
+    start_program "$prefix/bin/orvanta" "$work/sample.db"
     xdotool windowfocus --sync "$window"
     xdotool key ctrl+2
     server=""
@@ -50,21 +40,7 @@ run() {
     done
     [ -n "$server" ] || { echo "no frame server from $prefix/lib/orvanta"; cat "$work/out.log"; kill "$pid"; return 1; }
     echo "frame server: $(readlink "/proc/$server/exe")"
-    kill -TERM "$pid"
-    status=0
-    for _ in $(seq 1 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
-    if kill -0 "$pid" 2>/dev/null; then echo "orvanta did not end"; kill -9 "$pid"; return 1; fi
-    wait "$pid" || status=$?
-    echo "exit status: $status"
-    [ "$status" -eq 0 ]
+    stop_program
 }
 
-if [ "${3:-}" != --inside ]; then
-    work=$(mktemp -d)
-    trap 'rm -rf "$work"' EXIT
-    cp "$fixtures/sample.db" "$fixtures/sample.source.ogv" "$work/"
-    xvfb-run -a -s "-screen 0 1366x768x24" "$0" "$build" "$fixtures" --inside "$work"
-else
-    work=$4
-    run
-fi
+in_xvfb 1366x768x24 "$fixtures" "$0" "$@"
