@@ -6,17 +6,25 @@ orvanta=$1
 fixtures=$2
 source "$(dirname "$0")/program-window.sh"
 
+clip_written() {
+    local clip
+    for clip in "$TEMP"/Orvanta/*.ogv; do [ -s "$clip" ] && return 0; done
+    return 1
+}
+
 run() {
-    export TEMP="$work/tmp" GST_AUDIOSINK=fakesink QT_QPA_PLATFORM=xcb
+    # Its own settings folder: the user's remembered windows and files stay out of the test.
+    export TEMP="$work/tmp" XDG_CONFIG_HOME="$work/config" GST_AUDIOSINK=fakesink QT_QPA_PLATFORM=xcb
     mkdir -p "$TEMP"
     start_program "$orvanta" "$work/sample.db"
     echo "main window: $title"
-    sleep 2  # let the first scene start playing
+    # The first scene is playing once its clip is out of the database.
+    for _ in $(seq 1 300); do clip_written && break; sleep 0.2; done
     import -window root "$work/shot.png"
     colours=$(convert "$work/shot.png" -format '%k' info:)
     echo "screenshot colours: $colours"
     [ "$colours" -gt 16 ] || { echo "the screen is blank"; return 1; }
-    [ -s "$TEMP/Orvanta/"*.ogv ] || { echo "the first scene's clip was not written"; return 1; }
+    clip_written || { echo "the first scene's clip was not written"; return 1; }
     stop_program
 }
 
