@@ -1,6 +1,7 @@
 // The decoder inside pellux, run in-process against frames decoded by the ffmpeg command.
 #include <algorithm>
 #include <random>
+#include <tuple>
 
 #include "ClipDecoder.h"
 #include "pellux/PelluxTestSupport.h"
@@ -16,14 +17,20 @@ struct ClipCase {
     int width, height, frames;
 };
 
-class ClipDecoderExactness : public testing::TestWithParam<ClipCase> {};
+// Packets kept in memory from the indexing pass, or none (a clip over the cap, read from the file).
+constexpr std::size_t kNoPackets = 0;
+constexpr std::size_t kAllPackets = std::size_t{64} << 20;
+
+class ClipDecoderExactness : public testing::TestWithParam<std::tuple<ClipCase, std::size_t>> {};
 
 // Every frame, read in a shuffled order and then forward, matches the same frame of the oracle
-// far more closely than its neighbours do.
+// far more closely than its neighbours do, whether the packets come from memory or the file.
 TEST_P(ClipDecoderExactness, EveryFrameMatchesTheOracleInAnyOrder) {
-    const ClipCase c = GetParam();
+    const auto [c, packetLimit] = GetParam();
     ClipDecoder decoder;
+    decoder.SetKeptPacketsLimit(packetLimit);
     decoder.Open(Fixture(c.file));
+    ASSERT_EQ(decoder.PacketsInMemory(), packetLimit != kNoPackets);
     ASSERT_EQ(decoder.Width(), c.width);
     ASSERT_EQ(decoder.Height(), c.height);
     ASSERT_EQ(decoder.FrameCount(), c.frames);
@@ -59,29 +66,40 @@ TEST_P(ClipDecoderExactness, EveryFrameMatchesTheOracleInAnyOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ClipDecoderExactness,
-                         testing::Values(ClipCase{"clip.ogv", 160, 120, 50},
-                                         ClipCase{"odd.ogv", 150, 90, 25},
-                                         ClipCase{"offset.ogv", 200, 140, 20}),
+                         testing::Combine(testing::Values(ClipCase{"clip.ogv", 160, 120, 50},
+                                                          ClipCase{"odd.ogv", 150, 90, 25},
+                                                          ClipCase{"offset.ogv", 200, 140, 20}),
+                                          testing::Values(kAllPackets, kNoPackets)),
                          [](const auto& info) {
-                             return std::string(info.param.file).substr(0, 3);
+                             return std::string(std::get<0>(info.param).file).substr(0, 3) +
+                                    (std::get<1>(info.param) == kNoPackets ? "FromFile"
+                                                                           : "FromMemory");
                          });
 
-TEST(ClipDecoder, NextFrameDecodesOnePacketAndAJumpPastAKeyframeSeeks) {
-    ClipDecoder decoder;
-    decoder.Open(Fixture("clip.ogv"));  // keyframes every 12 frames
-    std::vector<std::uint8_t> frame(decoder.FrameBytes());
-    decoder.ReadFrame(30, frame.data(), frame.size());
-    EXPECT_EQ(decoder.PacketsSentByLastRead(), 7);  // from keyframe 24 to 30
-    decoder.ReadFrame(31, frame.data(), frame.size());
-    EXPECT_EQ(decoder.PacketsSentByLastRead(), 1);
-    decoder.ReadFrame(37, frame.data(), frame.size());
-    EXPECT_EQ(decoder.PacketsSentByLastRead(), 2);  // seeks to keyframe 36 instead of six more
-    decoder.ReadFrame(36, frame.data(), frame.size());
-    EXPECT_EQ(decoder.PacketsSentByLastRead(), 0);  // backwards: kept on the way to 37
-    EXPECT_TRUE(decoder.LastReadWasKept());
-    decoder.ReadFrame(49, frame.data(), frame.size());
-    decoder.ReadFrame(0, frame.data(), frame.size());
-    EXPECT_EQ(decoder.PacketsSentByLastRead(), 1);
+// A read hands the decoder the packets from the keyframe to the wanted frame, and the few the
+// decoder takes beyond it before it gives that frame out; the next frame is one packet more.
+TEST(ClipDecoder, NextFrameDecodesOnePacketAndAJumpPastAKeyframeStartsThere) {
+    for (const std::size_t packetLimit : {kAllPackets, kNoPackets}) {
+        SCOPED_TRACE(packetLimit == kNoPackets ? "from the file" : "from memory");
+        ClipDecoder decoder;
+        decoder.SetKeptPacketsLimit(packetLimit);
+        decoder.Open(Fixture("clip.ogv"));  // keyframes every 12 frames
+        const int ahead = decoder.PacketsAhead();
+        std::vector<std::uint8_t> frame(decoder.FrameBytes());
+        decoder.ReadFrame(30, frame.data(), frame.size());
+        EXPECT_EQ(decoder.PacketsSentByLastRead(), 7 + ahead);  // from keyframe 24 to 30
+        decoder.ReadFrame(31, frame.data(), frame.size());
+        EXPECT_EQ(decoder.PacketsSentByLastRead(), 1);
+        decoder.ReadFrame(37, frame.data(), frame.size());
+        // From keyframe 36 instead of six more.
+        EXPECT_EQ(decoder.PacketsSentByLastRead(), 2 + ahead);
+        decoder.ReadFrame(36, frame.data(), frame.size());
+        EXPECT_EQ(decoder.PacketsSentByLastRead(), 0);  // backwards: kept on the way to 37
+        EXPECT_TRUE(decoder.LastReadWasKept());
+        decoder.ReadFrame(49, frame.data(), frame.size());
+        decoder.ReadFrame(0, frame.data(), frame.size());
+        EXPECT_EQ(decoder.PacketsSentByLastRead(), 1 + ahead);
+    }
 }
 
 // Stepping backwards after a forward run takes every frame from the kept ones: nothing is
@@ -119,7 +137,7 @@ TEST(ClipDecoder, StepsBackwardsAfterAForwardRunDecodeNothingNew) {
     EXPECT_EQ(frame, forward[34]);
     capped.ReadFrame(30, frame.data(), bytes);
     EXPECT_FALSE(capped.LastReadWasKept());
-    EXPECT_EQ(capped.PacketsSentByLastRead(), 7);  // from keyframe 24 again
+    EXPECT_EQ(capped.PacketsSentByLastRead(), 7 + capped.PacketsAhead());  // from keyframe 24
     EXPECT_EQ(frame, forward[30]);
     capped.Close();
     EXPECT_EQ(capped.KeptFramesBytes(), 0u);
