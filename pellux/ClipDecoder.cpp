@@ -12,8 +12,9 @@ namespace {
 
 std::int64_t PacketTs(const AVPacket* p) { return p->pts != AV_NOPTS_VALUE ? p->pts : p->dts; }
 
-// Two frame threads: on the two cores the server is meant for, a frame is decoded beside the one
-// it refers to (row by row behind it), and the decoder holds back only one packet.
+// Two threads: on the two cores the server is meant for, a frame is decoded beside the one it
+// refers to (row by row behind it), so the decoder holds back only one packet; and a frame's
+// rows are converted in two halves side by side.
 int DecoderThreads() { return std::thread::hardware_concurrency() >= 2 ? 2 : 1; }
 
 std::string LostText(std::int64_t index) {
@@ -28,6 +29,8 @@ std::size_t FrameMemory(const AVFrame* frame) {
 }
 
 }  // namespace
+
+ClipDecoder::ClipDecoder() : converter_(DecoderThreads()), threads_(DecoderThreads()) {}
 
 void ClipDecoder::DropKeptFrames() {
     kept_.clear();
@@ -116,12 +119,13 @@ void ClipDecoder::Open(const std::string& path) {
 void ClipDecoder::OpenDecoder() {
     VideoDecoder video;
     try {
-        video = OpenBestVideo(format_.get(), DecoderThreads());
+        video = OpenBestVideo(format_.get(), threads_);
     } catch (const VideoError& e) {
         throw DecodeError(std::string("Can't decode clip: ") + e.what());
     }
     stream_ = video.stream;
     codec_ = std::move(video.codec);
+    converter_ = BgrConverter(threads_);
     packetsAhead_ =
         (codec_->active_thread_type & FF_THREAD_FRAME) != 0 ? codec_->thread_count - 1 : 0;
 }
@@ -266,7 +270,7 @@ void ClipDecoder::Convert(const AVFrame* frame, std::uint8_t* out) {
     // A damaged clip may change its frame size midway; every frame is still delivered at the
     // size announced at open.
     try {
-        converter_.Convert(frame, width_, height_, out, width_ * 3);
+        converter_.Convert(frame, width_, height_, out);
     } catch (const VideoError& e) {
         throw DecodeError(std::string("Can't convert frame: ") + e.what());
     }

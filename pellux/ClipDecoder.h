@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "BgrConverter.h"
 #include "platform/FfmpegHandles.h"
 #include "platform/FfmpegVideo.h"
 
@@ -32,6 +33,8 @@ class DecodeError : public std::runtime_error {
 
 class ClipDecoder {
   public:
+    ClipDecoder();
+
     // Opens and indexes the clip; throws DecodeError (and stays closed) when it cannot.
     void Open(const std::string& path);
     void Close();
@@ -64,6 +67,10 @@ class ClipDecoder {
     // The memory the clip's packets may take to be kept from the indexing pass (256 MiB unless
     // set); applies from the next Open. Whether the open clip's packets are in memory.
     void SetKeptPacketsLimit(std::size_t bytes) { packetLimit_ = bytes; }
+    // Threads for decoding and for converting (two on a machine with two cores or more, unless
+    // set); applies from the next Open. One thread decodes a frame at a time, holding nothing
+    // back.
+    void SetThreads(int threads) { threads_ = threads; }
     bool PacketsInMemory() const { return !packets_.empty(); }
 
   private:
@@ -94,7 +101,7 @@ class ClipDecoder {
     std::string path_;
     FormatHandle format_;
     CodecHandle codec_;
-    FrameConverter converter_{PixelOrder::Bgr, SWS_BICUBIC};
+    BgrConverter converter_;
     PacketHandle packet_;
     FrameHandle frame_;
     FrameHandle lastFrame_;
@@ -131,6 +138,7 @@ class ClipDecoder {
     std::size_t packetBytes_ = 0;
     bool packetsOverLimit_ = false;
     std::size_t packetLimit_ = std::size_t{256} << 20;
+    int threads_;
 
     // Decoded frames by index (references to the decoder's pictures, not copies), and the order
     // they were kept in: the oldest goes first when the cap is passed.

@@ -22,8 +22,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 // The reply is looked for every quarter millisecond at first, so that a frame the server has at
-// hand is seen at once; a long wait is looked at less often, at a twentieth of the time waited
-// (at most every 100 ms), so that a reply is never noticed more than 5% late. After the reply
+// hand is seen at once; a long wait is looked at less often, at a fiftieth of the time waited
+// (at most every 100 ms), so that a reply is never noticed more than 2% late (a random frame of
+// a large clip, some tens of milliseconds, is seen within a millisecond). After the reply
 // bound (10.1 s unless the caller sets one) without it the exchange gives up.
 constexpr auto kFirstLook = std::chrono::microseconds(250);
 constexpr auto kSlowestLook = std::chrono::milliseconds(100);
@@ -74,7 +75,7 @@ int SendFrameServerCommand(const std::string& ipcBaseName, const char* command, 
         const auto waited = Clock::now() - sent;
         if (waited >= replyBound) return kNoReply;
         std::this_thread::sleep_for(std::clamp<std::chrono::microseconds>(
-            std::chrono::duration_cast<std::chrono::microseconds>(waited) / 20, kFirstLook,
+            std::chrono::duration_cast<std::chrono::microseconds>(waited) / 50, kFirstLook,
             kSlowestLook));
         if (abandoned && abandoned()) return kAbandoned;
         if (!ReadReply(resultName, reply) || !EchoMatches(reply, command, n)) {

@@ -20,7 +20,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -346,27 +345,14 @@ void FramesPage::CopyFrameMemory() {
         }
         return;
     }
-    // One quick copy out of the shared memory, then row by row into the aligned bitmap rows.
-    // The buffer is kept from frame to frame: fresh memory for every frame costs more than the
-    // copy itself.
-    bool copied = false;
-    try {
-        frameCopy_.resize(size);
-        std::memcpy(frameCopy_.data(), frameMemory_.data(), size);
-        copied = true;
-    } catch (const std::bad_alloc&) {
-        qCWarning(lcFrames) << "no memory for a frame of" << size << "bytes";
-        dialogs_.ShowMessage("Copy memory error");
-    }
-    if (copied) {
-        CopyPackedRows(frameCopy_.data(), size, width, height, frameBitmap, [&](int row) {
-            qCWarning(lcFrames) << "frame row" << row << "of" << height << "has no bitmap row";
-            dialogs_.ShowMessage("ScanLine error: " + QString::number(row) + " " +
-                                 QString::number(height));
-        });
-    }
+    // Row by row from the frame memory straight into the aligned bitmap rows: the server writes
+    // it only while a read is pending, and no read is pending now.
+    CopyPackedRows(frameMemory_.data(), size, width, height, frameBitmap, [&](int row) {
+        qCWarning(lcFrames) << "frame row" << row << "of" << height << "has no bitmap row";
+        dialogs_.ShowMessage("ScanLine error: " + QString::number(row) + " " +
+                             QString::number(height));
+    });
     frameImage->setPicture(frameBitmap);
-    frameImage->update();
     // The frame memory holds the frame of the last read, the one wanted.
     if (wantedFrame_ >= 0) {
         shownFrame_ = wantedFrame_;

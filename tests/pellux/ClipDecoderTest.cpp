@@ -3,8 +3,10 @@
 #include <random>
 #include <tuple>
 
+#include "BgrConverter.h"
 #include "ClipDecoder.h"
 #include "pellux/PelluxTestSupport.h"
+#include "platform/FfmpegVideo.h"
 
 namespace orvanta::test {
 namespace {
@@ -141,6 +143,45 @@ TEST(ClipDecoder, StepsBackwardsAfterAForwardRunDecodeNothingNew) {
     EXPECT_EQ(frame, forward[30]);
     capped.Close();
     EXPECT_EQ(capped.KeptFramesBytes(), 0u);
+}
+
+// The rows converted by two slice threads, straight into packed rows (a width of whole pixel
+// blocks) or through padded ones, are those the platform's one-thread converter gives.
+TEST(BgrConverter, GivesThePixelsOfTheOneThreadConverter) {
+    using namespace orvanta::ffmpeg;
+    for (const char* file : {"clip.ogv", "odd.ogv", "offset.ogv"}) {
+        SCOPED_TRACE(file);
+        AVFormatContext* raw = nullptr;
+        ASSERT_EQ(avformat_open_input(&raw, Fixture(file).c_str(), nullptr, nullptr), 0);
+        FormatHandle format(raw);
+        ASSERT_GE(avformat_find_stream_info(format.get(), nullptr), 0);
+        VideoDecoder video = OpenBestVideo(format.get(), 1);
+        const int width = format->streams[video.stream]->codecpar->width;
+        const int height = format->streams[video.stream]->codecpar->height;
+        const std::size_t bytes = static_cast<std::size_t>(width) * height * 3;
+        FrameConverter one(PixelOrder::Bgr, SWS_BICUBIC);
+        pellux::BgrConverter two(2);
+        PacketHandle packet(av_packet_alloc());
+        FrameHandle frame(av_frame_alloc());
+        // A guard byte past the frame: nothing is written beyond its last row.
+        std::vector<std::uint8_t> expected(bytes), got(bytes + 1, 0xA5);
+        int frames = 0;
+        while (av_read_frame(format.get(), packet.get()) >= 0) {
+            if (packet->stream_index == video.stream)
+                avcodec_send_packet(video.codec.get(), packet.get());
+            av_packet_unref(packet.get());
+            while (avcodec_receive_frame(video.codec.get(), frame.get()) == 0) {
+                one.Convert(frame.get(), width, height, expected.data(), width * 3);
+                two.Convert(frame.get(), width, height, got.data());
+                EXPECT_TRUE(std::equal(expected.begin(), expected.end(), got.begin()))
+                    << "frame " << frames;
+                EXPECT_EQ(got[bytes], 0xA5);
+                av_frame_unref(frame.get());
+                ++frames;
+            }
+        }
+        EXPECT_GT(frames, 10);
+    }
 }
 
 TEST(ClipDecoder, OutOfRangeAndClosedReadsThrowWithAText) {
