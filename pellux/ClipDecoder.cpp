@@ -63,6 +63,7 @@ void ClipDecoder::Close() {
     packet_.reset();
     frame_.reset();
     lastFrame_.reset();
+    buffers_.Release();
     stream_ = -1;
     width_ = height_ = 0;
     frameCount_ = 0;
@@ -125,6 +126,7 @@ void ClipDecoder::OpenDecoder() {
     }
     stream_ = video.stream;
     codec_ = std::move(video.codec);
+    buffers_.Serve(codec_.get());
     converter_ = BgrConverter(threads_);
     packetsAhead_ =
         (codec_->active_thread_type & FF_THREAD_FRAME) != 0 ? codec_->thread_count - 1 : 0;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "BgrConverter.h"
+#include "FrameBuffers.h"
 #include "platform/FfmpegHandles.h"
 #include "platform/FfmpegVideo.h"
 
@@ -100,6 +101,7 @@ class ClipDecoder {
 
     std::string path_;
     FormatHandle format_;
+    FrameBuffers buffers_;  // outlives the decoder that takes its pictures from it
     CodecHandle codec_;
     BgrConverter converter_;
     PacketHandle packet_;
