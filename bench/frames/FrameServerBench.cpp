@@ -271,6 +271,30 @@ double MeasureDrag(orvanta::FramesPage& page, int frames, orvanta::bench::StallM
     return dragStall;
 }
 
+// Random frames through the track bar, Next, and the copy into the bitmap alone.
+void MeasurePageReads(orvanta::FramesPage& page, const std::vector<int>& targets,
+                      ServerFigures& server) {
+    Figures pageRandom, pageNext, show;
+    for (int target : targets) {
+        if (target == page.frameBar->value()) continue;
+        pageRandom.ms.push_back(ShowAndWait(page, [&] { page.frameBar->setValue(target); }));
+    }
+    ShowAndWait(page, [&] { page.frameBar->setValue(100); });
+    for (int i = 0; i < 15; ++i)
+        pageNext.ms.push_back(ShowAndWait(page, [&] { page.ShowNextFrame(); }));
+    for (int i = 0; i < 10; ++i) {
+        const auto t = Clock::now();
+        page.ShowFrame();
+        show.ms.push_back(MsSince(t));
+    }
+    Print("track bar to a random frame", pageRandom);
+    Print("Next", pageNext);
+    Print("of which: show frame (copy into bitmap)", show);
+    std::printf("  page / pellux's own read: random %.1f / %.1f ms, next %.1f / %.1f ms\n",
+                pageRandom.Median(), server.random.Median(), pageNext.Median(),
+                server.next.Median());
+}
+
 // The whole exchange as the page sees it, through its own track bar and buttons.
 int MeasurePage(int argc, char** argv, const std::string& clip, const std::vector<int>& targets,
                 ServerFigures& server) {
@@ -296,25 +320,7 @@ int MeasurePage(int argc, char** argv, const std::string& clip, const std::vecto
     }
     std::printf("\nthe page's exchange (real pellux, from the move until the frame is shown):\n");
     std::printf("  %-44s %8.1f ms   (server start, open, frame 0)\n", "open command", openMs);
-    Figures pageRandom, pageNext, show;
-    for (int target : targets) {
-        if (target == page.frameBar->value()) continue;
-        pageRandom.ms.push_back(ShowAndWait(page, [&] { page.frameBar->setValue(target); }));
-    }
-    ShowAndWait(page, [&] { page.frameBar->setValue(100); });
-    for (int i = 0; i < 15; ++i)
-        pageNext.ms.push_back(ShowAndWait(page, [&] { page.ShowNextFrame(); }));
-    for (int i = 0; i < 10; ++i) {
-        const auto t = Clock::now();
-        page.ShowFrame();
-        show.ms.push_back(MsSince(t));
-    }
-    Print("track bar to a random frame", pageRandom);
-    Print("Next", pageNext);
-    Print("of which: show frame (copy into bitmap)", show);
-    std::printf("  page / pellux's own read: random %.1f / %.1f ms, next %.1f / %.1f ms\n",
-                pageRandom.Median(), server.random.Median(), pageNext.Median(),
-                server.next.Median());
+    MeasurePageReads(page, targets, server);
     const double dragStall = MeasureDrag(page, server.frames, stall);
     std::printf(
         "longest GUI stall: opening the page %.1f ms, dragging the bar %.1f ms"
