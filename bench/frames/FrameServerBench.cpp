@@ -175,12 +175,21 @@ ServerFigures MeasureServerSide(const std::string& clip, const std::vector<int>&
     previousWay.SetKeptPacketsLimit(0);
     previousWay.Open(clip);
     Figures randomCpu, oneThread, oneThreadCpu;
+    int packets = 0, kept = 0;
     for (int target : targets) {
         TimeRead(decoder, target, frame, figures.random, randomCpu);
+        packets += decoder.PacketsSentByLastRead();
+        kept += decoder.LastReadWasKept() ? 1 : 0;
         TimeRead(previousWay, target, frame, oneThread, oneThreadCpu);
     }
     Print("read, random frame", figures.random);
     Print("read, random frame (CPU time)", randomCpu);
+    // The floor: the decoding work of a read shared by two free cores at best.
+    std::printf(
+        "    %.1f packets a read (%d of %zu reads were kept frames); on two free cores "
+        "at best %.1f ms\n",
+        static_cast<double>(packets) / static_cast<double>(targets.size()), kept, targets.size(),
+        randomCpu.Median() / 2);
     Print("  one thread, packets from the file", oneThread);
     Print("  one thread, packets from the file (CPU)", oneThreadCpu);
 
