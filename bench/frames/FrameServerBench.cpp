@@ -26,6 +26,7 @@
 
 #include "ClipDecoder.h"
 #include "StallMeter.h"
+#include "frames/FrameImage.h"
 #include "frames/FramesPage.h"
 #include "platform/ProcessStart.h"
 #include "platform/ScriptedDialogs.h"
@@ -296,9 +297,16 @@ void MeasurePageReads(orvanta::FramesPage& page, const std::vector<int>& targets
         page.ShowFrame();
         show.ms.push_back(MsSince(t));
     }
+    Figures paint;
+    for (int i = 0; i < 10; ++i) {
+        const auto t = Clock::now();
+        page.frameImage->repaint();
+        paint.ms.push_back(MsSince(t));
+    }
     Print("track bar to a random frame", pageRandom);
     Print("Next", pageNext);
     Print("of which: show frame (copy into bitmap)", show);
+    Print("then: paint (the frame fitted to the page)", paint);
     std::printf("  page / pellux's own read: random %.1f / %.1f ms, next %.1f / %.1f ms\n",
                 pageRandom.Median(), server.random.Median(), pageNext.Median(),
                 server.next.Median());
