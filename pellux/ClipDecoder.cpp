@@ -5,11 +5,21 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <thread>
 
 namespace pellux {
 namespace {
 
 std::int64_t PacketTs(const AVPacket* p) { return p->pts != AV_NOPTS_VALUE ? p->pts : p->dts; }
+
+// Two threads: on the two cores the server is meant for, a frame is decoded beside the one it
+// refers to (row by row behind it), so the decoder holds back only one packet; and a frame's
+// rows are converted in two halves side by side.
+int DecoderThreads() { return std::thread::hardware_concurrency() >= 2 ? 2 : 1; }
+
+std::string LostText(std::int64_t index) {
+    return "Frame " + std::to_string(index) + " can't be decoded";
+}
 
 std::size_t FrameMemory(const AVFrame* frame) {
     std::size_t bytes = 0;
@@ -19,6 +29,8 @@ std::size_t FrameMemory(const AVFrame* frame) {
 }
 
 }  // namespace
+
+ClipDecoder::ClipDecoder() : converter_(DecoderThreads()), threads_(DecoderThreads()) {}
 
 void ClipDecoder::DropKeptFrames() {
     kept_.clear();
@@ -51,15 +63,22 @@ void ClipDecoder::Close() {
     packet_.reset();
     frame_.reset();
     lastFrame_.reset();
+    buffers_.Release();
     stream_ = -1;
     width_ = height_ = 0;
     frameCount_ = 0;
     frameRate_ = 0;
     frameTs_.clear();
     startTs_.clear();
+    packets_.clear();
+    startPacket_.clear();
+    nextPacket_ = 0;
+    packetBytes_ = 0;
+    packetsOverLimit_ = false;
     positioned_ = drained_ = waitingForKey_ = false;
     lastIndex_ = -1;
     nextOrdinal_ = 0;
+    packetsAhead_ = 0;
 }
 
 void ClipDecoder::OpenDemuxer() {
@@ -76,15 +95,7 @@ void ClipDecoder::Open(const std::string& path) {
     path_ = path;
     try {
         OpenDemuxer();
-        VideoDecoder video;
-        try {
-            // Frame threads would hold frames back; one thread keeps "next frame" at one decode.
-            video = OpenBestVideo(format_.get(), 1);
-        } catch (const VideoError& e) {
-            throw DecodeError(std::string("Can't decode clip: ") + e.what());
-        }
-        stream_ = video.stream;
-        codec_ = std::move(video.codec);
+        OpenDecoder();
         AVStream* stream = format_->streams[stream_];
         packet_.reset(av_packet_alloc());
         frame_.reset(av_frame_alloc());
@@ -106,14 +117,45 @@ void ClipDecoder::Open(const std::string& path) {
     }
 }
 
+void ClipDecoder::OpenDecoder() {
+    VideoDecoder video;
+    try {
+        video = OpenBestVideo(format_.get(), threads_);
+    } catch (const VideoError& e) {
+        throw DecodeError(std::string("Can't decode clip: ") + e.what());
+    }
+    stream_ = video.stream;
+    codec_ = std::move(video.codec);
+    buffers_.Serve(codec_.get());
+    converter_ = BgrConverter(threads_);
+    packetsAhead_ =
+        (codec_->active_thread_type & FF_THREAD_FRAME) != 0 ? codec_->thread_count - 1 : 0;
+}
+
+void ClipDecoder::KeepPacket(AVPacket* packet) {
+    if (packetsOverLimit_) return;
+    packetBytes_ += static_cast<std::size_t>(packet->size) + AV_INPUT_BUFFER_PADDING_SIZE;
+    PacketHandle kept(av_packet_alloc());
+    if (packetBytes_ > packetLimit_ || !kept || av_packet_ref(kept.get(), packet) < 0) {
+        // Too large a clip to hold: it is read from the file instead.
+        packetsOverLimit_ = true;
+        packets_.clear();
+        packets_.shrink_to_fit();
+        return;
+    }
+    packets_.push_back(std::move(kept));
+}
+
 void ClipDecoder::BuildIndex() {
     std::vector<PacketEntry> packets;
     for (;;) {
         const int rc = av_read_frame(format_.get(), packet_.get());
         // A damaged tail ends the count where the readable packets end.
         if (rc < 0) break;
-        if (packet_->stream_index == stream_)
+        if (packet_->stream_index == stream_) {
             packets.push_back({PacketTs(packet_.get()), (packet_->flags & AV_PKT_FLAG_KEY) != 0});
+            KeepPacket(packet_.get());
+        }
         av_packet_unref(packet_.get());
     }
     frameCount_ = static_cast<std::int64_t>(packets.size());
@@ -131,18 +173,43 @@ void ClipDecoder::BuildIndex() {
         frameTs_.clear();
         return;
     }
+    FindStartPackets(packets);
+}
+
+void ClipDecoder::FindStartPackets(const std::vector<PacketEntry>& packets) {
     // The keyframe to start from for each frame: the last keyframe before its packet in decode
     // order (the first packet when the clip does not begin with one).
     startTs_.assign(packets.size(), packets.empty() ? 0 : packets.front().ts);
+    startPacket_.assign(packets.size(), 0);
     std::int64_t key = packets.empty() ? 0 : packets.front().ts;
-    for (const PacketEntry& p : packets) {
-        if (p.key) key = p.ts;
-        const auto at = std::lower_bound(frameTs_.begin(), frameTs_.end(), p.ts) - frameTs_.begin();
-        startTs_[static_cast<std::size_t>(at)] = key;
+    std::size_t keyAt = 0;
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+        if (packets[i].key) {
+            key = packets[i].ts;
+            keyAt = i;
+        }
+        const auto at = static_cast<std::size_t>(
+            std::lower_bound(frameTs_.begin(), frameTs_.end(), packets[i].ts) - frameTs_.begin());
+        startTs_[at] = key;
+        startPacket_[at] = keyAt;
     }
 }
 
+void ClipDecoder::Restart(std::size_t packet) {
+    avcodec_flush_buffers(codec_.get());
+    nextPacket_ = packet;
+    positioned_ = true;
+    drained_ = false;
+    waitingForKey_ = false;
+    lastIndex_ = -1;
+    nextOrdinal_ = 0;
+}
+
 void ClipDecoder::SeekToStart() {
+    if (!packets_.empty()) {
+        Restart(0);
+        return;
+    }
     avcodec_flush_buffers(codec_.get());
     if (byTimestamp_) {
         const int rc =
@@ -165,6 +232,10 @@ void ClipDecoder::SeekToStart() {
 void ClipDecoder::SeekFor(std::int64_t index) {
     if (!byTimestamp_) {
         SeekToStart();
+        return;
+    }
+    if (!packets_.empty()) {
+        Restart(startPacket_[static_cast<std::size_t>(index)]);
         return;
     }
     const std::int64_t keyTs = startTs_[static_cast<std::size_t>(index)];
@@ -201,86 +272,94 @@ void ClipDecoder::Convert(const AVFrame* frame, std::uint8_t* out) {
     // A damaged clip may change its frame size midway; every frame is still delivered at the
     // size announced at open.
     try {
-        converter_.Convert(frame, width_, height_, out, width_ * 3);
+        converter_.Convert(frame, width_, height_, out);
     } catch (const VideoError& e) {
         throw DecodeError(std::string("Can't convert frame: ") + e.what());
     }
 }
 
 void ClipDecoder::DecodeUntil(std::int64_t index, std::uint8_t* out) {
-    const std::string lost = "Frame " + std::to_string(index) + " can't be decoded";
-    bool retriedFromStart = false;
     for (;;) {
-        int rc = avcodec_receive_frame(codec_.get(), frame_.get());
+        const int rc = avcodec_receive_frame(codec_.get(), frame_.get());
         if (rc == 0) {
-            const std::int64_t got = IndexOfFrame(frame_.get());
-            if (got < 0) {
-                av_frame_unref(frame_.get());
-                continue;
-            }
-            av_frame_unref(lastFrame_.get());
-            av_frame_move_ref(lastFrame_.get(), frame_.get());
-            lastIndex_ = got;
-            Keep(got, lastFrame_.get());
-            if (got == index) {
-                Convert(lastFrame_.get(), out);
-                return;
-            }
-            if (got > index) throw DecodeError(lost);
-            continue;
-        }
-        if (rc == AVERROR_EOF) {
-            positioned_ = false;
-            throw DecodeError(lost);
-        }
-        if (rc != AVERROR(EAGAIN)) {
-            positioned_ = false;
+            if (TakeDecodedFrame(index, out)) return;
+        } else if (rc == AVERROR(EAGAIN)) {
+            FeedDecoder(index);
+        } else if (rc == AVERROR_EOF) {
+            throw DecodeError(LostText(index));
+        } else {
             throw DecodeError("Decoding failed: " + AvErrorText(rc));
         }
-
-        rc = av_read_frame(format_.get(), packet_.get());
-        if (rc < 0) {
-            // The end of the clip (or of its readable part): let the decoder give what it holds.
-            drained_ = true;
-            if (avcodec_send_packet(codec_.get(), nullptr) < 0) {
-                positioned_ = false;
-                throw DecodeError(lost);
-            }
-            continue;
-        }
-        if (packet_->stream_index != stream_) {
-            av_packet_unref(packet_.get());
-            continue;
-        }
-        if (waitingForKey_) {
-            const std::int64_t ts = PacketTs(packet_.get());
-            const bool usable =
-                (packet_->flags & AV_PKT_FLAG_KEY) && ts != AV_NOPTS_VALUE && ts <= seekTargetTs_;
-            if (!usable) {
-                const bool overshot = ts != AV_NOPTS_VALUE && ts > seekTargetTs_;
-                av_packet_unref(packet_.get());
-                if (overshot) {
-                    // The seek landed past the keyframe; decode from the very start instead.
-                    if (retriedFromStart)
-                        throw DecodeError("Can't seek to frame " + std::to_string(index));
-                    retriedFromStart = true;
-                    SeekToStart();
-                }
-                continue;
-            }
-            waitingForKey_ = false;
-        }
-        rc = avcodec_send_packet(codec_.get(), packet_.get());
-        av_packet_unref(packet_.get());
-        ++packetsSent_;
-        // A damaged packet gives no frame; the frames after it may still come.
-        (void)rc;
     }
+}
+
+// Makes the frame the decoder gave the last one decoded (and keeps it); true when it is the
+// wanted one, which is then converted into `out`.
+bool ClipDecoder::TakeDecodedFrame(std::int64_t index, std::uint8_t* out) {
+    const std::int64_t got = IndexOfFrame(frame_.get());
+    if (got < 0) {
+        av_frame_unref(frame_.get());
+        return false;
+    }
+    av_frame_unref(lastFrame_.get());
+    av_frame_move_ref(lastFrame_.get(), frame_.get());
+    lastIndex_ = got;
+    Keep(got, lastFrame_.get());
+    if (got > index) throw DecodeError(LostText(index));
+    if (got < index) return false;
+    Convert(lastFrame_.get(), out);
+    return true;
+}
+
+// Hands the decoder its next packet, or the end of the clip when none is left, so that it gives
+// what it still holds.
+void ClipDecoder::FeedDecoder(std::int64_t index) {
+    const AVPacket* packet = NextPacket(index);
+    if (packet == nullptr) {
+        drained_ = true;
+        if (avcodec_send_packet(codec_.get(), nullptr) < 0) throw DecodeError(LostText(index));
+        return;
+    }
+    // A damaged packet gives no frame; the frames after it may still come.
+    (void)avcodec_send_packet(codec_.get(), packet);
+    av_packet_unref(packet_.get());
+    ++packetsSent_;
+}
+
+// The next video packet to decode: from memory, or from the file, where packets before a usable
+// keyframe are passed over after a seek. Null at the end of the clip (or of its readable part).
+const AVPacket* ClipDecoder::NextPacket(std::int64_t index) {
+    if (!packets_.empty())
+        return nextPacket_ < packets_.size() ? packets_[nextPacket_++].get() : nullptr;
+    for (;;) {
+        if (av_read_frame(format_.get(), packet_.get()) < 0) return nullptr;
+        if (packet_->stream_index == stream_ && (!waitingForKey_ || UsableAfterSeek(index))) {
+            waitingForKey_ = false;
+            return packet_.get();
+        }
+        av_packet_unref(packet_.get());
+    }
+}
+
+// After a seek in the file: whether packet_ is the keyframe to decode from (at or before the
+// wanted frame). A seek that landed past it starts over from the very start of the clip, once.
+bool ClipDecoder::UsableAfterSeek(std::int64_t index) {
+    const std::int64_t ts = PacketTs(packet_.get());
+    if ((packet_->flags & AV_PKT_FLAG_KEY) && ts != AV_NOPTS_VALUE && ts <= seekTargetTs_)
+        return true;
+    if (ts != AV_NOPTS_VALUE && ts > seekTargetTs_) {
+        if (retriedFromStart_) throw DecodeError("Can't seek to frame " + std::to_string(index));
+        retriedFromStart_ = true;
+        av_packet_unref(packet_.get());
+        SeekToStart();
+    }
+    return false;
 }
 
 void ClipDecoder::ReadFrame(std::int64_t index, std::uint8_t* out, std::size_t outSize) {
     packetsSent_ = 0;
     lastReadKept_ = false;
+    retriedFromStart_ = false;
     if (!IsOpen()) throw DecodeError("No clip is open");
     if (index < 0 || index >= frameCount_)
         throw DecodeError("Frame " + std::to_string(index) + " is out of range (" +

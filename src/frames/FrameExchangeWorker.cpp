@@ -1,51 +1,78 @@
 #include "frames/FrameExchangeWorker.h"
 
+#include <signal.h>
+
 #include <QFile>
+#include <chrono>
 
 #include "frames/FrameServerChannel.h"
 #include "frames/FrameServerProtocol.h"
 #include "platform/Logging.h"
+#include "platform/ProcessStart.h"
 
 namespace orvanta {
 namespace {
 
-QString Exchange(const QString& ipcBaseName, const std::string& command, int& code) {
-    char result[kResultBufferSize] = {};
-    code =
-        SendFrameServerCommand(ipcBaseName.toStdString(), command.c_str(), result, sizeof result);
-    return QString::fromLocal8Bit(result);
-}
+// "close" and "exit" are carried out at once by a server that works; one that takes longer than
+// this hangs (or is stopped) and is ended rather than waited for.
+constexpr std::chrono::milliseconds kGrace{1000};
 
 }  // namespace
 
 FrameExchangeWorker::FrameExchangeWorker() : pelluxErrors_(lcFrames()) {}
 
+int FrameExchangeWorker::Exchange(const QString& ipcBaseName, const std::string& command, int epoch,
+                                  QString& result, bool withinGrace) {
+    char text[kResultBufferSize] = {};
+    const int code = SendFrameServerCommand(
+        ipcBaseName.toStdString(), command.c_str(), text, sizeof text,
+        [this, epoch] { return epoch_.load() != epoch; },
+        withinGrace ? kGrace : kFrameServerReplyBound);
+    result = QString::fromLocal8Bit(text);
+    return code;
+}
+
+void FrameExchangeWorker::EndStartedServer(const char* why) {
+    if (serverPid_ <= 0 || !ProcessRunning(serverPid_)) return;
+    qCWarning(lcFrames) << "pellux" << serverPid_ << why << "- ending it";
+    // A stopped or hung process takes no other signal.
+    SignalProcess(serverPid_, SIGKILL);
+    WaitForProcess(serverPid_, kGrace);
+}
+
 void FrameExchangeWorker::Open(const QString& exeDir, const QString& ipcBaseName,
-                               const QString& clipFile, int generation) {
-    if (!StartFrameServer(exeDir, ipcBaseName, &pelluxErrors_)) {
+                               const QString& clipFile, int generation, int epoch) {
+    if (epoch_.load() != epoch) return;
+    if (!StartFrameServer(exeDir, ipcBaseName, &pelluxErrors_, &serverPid_)) {
         emit opened(generation, false, kNoFrameServer, {});
         return;
     }
-    int code = kExchangeOk;
-    const QString result =
-        Exchange(ipcBaseName, "open " + QFile::encodeName(clipFile).toStdString(), code);
-    emit opened(generation, true, code, result);
+    QString result;
+    const int code =
+        Exchange(ipcBaseName, "open " + QFile::encodeName(clipFile).toStdString(), epoch, result);
+    if (code != kAbandoned) emit opened(generation, true, code, result);
 }
 
-void FrameExchangeWorker::Read(const QString& ipcBaseName, int index) {
-    int code = kExchangeOk;
-    const QString result = Exchange(ipcBaseName, "read " + std::to_string(index) + " 1", code);
-    emit frameRead(index, code, result);
+void FrameExchangeWorker::Read(const QString& ipcBaseName, int index, int epoch) {
+    if (epoch_.load() != epoch) return;
+    QString result;
+    const int code = Exchange(ipcBaseName, "read " + std::to_string(index) + " 1", epoch, result);
+    if (code != kAbandoned) emit frameRead(index, code, result);
 }
 
-void FrameExchangeWorker::Close(const QString& ipcBaseName) {
-    int code = kExchangeOk;
-    Exchange(ipcBaseName, "close", code);
+void FrameExchangeWorker::Close(const QString& ipcBaseName, int epoch) {
+    if (epoch_.load() != epoch) return;
+    QString result;
+    if (Exchange(ipcBaseName, "close", epoch, result, true) == kNoReply)
+        EndStartedServer("did not answer \"close\"");
 }
 
-void FrameExchangeWorker::Exit(const QString& ipcBaseName) {
-    char result[kResultBufferSize] = {};
-    SendFrameServerCommand(ipcBaseName.toStdString(), "exit", result, sizeof result);
+void FrameExchangeWorker::Exit(const QString& ipcBaseName, int epoch) {
+    if (epoch_.load() != epoch) return;
+    QString result;
+    Exchange(ipcBaseName, "exit", epoch, result);
+    if (serverPid_ > 0 && ProcessRunning(serverPid_) && !WaitForProcess(serverPid_, kGrace))
+        EndStartedServer("did not end on \"exit\"");
 }
 
 FrameExchangeThread::FrameExchangeThread() : worker_(new FrameExchangeWorker) {
@@ -56,6 +83,7 @@ FrameExchangeThread::FrameExchangeThread() : worker_(new FrameExchangeWorker) {
 }
 
 FrameExchangeThread::~FrameExchangeThread() {
+    worker_->Abandon();
     thread_.quit();
     thread_.wait();
 }

@@ -1,10 +1,16 @@
 #pragma once
 // The frame server's exchanges, off the GUI thread: one long-lived worker object on its own
-// thread takes requests in order (queued calls) and answers with signals. Each exchange may
-// block for up to 10 s; the page never does.
+// thread takes requests in order (queued calls) and answers with signals. An exchange may wait
+// for up to 10 s, but it is given up as soon as the page abandons it (a Stop, a new scene, the
+// program closing), and a server that does not answer "close" or "exit" within a short grace is
+// ended, so the page never waits long on a server that hangs.
+#include <sys/types.h>
+
 #include <QObject>
 #include <QString>
 #include <QThread>
+#include <atomic>
+#include <string>
 
 #include "platform/CompanionErrors.h"
 
@@ -15,16 +21,22 @@ class FrameExchangeWorker : public QObject {
   public:
     FrameExchangeWorker();
 
+    // Any thread. Every request carries the epoch it was queued in; Abandon starts a new one, and
+    // the exchanges of older epochs (the one at hand and those still queued) end at once
+    // without an answer. Returns the new epoch.
+    int Abandon() { return ++epoch_; }
+    int Epoch() const { return epoch_.load(); }
+
   public slots:
     // Finds or starts the server of `ipcBaseName` (pellux from `exeDir`), then "open CLIP".
     void Open(const QString& exeDir, const QString& ipcBaseName, const QString& clipFile,
-              int generation);
+              int generation, int epoch);
     // "read INDEX 1".
-    void Read(const QString& ipcBaseName, int index);
-    // "close".
-    void Close(const QString& ipcBaseName);
-    // "exit", not waited for.
-    void Exit(const QString& ipcBaseName);
+    void Read(const QString& ipcBaseName, int index, int epoch);
+    // "close"; a server this worker started that does not answer within the grace is ended.
+    void Close(const QString& ipcBaseName, int epoch);
+    // "exit"; a server this worker started that is still there after the grace is ended.
+    void Exit(const QString& ipcBaseName, int epoch);
 
   signals:
     // `started` is false when no server could be had ("Can't run Pellux!"); otherwise `code` is
@@ -35,10 +47,17 @@ class FrameExchangeWorker : public QObject {
     void frameRead(int index, int code, const QString& result);
 
   private:
+    int Exchange(const QString& ipcBaseName, const std::string& command, int epoch, QString& result,
+                 bool withinGrace = false);
+    void EndStartedServer(const char* why);
+
+    std::atomic<int> epoch_{0};
+    pid_t serverPid_ = -1;          // the last server this worker started
     CompanionErrors pelluxErrors_;  // what a started frame server says on its standard error
 };
 
-// Owns the worker's thread; the thread ends (after the exchange at hand) with this object.
+// Owns the worker's thread; the thread ends with this object, after abandoning the exchange at
+// hand.
 class FrameExchangeThread {
   public:
     FrameExchangeThread();

@@ -22,12 +22,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 // The reply is looked for every quarter millisecond at first, so that a frame the server has at
-// hand is seen at once; a long wait is looked at less often, at a twentieth of the time waited
-// (at most every 100 ms), so that a reply is never noticed more than 5% late. After 10.1 s
-// without it the exchange gives up.
+// hand is seen at once; a long wait is looked at less often, at a fiftieth of the time waited
+// (at most every 100 ms), so that a reply is never noticed more than 2% late (a random frame of
+// a large clip, some tens of milliseconds, is seen within a millisecond). After the reply
+// bound (10.1 s unless the caller sets one) without it the exchange gives up.
 constexpr auto kFirstLook = std::chrono::microseconds(250);
 constexpr auto kSlowestLook = std::chrono::milliseconds(100);
-constexpr auto kReplyBound = std::chrono::milliseconds(10100);
 constexpr auto kStartWait = std::chrono::milliseconds(500);
 constexpr auto kStartLook = std::chrono::milliseconds(10);
 constexpr int kStartAttempts = 3;
@@ -49,7 +49,8 @@ bool EchoMatches(const Reply& reply, const char* command, std::size_t n) {
 }  // namespace
 
 int SendFrameServerCommand(const std::string& ipcBaseName, const char* command, char* result,
-                           std::size_t resultSize) {
+                           std::size_t resultSize, const std::function<bool()>& abandoned,
+                           std::chrono::milliseconds replyBound) {
     const std::size_t n = std::strlen(command);
     if (n >= kCommandBufferSize) return kNoFrameServer;
     // Objects left behind by a server that died are no server: without its sign of life the
@@ -72,10 +73,11 @@ int SendFrameServerCommand(const std::string& ipcBaseName, const char* command, 
     const auto sent = Clock::now();
     for (;;) {
         const auto waited = Clock::now() - sent;
-        if (waited >= kReplyBound) return kNoReply;
+        if (waited >= replyBound) return kNoReply;
         std::this_thread::sleep_for(std::clamp<std::chrono::microseconds>(
-            std::chrono::duration_cast<std::chrono::microseconds>(waited) / 20, kFirstLook,
+            std::chrono::duration_cast<std::chrono::microseconds>(waited) / 50, kFirstLook,
             kSlowestLook));
+        if (abandoned && abandoned()) return kAbandoned;
         if (!ReadReply(resultName, reply) || !EchoMatches(reply, command, n)) {
             // A server that ended (or crashed) meanwhile will never answer: no reason to wait
             // out the remaining polls.
@@ -105,12 +107,15 @@ QString CantRunPelluxText(const QString& exeDir) {
     return "Can't run Pellux!\n" + exeDir + "/pellux";
 }
 
-bool StartFrameServer(const QString& exeDir, const QString& ipcBaseName, CompanionErrors* errors) {
+bool StartFrameServer(const QString& exeDir, const QString& ipcBaseName, CompanionErrors* errors,
+                      pid_t* started) {
     const std::string presence = FrameServerPresenceName(ipcBaseName.toStdString());
     for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
         if (PresenceHeld(presence)) return true;
         UniqueFd errorOutput;
-        StartProcess(exeDir + "/pellux", QStringList{ipcBaseName}, errors ? &errorOutput : nullptr);
+        const pid_t pid = StartProcess(exeDir + "/pellux", QStringList{ipcBaseName},
+                                       errors ? &errorOutput : nullptr);
+        if (started && pid > 0) *started = pid;
         if (errors) errors->Follow(std::move(errorOutput));
         // Watched rather than slept on: a server that is up in 30 ms is used at once.
         const auto end = Clock::now() + kStartWait;

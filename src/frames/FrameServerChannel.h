@@ -3,8 +3,12 @@
 // one command exchange over the command and result memories. Blocks the calling thread for the
 // whole exchange (looks every 0.25 ms at first, backing off to 100 ms, for at most 10.1 s), so
 // it runs on the frame exchange worker, never on the GUI thread.
+#include <sys/types.h>
+
 #include <QString>
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace orvanta {
@@ -16,20 +20,27 @@ struct AppState;
 inline constexpr int kExchangeOk = 0;
 inline constexpr int kNoFrameServer = -1;  // the command memory cannot be opened
 inline constexpr int kNoReply = -2;        // no reply with our echo arrived in time
+inline constexpr int kAbandoned = -3;      // the caller gave the wait up
+
+// How long an exchange waits for its reply unless told otherwise.
+inline constexpr std::chrono::milliseconds kFrameServerReplyBound{10100};
 
 // Sends `command` (zero-terminated, at most 999 bytes) to the server of `ipcBaseName` and waits
 // for the reply that echoes it; on 0 the reply's result text is in `result` (cut to fit
 // `resultSize` bytes with its zero byte). On failure `result` is left as it was. "exit" is not
-// waited for. A command too long for the command buffer is not sent and counts as -1.
+// waited for. A command too long for the command buffer is not sent and counts as -1. The wait
+// ends after `replyBound`, or as soon as `abandoned` (asked at every look) says so.
 int SendFrameServerCommand(const std::string& ipcBaseName, const char* command, char* result,
-                           std::size_t resultSize);
+                           std::size_t resultSize, const std::function<bool()>& abandoned = {},
+                           std::chrono::milliseconds replyBound = kFrameServerReplyBound);
 
 // Makes sure the server of `ipcBaseName` runs: at most three looks for its sign of life,
 // starting exeDir + "/pellux" after each failed look and watching up to 500 ms for it to come
 // up. True when it was found. Blocks; for the frame exchange worker. With `errors`, what a
-// started server writes to its standard error goes there (and so to the log).
+// started server writes to its standard error goes there (and so to the log). With `started`,
+// the pid of the last server this call started goes there (left as it was when none was).
 bool StartFrameServer(const QString& exeDir, const QString& ipcBaseName,
-                      CompanionErrors* errors = nullptr);
+                      CompanionErrors* errors = nullptr, pid_t* started = nullptr);
 
 // The same for this instance's server; on false "Can't run Pellux!" and where it looked have
 // been shown.

@@ -20,7 +20,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -66,7 +65,7 @@ FramesPage::FramesPage(AppState& state, Dialogs& dialogs, QWidget* parent)
     connect(worker, &FrameExchangeWorker::frameRead, this, &FramesPage::TakeFrame);
 }
 
-// The worker's thread ends first (after the exchange at hand), so no answer reaches a page
+// The worker's thread ends first (giving up the exchange at hand), so no answer reaches a page
 // that is gone.
 FramesPage::~FramesPage() { exchanges_.reset(); }
 
@@ -159,10 +158,11 @@ void FramesPage::OpenClip() {
     statusBar->setPanelText(2, "Opening...");
     statusBar->setPanelText(3, QString());
     const int generation = ++openGeneration_;
-    QMetaObject::invokeMethod(exchanges_->worker(),
-                              [worker = exchanges_->worker(), exeDir = state_.ExeDir,
-                               base = state_.IpcBaseName, clip = state_.SceneVideoFile,
-                               generation] { worker->Open(exeDir, base, clip, generation); });
+    FrameExchangeWorker* worker = exchanges_->worker();
+    QMetaObject::invokeMethod(
+        worker, [worker, exeDir = state_.ExeDir, base = state_.IpcBaseName,
+                 clip = state_.SceneVideoFile, generation,
+                 epoch = worker->Epoch()] { worker->Open(exeDir, base, clip, generation, epoch); });
 }
 
 void FramesPage::TakeOpenAnswer(int generation, bool started, int code, const QString& result) {
@@ -241,18 +241,24 @@ void FramesPage::CloseClip() {
     frameMemory_ = SharedMemory();
     statusBar->setPanelText(2, QString());
     statusBar->setPanelText(3, QString());
-    QMetaObject::invokeMethod(
-        exchanges_->worker(),
-        [worker = exchanges_->worker(), base = state_.IpcBaseName] { worker->Close(base); });
+    // The exchange at hand is given up: a server that hangs holds up neither this close nor the
+    // next scene's open for longer than the worker's grace.
+    FrameExchangeWorker* worker = exchanges_->worker();
+    QMetaObject::invokeMethod(worker, [worker, base = state_.IpcBaseName,
+                                       epoch = worker->Abandon()] { worker->Close(base, epoch); });
 }
 
 void FramesPage::SendExit() {
-    // In line behind the worker's exchange at hand: written beside it, "exit" could be
-    // overwritten by that exchange's command and never reach the server. The program is closing,
-    // so waiting for the exchange (milliseconds, at most the channel's bound) is what it must do.
+    // In line behind the worker's exchange at hand, which is given up first: written beside it,
+    // "exit" could be overwritten by that exchange's command and never reach the server. The
+    // program is closing, so it waits for the worker: at most a look at the reply memory, and the
+    // grace after which a server that does not end is ended.
+    FrameExchangeWorker* worker = exchanges_->worker();
     QMetaObject::invokeMethod(
-        exchanges_->worker(),
-        [worker = exchanges_->worker(), base = state_.IpcBaseName] { worker->Exit(base); },
+        worker,
+        [worker, base = state_.IpcBaseName, epoch = worker->Abandon()] {
+            worker->Exit(base, epoch);
+        },
         Qt::BlockingQueuedConnection);
 }
 
@@ -265,9 +271,10 @@ void FramesPage::ShowFrameAtBar() {
 
 void FramesPage::RequestFrame(int index) {
     readPending_ = true;
-    QMetaObject::invokeMethod(exchanges_->worker(),
-                              [worker = exchanges_->worker(), base = state_.IpcBaseName, index] {
-                                  worker->Read(base, index);
+    FrameExchangeWorker* worker = exchanges_->worker();
+    QMetaObject::invokeMethod(worker,
+                              [worker, base = state_.IpcBaseName, index, epoch = worker->Epoch()] {
+                                  worker->Read(base, index, epoch);
                               });
 }
 
@@ -338,27 +345,14 @@ void FramesPage::CopyFrameMemory() {
         }
         return;
     }
-    // One quick copy out of the shared memory, then row by row into the aligned bitmap rows.
-    // The buffer is kept from frame to frame: fresh memory for every frame costs more than the
-    // copy itself.
-    bool copied = false;
-    try {
-        frameCopy_.resize(size);
-        std::memcpy(frameCopy_.data(), frameMemory_.data(), size);
-        copied = true;
-    } catch (const std::bad_alloc&) {
-        qCWarning(lcFrames) << "no memory for a frame of" << size << "bytes";
-        dialogs_.ShowMessage("Copy memory error");
-    }
-    if (copied) {
-        CopyPackedRows(frameCopy_.data(), size, width, height, frameBitmap, [&](int row) {
-            qCWarning(lcFrames) << "frame row" << row << "of" << height << "has no bitmap row";
-            dialogs_.ShowMessage("ScanLine error: " + QString::number(row) + " " +
-                                 QString::number(height));
-        });
-    }
+    // Row by row from the frame memory straight into the aligned bitmap rows: the server writes
+    // it only while a read is pending, and no read is pending now.
+    CopyPackedRows(frameMemory_.data(), size, width, height, frameBitmap, [&](int row) {
+        qCWarning(lcFrames) << "frame row" << row << "of" << height << "has no bitmap row";
+        dialogs_.ShowMessage("ScanLine error: " + QString::number(row) + " " +
+                             QString::number(height));
+    });
     frameImage->setPicture(frameBitmap);
-    frameImage->update();
     // The frame memory holds the frame of the last read, the one wanted.
     if (wantedFrame_ >= 0) {
         shownFrame_ = wantedFrame_;

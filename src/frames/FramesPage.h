@@ -114,8 +114,7 @@ class FramesPage : public QWidget {
     int shownFrame_ = -1;
     std::int64_t frameCount_ = 0;
     double framesPerSecond_ = 0;
-    std::vector<std::uint8_t> frameCopy_;  // the private copy of the frame memory
-    SharedMemory frameMemory_;             // the frame memory's mapping, kept between frames
+    SharedMemory frameMemory_;  // the frame memory's mapping, kept between frames
 };
 
 }  // namespace orvanta

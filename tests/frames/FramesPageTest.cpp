@@ -72,8 +72,10 @@ class FramesPageTest : public testing::Test {
         fs::create_directories(dir);
         // Started ahead, so that a slow start of pellux on a busy machine cannot fail the page's
         // own start-up (which the channel's tests and the killed-server case cover).
-        server = std::make_unique<PelluxProcess>(base);
-        ASSERT_TRUE(server->up());
+        if (startServerAhead) {
+            server = std::make_unique<PelluxProcess>(base);
+            ASSERT_TRUE(server->up());
+        }
         page = std::make_unique<FramesPage>(state, dialogs);
         page->resize(400, 300);
         page->show();
@@ -135,6 +137,7 @@ class FramesPageTest : public testing::Test {
         }
     }
 
+    bool startServerAhead = true;
     AppState state;
     ScriptedDialogs dialogs;
     std::string base;
@@ -426,6 +429,62 @@ TEST_F(FramesPageTest, AServerKilledWhileOpenGivesReadErrorAndANewOpenStartsANew
     EXPECT_NE(page->frameBitmap, shown);
     MoveTo(20);
     EXPECT_EQ(page->frameBitmap, shown);
+}
+
+// The page starts its own server, which it may end when that server hangs.
+class FramesPageOwnServer : public FramesPageTest {
+  protected:
+    FramesPageOwnServer() { startServerAhead = false; }
+
+    // Opens the clip, then holds the server still while the page waits for frame 21: the
+    // server's pid.
+    pid_t HangDuringARead() {
+        UseClip("clip.ogv");
+        Open();
+        EXPECT_TRUE(state.FrameServerOpen);
+        MoveTo(20);
+        const auto pids = PelluxPidsFor(base);
+        EXPECT_EQ(pids.size(), 1u);
+        if (pids.size() != 1) return -1;
+        EXPECT_EQ(kill(pids[0], SIGSTOP), 0);
+        page->frameBar->setValue(21);
+        EXPECT_TRUE(PumpUntil([&] { return LastCommand(base) == "read 21 1"; }));
+        EXPECT_TRUE(page->Waiting());
+        return pids[0];
+    }
+};
+
+// Closing the program while the server hangs gives up the exchange at hand and ends the server
+// after a short grace instead of waiting out the channel's 10 s bound.
+TEST_F(FramesPageOwnServer, ClosingWhileTheServerHangsEndsItPromptly) {
+    const pid_t hung = HangDuringARead();
+    ASSERT_GT(hung, 0);
+    const auto start = std::chrono::steady_clock::now();
+    page->SendExit();
+    page.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_TRUE(WaitFor([&] { return ProcessGone(hung); }));
+    EXPECT_TRUE(PelluxPidsFor(base).empty());
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(" | ").toStdString();
+}
+
+// Stop (close) while the server hangs ends it after the grace; the next scene's open starts a
+// new server and shows its first frame, and the abandoned read says nothing.
+TEST_F(FramesPageOwnServer, StopWhileTheServerHangsLetsTheNextOpenStartANewServer) {
+    const pid_t hung = HangDuringARead();
+    ASSERT_GT(hung, 0);
+    const auto start = std::chrono::steady_clock::now();
+    page->CloseClip();
+    EXPECT_FALSE(page->Waiting());
+    Open();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    EXPECT_TRUE(state.FrameServerOpen);
+    EXPECT_EQ(page->ShownFrame(), 0);
+    EXPECT_TRUE(ProcessGone(hung));
+    const auto now = PelluxPidsFor(base);
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_NE(now[0], hung);
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(" | ").toStdString();
 }
 
 TEST_F(FramesPageTest, AClipPelluxCannotOpenIsReportedAndThePageStaysClosed) {
