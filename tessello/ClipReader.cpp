@@ -5,9 +5,6 @@
 namespace orvanta::tessello {
 namespace {
 
-// Decoding on is cheaper than a seek (which restarts at a keyframe) when the wanted frame is this
-// close ahead.
-constexpr double kDecodeOnSeconds = 1.0;
 // A run of undecodable packets this long means the clip is damaged beyond use.
 constexpr int kMostBadPacketsInARow = 200;
 
@@ -15,12 +12,11 @@ constexpr int kMostBadPacketsInARow = 200;
 
 void ClipReader::OpenInput() {
     format_.reset();
-    AVFormatContext* raw = nullptr;
-    if (const int rc = avformat_open_input(&raw, path_.c_str(), nullptr, nullptr); rc < 0)
-        throw ClipError("cannot open \"" + path_ + "\": " + AvErrorText(rc));
-    format_.reset(raw);
-    if (const int rc = avformat_find_stream_info(format_.get(), nullptr); rc < 0)
-        throw ClipError("cannot read the streams of \"" + path_ + "\": " + AvErrorText(rc));
+    try {
+        format_ = OpenClip(path_);
+    } catch (const VideoError& e) {
+        throw ClipError("\"" + path_ + "\": " + e.what());
+    }
 }
 
 void ClipReader::StartOver() {
@@ -45,6 +41,7 @@ ClipReader::ClipReader(const std::string& path) : path_(path) {
     }
     AVStream* stream = format_->streams[stream_];
     timeBase_ = stream->time_base;
+    tick_ = av_q2d(timeBase_);
     if (codec_->width <= 0 || codec_->height <= 0)
         throw ClipError("\"" + path + "\" has no picture size");
 
@@ -56,8 +53,11 @@ ClipReader::ClipReader(const std::string& path) : path_(path) {
     const AVRational sar = av_guess_sample_aspect_ratio(format_.get(), stream, nullptr);
     const double pixelAspect = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0;
     aspect_ = codec_->width * pixelAspect / codec_->height;
-    if (stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0)
-        frameDuration_ = 1.0 / av_q2d(stream->avg_frame_rate);
+    // Ogg leaves the average rate unset, and unprobed the stream's real rate too; the decoder
+    // has the one in Theora's header.
+    AVRational rate = av_guess_frame_rate(format_.get(), stream, nullptr);
+    if (rate.num <= 0 || rate.den <= 0) rate = codec_->framerate;
+    if (rate.num > 0 && rate.den > 0) frameDuration_ = 1.0 / av_q2d(rate);
 
     start_ = stream->start_time != AV_NOPTS_VALUE ? stream->start_time * av_q2d(timeBase_) : 0.0;
     if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
@@ -169,6 +169,15 @@ double ClipReader::ReadFrameNear(double seconds, std::uint8_t* rgb, int stride, 
                 continue;
             }
             firstAfterSeek = false;
+            if (nextTime_ < seconds && seconds - nextTime_ < tick_ / 2) {
+                // Timestamps counted in frames (Theora's are): the next frame comes a tick or more
+                // later, farther from the wanted time than this one, so it need not be decoded.
+                av_frame_unref(current_.get());
+                av_frame_move_ref(current_.get(), next_.get());
+                currentTime_ = nextTime_;
+                hasCurrent_ = true;
+                break;
+            }
             if (nextTime_ >= seconds) {
                 const bool previousIsNearer =
                     hasCurrent_ && seconds - currentTime_ < nextTime_ - seconds;

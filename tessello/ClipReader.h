@@ -22,6 +22,10 @@ class ClipError : public std::runtime_error {
 
 class ClipReader {
   public:
+    // Decoding on is cheaper than a seek (which restarts at a keyframe) when the wanted frame is
+    // this close ahead.
+    static constexpr double kDecodeOnSeconds = 1.0;
+
     // Opens the clip and its first video stream. Throws ClipError.
     explicit ClipReader(const std::string& path);
 
@@ -51,6 +55,7 @@ class ClipReader {
     int stream_ = -1;
     AVRational timeBase_{1, 1};
     double start_ = 0, duration_ = 0, aspect_ = 4.0 / 3.0, frameDuration_ = 0.04;
+    double tick_ = 0;  // the time base: no two frames are closer than this
     bool hasCurrent_ = false, flushing_ = false, ended_ = false;
     double currentTime_ = 0, nextTime_ = 0;
 };

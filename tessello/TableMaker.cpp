@@ -40,11 +40,17 @@ class TableRun {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         threads_ = static_cast<int>(
             std::min<unsigned>({cores, 4u, static_cast<unsigned>(layout_.cellsPerPage())}));
+        // Thumbnails far apart are each sought anyway: the threads then take them one at a time,
+        // so that neither idles while the other decodes the last ones of a page. Close together,
+        // each thread decodes on through a run of them.
+        const int cells = layout_.cellsPerPage();
+        const bool eachSought =
+            times_.size() > 1 && times_[1] - times_[0] > ClipReader::kDecodeOnSeconds;
+        const int parts = eachSought ? cells : threads_;
         for (int page = 0; page < options.pages; ++page) {
-            const int cells = layout_.cellsPerPage();
-            for (int part = 0; part < threads_; ++part)
-                chunks_.push_back({page, cells * part / threads_, cells * (part + 1) / threads_});
-            pages_[static_cast<std::size_t>(page)].chunksLeft = threads_;
+            for (int part = 0; part < parts; ++part)
+                chunks_.push_back({page, cells * part / parts, cells * (part + 1) / parts});
+            pages_[static_cast<std::size_t>(page)].chunksLeft = parts;
         }
     }
 
