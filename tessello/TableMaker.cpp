@@ -1,5 +1,6 @@
 #include "TableMaker.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,13 @@ namespace orvanta::tessello {
 namespace {
 
 constexpr int kJpegQuality = 85;
+// Page 1 is what the person waits for; the pages after it are background work, whose threads give
+// way to the program decoding page 1 for the screen (and to anything else on the machine).
+constexpr int kLaterPagesNice = 10;
+
+void LowerPriority(pid_t thread) {
+    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(thread), kLaterPagesNice);
+}
 
 // A run of thumbnails of one page, decoded by one thread in time order.
 struct Chunk {
@@ -72,6 +80,7 @@ class TableRun {
                 WriteJpegPage(*canvas, name, kJpegQuality);
                 written.push_back(name);
                 if (pageWritten) pageWritten(page + 1);
+                if (page == 0 && options_.pages > 1) StartLaterPages();
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -118,7 +127,22 @@ class TableRun {
         return std::move(state.canvas);
     }
 
+    // On Linux a priority is each thread's own: every thread of the table maker is lowered.
+    void StartLaterPages() {
+        std::lock_guard lock(mutex_);
+        laterPages_ = true;
+        for (const pid_t worker : workerThreads_) LowerPriority(worker);
+        LowerPriority(gettid());
+    }
+
+    void RegisterWorker() {
+        std::lock_guard lock(mutex_);
+        workerThreads_.push_back(gettid());
+        if (laterPages_) LowerPriority(gettid());
+    }
+
     void Work(std::unique_ptr<ClipReader> reader) {
+        RegisterWorker();
         try {
             if (!reader) reader = std::make_unique<ClipReader>(options_.video);
             for (;;) {
@@ -157,6 +181,8 @@ class TableRun {
     std::mutex mutex_;
     std::condition_variable done_;
     std::exception_ptr failure_;
+    std::vector<pid_t> workerThreads_;
+    bool laterPages_ = false;
 };
 
 }  // namespace
