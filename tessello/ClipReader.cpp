@@ -27,6 +27,7 @@ void ClipReader::StartOver() {
     hasCurrent_ = false;
     flushing_ = false;
     ended_ = false;
+    lastKeyTime_ = -1;
 }
 
 ClipReader::ClipReader(const std::string& path) : path_(path) {
@@ -99,6 +100,15 @@ void ClipReader::SeekBefore(double seconds) {
     hasCurrent_ = false;
     flushing_ = false;
     ended_ = false;
+    lastKeyTime_ = -1;
+}
+
+bool ClipReader::KeyframeWorthSeeking(double seconds) const {
+    if (keyInterval_ <= 0 || lastKeyTime_ < 0) return false;
+    // The next regular keyframe lies before the wanted time, and a seek to it skips more frames
+    // than the seek itself costs (a few frames' decoding: Ogg bisects the file).
+    const double nextKey = lastKeyTime_ + keyInterval_;
+    return nextKey <= seconds + frameDuration_ / 2 && nextKey - currentTime_ > 4 * frameDuration_;
 }
 
 bool ClipReader::DecodeNext() {
@@ -108,6 +118,13 @@ bool ClipReader::DecodeNext() {
         const int got = avcodec_receive_frame(codec_.get(), next_.get());
         if (got == 0) {
             nextTime_ = FrameTime(next_.get());
+            if (next_->pict_type == AV_PICTURE_TYPE_I) {
+                // The longest distance between keyframes seen: encoders put the regular ones
+                // that far apart and add others at cuts.
+                if (lastKeyTime_ >= 0 && nextTime_ > lastKeyTime_)
+                    keyInterval_ = std::max(keyInterval_, nextTime_ - lastKeyTime_);
+                lastKeyTime_ = nextTime_;
+            }
             return true;
         }
         if (got == AVERROR_EOF) {
@@ -142,8 +159,9 @@ double ClipReader::ReadFrameNear(double seconds, std::uint8_t* rgb, int stride, 
     const bool useCurrent =
         hasCurrent_ && seconds >= currentTime_ - half && seconds <= currentTime_ + half;
     if (!useCurrent) {
-        const bool decodeOn =
-            hasCurrent_ && seconds > currentTime_ && seconds <= currentTime_ + kDecodeOnSeconds;
+        const bool decodeOn = hasCurrent_ && seconds > currentTime_ &&
+                              seconds <= currentTime_ + kDecodeOnSeconds &&
+                              !KeyframeWorthSeeking(seconds);
         double seekTo = seconds;
         if (!decodeOn) SeekBefore(seekTo);
         bool firstAfterSeek = !decodeOn;

@@ -81,8 +81,9 @@ double MeanDifference(const std::vector<std::uint8_t>& picture, const QByteArray
 }
 
 // Each thumbnail is the frame nearest to the wanted time, and the time it reports (the one its
-// label shows) is that frame's: sought to the keyframe before, decoded on a short way ahead, back
-// again, just either side of half-way between two frames, and past the end. The moving test
+// label shows) is that frame's: sought to the keyframe before, decoded on a short way ahead, sought
+// past a keyframe ahead, back again, just either side of half-way between two frames, and past
+// the end. The moving test
 // pattern tells a frame from its neighbours.
 TEST(ClipReaderFrames, EachThumbnailIsTheFrameNearestToItsTimeAndReportsThatTime) {
     constexpr int kFrames = 100, kWidth = 160, kHeight = 120;
@@ -98,8 +99,10 @@ TEST(ClipReaderFrames, EachThumbnailIsTheFrameNearestToItsTimeAndReportsThatTime
     tessello::ClipReader reader(clip.toStdString());
     EXPECT_NEAR(reader.duration(), kFrames / 25.0, 1e-9);
     std::vector<std::uint8_t> rgb(bytes);
-    const double times[] = {0.0,   1.31,  1.55,  1.5799, 1.6201, 2.31, 0.49, 0.465,
-                            0.475, 3.999, 3.961, 3.97,   10.0,   2.0,  2.03};
+    // 0.6 passes a keyframe, so the reader knows how far apart they are; from there 1.31 lies
+    // beyond the next one: sought, though under a second ahead.
+    const double times[] = {0.0,   0.6,   1.31,  1.55,  1.5799, 1.6201, 2.31, 0.49,
+                            0.465, 0.475, 3.999, 3.961, 3.97,   10.0,   2.0,  2.03};
     for (const double wanted : times) {
         SCOPED_TRACE(wanted);
         const int nearest = std::min(kFrames - 1, int(std::floor(wanted * 25 + 0.5)));
