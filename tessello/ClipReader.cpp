@@ -5,9 +5,6 @@
 namespace orvanta::tessello {
 namespace {
 
-// Decoding on is cheaper than a seek (which restarts at a keyframe) when the wanted frame is this
-// close ahead.
-constexpr double kDecodeOnSeconds = 1.0;
 // A run of undecodable packets this long means the clip is damaged beyond use.
 constexpr int kMostBadPacketsInARow = 200;
 
@@ -15,12 +12,11 @@ constexpr int kMostBadPacketsInARow = 200;
 
 void ClipReader::OpenInput() {
     format_.reset();
-    AVFormatContext* raw = nullptr;
-    if (const int rc = avformat_open_input(&raw, path_.c_str(), nullptr, nullptr); rc < 0)
-        throw ClipError("cannot open \"" + path_ + "\": " + AvErrorText(rc));
-    format_.reset(raw);
-    if (const int rc = avformat_find_stream_info(format_.get(), nullptr); rc < 0)
-        throw ClipError("cannot read the streams of \"" + path_ + "\": " + AvErrorText(rc));
+    try {
+        format_ = OpenClip(path_);
+    } catch (const VideoError& e) {
+        throw ClipError("\"" + path_ + "\": " + e.what());
+    }
 }
 
 void ClipReader::StartOver() {
@@ -31,6 +27,7 @@ void ClipReader::StartOver() {
     hasCurrent_ = false;
     flushing_ = false;
     ended_ = false;
+    lastKeyTime_ = -1;
 }
 
 ClipReader::ClipReader(const std::string& path) : path_(path) {
@@ -45,6 +42,7 @@ ClipReader::ClipReader(const std::string& path) : path_(path) {
     }
     AVStream* stream = format_->streams[stream_];
     timeBase_ = stream->time_base;
+    tick_ = av_q2d(timeBase_);
     if (codec_->width <= 0 || codec_->height <= 0)
         throw ClipError("\"" + path + "\" has no picture size");
 
@@ -56,8 +54,11 @@ ClipReader::ClipReader(const std::string& path) : path_(path) {
     const AVRational sar = av_guess_sample_aspect_ratio(format_.get(), stream, nullptr);
     const double pixelAspect = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0;
     aspect_ = codec_->width * pixelAspect / codec_->height;
-    if (stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0)
-        frameDuration_ = 1.0 / av_q2d(stream->avg_frame_rate);
+    // Ogg leaves the average rate unset, and unprobed the stream's real rate too; the decoder
+    // has the one in Theora's header.
+    AVRational rate = av_guess_frame_rate(format_.get(), stream, nullptr);
+    if (rate.num <= 0 || rate.den <= 0) rate = codec_->framerate;
+    if (rate.num > 0 && rate.den > 0) frameDuration_ = 1.0 / av_q2d(rate);
 
     start_ = stream->start_time != AV_NOPTS_VALUE ? stream->start_time * av_q2d(timeBase_) : 0.0;
     if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
@@ -99,6 +100,15 @@ void ClipReader::SeekBefore(double seconds) {
     hasCurrent_ = false;
     flushing_ = false;
     ended_ = false;
+    lastKeyTime_ = -1;
+}
+
+bool ClipReader::KeyframeWorthSeeking(double seconds) const {
+    if (keyInterval_ <= 0 || lastKeyTime_ < 0) return false;
+    // The next regular keyframe lies before the wanted time, and a seek to it skips more frames
+    // than the seek itself costs (a few frames' decoding: Ogg bisects the file).
+    const double nextKey = lastKeyTime_ + keyInterval_;
+    return nextKey <= seconds + frameDuration_ / 2 && nextKey - currentTime_ > 4 * frameDuration_;
 }
 
 bool ClipReader::DecodeNext() {
@@ -108,6 +118,13 @@ bool ClipReader::DecodeNext() {
         const int got = avcodec_receive_frame(codec_.get(), next_.get());
         if (got == 0) {
             nextTime_ = FrameTime(next_.get());
+            if (next_->pict_type == AV_PICTURE_TYPE_I) {
+                // The longest distance between keyframes seen: encoders put the regular ones
+                // that far apart and add others at cuts.
+                if (lastKeyTime_ >= 0 && nextTime_ > lastKeyTime_)
+                    keyInterval_ = std::max(keyInterval_, nextTime_ - lastKeyTime_);
+                lastKeyTime_ = nextTime_;
+            }
             return true;
         }
         if (got == AVERROR_EOF) {
@@ -142,8 +159,9 @@ double ClipReader::ReadFrameNear(double seconds, std::uint8_t* rgb, int stride, 
     const bool useCurrent =
         hasCurrent_ && seconds >= currentTime_ - half && seconds <= currentTime_ + half;
     if (!useCurrent) {
-        const bool decodeOn =
-            hasCurrent_ && seconds > currentTime_ && seconds <= currentTime_ + kDecodeOnSeconds;
+        const bool decodeOn = hasCurrent_ && seconds > currentTime_ &&
+                              seconds <= currentTime_ + kDecodeOnSeconds &&
+                              !KeyframeWorthSeeking(seconds);
         double seekTo = seconds;
         if (!decodeOn) SeekBefore(seekTo);
         bool firstAfterSeek = !decodeOn;
@@ -169,6 +187,15 @@ double ClipReader::ReadFrameNear(double seconds, std::uint8_t* rgb, int stride, 
                 continue;
             }
             firstAfterSeek = false;
+            if (nextTime_ < seconds && seconds - nextTime_ < tick_ / 2) {
+                // Timestamps counted in frames (Theora's are): the next frame comes a tick or more
+                // later, farther from the wanted time than this one, so it need not be decoded.
+                av_frame_unref(current_.get());
+                av_frame_move_ref(current_.get(), next_.get());
+                currentTime_ = nextTime_;
+                hasCurrent_ = true;
+                break;
+            }
             if (nextTime_ >= seconds) {
                 const bool previousIsNearer =
                     hasCurrent_ && seconds - currentTime_ < nextTime_ - seconds;

@@ -1,6 +1,7 @@
 #pragma once
 // Reads single frames of a clip by time, for thumbnails: seeks to the keyframe before each wanted
-// time and decodes forward from there, or simply decodes on when the wanted time is close ahead.
+// time and decodes forward from there, or simply decodes on when the wanted time is close ahead
+// and no keyframe (as far apart as the ones seen so far) lies well before it.
 // One reader is used by one thread; two threads use two readers.
 #include <cstdint>
 #include <stdexcept>
@@ -22,6 +23,10 @@ class ClipError : public std::runtime_error {
 
 class ClipReader {
   public:
+    // Decoding on is cheaper than a seek (which restarts at a keyframe) when the wanted frame is
+    // this close ahead.
+    static constexpr double kDecodeOnSeconds = 1.0;
+
     // Opens the clip and its first video stream. Throws ClipError.
     explicit ClipReader(const std::string& path);
 
@@ -38,6 +43,9 @@ class ClipReader {
     void StartOver();   // a fresh demuxer at the very beginning, where no seek may reach
     bool DecodeNext();  // into next_; false at the end of the clip
     void SeekBefore(double seconds);
+    // Whether a keyframe lies between the current frame and `seconds`, far enough ahead that
+    // seeking to it beats decoding on.
+    bool KeyframeWorthSeeking(double seconds) const;
     double FrameTime(const AVFrame* frame) const;
     double FindEndByReading();
     void Scale(const AVFrame* frame, std::uint8_t* rgb, int stride, int width, int height);
@@ -51,6 +59,9 @@ class ClipReader {
     int stream_ = -1;
     AVRational timeBase_{1, 1};
     double start_ = 0, duration_ = 0, aspect_ = 4.0 / 3.0, frameDuration_ = 0.04;
+    double tick_ = 0;          // the time base: no two frames are closer than this
+    double lastKeyTime_ = -1;  // of the last keyframe decoded since the last seek
+    double keyInterval_ = 0;   // the longest distance between two keyframes seen, 0 before
     bool hasCurrent_ = false, flushing_ = false, ended_ = false;
     double currentTime_ = 0, nextTime_ = 0;
 };

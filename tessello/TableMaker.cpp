@@ -1,5 +1,6 @@
 #include "TableMaker.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,13 @@ namespace orvanta::tessello {
 namespace {
 
 constexpr int kJpegQuality = 85;
+// Page 1 is what the person waits for; the pages after it are background work, whose threads give
+// way to the program decoding page 1 for the screen (and to anything else on the machine).
+constexpr int kLaterPagesNice = 10;
+
+void LowerPriority(pid_t thread) {
+    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(thread), kLaterPagesNice);
+}
 
 // A run of thumbnails of one page, decoded by one thread in time order.
 struct Chunk {
@@ -40,11 +48,17 @@ class TableRun {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         threads_ = static_cast<int>(
             std::min<unsigned>({cores, 4u, static_cast<unsigned>(layout_.cellsPerPage())}));
+        // Thumbnails far apart are each sought anyway: the threads then take them one at a time,
+        // so that neither idles while the other decodes the last ones of a page. Close together,
+        // each thread decodes on through a run of them.
+        const int cells = layout_.cellsPerPage();
+        const bool eachSought =
+            times_.size() > 1 && times_[1] - times_[0] > ClipReader::kDecodeOnSeconds;
+        const int parts = eachSought ? cells : threads_;
         for (int page = 0; page < options.pages; ++page) {
-            const int cells = layout_.cellsPerPage();
-            for (int part = 0; part < threads_; ++part)
-                chunks_.push_back({page, cells * part / threads_, cells * (part + 1) / threads_});
-            pages_[static_cast<std::size_t>(page)].chunksLeft = threads_;
+            for (int part = 0; part < parts; ++part)
+                chunks_.push_back({page, cells * part / parts, cells * (part + 1) / parts});
+            pages_[static_cast<std::size_t>(page)].chunksLeft = parts;
         }
     }
 
@@ -66,6 +80,7 @@ class TableRun {
                 WriteJpegPage(*canvas, name, kJpegQuality);
                 written.push_back(name);
                 if (pageWritten) pageWritten(page + 1);
+                if (page == 0 && options_.pages > 1) StartLaterPages();
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -112,7 +127,22 @@ class TableRun {
         return std::move(state.canvas);
     }
 
+    // On Linux a priority is each thread's own: every thread of the table maker is lowered.
+    void StartLaterPages() {
+        std::lock_guard lock(mutex_);
+        laterPages_ = true;
+        for (const pid_t worker : workerThreads_) LowerPriority(worker);
+        LowerPriority(gettid());
+    }
+
+    void RegisterWorker() {
+        std::lock_guard lock(mutex_);
+        workerThreads_.push_back(gettid());
+        if (laterPages_) LowerPriority(gettid());
+    }
+
     void Work(std::unique_ptr<ClipReader> reader) {
+        RegisterWorker();
         try {
             if (!reader) reader = std::make_unique<ClipReader>(options_.video);
             for (;;) {
@@ -151,6 +181,8 @@ class TableRun {
     std::mutex mutex_;
     std::condition_variable done_;
     std::exception_ptr failure_;
+    std::vector<pid_t> workerThreads_;
+    bool laterPages_ = false;
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // Makes the pages of a thumbnail table: C x R x P frames spread evenly over the whole clip in
 // time order, page 1 first. Two (or more) threads decode, each with its own reader of the clip;
-// the calling thread encodes and writes each page as soon as all its thumbnails are there.
+// the calling thread encodes and writes each page as soon as all its thumbnails are there. Once
+// page 1 is written, every thread of the process runs at a lower priority (nice 10).
 #include <atomic>
 #include <functional>
 #include <string>

@@ -5,7 +5,8 @@
 //   bench_tables [runs]      (default 3 runs of each; the best and the median are printed)
 //   bench_tables page [runs] (the scene table page only: page 1 on screen after tessello wrote
 //                             it, and the longest GUI stall while a 4x10x3 table is made, on
-//                             the 1080p clip, beside tessello's own page 1 of a 3x3 table)
+//                             the 1080p clip, beside tessello's own page 1 of a 3x3 table and
+//                             the seeking ffmpeg sheet, run in turns)
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -32,6 +33,7 @@
 #include "platform/StatusPanels.h"
 #include "state/AppState.h"
 #include "tables/PageFileNames.h"
+#include "tables/TableImage.h"
 #include "tables/TablesPage.h"
 
 extern char** environ;
@@ -242,11 +244,16 @@ int PageFigures(int argc, char** argv, int runs) {
     const fs::path out = fs::temp_directory_path() / ("bench_tables." + std::to_string(getpid()));
     fs::create_directories(out);
     std::printf("%s, the scene table page (load average %.1f)\n", clip.name, LoadAverage());
-    std::vector<double> own;
-    for (int i = 0; i < runs; ++i) own.push_back(TimeTessello(path, kTables[0], out).firstPage);
-    const Summary o = Summarise(own);
+    std::vector<double> own, peer;
+    for (int i = 0; i < runs; ++i) {
+        own.push_back(TimeTessello(path, kTables[0], out).firstPage);
+        peer.push_back(TimeFfmpegSeeking(path, clip, out).wall);
+    }
+    const Summary o = Summarise(own), p = Summarise(peer);
     std::printf("  tessello's own page 1, 3x3 table: %.3f / %.3f s (best / median)\n", o.best,
                 o.median);
+    std::printf("  ffmpeg 3x3 sheet, one seeking input per thumbnail: %.3f / %.3f s\n", p.best,
+                p.median);
 
     orvanta::AppState state;
     state.ExeDir = ORVANTA_BIN_DIR;
@@ -259,11 +266,11 @@ int PageFigures(int argc, char** argv, int runs) {
     page.columnsBox->setCurrentText("4");
     page.rowsBox->setCurrentText("10");
     page.pagesBox->setCurrentText("3");
-    std::vector<double> lag, onScreen, stalls;
+    std::vector<double> lag, painted, onScreen, stalls;
     for (int i = 0; i < runs; ++i) {
         state.SceneTablesMade = false;
         orvanta::bench::StallMeter stall;
-        QDateTime shownAt;
+        QDateTime shownAt, paintedAt;
         const auto start = Clock::now();
         const QDateTime started = QDateTime::currentDateTime();
         stall.Start();
@@ -273,7 +280,12 @@ int PageFigures(int argc, char** argv, int runs) {
         while ((page.Making() || !state.SceneTablesMade) &&
                Clock::now() - start < std::chrono::seconds(120)) {
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            if (!shownAt.isValid() && state.SceneTablesMade) shownAt = QDateTime::currentDateTime();
+            if (!shownAt.isValid() && state.SceneTablesMade) {
+                shownAt = QDateTime::currentDateTime();
+                // The paint the event loop would do next, done at once: then it is on screen.
+                page.tableImage->repaint();
+                paintedAt = QDateTime::currentDateTime();
+            }
         }
         stalls.push_back(stall.Stop());
         const QDateTime written = QFileInfo(QString::fromStdString(orvanta::PageFileName(
@@ -285,13 +297,16 @@ int PageFigures(int argc, char** argv, int runs) {
             return 1;
         }
         lag.push_back(written.msecsTo(shownAt) / 1000.0);
-        onScreen.push_back(started.msecsTo(shownAt) / 1000.0);
+        painted.push_back(written.msecsTo(paintedAt) / 1000.0);
+        onScreen.push_back(started.msecsTo(paintedAt) / 1000.0);
     }
-    const Summary l = Summarise(lag), s = Summarise(onScreen), st = Summarise(stalls);
+    const Summary l = Summarise(lag), pa = Summarise(painted), s = Summarise(onScreen),
+                  st = Summarise(stalls);
     std::printf(
         "  4x10x3 table through the page: page 1 on screen %.3f / %.3f s after the make\n"
-        "    command, %.3f / %.3f s after tessello wrote it   (aim: within 0.2 s)\n",
-        s.best, s.median, l.best, l.median);
+        "    command; after tessello wrote it, set on the page %.3f / %.3f s, painted\n"
+        "    %.3f / %.3f s   (aim: within 0.2 s)\n",
+        s.best, s.median, l.best, l.median, pa.best, pa.median);
     std::printf(
         "  longest GUI stall while the table is made: %.1f / %.1f ms   (aim: under 50 ms)\n",
         st.best, st.median);
@@ -314,13 +329,21 @@ int main(int argc, char** argv) {
         TimeTessello(path, kTables[0], out);  // warms the file cache for both programs alike
         std::printf("%s (load average %.1f)\n", clip.name, LoadAverage());
         double tessello3x3 = 0, tessello3x3Cpu = 0;
+        // The peer's runs take turns with tessello's 3x3 runs: a change of load on the shared
+        // machine meets both alike.
+        std::vector<double> seeking, seekingCpu;
         for (const Table& t : kTables) {
             std::vector<double> first, all, cpu;
+            const bool withPeer = t.cols == 3 && t.rows == 3 && t.pages == 1;
             for (int i = 0; i < runs; ++i) {
                 const TesselloTimes times = TimeTessello(path, t, out);
                 first.push_back(times.firstPage);
                 all.push_back(times.allPages);
                 cpu.push_back(times.cpu);
+                if (!withPeer) continue;
+                const PeerTimes p = TimeFfmpegSeeking(path, clip, out);
+                seeking.push_back(p.wall);
+                seekingCpu.push_back(p.cpu);
             }
             const Summary f = Summarise(first), a = Summarise(all), c = Summarise(cpu);
             std::printf(
@@ -331,12 +354,6 @@ int main(int argc, char** argv) {
                 tessello3x3 = f.median;
                 tessello3x3Cpu = c.median;
             }
-        }
-        std::vector<double> seeking, seekingCpu;
-        for (int i = 0; i < runs; ++i) {
-            const PeerTimes p = TimeFfmpegSeeking(path, clip, out);
-            seeking.push_back(p.wall);
-            seekingCpu.push_back(p.cpu);
         }
         const Summary s = Summarise(seeking), sc = Summarise(seekingCpu);
         const PeerTimes select =

@@ -8,6 +8,26 @@ extern "C" {
 
 namespace orvanta::ffmpeg {
 
+FormatHandle OpenClip(const std::string& path) {
+    AVFormatContext* raw = nullptr;
+    if (const int rc = avformat_open_input(&raw, path.c_str(), nullptr, nullptr); rc < 0)
+        throw VideoError("cannot open: " + AvErrorText(rc));
+    FormatHandle format(raw);
+    bool known = false, unknown = (format->ctx_flags & AVFMTCTX_NOHEADER) != 0;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVCodecParameters* stream = format->streams[i]->codecpar;
+        if (stream->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+        const bool complete =
+            stream->codec_id != AV_CODEC_ID_NONE && stream->width > 0 && stream->height > 0;
+        (complete ? known : unknown) = true;
+    }
+    if (!known || unknown) {
+        if (const int rc = avformat_find_stream_info(format.get(), nullptr); rc < 0)
+            throw VideoError("cannot read the streams: " + AvErrorText(rc));
+    }
+    return format;
+}
+
 VideoDecoder OpenBestVideo(AVFormatContext* format, int threads) {
     VideoDecoder video;
     const AVCodec* decoder = nullptr;

@@ -4,6 +4,7 @@
 // that sits inside a larger coded frame) is honoured by the conversion, to the exact pixel.
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/FfmpegHandles.h"
@@ -15,6 +16,11 @@ class VideoError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
+
+// Opens the clip at `path`. The streams are probed further (which decodes frames) only when the
+// container's header leaves a video's codec or picture size unknown: Ogg's headers carry both, and
+// a reader opened per core would probe the same clip again. Throws VideoError.
+FormatHandle OpenClip(const std::string& path);
 
 struct VideoDecoder {
     int stream = -1;  // index of the stream in the format context

@@ -6,15 +6,29 @@ namespace orvanta {
 
 TableImage::TableImage(QWidget* parent) : QWidget(parent) {}
 
-void TableImage::setPicture(const QImage& picture) {
+void TableImage::setPicture(const QImage& picture, QSize pageSize) {
     picture_ = picture;
+    pageSize_ = pageSize.isValid() ? pageSize : picture.size();
     scaled_ = QImage();
     update();
 }
 
+void TableImage::setWholePicture(const QImage& picture) {
+    // Drawn smaller than the reduced picture, the page looks the same from either; drawn larger
+    // (a scale chosen meanwhile), it is drawn again from the whole one.
+    const bool drawnSharp = !scaled_.isNull() && scaled_.width() <= picture_.width() &&
+                            scaled_.height() <= picture_.height();
+    picture_ = picture;
+    pageSize_ = picture.size();
+    if (!drawnSharp) {
+        scaled_ = QImage();
+        update();
+    }
+}
+
 void TableImage::paintEvent(QPaintEvent*) {
     if (picture_.isNull()) return;
-    const QSize fitted = picture_.size().scaled(size(), Qt::KeepAspectRatio);
+    const QSize fitted = pageSize_.scaled(size(), Qt::KeepAspectRatio);
     if (fitted.isEmpty()) return;
     if (scaled_.size() != fitted) {
         // A smooth pass straight from a page of many megapixels to a small size holds the GUI
@@ -25,7 +39,7 @@ void TableImage::paintEvent(QPaintEvent*) {
             source = source.scaled(fitted * 2, Qt::KeepAspectRatio, Qt::FastTransformation);
         scaled_ = fitted == source.size()
                       ? source
-                      : source.scaled(fitted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                      : source.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     QPainter painter(this);
     painter.drawImage(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2),

@@ -52,6 +52,7 @@ QStringList Numbers(int from, int to) {
 TablesPage::TablesPage(AppState& state, QWidget* parent)
     : QWidget(parent), state_(state), loader_(std::make_unique<TablePageLoaderThread>()) {
     BuildControls();
+    connect(loader_->loader(), &TablePageLoader::previewed, this, &TablesPage::TakePreview);
     connect(loader_->loader(), &TablePageLoader::loaded, this, &TablesPage::TakeLoadedPage);
     connect(&maker_, &TableMakerProcess::pageWritten, this, &TablesPage::TakeMadePage);
     connect(&maker_, &TableMakerProcess::failed, this, &TablesPage::TakeFailure);
@@ -64,7 +65,17 @@ void TablesPage::BuildControls() {
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
+    page->addLayout(BuildPictureArea(), 1);
+    page->addWidget(BuildPageBar());
+    page->addWidget(BuildControlStrip());
+    // One panel: the maker's progress ("Page 2 of 3 made"), its own words when it fails, or the
+    // news that the scene has no clip to make a table of.
+    statusBar = new StatusPanels({{400}}, this);
+    statusBar->hide();
+    ConnectControls();
+}
 
+QLayout* TablesPage::BuildPictureArea() {
     auto* scrollMargins = new QVBoxLayout;
     scrollMargins->setContentsMargins(3, 3, 3, 3);
     scrollArea = new QScrollArea(this);
@@ -72,16 +83,21 @@ void TablesPage::BuildControls() {
     scrollArea->setWidget(tableImage);
     scrollArea->setWidgetResizable(true);  // fills the scroll box at start
     scrollMargins->addWidget(scrollArea);
-    page->addLayout(scrollMargins, 1);
+    return scrollMargins;
+}
 
+QWidget* TablesPage::BuildPageBar() {
     pageBar = new QSlider(Qt::Horizontal, this);
     pageBar->setFixedHeight(40);
     pageBar->setRange(1, 1);
     pageBar->setValue(1);
     pageBar->setTickPosition(QSlider::TicksBelow);
     pageBar->setPageStep(1);
-    page->addWidget(pageBar);
+    return pageBar;
+}
 
+// Scale, Columns, Rows and Pages on the left, the four paging buttons on the right.
+QWidget* TablesPage::BuildControlStrip() {
     controlStrip = new QWidget(this);
     controlStrip->setFixedHeight(45);
     auto* strip = new QHBoxLayout(controlStrip);
@@ -108,13 +124,10 @@ void TablesPage::BuildControls() {
     previousButton = button("Previous");
     nextButton = button("Next");
     lastButton = button("Last");
-    page->addWidget(controlStrip);
+    return controlStrip;
+}
 
-    // One panel: the maker's progress ("Page 2 of 3 made"), its own words when it fails, or the
-    // news that the scene has no clip to make a table of.
-    statusBar = new StatusPanels({{400}}, this);
-    statusBar->hide();
-
+void TablesPage::ConnectControls() {
     connect(pageBar, &QSlider::valueChanged, this, &TablesPage::ShowPageAtBar);
     connect(firstButton, &QPushButton::clicked, this, &TablesPage::ShowFirstPage);
     connect(previousButton, &QPushButton::clicked, this, &TablesPage::ShowPreviousPage);
@@ -177,11 +190,13 @@ void TablesPage::RemakeForChoice() {
 void TablesPage::TakeMadePage(int page) {
     statusBar->setPanelText(
         0, QStringLiteral("Page %1 of %2 made").arg(page).arg(pagesBox->currentIndex() + 1));
-    // Decoded on the loader's thread: a large page would hold the window.
+    // Decoded on the loader's thread: a large page would hold the window. Fitted into the view,
+    // a reduced decode of it is shown first.
     if (page == pageBar->value()) {
-        QMetaObject::invokeMethod(loader_->loader(),
-                                  [loader = loader_->loader(), file = PageFile(page),
-                                   ticket = ++loadTicket_] { loader->Load(file, ticket); });
+        const QSize box = scaleBox->currentIndex() == 0 ? scrollArea->viewport()->size() : QSize();
+        QMetaObject::invokeMethod(
+            loader_->loader(), [loader = loader_->loader(), file = PageFile(page),
+                                ticket = ++loadTicket_, box] { loader->Load(file, ticket, box); });
     }
     emit pageMade(page);
 }
@@ -203,17 +218,25 @@ void TablesPage::ShowTablePage() {
     }
 }
 
+void TablesPage::TakePreview(int ticket, const QImage& picture, QSize pageSize) {
+    if (ticket == loadTicket_) ShowPicture(picture, pageSize);
+}
+
 void TablesPage::TakeLoadedPage(int ticket, const QImage& picture, const QString& error) {
     if (ticket != loadTicket_) return;
     if (picture.isNull()) {
         qCWarning(lcTables) << "a made page cannot be shown:" << error;
         return;
     }
-    ShowPicture(picture);
+    // The same ticket: the reduced picture shown is this page's.
+    if (tableImage->showsReducedPicture() && tableImage->pageSize() == picture.size())
+        tableImage->setWholePicture(picture);
+    else
+        ShowPicture(picture);
 }
 
-void TablesPage::ShowPicture(const QImage& picture) {
-    tableImage->setPicture(picture);
+void TablesPage::ShowPicture(const QImage& picture, QSize pageSize) {
+    tableImage->setPicture(picture, pageSize);
     tableImage->update();
     ApplyScale();
     state_.SceneTablesMade = true;
@@ -244,7 +267,7 @@ void TablesPage::ApplyScale() {
         return;
     }
     scrollArea->setWidgetResizable(false);
-    if (const auto size = ScaledTableSize(scaleBox->currentIndex(), tableImage->picture().size()))
+    if (const auto size = ScaledTableSize(scaleBox->currentIndex(), tableImage->pageSize()))
         tableImage->resize(*size);
     horizontal->setValue(0);
     vertical->setValue(0);

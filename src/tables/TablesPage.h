@@ -10,6 +10,7 @@
 
 class QComboBox;
 class QGroupBox;
+class QLayout;
 class QPushButton;
 class QScrollArea;
 class QSlider;
@@ -75,9 +76,15 @@ class TablesPage : public QWidget {
 
   private:
     void BuildControls();
+    QLayout* BuildPictureArea();
+    QWidget* BuildPageBar();
+    QWidget* BuildControlStrip();
+    void ConnectControls();
     void TakeMadePage(int page);
     void TakeFailure(const QString& why);
-    void ShowPicture(const QImage& picture);
+    // `pageSize` is the page's own size when `picture` is a reduced decode of it.
+    void ShowPicture(const QImage& picture, QSize pageSize = QSize());
+    void TakePreview(int ticket, const QImage& picture, QSize pageSize);
     void TakeLoadedPage(int ticket, const QImage& picture, const QString& error);
     // A new choice of Columns, Rows or Pages re-makes the table of the current scene.
     void RemakeForChoice();

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -27,6 +28,7 @@
 #include "tables/PageFileNames.h"
 #include "tables/TableImage.h"
 #include "tables/TableMakerProcess.h"
+#include "tables/TablePageLoader.h"
 #include "tables/TablesPage.h"
 #include "tessello/TableTestMedia.h"
 
@@ -98,6 +100,12 @@ class TablesPageTest : public ::testing::Test {
         return true;
     }
 
+    // Page 1 is on screen, and its whole picture has replaced a reduced first decode.
+    bool WaitForWholePage() {
+        return PumpUntil(
+            [&] { return state_.SceneTablesMade && !page_->tableImage->showsReducedPicture(); });
+    }
+
     // The file lands while events go on being handled, as the page itself would see it.
     bool WaitForFile(const QString& path) {
         return QTest::qWaitFor([&] { return QFile::exists(path); }, 60000);
@@ -148,11 +156,13 @@ TEST_F(TablesPageTest, MakesTheTableAndPagesThroughIt) {
     EXPECT_EQ(page_->pageBar->value(), 1);
     EXPECT_EQ(page_->scaleBox->currentIndex(), 0);
     EXPECT_TRUE(page_->Making());
-    // Page 1 is shown as soon as the maker says it is there.
+    // Page 1 is shown as soon as the maker says it is there (reduced first: it is fitted).
     ASSERT_TRUE(PumpUntil([&] { return state_.SceneTablesMade; }));
-    // Page 2 may land while page 1 is decoded on the loader's thread; page 1 came first.
     ASSERT_FALSE(made.empty());
     EXPECT_EQ(made.front(), 1);
+    EXPECT_EQ(page_->tableImage->pageSize().width(), 1920);
+    ASSERT_TRUE(WaitForWholePage());
+    // Page 2 may land while page 1 is decoded on the loader's thread; page 1 came first.
     EXPECT_EQ(page_->tableImage->picture().width(), 1920);
     EXPECT_EQ(page_->tableImage->picture(), LoadJpegPicture(Page(1)));
     QApplication::processEvents();
@@ -289,7 +299,7 @@ TEST_F(TablesPageTest, ANewTableOrStopEndsTheMakerAtWork) {
     EXPECT_TRUE(PumpUntil([&] { return !TesselloRunsWith(pipe); }));
     release();
     // The new maker starts once the old one has gone, and its page 1 is shown.
-    ASSERT_TRUE(PumpUntil([&] { return state_.SceneTablesMade; }));
+    ASSERT_TRUE(WaitForWholePage());
     EXPECT_EQ(page_->tableImage->picture(), LoadJpegPicture(Page(1)));
     ASSERT_TRUE(PumpUntil([&] { return !page_->Making(); }));
 
@@ -327,13 +337,15 @@ TEST_F(TablesPageTest, ShowsTheMakersErrorAndRemakesForANewChoice) {
     state_.SceneVideoFile = FixturePath("clip.ogv");
     Choose(3, 3, 1);
     page_->MakeTables();
-    ASSERT_TRUE(PumpUntil([&] { return state_.SceneTablesMade && !page_->Making(); }));
+    ASSERT_TRUE(WaitForWholePage());
+    ASSERT_TRUE(PumpUntil([&] { return !page_->Making(); }));
     const QImage threeByThree = page_->tableImage->picture();
 
     page_->rowsBox->setCurrentIndex(4);  // 5 rows, by the user
     emit page_->rowsBox->activated(4);
     EXPECT_TRUE(page_->Making());
-    ASSERT_TRUE(PumpUntil([&] { return state_.SceneTablesMade && !page_->Making(); }));
+    ASSERT_TRUE(WaitForWholePage());
+    ASSERT_TRUE(PumpUntil([&] { return !page_->Making(); }));
     EXPECT_EQ(page_->tableImage->picture(), LoadJpegPicture(Page(1)));
     EXPECT_GT(page_->tableImage->picture().height(), threeByThree.height());
     EXPECT_EQ(page_->statusBar->panelText(0), "Page 1 of 1 made");
@@ -404,6 +416,143 @@ TEST_F(TablesPageTest, FitFillsTheScrollBoxWithoutScrollBars) {
 
 namespace orvanta {
 namespace {
+
+// A page-like picture: coloured cells on white whose places and colours tell a shifted or
+// squeezed drawing from the right one.
+QImage PatternPage(QSize size) {
+    QImage picture(size, QImage::Format_RGB888);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    for (int row = 0; row < 10; ++row)
+        for (int column = 0; column < 4; ++column)
+            painter.fillRect(4 + column * size.width() / 4, 4 + row * size.height() / 10,
+                             size.width() / 4 - 8, size.height() / 10 - 8,
+                             QColor::fromHsv((row * 4 + column) * 9, 200, 40 + row * 20));
+    return picture;
+}
+
+// Mean difference a colour channel between two pictures of the same size.
+double MeanDifference(const QImage& a, const QImage& b) {
+    const QImage x = a.convertToFormat(QImage::Format_RGB888);
+    const QImage y = b.convertToFormat(QImage::Format_RGB888);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int i = 0; i < x.width() * 3; ++i)
+            sum += std::abs(x.constScanLine(row)[i] - y.constScanLine(row)[i]);
+    return sum / (x.width() * 3.0 * x.height());
+}
+
+struct PreviewCase {
+    QSize page, box;
+    int eighths;  // the smallest N/8 of the page that covers the page fitted into the box
+};
+
+class JpegPreviewTest : public ::testing::TestWithParam<PreviewCase> {};
+
+// The reduced decode is libjpeg's N/8 of the page, the smallest that still covers the fitted page,
+// and the same picture as the whole one scaled down.
+TEST_P(JpegPreviewTest, DecodesTheSmallestScaleThatCoversTheFittedPage) {
+    const PreviewCase c = GetParam();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("p_1.jpg");
+    ASSERT_TRUE(PatternPage(c.page).save(file, "JPG", 90));
+
+    EXPECT_EQ(PreviewEighths(c.page, c.box), c.eighths);
+    const JpegPreview preview = LoadJpegPreview(file, c.box);
+    EXPECT_EQ(preview.pageSize, c.page);
+    const QSize reduced((c.page.width() * c.eighths + 7) / 8,
+                        (c.page.height() * c.eighths + 7) / 8);
+    ASSERT_EQ(preview.picture.size(), reduced);
+    if (c.eighths < 8) {  // a page shown larger than it is gets no more than all of it
+        const QSize fitted = c.page.scaled(c.box, Qt::KeepAspectRatio);
+        EXPECT_GE(reduced.width(), fitted.width());
+        EXPECT_GE(reduced.height(), fitted.height());
+    }
+    // Another filter than Qt's, but the same cells in the same places: a shifted or squeezed
+    // picture differs by tens of levels.
+    const QImage whole = LoadJpegPicture(file);
+    EXPECT_LT(MeanDifference(preview.picture, whole.scaled(reduced, Qt::IgnoreAspectRatio,
+                                                           Qt::SmoothTransformation)),
+              8.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, JpegPreviewTest,
+                         ::testing::Values(PreviewCase{{1920, 2714}, {771, 487}, 2},
+                                           PreviewCase{{1920, 1100}, {771, 487}, 4},
+                                           PreviewCase{{1920, 1100}, {960, 550}, 4},
+                                           PreviewCase{{1920, 1100}, {961, 2000}, 5},
+                                           PreviewCase{{1920, 1100}, {40, 40}, 1},
+                                           PreviewCase{{640, 480}, {1000, 1000}, 8}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.page.height()) + "in" +
+                                    std::to_string(info.param.box.width()) + "x" +
+                                    std::to_string(info.param.box.height());
+                         });
+
+// Fitted into a box, a page comes first reduced, drawn where the whole page goes, then whole; the
+// whole picture replaces the reduced one without changing what is drawn. A damaged page gives
+// only the error, and without a box the page comes whole at once.
+TEST(TablePageLoader, AReducedFirstDecodeIsReplacedByTheWholePage) {
+    App();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("p_1.jpg");
+    ASSERT_TRUE(PatternPage({1920, 2714}).save(file, "JPG", 90));
+    const QImage whole = LoadJpegPicture(file);
+
+    TablePageLoader loader;
+    std::vector<std::pair<QImage, QSize>> previews;
+    std::vector<std::pair<QImage, QString>> loads;
+    QObject::connect(&loader, &TablePageLoader::previewed,
+                     [&](int, const QImage& picture, QSize page) {
+                         EXPECT_TRUE(loads.empty()) << "the reduced picture comes first";
+                         previews.emplace_back(picture, page);
+                     });
+    QObject::connect(&loader, &TablePageLoader::loaded,
+                     [&](int, const QImage& picture, const QString& error) {
+                         loads.emplace_back(picture, error);
+                     });
+    const QSize box(600, 500);
+    loader.Load(file, 1, box);
+    ASSERT_EQ(previews.size(), 1u);
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(previews[0].second, QSize(1920, 2714));
+    EXPECT_LT(previews[0].first.width(), 1920);
+    EXPECT_EQ(loads[0].first, whole);
+    EXPECT_TRUE(loads[0].second.isEmpty());
+
+    // Drawn from the reduced picture, the page is where and as large as drawn from the whole one.
+    TableImage shownWhole, shownReduced;
+    for (TableImage* image : {&shownWhole, &shownReduced}) image->resize(box);
+    shownWhole.setPicture(whole);
+    shownReduced.setPicture(previews[0].first, previews[0].second);
+    EXPECT_EQ(shownReduced.pageSize(), QSize(1920, 2714));
+    EXPECT_TRUE(shownReduced.showsReducedPicture());
+    const QImage fromWhole = shownWhole.grab().toImage();
+    const QImage fromReduced = shownReduced.grab().toImage();
+    EXPECT_LT(MeanDifference(fromReduced, fromWhole), 4.0);
+    shownReduced.setWholePicture(loads[0].first);
+    EXPECT_FALSE(shownReduced.showsReducedPicture());
+    EXPECT_EQ(shownReduced.picture(), whole);
+    EXPECT_EQ(shownReduced.grab().toImage(), fromReduced);
+
+    previews.clear();
+    loads.clear();
+    loader.Load(file, 2);
+    EXPECT_TRUE(previews.empty());
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(loads[0].first, whole);
+
+    QFile cut(file);
+    ASSERT_TRUE(cut.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(cut.resize(cut.size() / 2));
+    cut.close();
+    loads.clear();
+    loader.Load(file, 3, box);
+    EXPECT_TRUE(previews.empty());
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_TRUE(loads[0].first.isNull());
+    EXPECT_FALSE(loads[0].second.isEmpty());
+}
 
 TEST(TableMakerProcess, TheMakersStandardErrorGoesToTheTablesLog) {
     App();

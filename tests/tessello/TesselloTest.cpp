@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "tessello/TableTestMedia.h"
@@ -15,6 +17,7 @@ namespace {
 using namespace orvanta::testing;
 
 constexpr int kRampFrames = 100;
+constexpr int kLongRampFrames = 300;  // 12 s: the nine thumbnails of one page lie 1.3 s apart
 
 struct Span {
     int start, length;
@@ -42,6 +45,7 @@ class TesselloTest : public ::testing::Test {
         media_ = new QTemporaryDir;
         ASSERT_TRUE(MakeRampClip(RampClip(), kRampFrames));
         ASSERT_TRUE(MakeRampClip(media_->filePath("ramp-one-keyframe.ogv"), kRampFrames, 250));
+        ASSERT_TRUE(MakeRampClip(media_->filePath("ramp-long.ogv"), kLongRampFrames));
     }
     static void TearDownTestSuite() {
         delete media_;
@@ -127,21 +131,28 @@ INSTANTIATE_TEST_SUITE_P(Tables, TesselloLayoutTest,
                                            LayoutCase{3, 3, 1, 800, 10, "ff0000"},
                                            LayoutCase{1, 1, 1, 1920, 4, "ffffff"}));
 
+struct OrderCase {
+    const char* clip;
+    int frames, pages;
+};
+
 // The thumbnails are frames spread evenly over the whole clip, in time order across the pages:
-// the ramp clip's frame n is grey level 16 + n * 170 / 99 (studio range).
+// the ramp clip's frame n is grey level 16 + n * 170 / (frames - 1) (studio range).
 // With keyframes every 12 frames each thumbnail is sought; with one keyframe only, decoding
-// runs on from the start.
-class TesselloOrderTest : public TesselloTest, public ::testing::WithParamInterface<const char*> {};
+// runs on from the start; thumbnails more than a second apart are shared out one at a time
+// between the readers instead of in runs.
+class TesselloOrderTest : public TesselloTest, public ::testing::WithParamInterface<OrderCase> {};
 
 TEST_P(TesselloOrderTest, ThumbnailsFollowTheClipInTimeOrder) {
+    const OrderCase c = GetParam();
     const QString base = out_.filePath("r_.jpg");
     const TesselloRun run =
-        RunTessello({"cols=3", "rows=3", "pages=2", "width=960", "border=4", "border_color=ffffff",
-                     media_->filePath(GetParam()), base});
+        RunTessello({"cols=3", "rows=3", QString("pages=%1").arg(c.pages), "width=960", "border=4",
+                     "border_color=ffffff", media_->filePath(c.clip), base});
     ASSERT_EQ(run.exitCode, 0) << run.errorText.toStdString();
 
     std::vector<double> greys;
-    for (int page = 1; page <= 2; ++page) {
+    for (int page = 1; page <= c.pages; ++page) {
         const QImage image(out_.filePath(QString("r_%1.jpg").arg(page)));
         ASSERT_FALSE(image.isNull());
         const std::vector<Span> columns = CellRuns(image, true, 6, Qt::white);
@@ -154,10 +165,11 @@ TEST_P(TesselloOrderTest, ThumbnailsFollowTheClipInTimeOrder) {
                     image, QRect(column.start + column.length / 4, row.start + row.length / 4,
                                  column.length / 2, row.length / 2)));
     }
-    ASSERT_EQ(greys.size(), 18u);
+    const std::size_t count = 9u * c.pages;
+    ASSERT_EQ(greys.size(), count);
     for (size_t i = 0; i < greys.size(); ++i) {
-        const double frame = (i + 0.5) * kRampFrames / 18.0;
-        const double expectedGrey = frame * 170.0 / (kRampFrames - 1) * 255.0 / 219.0;
+        const double frame = (i + 0.5) * c.frames / count;
+        const double expectedGrey = frame * 170.0 / (c.frames - 1) * 255.0 / 219.0;
         EXPECT_NEAR(greys[i], expectedGrey, 6.0) << "thumbnail " << i;
         if (i > 0) {
             EXPECT_GT(greys[i], greys[i - 1]) << "thumbnail " << i;
@@ -166,7 +178,15 @@ TEST_P(TesselloOrderTest, ThumbnailsFollowTheClipInTimeOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keyframes, TesselloOrderTest,
-                         ::testing::Values("ramp.ogv", "ramp-one-keyframe.ogv"));
+                         ::testing::Values(OrderCase{"ramp.ogv", kRampFrames, 2},
+                                           OrderCase{"ramp-one-keyframe.ogv", kRampFrames, 2},
+                                           OrderCase{"ramp-long.ogv", kLongRampFrames, 1}),
+                         [](const auto& info) {
+                             std::string name = info.param.clip;
+                             name = name.substr(0, name.find('.'));
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 // Each thumbnail carries its time: white marks on a dark box in its lower right corner, different
 // from one thumbnail to the next, and nothing of it in the middle of the picture.
