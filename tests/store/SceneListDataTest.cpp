@@ -74,9 +74,9 @@ TEST(SceneListData, TheFilterFindsWordsWithoutRegardToCaseInAnyScript) {
         const char* typed;
         std::vector<int> rows;
     } cases[] = {
-        {"HARBOUR", {1}},        {"münchen", {1}},   {"ärbour", {}},  {"mar", {1, 2}},
-        {"mar berlin", {2}},     {"STRASSE", {}},    {"straße", {3}}, {"øRESUND", {3}},
-        {"300 k", {4}},          {"x", {}},          {"", {1, 2, 3, 4}},
+        {"HARBOUR", {1}},    {"münchen", {1}}, {"ärbour", {}},     {"mar", {1, 2}},
+        {"mar berlin", {2}}, {"STRASSE", {}},  {"straße", {3}},    {"øRESUND", {3}},
+        {"300 k", {4}},      {"x", {}},        {"", {1, 2, 3, 4}},
     };
     for (const Case& c : cases) {
         SceneFilter filter;
@@ -89,11 +89,13 @@ TEST(SceneListData, RowsWhoseBytesAreNotUtf8AreFoundByTheirText) {
     const QString path = dir.filePath("scenes.db");
     {
         RawDb raw(path);
-        raw.Exec("create table scenes (id text, scene text, priority text, date text, time text, "
-                 "title text, location text, latitude, longitude, persons text, description "
-                 "text, file text, position text, duration text, video blob)");
-        raw.Exec("insert into scenes (id, title, latitude) values ('a', 'first', 1.5), "
-                 "(cast(x'41ff42' as text), 'second', '52,5')");
+        raw.Exec(
+            "create table scenes (id text, scene text, priority text, date text, time text, "
+            "title text, location text, latitude, longitude, persons text, description "
+            "text, file text, position text, duration text, video blob)");
+        raw.Exec(
+            "insert into scenes (id, title, latitude) values ('a', 'first', 1.5), "
+            "(cast(x'41ff42' as text), 'second', '52,5')");
     }
     auto db = SceneDatabase::Open(path);
     GridRows rows;
@@ -109,7 +111,8 @@ TEST(SceneListData, RowsWhoseBytesAreNotUtf8AreFoundByTheirText) {
     ASSERT_EQ(grid.RowCount(), 3);
     for (int r = 1; r < grid.RowCount(); ++r) {
         for (int f = 0; f < SceneField::Count; ++f)
-            EXPECT_EQ(grid.Cell(f + 1, r), texts[static_cast<size_t>(r - 1)][static_cast<size_t>(f)])
+            EXPECT_EQ(grid.Cell(f + 1, r),
+                      texts[static_cast<size_t>(r - 1)][static_cast<size_t>(f)])
                 << "row " << r << " field " << f;
     }
     EXPECT_EQ(grid.Cell(SceneColumn::Latitude, 2), "1.5");
@@ -127,12 +130,14 @@ class ListWindows : public ::testing::Test {
         db = dir.filePath("scenes.db");
         {
             RawDb raw(db);
-            raw.Exec("create table scenes (id integer, scene text, priority text, date text, "
-                     "time text, title text, location text, latitude, longitude, persons text, "
-                     "description text, file text, position text, duration text, video blob)");
-            raw.Exec("insert into scenes (rowid, id, title, description) values "
-                     "(1, 5, 'first five', 'one'), (2, 5, 'second five', 'two'), "
-                     "(3, 6, 'six', 'three')");
+            raw.Exec(
+                "create table scenes (id integer, scene text, priority text, date text, "
+                "time text, title text, location text, latitude, longitude, persons text, "
+                "description text, file text, position text, duration text, video blob)");
+            raw.Exec(
+                "insert into scenes (rowid, id, title, description) values "
+                "(1, 5, 'first five', 'one'), (2, 5, 'second five', 'two'), "
+                "(3, 6, 'six', 'three')");
         }
         state.WorkDir = dir.filePath("work") + "/";
         ASSERT_TRUE(QDir().mkpath(state.WorkDir));
