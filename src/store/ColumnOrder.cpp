@@ -40,38 +40,31 @@ int SortKeyColumn(SortKey key) {
 }
 
 void SortRowsByColumn(SceneGrid& grid, int column) {
-    SceneGrid::DataRows taken = grid.TakeDataRows();
-    std::vector<SceneGrid::Row>& rows = taken.rows;
-    const size_t c = static_cast<size_t>(column);
+    const size_t rows = grid.HasDataRows() ? static_cast<size_t>(grid.RowCount() - 1) : 0;
     const bool numeric = column == SceneColumn::N || column == SceneColumn::Latitude ||
                          column == SceneColumn::Longitude || column == SceneColumn::Position;
-    std::vector<size_t> order(rows.size());
+    std::vector<size_t> order(rows);
     std::iota(order.begin(), order.end(), size_t{0});
     if (numeric) {
         // Parsed once: 100 000 rows would otherwise be parsed some 3 million times.
-        std::vector<double> keys(rows.size());
-        for (size_t i = 0; i < rows.size(); ++i) {
+        std::vector<double> keys(rows);
+        for (size_t i = 0; i < rows; ++i) {
             bool ok = false;
-            const double value = rows[i][c].trimmed().toDouble(&ok);
+            const double value = grid.Cell(column, static_cast<int>(i) + 1).trimmed().toDouble(&ok);
             keys[i] = ok && std::isfinite(value) ? value : std::numeric_limits<double>::infinity();
         }
         std::stable_sort(order.begin(), order.end(),
                          [&](size_t a, size_t b) { return keys[a] < keys[b]; });
     } else {
+        // The cells as texts once, not twice per comparison.
+        std::vector<QString> keys(rows);
+        for (size_t i = 0; i < rows; ++i) keys[i] = grid.Cell(column, static_cast<int>(i) + 1);
         std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-            return QString::compare(rows[a][c], rows[b][c], Qt::CaseInsensitive) < 0;
+            return QString::compare(keys[a], keys[b], Qt::CaseInsensitive) < 0;
         });
     }
-    std::vector<SceneGrid::Row> sorted;
-    sorted.reserve(rows.size());
-    for (size_t i : order) sorted.push_back(std::move(rows[i]));
     // The rowids travel with their rows: Save and Delete act on the row the list shows.
-    std::vector<std::optional<std::int64_t>> rowids;
-    if (taken.rowids.size() == order.size()) {
-        rowids.reserve(order.size());
-        for (size_t i : order) rowids.push_back(taken.rowids[i]);
-    }
-    grid.SetDataRows(std::move(sorted), std::move(rowids));
+    grid.Reorder(order);
 }
 
 }  // namespace orvanta

@@ -136,13 +136,17 @@ size_t RowCountBound(sqlite3* db) {
 
 // Steps through the list statement; `newRow()` gives the fields to fill, `rowDone(rowid)` hands
 // them on. The rowid comes first where the table has one: it is what Save and Delete act on.
+// The list statement in the key's order, with the rowid first where the table has one; true then.
+bool PrepareList(sqlite3* db, SortKey key, std::unique_ptr<SqliteStatement>& select) {
+    const std::string order = std::string(" from scenes order by ") + SortKeyText(key);
+    return PrepareEither(db, (std::string("select rowid,") + kFieldColumns + order).c_str(),
+                         (std::string("select ") + kFieldColumns + order).c_str(), select);
+}
+
 template <typename NewRow, typename RowDone>
 void ReadList(sqlite3* db, SortKey key, NewRow&& newRow, RowDone&& rowDone) {
-    const std::string order = std::string(" from scenes order by ") + SortKeyText(key);
     std::unique_ptr<SqliteStatement> select;
-    const bool withRowid =
-        PrepareEither(db, (std::string("select rowid,") + kFieldColumns + order).c_str(),
-                      (std::string("select ") + kFieldColumns + order).c_str(), select);
+    const bool withRowid = PrepareList(db, key, select);
     const int first = withRowid ? 1 : 0;
     int rc = select->Step();
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw DatabaseStatementError(SqliteMessage(db));
@@ -341,8 +345,10 @@ std::unique_ptr<SceneDatabase> SceneDatabase::Open(const QString& path) {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     sqlite3* raw = nullptr;
     // Read-write without CREATE: a missing file is an error, never a new empty database.
+    // No mutex: a SceneDatabase is used by one thread at a time, and locking the connection in
+    // every sqlite3_column_* call cost a fifth of reading a long list.
     const int rc = sqlite3_open_v2(QFile::encodeName(absolute).constData(), &raw,
-                                   SQLITE_OPEN_READWRITE, ReadAheadVfsName());
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, ReadAheadVfsName());
     std::unique_ptr<sqlite3, ConnectionCloser> db(raw);
     if (rc != SQLITE_OK) throw DatabaseOpenError(raw ? SqliteMessage(raw) : sqlite3_errstr(rc));
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
@@ -382,6 +388,47 @@ std::vector<SceneFields> SceneDatabase::ReadSceneList(SortKey key) {
         },
         [](std::optional<std::int64_t>) {});
     return rows;
+}
+
+void SceneDatabase::ReadSceneListBytes(
+    SortKey key,
+    const std::function<void(const FieldBytes& row, std::optional<std::int64_t> rowid)>& onRow) {
+    std::unique_ptr<SqliteStatement> select;
+    const bool withRowid = PrepareList(db_, key, select);
+    const int first = withRowid ? 1 : 0;
+    sqlite3_stmt* s = select->get();
+    int rc = select->Step();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw DatabaseStatementError(SqliteMessage(db_));
+    FieldBytes row;
+    std::array<std::string, SceneField::Count> reals;  // texts of floating-point values
+    for (; rc == SQLITE_ROW; rc = select->Step()) {
+        for (int field = 0; field < SceneField::Count; ++field) {
+            const int column = first + field;
+            std::string_view& bytes = row[static_cast<size_t>(field)];
+            // The type before the text: asking for the text converts a number in place.
+            switch (sqlite3_column_type(s, column)) {
+                case SQLITE_NULL:
+                    bytes = {};
+                    break;
+                case SQLITE_FLOAT: {
+                    std::string& real = reals[static_cast<size_t>(field)];
+                    real = RealTextBytes(sqlite3_column_double(s, column));
+                    bytes = real;
+                    break;
+                }
+                default: {
+                    const auto* text =
+                        reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+                    bytes = text ? std::string_view(
+                                       text, static_cast<size_t>(sqlite3_column_bytes(s, column)))
+                                 : std::string_view();
+                }
+            }
+        }
+        onRow(row,
+              withRowid ? std::optional<std::int64_t>(sqlite3_column_int64(s, 0)) : std::nullopt);
+    }
+    if (rc != SQLITE_DONE) throw DatabaseReadError(SqliteMessage(db_));
 }
 
 bool SceneDatabase::ExtractClip(const QString& id, const QString& target) {

@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -114,6 +116,7 @@ struct SaveResult {
     std::vector<FieldChange> changes;  // what was written, in the order of the edits
 };
 
+// One connection to the file, used by one thread at a time (it has no mutex of its own).
 class SceneDatabase {
   public:
     // Opens an existing file; never creates one, never creates or alters a table.
@@ -133,6 +136,15 @@ class SceneDatabase {
     void ReadSceneList(
         SortKey key,
         const std::function<void(SceneFields&& row, std::optional<std::int64_t> rowid)>& onRow);
+
+    // The fields of a row as UTF-8 bytes, texts as FieldText gives them; valid during the call
+    // that hands them over only.
+    using FieldBytes = std::array<std::string_view, SceneField::Count>;
+    // The same rows as ReadSceneList without making a QString of any field: the list keeps the
+    // bytes and makes the texts of the rows it shows.
+    void ReadSceneListBytes(
+        SortKey key,
+        const std::function<void(const FieldBytes& row, std::optional<std::int64_t> rowid)>& onRow);
 
     // Streams the clip of the row with this id into `target` (written under a temporary name in the
     // target's folder and renamed over it). A NULL clip gives an empty file. Returns false when no

@@ -96,7 +96,9 @@ SceneDescriptionWindow::SceneDescriptionWindow(AppState& state, Dialogs& dialogs
     connect(saveButton, &QPushButton::clicked, this, &SceneDescriptionWindow::SaveChanges);
     connect(deleteButton, &QPushButton::clicked, this, &SceneDescriptionWindow::DeleteScene);
     connect(valueEditor, &QTableWidget::itemChanged, this, &SceneDescriptionWindow::ShowEditMark);
-    connect(descriptionEdit->document(), &QTextDocument::modificationChanged, this,
+    // Every change of the text, not only of the modified flag: text typed and deleted again leaves
+    // the document modified but the scene's description unchanged.
+    connect(descriptionEdit->document(), &QTextDocument::contentsChanged, this,
             &SceneDescriptionWindow::ShowEditMark);
 
     auto* layout = new QVBoxLayout(this);
@@ -126,14 +128,14 @@ bool SceneDescriptionWindow::PlaceAt(const QString& latitude, const QString& lon
 void SceneDescriptionWindow::FillFromCurrentRow() {
     const SceneGrid& grid = list_.Grid();
     const int row = grid.CurrentRow();
-    const QString& description = grid.Cell(SceneColumn::Description, row);
+    const QString description = grid.Cell(SceneColumn::Description, row);
     // An edit of a part would store the part, so a description too long to lay out is shown in
     // part and cannot be edited here; left unmodified, Save never writes it.
     const bool whole = description.size() <= kMemoCharacters;
     descriptionEdit->setReadOnly(!whole);
     descriptionEdit->setPlainText(whole ? description : ShownText(description, kMemoCharacters));
     for (int r = 1; r <= kRows; ++r) {
-        const QString& text = grid.Cell(ColumnOfRow(r), row);
+        const QString text = grid.Cell(ColumnOfRow(r), row);
         SetValue(r, ShownText(text));
         // The same for a field cut for display; the id is never editable.
         const bool editable = r > 1 && text.size() <= kShownCharacters;
@@ -142,7 +144,7 @@ void SceneDescriptionWindow::FillFromCurrentRow() {
     }
     activeKey_ = list_.CurrentKey();
     hasScene_ = true;
-    filledDescription_ = grid.Cell(SceneColumn::Description, row);
+    filledDescription_ = description;
     KeepAsFilled();
 }
 
@@ -158,15 +160,21 @@ void SceneDescriptionWindow::Clear() {
 
 void SceneDescriptionWindow::KeepAsFilled() {
     for (int r = 1; r <= kRows; ++r) filled_[static_cast<size_t>(r)] = Value(r);
-    if (descriptionEdit->document()->isModified())
-        filledDescription_ = descriptionEdit->toPlainText();
+    if (DescriptionEdited()) filledDescription_ = descriptionEdit->toPlainText();
     descriptionEdit->document()->setModified(false);
+    filledMemo_ = descriptionEdit->toPlainText();
     ShowEditMark();
+}
+
+bool SceneDescriptionWindow::DescriptionEdited() const {
+    // The flag first: a memo nobody typed in costs no comparison.
+    return descriptionEdit->document()->isModified() &&
+           descriptionEdit->toPlainText() != filledMemo_;
 }
 
 bool SceneDescriptionWindow::HasUnsavedEdits() const {
     if (!hasScene_) return false;
-    if (descriptionEdit->document()->isModified()) return true;
+    if (DescriptionEdited()) return true;
     for (int r = 2; r <= kRows; ++r)
         if (Value(r) != filled_[static_cast<size_t>(r)]) return true;
     return false;
@@ -194,8 +202,7 @@ UnsavedEdits SceneDescriptionWindow::SettleEdits() {
 
 void SceneDescriptionWindow::DiscardEdits() {
     for (int r = 2; r <= kRows; ++r) SetValue(r, filled_[static_cast<size_t>(r)]);
-    if (descriptionEdit->document()->isModified())
-        descriptionEdit->setPlainText(filledDescription_);
+    if (DescriptionEdited()) descriptionEdit->setPlainText(filledDescription_);
     KeepAsFilled();
 }
 
@@ -207,7 +214,7 @@ std::vector<FieldEdit> SceneDescriptionWindow::ChangedFields() const {
         const QString text = Value(r);
         if (text != filled_[static_cast<size_t>(r)]) edits.push_back({ColumnOfRow(r) - 1, text});
     }
-    if (descriptionEdit->document()->isModified()) {
+    if (DescriptionEdited()) {
         // The memo's lines are stored joined with CR LF, as the description column holds them.
         QString description = descriptionEdit->toPlainText();
         description.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))

@@ -59,6 +59,8 @@ class SceneDescriptionWindow : public QWidget {
     bool SaveEdits();
     void DiscardEdits();
     void ShowEditMark();
+    // Whether the memo's text differs from what it was filled with.
+    bool DescriptionEdited() const;
 
     AppState& state_;
     Dialogs& dialogs_;
@@ -66,6 +68,7 @@ class SceneDescriptionWindow : public QWidget {
     SceneKey activeKey_;
     std::array<QString, 14> filled_;  // the editor's texts as filled, by value row (1..13)
     QString filledDescription_;
+    QString filledMemo_;  // the memo's text as filled (a long description is shown in part)
     bool hasScene_ = false;
 };
 

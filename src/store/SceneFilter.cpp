@@ -44,11 +44,30 @@ QStringList SceneFilter::Words(const QString& text) {
     return text.split(space, Qt::SkipEmptyParts);
 }
 
-bool SceneFilter::Matches(const SceneGrid& grid, int row, const QStringList& words) {
-    for (const QString& word : words) {
+SceneFilter::Word::Word(const QString& word) : text(word) {
+    const QByteArray utf8 = word.toUtf8();
+    ascii = IsAscii(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+    if (ascii) lower = utf8.toLower().toStdString();
+}
+
+bool SceneFilter::Word::FoundIn(std::string_view cell) const {
+    // Both ASCII: folding case is lowering A-Z, done on the bytes without making a QString.
+    if (ascii && IsAscii(cell)) {
+        const auto at = std::search(
+            cell.begin(), cell.end(), lower.begin(), lower.end(),
+            [](char c, char w) { return (c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c) == w; });
+        return at != cell.end();
+    }
+    if (cell.size() < static_cast<size_t>(ascii ? lower.size() : 1)) return false;
+    return QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size()))
+        .contains(text, Qt::CaseInsensitive);
+}
+
+bool SceneFilter::Matches(const SceneGrid& grid, int row, const std::vector<Word>& words) {
+    for (const Word& word : words) {
         bool found = false;
         for (int column : kSearchedColumns) {
-            if (grid.Cell(column, row).contains(word, Qt::CaseInsensitive)) {
+            if (word.FoundIn(grid.CellBytes(column, row))) {
                 found = true;
                 break;
             }
@@ -63,11 +82,12 @@ bool SceneFilter::Matches(const SceneGrid& grid, int row, const QStringList& wor
 std::vector<int> SceneFilter::Scan(const SceneGrid& grid, const QStringList& words) const {
     const int dataRows = grid.HasDataRows() ? grid.RowCount() - 1 : 0;
     const bool narrowing = valid_ && Narrows(words_, words);
+    const std::vector<Word> prepared(words.begin(), words.end());
     const size_t count = narrowing ? rows_.size() : static_cast<size_t>(dataRows);
     auto rowAt = [&](size_t i) { return narrowing ? rows_[i] : static_cast<int>(i) + 1; };
     auto scan = [&](size_t from, size_t to, std::vector<int>& out) {
         for (size_t i = from; i < to; ++i) {
-            if (Matches(grid, rowAt(i), words)) out.push_back(rowAt(i));
+            if (Matches(grid, rowAt(i), prepared)) out.push_back(rowAt(i));
         }
     };
     constexpr size_t kRowsWorthAThread = 20000;

@@ -2,6 +2,8 @@
 // Finding scenes in the list: which grid rows a typed filter keeps. Plain data work on the grid.
 #include <QString>
 #include <QStringList>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/SceneGrid.h"
@@ -20,9 +22,17 @@ class SceneFilter {
     bool Active() const { return !words_.isEmpty(); }
     const std::vector<int>& Rows() const { return rows_; }
     static QStringList Words(const QString& text);
-    static bool Matches(const SceneGrid& grid, int row, const QStringList& words);
 
   private:
+    // A typed word, ready to be looked for in a cell's bytes.
+    struct Word {
+        Word(const QString& word);  // NOLINT: made from each word of a list
+        bool FoundIn(std::string_view cell) const;
+        QString text;
+        bool ascii = false;
+        std::string lower;  // the ASCII word in lower case
+    };
+    static bool Matches(const SceneGrid& grid, int row, const std::vector<Word>& words);
     struct Result {
         QStringList words;
         std::vector<int> rows;

@@ -1,6 +1,7 @@
 #pragma once
 // Shows a SceneGrid in a QTableView: the grid's title row becomes the header, data row r is model
-// row r - 1. Reads cells straight from the grid, so a list of 100 000 scenes costs no copies.
+// row r - 1. Reads cells straight from the grid, whose texts are made only for the cells the view
+// asks for: a list of 100 000 scenes costs no copies.
 // While a filter is active the model shows only the filter's rows, in grid order.
 #include <QAbstractTableModel>
 #include <vector>

@@ -637,6 +637,15 @@ void SceneHistory::Apply(Step& step, bool undo) {
     write.Commit();
 }
 
+namespace {
+
+std::optional<sqlite3_int64> RowidOfStep(const Step& step) {
+    if (step.rowidName.empty()) return std::nullopt;
+    return step.rowid;
+}
+
+}  // namespace
+
 QString SceneHistory::Undo() {
     if (undo_.empty()) return {};
     try {
@@ -647,6 +656,7 @@ QString SceneHistory::Undo() {
     }
     redo_.push_back(std::move(undo_.back()));
     undo_.pop_back();
+    actedRowid_ = RowidOfStep(*redo_.back());
     return redo_.back()->id;
 }
 
@@ -660,6 +670,7 @@ QString SceneHistory::Redo() {
     }
     undo_.push_back(std::move(redo_.back()));
     redo_.pop_back();
+    actedRowid_ = RowidOfStep(*undo_.back());
     return undo_.back()->id;
 }
 

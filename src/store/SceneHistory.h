@@ -109,6 +109,9 @@ class SceneHistory {
     // On failure the step stays where it was and the error is thrown (see above).
     QString Undo();
     QString Redo();
+    // The rowid of the row the last Undo or Redo acted on, which names it where ids repeat; none
+    // in a table without row ids (or before any).
+    std::optional<sqlite3_int64> ActedRowid() const { return actedRowid_; }
 
     // Drops every step and its files.
     void Clear();
@@ -123,6 +126,7 @@ class SceneHistory {
     Options options_;
     std::vector<std::unique_ptr<Step>> undo_;
     std::vector<std::unique_ptr<Step>> redo_;
+    std::optional<sqlite3_int64> actedRowid_;
 };
 
 }  // namespace orvanta

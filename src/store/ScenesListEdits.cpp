@@ -85,11 +85,13 @@ void ScenesListWindow::ApplyHistoryStep(bool undo) {
         return;
     }
     emit HistoryChanged();
-    const int was = RowOfId(id);
+    // The step's own row, by its rowid where the table has them: ids may repeat.
+    const SceneKey acted{history_->ActedRowid(), id};
+    const int was = RowOfKey(acted);
     const int current = grid_.CurrentRow();
     if (!ReadList()) return;
     // A scene a redo deleted again: the one that takes its place is activated, as after Delete.
-    int row = RowOfId(id);
+    int row = RowOfKey(acted);
     if (row <= 0) row = std::min(was > 0 ? was : current, grid_.RowCount() - 1);
     state_.SelectedRow = -1;
     grid_.SetCurrentRow(row);

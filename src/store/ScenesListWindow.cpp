@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <charconv>
 #include <climits>
 
 #include "platform/Dialogs.h"
@@ -271,19 +272,14 @@ bool ScenesListWindow::ReadList(const QString& path) {
         }
         db = opened.get();
     }
-    // Each row goes straight into its place in the new list: no second copy of 100 000 rows.
-    std::vector<SceneGrid::Row> rows;
-    // A re-read of the same database is the size of the list it replaces: growing a vector of
-    // 100 000 rows by doubling would move every row some seventeen times.
-    rows.reserve(static_cast<size_t>(grid_.RowCount()));
-    std::vector<std::optional<std::int64_t>> rowids;
-    rowids.reserve(rows.capacity());
+    // Each row's bytes go straight into the new list's column blocks: no string per cell.
+    GridRows rows;
+    rows.ReserveLike(grid_.DataRows());
     try {
-        db->ReadSceneList(MarkedSortKey(),
-                          [&](SceneFields&& fields, std::optional<std::int64_t> rowid) {
-                              rows.push_back(PlacedRow(std::move(fields), rows.size() + 1));
-                              rowids.push_back(rowid);
-                          });
+        db->ReadSceneListBytes(MarkedSortKey(), [&rows](const SceneDatabase::FieldBytes& fields,
+                                                        std::optional<std::int64_t> rowid) {
+            PlaceRow(rows, fields, rowid);
+        });
     } catch (const DatabaseStatementError& e) {
         qCWarning(lcStore) << "no scene list in" << target << ":" << e.what();
         dialogs_.ShowMessage(QStringLiteral("The file holds no readable scene table:\n") + target +
@@ -299,29 +295,34 @@ bool ScenesListWindow::ReadList(const QString& path) {
         StartHistory();
     }
     state_.DatabasePath = target;
-    PlaceRows(std::move(rows), std::move(rowids));
+    PlaceRows(std::move(rows));
     state_.DatabaseOpen = true;
     return true;
 }
 
-SceneGrid::Row ScenesListWindow::PlacedRow(SceneFields&& fields, size_t number) {
-    SceneGrid::Row row;
-    row[SceneColumn::N] = QString::number(number);
-    for (size_t f = 0; f < fields.size(); ++f) row[f + 1] = std::move(fields[f]);
+void ScenesListWindow::PlaceRow(GridRows& rows, const SceneDatabase::FieldBytes& fields,
+                                std::optional<std::int64_t> rowid) {
+    GridRows::Cells cells;
+    char number[24];
+    const auto end = std::to_chars(number, number + sizeof number, rows.size() + 1).ptr;
+    cells[SceneColumn::N] = std::string_view(number, static_cast<size_t>(end - number));
+    for (size_t f = 0; f < fields.size(); ++f) cells[f + 1] = fields[f];
     // Coordinates are listed with a point, whatever separator the database holds.
-    for (int column : {SceneColumn::Latitude, SceneColumn::Longitude}) {
-        QString& cell = row[static_cast<size_t>(column)];
-        if (cell.contains(QLatin1Char(',')))
-            cell = ReplaceAll(QStringLiteral(","), QStringLiteral("."), cell);
+    std::array<std::string, 2> points;
+    for (size_t i = 0; i < points.size(); ++i) {
+        std::string_view& cell = cells[i == 0 ? SceneColumn::Latitude : SceneColumn::Longitude];
+        if (cell.find(',') == std::string_view::npos) continue;
+        points[i].assign(cell);
+        std::replace(points[i].begin(), points[i].end(), ',', '.');
+        cell = points[i];
     }
-    return row;
+    rows.Append(cells, rowid);
 }
 
-void ScenesListWindow::PlaceRows(std::vector<SceneGrid::Row>&& rows,
-                                 std::vector<std::optional<std::int64_t>>&& rowids) {
+void ScenesListWindow::PlaceRows(GridRows&& rows) {
     model_->ShowRows(nullptr);
     model_->BeginReset();
-    grid_.SetDataRows(std::move(rows), std::move(rowids));
+    grid_.SetDataRows(std::move(rows));
     if (listSortColumn_ >= 0) SortRowsByColumn(grid_, listSortColumn_);
     model_->EndReset();
     filter_.Reset();
@@ -494,10 +495,7 @@ int ScenesListWindow::RowOfKey(const SceneKey& key) const {
 }
 
 int ScenesListWindow::RowOfId(const QString& id) const {
-    for (int r = 1; r < grid_.RowCount(); ++r) {
-        if (grid_.Cell(SceneColumn::Id, r) == id) return r;
-    }
-    return 0;
+    return grid_.FindRow(SceneColumn::Id, id);
 }
 
 // Navigation moves through the rows the filter shows.

@@ -129,9 +129,10 @@ class ScenesListWindow : public QWidget {
     void BuildStatusBar();
     void BuildFilterField();
     QAction* AddSortItem(const QString& caption, SortKey key);
-    static SceneGrid::Row PlacedRow(SceneFields&& fields, size_t number);
-    void PlaceRows(std::vector<SceneGrid::Row>&& rows,
-                   std::vector<std::optional<std::int64_t>>&& rowids);
+    // Appends a row as read, numbered in the order read.
+    static void PlaceRow(GridRows& rows, const SceneDatabase::FieldBytes& fields,
+                         std::optional<std::int64_t> rowid);
+    void PlaceRows(GridRows&& rows);
     void ApplyFilter();
     void ShowSortMark(int column);
     void ActivateFirstShownRow();

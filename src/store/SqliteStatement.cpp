@@ -32,9 +32,9 @@ void SqliteStatement::BindInt64(int index, sqlite3_int64 value) {
     sqlite3_bind_int64(stmt_, index, value);
 }
 
-QString RealText(double value) {
-    if (std::isinf(value)) return value > 0 ? QStringLiteral("Inf") : QStringLiteral("-Inf");
-    if (std::isnan(value)) return QString();  // SQLite stores NaN as NULL; kept for completeness
+std::string RealTextBytes(double value) {
+    if (std::isinf(value)) return value > 0 ? "Inf" : "-Inf";
+    if (std::isnan(value)) return {};  // SQLite stores NaN as NULL; kept for completeness
     char buf[64];
     // The shortest round-trip digits, first in scientific form to learn the exponent.
     auto sci = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
@@ -49,6 +49,12 @@ QString RealText(double value) {
     } else if (text.find('.') == std::string::npos) {
         text.insert(e, ".0");
     }
+    return text;
+}
+
+QString RealText(double value) {
+    if (std::isnan(value)) return QString();
+    const std::string text = RealTextBytes(value);
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 

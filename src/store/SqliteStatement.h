@@ -41,5 +41,7 @@ QString FieldText(sqlite3_stmt* stmt, int column);
 // The shortest text that reads back as `value`, always with a point or an exponent, never with
 // the locale's decimal comma.
 QString RealText(double value);
+// The same as ASCII bytes.
+std::string RealTextBytes(double value);
 
 }  // namespace orvanta
