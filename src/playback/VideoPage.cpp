@@ -10,11 +10,7 @@ namespace orvanta {
 
 VideoPage::VideoPage(AppState& state, Dialogs& dialogs, bool& graphReady, bool& paused,
                      PlayerControls::Speed speed, QWidget* parent)
-    : QWidget(parent),
-      state_(state),
-      dialogs_(dialogs),
-      graphReady_(graphReady),
-      paused_(paused) {
+    : QWidget(parent), state_(state), dialogs_(dialogs), graphReady_(graphReady), paused_(paused) {
     videoPanel = new VideoPanel(this);
     controls_ = new PlayerControls(speed, this);
     TransportWidgets::operator=(*controls_);
