@@ -22,22 +22,68 @@ QString ReplaceAll(const QString& pattern, const QString& replacement, const QSt
     return result;
 }
 
+namespace {
+
+// One pass over `text`, each character replaced by what `escape` gives for it (null: kept). A
+// text with nothing to escape is handed back shared, without a copy: the map page and the report
+// escape every field of every scene, and most have nothing to escape.
+template <typename Escape>
+QString EscapeEach(const QString& text, Escape escape) {
+    qsizetype first = 0;
+    while (first < text.size() && !escape(text[first])) ++first;
+    if (first == text.size()) return text;
+    QString result;
+    result.reserve(text.size() + text.size() / 8 + 8);
+    result.append(QStringView(text).left(first));
+    for (qsizetype i = first; i < text.size(); ++i) {
+        if (const char* replacement = escape(text[i]))
+            result.append(QLatin1String(replacement));
+        else
+            result.append(text[i]);
+    }
+    return result;
+}
+
+}  // namespace
+
 QString EscapeQuotes(const QString& text) {
-    QString s = ReplaceAll(QStringLiteral("\\"), QStringLiteral("\\\\"), text);
-    s = ReplaceAll(QStringLiteral("\r"), QStringLiteral("\\r"), s);
-    s = ReplaceAll(QStringLiteral("\n"), QStringLiteral("\\n"), s);
-    s = ReplaceAll(QStringLiteral("'"), QStringLiteral("\\'"), s);
-    s = ReplaceAll(QStringLiteral("\""), QStringLiteral("\\\""), s);
-    return ReplaceAll(QStringLiteral("<"), QStringLiteral("\\u003C"), s);
+    return EscapeEach(text, [](QChar c) -> const char* {
+        switch (c.unicode()) {
+            case '\\':
+                return "\\\\";
+            case '\r':
+                return "\\r";
+            case '\n':
+                return "\\n";
+            case '\'':
+                return "\\'";
+            case '"':
+                return "\\\"";
+            case '<':
+                return "\\u003C";
+            default:
+                return nullptr;
+        }
+    });
 }
 
 QString EscapeHtml(const QString& text) {
-    // "&" first, so that the entities made by the later steps are not touched again.
-    QString s = ReplaceAll(QStringLiteral("&"), QStringLiteral("&amp;"), text);
-    s = ReplaceAll(QStringLiteral("<"), QStringLiteral("&lt;"), s);
-    s = ReplaceAll(QStringLiteral(">"), QStringLiteral("&gt;"), s);
-    s = ReplaceAll(QStringLiteral("\""), QStringLiteral("&quot;"), s);
-    return ReplaceAll(QStringLiteral("'"), QStringLiteral("&#39;"), s);
+    return EscapeEach(text, [](QChar c) -> const char* {
+        switch (c.unicode()) {
+            case '&':
+                return "&amp;";
+            case '<':
+                return "&lt;";
+            case '>':
+                return "&gt;";
+            case '"':
+                return "&quot;";
+            case '\'':
+                return "&#39;";
+            default:
+                return nullptr;
+        }
+    });
 }
 
 QString GroupDigits(std::int32_t n) {
