@@ -14,7 +14,6 @@
 #include "platform/Logging.h"
 #include "platform/StatusPanels.h"
 #include "state/AppState.h"
-#include "tables/JpegPicture.h"
 #include "tables/TableImage.h"
 #include "tables/TablePageLoader.h"
 #include "tables/TableScale.h"
@@ -190,14 +189,7 @@ void TablesPage::RemakeForChoice() {
 void TablesPage::TakeMadePage(int page) {
     statusBar->setPanelText(
         0, QStringLiteral("Page %1 of %2 made").arg(page).arg(pagesBox->currentIndex() + 1));
-    // Decoded on the loader's thread: a large page would hold the window. Fitted into the view,
-    // a reduced decode of it is shown first.
-    if (page == pageBar->value()) {
-        const QSize box = scaleBox->currentIndex() == 0 ? scrollArea->viewport()->size() : QSize();
-        QMetaObject::invokeMethod(
-            loader_->loader(), [loader = loader_->loader(), file = PageFile(page),
-                                ticket = ++loadTicket_, box] { loader->Load(file, ticket, box); });
-    }
+    if (page == pageBar->value()) LoadPage(page);
     emit pageMade(page);
 }
 
@@ -207,15 +199,23 @@ void TablesPage::TakeFailure(const QString& why) {
 }
 
 void TablesPage::ShowTablePage() {
-    ++loadTicket_;  // the page asked for now wins over one still being decoded
-    const QString file = PageFile(pageBar->value());
-    // A page not there yet is shown when the maker announces it.
-    if (!QFileInfo::exists(file)) return;
-    try {
-        ShowPicture(LoadJpegPicture(file));
-    } catch (const JpegLoadError& e) {
-        qCWarning(lcTables) << "page" << file << "cannot be shown:" << e.what();
+    const int page = pageBar->value();
+    // A page not there yet is shown when the maker announces it; one still being decoded for
+    // another page is not shown.
+    if (!QFileInfo::exists(PageFile(page))) {
+        ++loadTicket_;
+        return;
     }
+    LoadPage(page);
+}
+
+void TablesPage::LoadPage(int page) {
+    // Decoded on the loader's thread: a large page would hold the window. Fitted into the view,
+    // a reduced decode of it is shown first.
+    const QSize box = scaleBox->currentIndex() == 0 ? scrollArea->viewport()->size() : QSize();
+    QMetaObject::invokeMethod(loader_->loader(),
+                              [loader = loader_->loader(), file = PageFile(page),
+                               ticket = ++loadTicket_, box] { loader->Load(file, ticket, box); });
 }
 
 void TablesPage::TakePreview(int ticket, const QImage& picture, QSize pageSize) {
@@ -225,7 +225,7 @@ void TablesPage::TakePreview(int ticket, const QImage& picture, QSize pageSize) 
 void TablesPage::TakeLoadedPage(int ticket, const QImage& picture, const QString& error) {
     if (ticket != loadTicket_) return;
     if (picture.isNull()) {
-        qCWarning(lcTables) << "a made page cannot be shown:" << error;
+        qCWarning(lcTables) << "a page cannot be shown:" << error;
         return;
     }
     // The same ticket: the reduced picture shown is this page's.

@@ -66,6 +66,8 @@ class TablesPage : public QWidget {
     void MakeTables();
     // Ends a maker at work at once (Stop, a new activation).
     void StopMaking();
+    // Shows the page at the bar once the loader has decoded it; a damaged page leaves the
+    // picture as it was.
     void ShowTablePage();
     void ShowPageAtBar();
     void ShowFirstPage();
@@ -81,6 +83,9 @@ class TablesPage : public QWidget {
     QWidget* BuildControlStrip();
     void ConnectControls();
     void TakeMadePage(int page);
+    // Has page `page` decoded on the loader's thread and shown, unless another is asked for
+    // before it is ready.
+    void LoadPage(int page);
     void TakeFailure(const QString& why);
     // `pageSize` is the page's own size when `picture` is a reduced decode of it.
     void ShowPicture(const QImage& picture, QSize pageSize = QSize());

@@ -106,6 +106,14 @@ class TablesPageTest : public ::testing::Test {
             [&] { return state_.SceneTablesMade && !page_->tableImage->showsReducedPicture(); });
     }
 
+    // The page's picture, decoded on the loader's thread, is whole and equals `expected`.
+    bool WaitForPicture(const QImage& expected) {
+        return PumpUntil([&] {
+            return !page_->tableImage->showsReducedPicture() &&
+                   page_->tableImage->picture() == expected;
+        });
+    }
+
     // The file lands while events go on being handled, as the page itself would see it.
     bool WaitForFile(const QString& path) {
         return QTest::qWaitFor([&] { return QFile::exists(path); }, 60000);
@@ -174,7 +182,9 @@ TEST_F(TablesPageTest, MakesTheTableAndPagesThroughIt) {
     page_->ShowNextPage();  // Next
     EXPECT_EQ(page_->pageBar->value(), 2);
     const QImage second = LoadJpegPicture(Page(2));
-    EXPECT_EQ(page_->tableImage->picture(), second);
+    // Turning the page decodes nothing on the GUI thread: the picture comes from the loader.
+    EXPECT_NE(page_->tableImage->picture(), second);
+    EXPECT_TRUE(WaitForPicture(second));
     EXPECT_NE(second, LoadJpegPicture(Page(1)));
 
     // At the last page Next does nothing: a changed page 2 file is not loaded again.
@@ -185,7 +195,8 @@ TEST_F(TablesPageTest, MakesTheTableAndPagesThroughIt) {
 
     page_->ShowPreviousPage();  // Previous
     EXPECT_EQ(page_->pageBar->value(), 1);
-    const QImage first = page_->tableImage->picture();
+    const QImage first = LoadJpegPicture(Page(1));
+    EXPECT_TRUE(WaitForPicture(first));
     EXPECT_EQ(first.width(), 1920);
     ASSERT_TRUE(WriteJpeg(Page(1), {64, 48}, Qt::green));
     page_->ShowPreviousPage();  // at page 1 Previous does nothing
@@ -194,9 +205,11 @@ TEST_F(TablesPageTest, MakesTheTableAndPagesThroughIt) {
 
     page_->ShowLastPage();  // Last shows the (changed) page 2
     EXPECT_EQ(page_->pageBar->value(), 2);
+    EXPECT_TRUE(WaitForPicture(LoadJpegPicture(Page(2))));
     EXPECT_EQ(page_->tableImage->picture().width(), 64);
     page_->ShowFirstPage();  // First
     EXPECT_EQ(page_->pageBar->value(), 1);
+    EXPECT_TRUE(WaitForPicture(LoadJpegPicture(Page(1))));
     EXPECT_EQ(page_->tableImage->picture().width(), 64);
 }
 
@@ -219,6 +232,7 @@ TEST_F(TablesPageTest, ShowsAnOlderPageTwoWhenTheNewOneIsNotThere) {
     EXPECT_FALSE(page_->statusBar->panelText(0).startsWith("Making"));
 
     page_->ShowNextPage();
+    EXPECT_TRUE(WaitForPicture(LoadJpegPicture(Page(2))));
     EXPECT_EQ(page_->tableImage->picture().size(), QSize(320, 200));
     EXPECT_TRUE(state_.SceneTablesMade);
 }
@@ -227,7 +241,7 @@ TEST_F(TablesPageTest, ShowsAnOlderPageTwoWhenTheNewOneIsNotThere) {
 TEST_F(TablesPageTest, ClearingForgetsTheTableAndASceneWithoutAClipSaysSo) {
     ASSERT_TRUE(WriteJpeg(Page(1), {320, 200}, Qt::yellow));
     page_->ShowTablePage();
-    ASSERT_FALSE(page_->tableImage->picture().isNull());
+    ASSERT_TRUE(WaitForPicture(LoadJpegPicture(Page(1))));
     page_->ClearScene();
     EXPECT_TRUE(page_->tableImage->picture().isNull());
 
@@ -250,7 +264,7 @@ TEST_F(TablesPageTest, KeepsThePreviousPictureWhenAPageIsDamaged) {
     page_->pagesBox->setCurrentText("2");
     page_->pageBar->setMaximum(2);
     page_->pageBar->setValue(2);
-    ASSERT_EQ(page_->tableImage->picture().size(), QSize(320, 200));
+    ASSERT_TRUE(WaitForPicture(LoadJpegPicture(Page(2))));
     state_.SceneTablesMade = false;
 
     ASSERT_TRUE(WriteJpeg(Page(1), {640, 480}, Qt::green));
@@ -259,8 +273,12 @@ TEST_F(TablesPageTest, KeepsThePreviousPictureWhenAPageIsDamaged) {
     ASSERT_TRUE(file.resize(file.size() / 2));
     file.close();
     EXPECT_THROW(LoadJpegPicture(Page(1)), JpegLoadError);
+    LogCapture log;
     page_->ShowFirstPage();
     EXPECT_EQ(page_->pageBar->value(), 1);
+    // The loader has tried the page and said why it cannot be shown.
+    EXPECT_TRUE(PumpUntil([&] { return log.Has("orvanta.tables", "cannot be shown"); }))
+        << log.Text();
     EXPECT_EQ(page_->tableImage->picture().size(), QSize(320, 200));
     EXPECT_FALSE(state_.SceneTablesMade);
 }
@@ -363,6 +381,7 @@ class TablesPageScaleTest : public TablesPageTest,
 TEST_P(TablesPageScaleTest, SizesTheImageAndTheScrollRanges) {
     ASSERT_TRUE(WriteJpeg(Page(1), {1920, 1444}, Qt::gray));
     page_->ShowTablePage();
+    ASSERT_TRUE(WaitForPicture(LoadJpegPicture(Page(1))));
     ASSERT_EQ(page_->tableImage->picture().size(), QSize(1920, 1444));
 
     page_->scaleBox->setCurrentIndex(6);  // scrolled somewhere at "200%" first
@@ -399,6 +418,7 @@ INSTANTIATE_TEST_SUITE_P(Scales, TablesPageScaleTest,
 TEST_F(TablesPageTest, FitFillsTheScrollBoxWithoutScrollBars) {
     ASSERT_TRUE(WriteJpeg(Page(1), {1920, 1444}, Qt::gray));
     page_->ShowTablePage();
+    ASSERT_TRUE(WaitForPicture(LoadJpegPicture(Page(1))));
     page_->scaleBox->setCurrentText("150%");
     page_->ApplyScale();
     ASSERT_GT(page_->scrollArea->horizontalScrollBar()->maximum(), 0);
