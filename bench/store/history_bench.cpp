@@ -1,21 +1,30 @@
 // Delete, undo and redo of a scene with a 300 MB clip through SceneHistory, beside cp of the same
-// bytes: the time of each phase and the peak memory of the process that does them.
+// bytes: the time of each phase and the peak memory of the process that does them; then the same
+// steps from an event loop, once called on its thread (as the windows did before) and once through
+// HistoryWorker, with the loop's longest stall during each.
 //     bench_store_history [MEGABYTES]    (default 300; data in <build>/bench-data, made when
 //     missing)
 #include <sqlite3.h>
 
+#include <QCoreApplication>
 #include <QString>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "BenchProcess.h"
+#include "StallMeter.h"
+#include "store/HistoryWorker.h"
 #include "store/SceneHistory.h"
 
 using namespace orvanta;
@@ -120,11 +129,102 @@ int RunSteps(const char* database, const char* work, const char* results) {
     return out ? 0 : 1;
 }
 
+// The measured child of the event loop runs: delete, undo, redo, undo, each started from the
+// loop while a StallMeter ticks. `onWorker`: through HistoryWorker (the delete as
+// SceneHistory::Delete); otherwise called on the loop's thread as the windows did before (the copy,
+// the delete on the store's connection, the record). Lines "wall stall" go to `results`.
+int RunLoopSteps(const char* database, const char* work, const char* results, bool onWorker) {
+    int argc = 1;
+    char name[] = "bench_store_history";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(database, &raw, SQLITE_OPEN_READWRITE, nullptr);
+    const std::unique_ptr<sqlite3, Closer> connection(raw);
+    if (rc != SQLITE_OK) return 1;
+    const long long size = ClipBytes(connection.get());
+    using Row = SceneHistory::RowRef;
+    std::vector<HistoryWorker::Step> steps;
+    if (onWorker) {
+        steps.push_back([](SceneHistory& h) { return h.Delete(Row::ByRowid(1)); });
+    } else {
+        steps.push_back([&connection](SceneHistory& h) {
+            auto pending = h.BeginDelete(Row::ByRowid(1));
+            if (!Exec(connection.get(), "delete from scenes where rowid = 1"))
+                throw std::runtime_error("delete failed");
+            h.CommitDelete(std::move(pending));
+            return QString();
+        });
+    }
+    steps.push_back([](SceneHistory& h) { return h.Undo(); });
+    steps.push_back([](SceneHistory& h) { return h.Redo(); });
+    steps.push_back([](SceneHistory& h) { return h.Undo(); });
+
+    auto history = std::make_unique<SceneHistory>(
+        QString::fromLocal8Bit(database), QString::fromLocal8Bit(work), QStringLiteral("bench_"));
+    SceneHistory* direct = history.get();
+    std::unique_ptr<HistoryWorker> worker;
+    if (onWorker) worker = std::make_unique<HistoryWorker>(std::move(history));
+    bench::StallMeter meter;
+    std::vector<double> wall, stall;
+    bool failed = false;
+    size_t next = 0;
+    double started = 0;
+    std::function<void()> runNext;
+    const auto ended = [&](const std::optional<QString>& error) {
+        wall.push_back(bench::Now() - started);
+        if (error) {
+            std::fprintf(stderr, "%s\n", qPrintable(*error));
+            failed = true;
+        }
+        // A stall shows as the next tick's lateness: the meter stops a few ticks later.
+        QTimer::singleShot(20, [&] {
+            stall.push_back(meter.Stop());
+            if (failed || ++next == steps.size())
+                app.quit();
+            else
+                runNext();
+        });
+    };
+    runNext = [&] {
+        meter.Start();
+        QTimer::singleShot(20, [&] {
+            started = bench::Now();
+            if (worker) {
+                worker->Run({}, steps[next],
+                            [&](const HistoryWorker::Outcome& outcome) { ended(outcome.error); });
+                return;
+            }
+            std::optional<QString> error;
+            try {
+                steps[next](*direct);
+            } catch (const std::exception& e) {
+                error = QString::fromUtf8(e.what());
+            }
+            ended(error);
+        });
+    };
+    QTimer::singleShot(0, runNext);
+    app.exec();
+    worker.reset();
+    history.reset();
+    if (failed) return 1;
+    if (ClipBytes(connection.get()) != size) {
+        std::fprintf(stderr, "the clip did not come back whole\n");
+        return 1;
+    }
+    std::ofstream out(results);
+    for (size_t i = 0; i < wall.size(); ++i) out << wall[i] << ' ' << stall[i] << '\n';
+    return out ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "--steps") == 0)
         return RunSteps(argv[2], argv[3], argv[4]);
+    if (argc == 5 && (std::strcmp(argv[1], "--loop") == 0 || std::strcmp(argv[1], "--worker") == 0))
+        return RunLoopSteps(argv[2], argv[3], argv[4], std::strcmp(argv[1], "--worker") == 0);
     if (argc == 3 && std::strcmp(argv[1], "--open") == 0) {
         SceneHistory history(QString::fromLocal8Bit(argv[2]), QStringLiteral("/tmp"),
                              QStringLiteral("bench_"));
@@ -186,6 +286,28 @@ int main(int argc, char** argv) {
         if (!synced.ok) return 1;
         syncedWall = std::min(syncedWall, synced.seconds);
     }
+    // The event loop beside the steps: called on its thread (before) and through the worker.
+    const char* loopNames[] = {"Delete (copy + delete)", "Undo (file to clip)",
+                               "Redo (delete again)", "Undo again"};
+    const char* modes[] = {"--loop", "--worker"};
+    std::vector<std::vector<double>> loopWall(2, std::vector<double>(4, 1e9));
+    std::vector<std::vector<double>> loopStall(2, std::vector<double>(4, 0));
+    for (int round = 0; round < kRounds; ++round) {
+        for (int mode = 0; mode < 2; ++mode) {
+            const auto run = bench::RunProcess({self, modes[mode], dbPath, work, results});
+            if (!run.ok) {
+                std::fprintf(stderr, "the event loop run %s failed\n", modes[mode]);
+                return 1;
+            }
+            std::ifstream in(results);
+            for (size_t i = 0; i < 4; ++i) {
+                double wall = 0, stalled = 0;
+                in >> wall >> stalled;
+                loopWall[mode][i] = std::min(loopWall[mode][i], wall);
+                loopStall[mode][i] = std::max(loopStall[mode][i], stalled);
+            }
+        }
+    }
     const auto opened = bench::RunProcess({self, "--open", dbPath});
     std::filesystem::remove(copied);
     std::filesystem::remove(source);
@@ -203,5 +325,13 @@ int main(int argc, char** argv) {
         "peak memory of the process doing all five: %.1f MiB (aim: under 32); "
         "opening the history alone: %.1f MiB\n",
         peakKiB / 1024.0, opened.peakKiB / 1024.0);
+    std::printf(
+        "\nfrom an event loop, %d runs: best wall s / the loop's longest stall in any run, ms\n",
+        kRounds);
+    std::printf("%-28s %20s %20s\n", "", "on the loop's thread", "HistoryWorker");
+    for (size_t i = 0; i < 4; ++i)
+        std::printf("%-28s %9.3f / %8.1f %9.3f / %8.1f\n", loopNames[i], loopWall[0][i],
+                    loopStall[0][i], loopWall[1][i], loopStall[1][i]);
+    std::printf("%-28s %9.3f   (dd+fsync %.3f)\n", "cp of the same size", cpWall, syncedWall);
     return 0;
 }

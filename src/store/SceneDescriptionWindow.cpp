@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTextDocument>
@@ -243,6 +244,12 @@ bool SceneDescriptionWindow::SaveEdits() {
         dialogs_.ShowMessage(QStringLiteral("No scene is open to save."));
         return false;
     }
+    if (list_.StepRunning()) {
+        // The history's connection is busy with the step, and the save is recorded there.
+        dialogs_.ShowMessage(list_.HistorySteps()->RunningText() +
+                             QStringLiteral(" has not ended yet; nothing was saved"));
+        return false;
+    }
     const std::vector<FieldEdit> edits = ChangedFields();
     SceneHistory* history = edits.empty() ? nullptr : list_.History();
     SceneHistory::Pending pending;
@@ -289,6 +296,8 @@ bool SceneDescriptionWindow::SaveEdits() {
 }
 
 void SceneDescriptionWindow::DeleteScene() {
+    // One step at a time: the running one shows in the scenes list's status bar.
+    if (list_.StepRunning()) return;
     // The question names the scene it is about: the window may stand far from the list.
     const QString scene = QStringLiteral("\n\n%1 (id %2)").arg(Value(6), activeKey_.id);
     if (!dialogs_.AskYesNo(QStringLiteral("Delete record?") + (hasScene_ ? scene : QString()),
@@ -301,17 +310,26 @@ void SceneDescriptionWindow::DeleteScene() {
     }
     const int shown = list_.RowOfKey(activeKey_);
     const int r = shown > 0 ? shown : list_.Grid().CurrentRow();
-    SceneHistory* history = list_.History();
-    SceneHistory::Pending pending;
-    if (history) {
-        try {
-            pending = history->BeginDelete(HistoryRow(activeKey_));
-        } catch (const std::exception& e) {
-            // Without a copy of the row (its clip included) the delete could not be undone.
-            dialogs_.ShowMessage(QString::fromUtf8(e.what()) +
-                                 QStringLiteral("; nothing was deleted"));
-            return;
-        }
+    if (HistoryWorker* steps = list_.HistorySteps(); steps && list_.History()) {
+        // The copy of the row (its clip included) and the delete run on the history's thread, as
+        // one transaction: the windows keep answering while a long clip is copied.
+        const SceneHistory::RowRef row = HistoryRow(activeKey_);
+        QPointer<SceneDescriptionWindow> self(this);
+        steps->Run(
+            QStringLiteral("Deleting scene %1...").arg(activeKey_.id),
+            [row](SceneHistory& history) { return history.Delete(row); },
+            [self, r](const HistoryWorker::Outcome& outcome) {
+                if (!self) return;
+                if (outcome.error) {
+                    // The history logged SQLite's words.
+                    self->dialogs_.ShowMessage(*outcome.error +
+                                               QStringLiteral("; nothing was deleted"));
+                    return;
+                }
+                self->list_.AnnounceHistory();
+                self->ShowDeleted(r);
+            });
+        return;
     }
     int deleted = 0;
     try {
@@ -330,16 +348,10 @@ void SceneDescriptionWindow::DeleteScene() {
             QStringLiteral("The scene was not found in the database; nothing was deleted"));
         return;
     }
-    if (history) {
-        try {
-            history->CommitDelete(std::move(pending));
-        } catch (const std::exception& e) {
-            qCWarning(lcStore) << "delete not recorded for undo:" << e.what();
-            dialogs_.ShowMessage(QStringLiteral("The delete cannot be undone: ") +
-                                 QString::fromUtf8(e.what()));
-        }
-        list_.AnnounceHistory();
-    }
+    ShowDeleted(r);
+}
+
+void SceneDescriptionWindow::ShowDeleted(int r) {
     // Edits of the deleted scene have nothing left to be saved to.
     DiscardEdits();
     hide();

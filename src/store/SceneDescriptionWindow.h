@@ -58,6 +58,8 @@ class SceneDescriptionWindow : public QWidget {
     // Writes the edits (with their undo step); false, with the user told why, when nothing was.
     bool SaveEdits();
     void DiscardEdits();
+    // After a delete: the list re-read and the scene now in grid row `r` (or the last) activated.
+    void ShowDeleted(int r);
     void ShowEditMark();
     // Whether the memo's text differs from what it was filled with.
     bool DescriptionEdited() const;

@@ -488,11 +488,18 @@ SceneHistory::~SceneHistory() {
 
 std::unique_ptr<SceneHistory::Step> SceneHistory::Snapshot(Kind kind, const RowRef& row,
                                                            const std::vector<QString>& columns) {
+    // One read transaction, so that every column comes from the same state of the row.
+    Transaction read(db_, "begin");
+    auto step = ReadStep(kind, row, columns);
+    read.Commit();
+    return step;
+}
+
+std::unique_ptr<SceneHistory::Step> SceneHistory::ReadStep(Kind kind, const RowRef& row,
+                                                           const std::vector<QString>& columns) {
     auto step = std::make_unique<Step>();
     step->kind = kind;
     step->ref = row;
-    // One read transaction, so that every column comes from the same state of the row.
-    Transaction read(db_, "begin");
     const Schema schema = ReadSchema(db_);
     step->rowidName = schema.rowidName;
     step->encoding = TextEncoding(db_);
@@ -518,7 +525,6 @@ std::unique_ptr<SceneHistory::Step> SceneHistory::Snapshot(Kind kind, const RowR
         ReadById(db_, *step, row);
     else
         ReadByRowid(db_, *step, row, options_.inlineBytes, QFile::encodeName(spillTemplate_));
-    read.Commit();
 
     for (size_t i = 0; i < step->columns.size(); ++i)
         if (SameName(step->columns[i], "id")) step->id = ValueText(values[i]);
@@ -671,6 +677,28 @@ QString SceneHistory::Redo() {
     undo_.push_back(std::move(redo_.back()));
     redo_.pop_back();
     actedRowid_ = RowidOfStep(*undo_.back());
+    return undo_.back()->id;
+}
+
+QString SceneHistory::Delete(const RowRef& row) {
+    std::unique_ptr<Step> step;
+    try {
+        // The copy and the delete in one write transaction: nothing changes the row between
+        // them, and a failure anywhere leaves the row where it was.
+        Transaction write(db_, "begin immediate");
+        step = ReadStep(Kind::Delete, row, {});
+        SqliteStatement remove(db_, ("delete from scenes where " + KeyClause(*step)).c_str());
+        BindKey(db_, remove.get(), 1, *step, step->before);
+        if (remove.Step() != SQLITE_DONE) ThrowSqlite(db_);
+        ExpectOneChange(db_);
+        write.Commit();
+    } catch (const std::exception& e) {
+        qCWarning(lcStore) << "delete failed:" << e.what();
+        throw;
+    }
+    redo_.clear();
+    actedRowid_ = RowidOfStep(*step);
+    undo_.push_back(std::move(step));
     return undo_.back()->id;
 }
 

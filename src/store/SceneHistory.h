@@ -27,7 +27,8 @@
 // that finds no row fails.
 //
 // A history belongs to one database: the caller makes a new one (or calls Clear) when another
-// database opens. Not thread-safe; used from the thread that owns the windows.
+// database opens. Not thread-safe: one thread at a time (HistoryWorker runs the slow steps on a
+// thread of its own, the windows' thread makes the quick Save snapshots while none runs).
 #include <sqlite3.h>
 
 #include <QString>
@@ -98,6 +99,11 @@ class SceneHistory {
     // Records the step when the row is gone (returns whether it was). Clears the redo steps.
     bool CommitDelete(Pending pending);
 
+    // Copies the row (its clip to a file) and deletes it in one write transaction, recording the
+    // step and clearing the redo steps; returns the id (as text) of the deleted scene. On failure
+    // nothing is deleted or recorded, and the error is thrown as by Undo.
+    QString Delete(const RowRef& row);
+
     bool CanUndo() const { return !undo_.empty(); }
     bool CanRedo() const { return !redo_.empty(); }
     // What the next undo or redo would act on, for the menu ("Save of scene 12"); empty when none.
@@ -118,6 +124,9 @@ class SceneHistory {
 
   private:
     std::unique_ptr<Step> Snapshot(Kind kind, const RowRef& row,
+                                   const std::vector<QString>& columns);
+    // Snapshot inside the caller's transaction.
+    std::unique_ptr<Step> ReadStep(Kind kind, const RowRef& row,
                                    const std::vector<QString>& columns);
     void Apply(Step& step, bool undo);
 

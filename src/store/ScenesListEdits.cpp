@@ -1,5 +1,7 @@
 // The scenes list's part in keeping edits: unsaved edits settled before the active scene is
 // left, and the undo history of the open database.
+#include <QApplication>
+#include <QStatusBar>
 #include <algorithm>
 
 #include "platform/Dialogs.h"
@@ -16,6 +18,11 @@ UnsavedEdits ScenesListWindow::SettleEdits() {
 }
 
 bool ScenesListWindow::MayLeaveActiveScene() {
+    if (StepRunning()) {
+        // The scene is activated from the database the step is writing: the user waits for it.
+        ReturnToActiveScene();
+        return false;
+    }
     const SceneKey wanted = CurrentKey();
     switch (SettleEdits()) {
         case UnsavedEdits::Clean:
@@ -49,19 +56,34 @@ void ScenesListWindow::ReturnToActiveScene() {
 }
 
 void ScenesListWindow::StartHistory() {
-    history_.reset();
+    if (StepRunning()) QApplication::restoreOverrideCursor();
+    historyWorker_.reset();
     if (state_.WorkDir.isEmpty()) {
         // Deleted clips are kept in the workspace; without one nothing can be undone.
         qCWarning(lcStore) << "no undo history: the workspace folder is unusable";
     } else {
         try {
-            history_ = std::make_unique<SceneHistory>(
+            historyWorker_ = std::make_unique<HistoryWorker>(std::make_unique<SceneHistory>(
                 database_->Path(), state_.WorkDir,
-                IntegerText(state_.InstanceNumber) + QStringLiteral("_"));
+                IntegerText(state_.InstanceNumber) + QStringLiteral("_")));
+            connect(historyWorker_.get(), &HistoryWorker::StepStarted, this,
+                    &ScenesListWindow::ShowStepRunning);
+            connect(historyWorker_.get(), &HistoryWorker::StepFinished, this, [this] {
+                QApplication::restoreOverrideCursor();
+                statusBar->clearMessage();
+                emit HistoryChanged();
+            });
         } catch (const std::exception& e) {
             qCWarning(lcStore) << "no undo history for" << database_->Path() << ":" << e.what();
         }
     }
+    emit HistoryChanged();
+}
+
+void ScenesListWindow::ShowStepRunning() {
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    statusBar->showMessage(historyWorker_->RunningText());
+    // The menus offer no undo or redo until the step has ended.
     emit HistoryChanged();
 }
 
@@ -70,33 +92,38 @@ void ScenesListWindow::UndoStep() { ApplyHistoryStep(true); }
 void ScenesListWindow::RedoStep() { ApplyHistoryStep(false); }
 
 void ScenesListWindow::ApplyHistoryStep(bool undo) {
-    if (!history_ || !(undo ? history_->CanUndo() : history_->CanRedo())) return;
+    SceneHistory* history = History();
+    if (!history || !(undo ? history->CanUndo() : history->CanRedo())) return;
     if (SettleEdits() == UnsavedEdits::Kept) return;
-    const QString label = undo ? history_->UndoLabel() : history_->RedoLabel();
-    QString id;
-    try {
-        id = undo ? history_->Undo() : history_->Redo();
-    } catch (const std::exception& e) {
-        qCWarning(lcStore).noquote()
-            << (undo ? "undo" : "redo") << "of" << label << "failed:" << e.what();
-        dialogs_.ShowMessage(QStringLiteral("Can't %1 %2:\n%3")
-                                 .arg(undo ? QStringLiteral("undo") : QStringLiteral("redo"), label,
-                                      QString::fromUtf8(e.what())));
-        return;
-    }
-    emit HistoryChanged();
-    // The step's own row, by its rowid where the table has them: ids may repeat.
-    const SceneKey acted{history_->ActedRowid(), id};
-    const int was = RowOfKey(acted);
-    const int current = grid_.CurrentRow();
-    if (!ReadList()) return;
-    // A scene a redo deleted again: the one that takes its place is activated, as after Delete.
-    int row = RowOfKey(acted);
-    if (row <= 0) row = std::min(was > 0 ? was : current, grid_.RowCount() - 1);
-    state_.SelectedRow = -1;
-    grid_.SetCurrentRow(row);
-    SyncViewToGrid();
-    ActivateCurrentRow();
+    const QString label = undo ? history->UndoLabel() : history->RedoLabel();
+    const QString text = (undo ? QStringLiteral("Undoing ") : QStringLiteral("Redoing ")) + label +
+                         QStringLiteral("...");
+    historyWorker_->Run(
+        text, [undo](SceneHistory& h) { return undo ? h.Undo() : h.Redo(); },
+        [this, undo, label](const HistoryWorker::Outcome& outcome) {
+            if (outcome.error) {
+                // The history logged SQLite's words.
+                dialogs_.ShowMessage(
+                    QStringLiteral("Can't %1 %2:\n%3")
+                        .arg(undo ? QStringLiteral("undo") : QStringLiteral("redo"), label,
+                             *outcome.error));
+                return;
+            }
+            emit HistoryChanged();
+            // The step's own row, by its rowid where the table has them: ids may repeat.
+            const SceneKey acted{outcome.actedRowid, outcome.id};
+            const int was = RowOfKey(acted);
+            const int current = grid_.CurrentRow();
+            if (!ReadList()) return;
+            // A scene a redo deleted again: the one that takes its place is activated, as after
+            // Delete.
+            int row = RowOfKey(acted);
+            if (row <= 0) row = std::min(was > 0 ? was : current, grid_.RowCount() - 1);
+            state_.SelectedRow = -1;
+            grid_.SetCurrentRow(row);
+            SyncViewToGrid();
+            ActivateCurrentRow();
+        });
 }
 
 }  // namespace orvanta

@@ -1,6 +1,7 @@
 #include "store/ScenesListWindow.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -55,7 +56,10 @@ ScenesListWindow::ScenesListWindow(AppState& state, Dialogs& dialogs, SceneGrid&
     state_.SelectedRow = -1;
 }
 
-ScenesListWindow::~ScenesListWindow() = default;
+ScenesListWindow::~ScenesListWindow() {
+    // The running step ends in the history's destructor; its end is not shown any more.
+    if (StepRunning()) QApplication::restoreOverrideCursor();
+}
 
 void ScenesListWindow::BuildSceneTable() {
     model_ = new SceneGridModel(grid_, this);
@@ -237,6 +241,8 @@ void ScenesListWindow::ChooseAndOpen() {
 }
 
 bool ScenesListWindow::OpenFile(const QString& path) {
+    // The history's step ends with a re-read of this database; another one waits for it.
+    if (StepRunning()) return false;
     const UnsavedEdits edits = SettleEdits();
     if (edits == UnsavedEdits::Kept) return false;
     show();
@@ -256,6 +262,8 @@ bool ScenesListWindow::OpenFile(const QString& path) {
 }
 
 bool ScenesListWindow::ReadList(const QString& path) {
+    // A step writing the file holds its lock: the list is read again when the step has ended.
+    if (StepRunning()) return false;
     const QString target = path.isEmpty() ? state_.DatabasePath : path;
     // The new file is opened and read on its own connection first: a file that fails leaves the
     // database that was open before open and in use, so Save and Delete never hit the wrong file.

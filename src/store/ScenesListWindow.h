@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "store/HistoryWorker.h"
 #include "store/SceneDatabase.h"
 #include "store/SceneFilter.h"
 #include "store/SceneGrid.h"
@@ -77,12 +78,18 @@ class ScenesListWindow : public QWidget {
     int RowOfKey(const SceneKey& key) const;
     // The key of the current row: the row Save, Delete and the clip act on.
     SceneKey CurrentKey() const;
-    // The undo history of the open database, or null (none open, or it could not be made).
-    SceneHistory* History() const { return history_.get(); }
+    // The undo history of the open database, or null (none open, or it could not be made, or a
+    // step runs on it now).
+    SceneHistory* History() const { return historyWorker_ ? historyWorker_->History() : nullptr; }
+    // What runs the history's slow steps (Delete, Undo, Redo), or null without a history.
+    HistoryWorker* HistorySteps() const { return historyWorker_.get(); }
+    // Whether a history step runs: edits, moves to another scene and re-reads wait for its end.
+    bool StepRunning() const { return historyWorker_ && historyWorker_->Running(); }
     // Tells the menus that the history changed (a step recorded); emits HistoryChanged.
     void AnnounceHistory() { emit HistoryChanged(); }
-    // Edit > Undo and Redo: after the unsaved edits are settled, the step is applied, the list
-    // re-read and the scene acted on made current and activated.
+    // Edit > Undo and Redo: after the unsaved edits are settled, the step is started on the
+    // history's thread; when it ends, the list is re-read and the scene acted on made current and
+    // activated. Nothing is done while another step runs.
     void UndoStep();
     void RedoStep();
 
@@ -153,6 +160,7 @@ class ScenesListWindow : public QWidget {
     // Makes the active scene's row current again without activating it.
     void ReturnToActiveScene();
     void StartHistory();
+    void ShowStepRunning();
     void ApplyHistoryStep(bool undo);
 
     AppState& state_;
@@ -164,7 +172,7 @@ class ScenesListWindow : public QWidget {
     SceneFilter filter_;
     int listSortColumn_ = -1;  // a column sorted in the list itself, or -1 for the menu's order
     std::unique_ptr<SceneDatabase> database_;
-    std::unique_ptr<SceneHistory> history_;
+    std::unique_ptr<HistoryWorker> historyWorker_;
     SceneKey activeKey_;  // the scene activated last
     SceneListHooks hooks_;
     int currentColumn_ = 1;

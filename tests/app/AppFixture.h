@@ -3,6 +3,7 @@
 // database in a private folder, plain SQL on the copies (set-up and independent read-back), and
 // two fixtures: the scenes list with its description window, and the whole program as main
 // composes it.
+#include <QtCore/qtestsupport_core.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -74,6 +75,12 @@ inline QByteArray Query(const QString& db, const std::string& sql) {
     sqlite3_finalize(st);
     sqlite3_close(h);
     return out;
+}
+
+// Waits for the undo history's step (Delete, Undo, Redo) to end: it runs on a thread of its own,
+// and the list follows when it has ended. False when it has not ended within a minute.
+inline bool StepEnded(const ScenesListWindow& list) {
+    return QTest::qWaitFor([&list] { return !list.StepRunning(); }, 60000);
 }
 
 // The scenes list, and the scene description window where a case wants it, over a copy of the

@@ -68,6 +68,7 @@ TEST_F(EditMenu, UndoAndRedoOfADeleteThroughTheMenu) {
     ASSERT_GT(Query(db, "select length(video) from scenes where id = 3").toInt(), 0);
     dialogs.yesNoAnswers = {true};
     app->description->DeleteScene();
+    ASSERT_TRUE(StepEnded(*app->scenesList));
     EXPECT_TRUE(SceneThree(db).isEmpty());
     EXPECT_EQ(Offered(), QStringList({"Undo Delete of scene 3", "Redo (disabled)"}));
 
@@ -75,6 +76,7 @@ TEST_F(EditMenu, UndoAndRedoOfADeleteThroughTheMenu) {
     app->scenesList->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(app->scenesList.get(), 30000));
     QTest::keyClick(app->scenesList->sceneTable, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(StepEnded(*app->scenesList));
     EXPECT_TRUE(SceneThree(db) == before) << "the row, its rowid and its clip byte for byte";
     EXPECT_EQ(app->description->ActiveId(), "3");
     EXPECT_EQ(app->grid.Cell(SceneColumn::Id, app->grid.CurrentRow()), "3");
@@ -85,10 +87,12 @@ TEST_F(EditMenu, UndoAndRedoOfADeleteThroughTheMenu) {
     EXPECT_EQ(Offered(), QStringList({"Undo (disabled)", "Redo Delete of scene 3"}));
 
     app->mainWindow->redoAction->trigger();
+    ASSERT_TRUE(StepEnded(*app->scenesList));
     EXPECT_TRUE(SceneThree(db).isEmpty());
     EXPECT_EQ(app->grid.Cell(SceneColumn::Id, app->grid.CurrentRow()), "4");
     EXPECT_EQ(Offered(), QStringList({"Undo Delete of scene 3", "Redo (disabled)"}));
     app->mainWindow->undoAction->trigger();
+    ASSERT_TRUE(StepEnded(*app->scenesList));
     EXPECT_TRUE(SceneThree(db) == before);
 
     // Another database begins a history of its own.
@@ -104,6 +108,7 @@ TEST_F(EditMenu, UndoOfASaveFollowsTheMenu) {
     app->description->SaveChanges();
     EXPECT_EQ(Offered(), QStringList({"Undo Save of scene 1", "Redo (disabled)"}));
     app->mainWindow->undoAction->trigger();
+    ASSERT_TRUE(StepEnded(*app->scenesList));
     EXPECT_EQ(Query(db, "select title from scenes where id = 1"), title);
     EXPECT_EQ(app->description->Value(SceneColumn::Title), QString::fromUtf8(title));
     EXPECT_EQ(Offered(), QStringList({"Undo (disabled)", "Redo Save of scene 1"}));

@@ -9,10 +9,13 @@
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "AppFixture.h"
@@ -234,6 +237,7 @@ TEST_F(SceneEdits, UndoAndRedoOfASaveRestoreValuesAndStorageClasses) {
     list->GoToLastRow();  // the undo brings its scene back
     activated.clear();
     list->UndoStep();
+    ASSERT_TRUE(StepEnded(*list));
     EXPECT_TRUE(Everything(db) == before);
     EXPECT_EQ(Query(db, "select typeof(longitude) || typeof(latitude) from scenes where id = 2"),
               "integerreal");
@@ -244,6 +248,7 @@ TEST_F(SceneEdits, UndoAndRedoOfASaveRestoreValuesAndStorageClasses) {
     EXPECT_EQ(list->History()->RedoLabel(), "Save of scene 2");
 
     list->RedoStep();
+    ASSERT_TRUE(StepEnded(*list));
     EXPECT_TRUE(Everything(db) == after);
     EXPECT_EQ(editor->Value(SceneColumn::Title), "saved title");
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
@@ -256,12 +261,14 @@ TEST_F(SceneEdits, UnsavedEditsAreAskedAboutBeforeAnUndo) {
     editor->SetValue(SceneColumn::Title, "typed after");
     dialogs.unsavedAnswers = {Answer::Cancel};
     list->UndoStep();
+    ASSERT_TRUE(StepEnded(*list));
     EXPECT_EQ(dialogs.unsavedQuestions, QStringList{"Save changes to scene 1?"});
     EXPECT_EQ(Title(db, "1"), "saved") << "nothing undone";
     EXPECT_EQ(editor->Value(SceneColumn::Title), "typed after");
 
     dialogs.unsavedAnswers = {Answer::Discard};
     list->UndoStep();
+    ASSERT_TRUE(StepEnded(*list));
     EXPECT_NE(Title(db, "1"), "saved");
     EXPECT_EQ(editor->Value(SceneColumn::Title), Title(db, "1"));
     EXPECT_FALSE(editor->HasUnsavedEdits());
@@ -275,15 +282,18 @@ TEST_F(SceneEdits, UndoOfADeleteKeepsTheClipInTheWorkspaceUntilAnotherDatabaseOp
         << "a clip long enough to be kept in a file";
     dialogs.yesNoAnswers = {true};
     editor->DeleteScene();
+    ASSERT_TRUE(StepEnded(*list));
     EXPECT_EQ(Query(db, "select count(*) from scenes where id = 3"), "0");
     const QStringList kept = QDir(state.WorkDir).entryList({"7_undo-*"}, QDir::Files);
     EXPECT_EQ(kept.size(), 1) << QDir(state.WorkDir).entryList().join(' ').toStdString();
 
     activated.clear();
     list->UndoStep();
+    ASSERT_TRUE(StepEnded(*list));
     EXPECT_TRUE(Everything(db) == before) << "the row, its rowid and its clip byte for byte";
     EXPECT_EQ(activated, QStringList{"3"});
     list->RedoStep();
+    ASSERT_TRUE(StepEnded(*list));
     EXPECT_EQ(Query(db, "select count(*) from scenes where id = 3"), "0");
     EXPECT_EQ(CurrentId(), "4") << "the scene that takes its place";
 
@@ -291,6 +301,83 @@ TEST_F(SceneEdits, UndoOfADeleteKeepsTheClipInTheWorkspaceUntilAnotherDatabaseOp
     OpenAfresh(Copy("other.db"));
     EXPECT_FALSE(list->History()->CanUndo() || list->History()->CanRedo());
     EXPECT_TRUE(QDir(state.WorkDir).entryList({"7_undo-*"}, QDir::Files).isEmpty());
+}
+
+TEST_F(SceneEdits, TheWindowsAnswerWhileALongClipIsDeletedAndASecondEditIsRefused) {
+    Exec(db, "update scenes set video = randomblob(40 * 1024 * 1024) where id = 3");
+    OpenAfresh(db);
+    list->SetRow(3);
+    activated.clear();
+    const QByteArray before = Everything(db);
+    // Another connection holds the write lock until this thread has answered a timer five times:
+    // a delete that held this thread would never see it let go, and would fail.
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> blocker(nullptr, &sqlite3_close);
+    {
+        sqlite3* raw = nullptr;
+        const int rc =
+            sqlite3_open_v2(db.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+        blocker.reset(raw);
+        ASSERT_EQ(rc, SQLITE_OK);
+    }
+    ASSERT_EQ(sqlite3_exec(blocker.get(), "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (++ticks == 5) sqlite3_exec(blocker.get(), "commit", nullptr, nullptr, nullptr);
+    });
+    timer.start();
+    dialogs.yesNoAnswers = {true};
+    editor->DeleteScene();
+
+    ASSERT_TRUE(list->StepRunning());
+    EXPECT_EQ(list->statusBar->currentMessage(), "Deleting scene 3...");
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    // Whatever else is asked for meanwhile is refused, never run beside the delete.
+    editor->DeleteScene();
+    EXPECT_EQ(dialogs.questions.size(), 1) << "no second delete is even asked about";
+    list->UndoStep();
+    list->SetRow(5);
+    EXPECT_EQ(CurrentId(), "3") << "the scene being deleted stays current until it is gone";
+    editor->SetValue(SceneColumn::Title, "typed meanwhile");
+    editor->SaveChanges();
+    EXPECT_EQ(dialogs.messages,
+              QStringList{"Deleting scene 3... has not ended yet; nothing was saved"});
+
+    ASSERT_TRUE(StepEnded(*list));
+    timer.stop();
+    EXPECT_GE(ticks, 5);
+    EXPECT_EQ(Query(db, "select count(*) from scenes where id = 3"), "0");
+    EXPECT_EQ(CurrentId(), "4") << "the scene that takes its place";
+    EXPECT_EQ(activated, QStringList{"4"});
+    EXPECT_TRUE(list->statusBar->currentMessage().isEmpty());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(list->History()->UndoLabel(), "Delete of scene 3");
+    EXPECT_FALSE(list->History()->CanRedo()) << "the refused undo did nothing";
+
+    list->UndoStep();
+    EXPECT_TRUE(list->StepRunning());
+    ASSERT_TRUE(StepEnded(*list));
+    EXPECT_TRUE(Everything(db) == before) << "the row, its rowid and its clip byte for byte";
+    EXPECT_EQ(CurrentId(), "3");
+    EXPECT_EQ(dialogs.messages.size(), 1) << dialogs.messages.join('|').toStdString();
+}
+
+TEST_F(SceneEdits, ClosingWhileADeleteRunsFinishesItFirst) {
+    Exec(db, "update scenes set video = randomblob(40 * 1024 * 1024) where id = 3");
+    OpenAfresh(db);
+    list->SetRow(3);
+    dialogs.yesNoAnswers = {true};
+    editor->DeleteScene();
+    ASSERT_TRUE(list->StepRunning());
+    editor.reset();
+    list.reset();
+    EXPECT_EQ(Query(db, "select count(*) from scenes where id = 3"), "0") << "done, not dropped";
+    EXPECT_EQ(Query(db, "pragma integrity_check"), "ok");
+    EXPECT_TRUE(QDir(state.WorkDir).entryList({"7_undo-*"}, QDir::Files).isEmpty())
+        << "the history's files go with it";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(SceneEdits, AnUndoThatFailsShowsTheDatabaseMessageAndKeepsTheStep) {
@@ -301,12 +388,14 @@ TEST_F(SceneEdits, AnUndoThatFailsShowsTheDatabaseMessageAndKeepsTheStep) {
          "create trigger frozen before update on scenes begin select raise(abort, 'scenes are "
          "frozen'); end;");
     list->UndoStep();
+    ASSERT_TRUE(StepEnded(*list));
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_TRUE(dialogs.messages[0].startsWith("Can't undo Save of scene 1"));
     EXPECT_TRUE(dialogs.messages[0].contains("scenes are frozen"));
     EXPECT_EQ(list->History()->UndoLabel(), "Save of scene 1");
     Exec(db, "drop trigger frozen");
     list->UndoStep();
+    ASSERT_TRUE(StepEnded(*list));
     EXPECT_NE(Title(db, "1"), "saved");
 }
 
@@ -319,6 +408,7 @@ TEST_F(SceneEdits, WithoutAWorkspaceNothingCanBeUndoneAndSavesStillWork) {
     editor->SetValue(SceneColumn::Title, "saved without history");
     editor->SaveChanges();
     list->UndoStep();
+    ASSERT_TRUE(StepEnded(*list));
     EXPECT_EQ(Title(db, "1"), "saved without history");
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
 }

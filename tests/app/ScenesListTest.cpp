@@ -301,6 +301,7 @@ TEST_F(ScenesList, SaveAndDeleteActOnTheShownRowWhereIdsRepeat) {
 
     dialogs.yesNoAnswers = {true};
     editor->DeleteScene();
+    ASSERT_TRUE(StepEnded(*list));
     EXPECT_EQ(Query(db, "select group_concat(rowid, ',') from scenes where id = 2"), "2");
 }
 
@@ -313,6 +314,7 @@ TEST_F(ScenesList, ARowThatIsGoneKeepsTheEditsAndSaysNothingWasSavedOrDeleted) {
     editor->SaveChanges();
     dialogs.yesNoAnswers = {true};
     editor->DeleteScene();
+    ASSERT_TRUE(StepEnded(*list));
     EXPECT_EQ(dialogs.messages,
               QStringList({"The scene was not found in the database; nothing was saved",
                            "The scene was not found in the database; nothing was deleted"}));
@@ -400,6 +402,7 @@ TEST_F(ScenesList, DeleteActivatesTheSceneThatTakesItsPlace) {
     dialogs.yesNoAnswers = {false};
     editor->show();
     editor->DeleteScene();
+    ASSERT_TRUE(StepEnded(*list));
     // The question names the scene.
     EXPECT_EQ(dialogs.questions, QStringList{"Delete record?\n\n" + Cell(SceneColumn::Title) +
                                              " (id " + Cell(SceneColumn::Id) + ")"});
@@ -408,6 +411,7 @@ TEST_F(ScenesList, DeleteActivatesTheSceneThatTakesItsPlace) {
 
     dialogs.yesNoAnswers = {true};
     editor->DeleteScene();
+    ASSERT_TRUE(StepEnded(*list));
     EXPECT_EQ(grid.RowCount(), 8);
     EXPECT_EQ(grid.CurrentRow(), 3);
     EXPECT_EQ(Activations(), Calls{"4"}) << "the scene that followed, activated once";
@@ -416,6 +420,7 @@ TEST_F(ScenesList, DeleteActivatesTheSceneThatTakesItsPlace) {
     calls.clear();
     dialogs.yesNoAnswers = {true};
     editor->DeleteScene();
+    ASSERT_TRUE(StepEnded(*list));
     EXPECT_EQ(grid.RowCount(), 7);
     EXPECT_EQ(grid.CurrentRow(), 6);
     EXPECT_EQ(Activations(), Calls{"7"}) << "the new last scene, activated once";

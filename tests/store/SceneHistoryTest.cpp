@@ -161,6 +161,44 @@ TEST_F(SceneHistoryTest, UndoOfADeletePutsTheRowAndItsClipBackByteForByte) {
     EXPECT_EQ(State(), before);
 }
 
+TEST_F(SceneHistoryTest, DeleteCopiesAndDeletesInOneTransactionOrLeavesTheRow) {
+    MakeTable();
+    const QByteArray clip = RandomBytes(2 * (1 << 20) + 777, 5);
+    RawDb raw(path_, false);
+    raw.Exec("insert into scenes (id, scene) values (4, 'kept'), (9, 'gone')");
+    SetClip(9, clip);
+    const std::string before = State();
+    auto history = History();
+
+    // A failure at the delete itself: the copy is dropped with its file, nothing recorded.
+    raw.Exec(
+        "create trigger kept before delete on scenes begin select raise(abort, 'scenes are "
+        "kept'); end");
+    EXPECT_THROW(
+        try { history->Delete(Row::ByRowid(9)); } catch (const DatabaseStatementError& e) {
+            EXPECT_THAT(e.what(), HasSubstr("scenes are kept"));
+            throw;
+        },
+        DatabaseStatementError);
+    EXPECT_EQ(State(), before);
+    EXPECT_FALSE(history->CanUndo());
+    EXPECT_TRUE(SpillFiles().empty());
+    EXPECT_THROW(history->Delete(Row::ById("12")), DatabaseStatementError) << "no such scene";
+    raw.Exec("drop trigger kept");
+
+    EXPECT_EQ(history->Delete(Row::ById("9")), QStringLiteral("9"));
+    EXPECT_EQ(raw.Text("select group_concat(id) from scenes"), "4");
+    EXPECT_EQ(SpillFiles().size(), 1u);
+    EXPECT_EQ(history->UndoLabel(), QStringLiteral("Delete of scene 9"));
+    EXPECT_EQ(history->Undo(), QStringLiteral("9"));
+    EXPECT_EQ(State(), before);
+    EXPECT_EQ(raw.Blob("select video from scenes where id = 9"), clip);
+    // A new delete is a new branch: the undone one cannot be redone.
+    history->Delete(Row::ByRowid(4));
+    EXPECT_FALSE(history->CanRedo());
+    EXPECT_EQ(history->UndoLabel(), QStringLiteral("Delete of scene 4"));
+}
+
 TEST_F(SceneHistoryTest, EveryRowOfTheSampleDatabaseComesBackWhileTheStoreHasItOpen) {
     const char* fixtures = std::getenv("ORVANTA_FIXTURE_DIR");
     ASSERT_TRUE(fixtures) << "ORVANTA_FIXTURE_DIR is not set";
