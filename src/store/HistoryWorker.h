@@ -23,9 +23,9 @@ class HistoryWorker : public QObject {
     Q_OBJECT
   public:
     struct Outcome {
-        QString id;                            // the scene acted on, as the step returned it
+        QString id;                              // the scene acted on, as the step returned it
         std::optional<std::int64_t> actedRowid;  // its rowid, where the table has them
-        std::optional<QString> error;          // the failure's message (the history logged it)
+        std::optional<QString> error;            // the failure's message (the history logged it)
     };
     using Step = std::function<QString(SceneHistory&)>;
     using Done = std::function<void(const Outcome&)>;

@@ -1,7 +1,10 @@
 // The scenes list's part in keeping edits: unsaved edits settled before the active scene is
 // left, and the undo history of the open database.
 #include <QApplication>
+#include <QHeaderView>
+#include <QMenu>
 #include <QStatusBar>
+#include <QTableView>
 #include <algorithm>
 
 #include "platform/Dialogs.h"
@@ -56,7 +59,10 @@ void ScenesListWindow::ReturnToActiveScene() {
 }
 
 void ScenesListWindow::StartHistory() {
-    if (StepRunning()) QApplication::restoreOverrideCursor();
+    if (StepRunning()) {
+        QApplication::restoreOverrideCursor();
+        AllowSorting(true);
+    }
     historyWorker_.reset();
     if (state_.WorkDir.isEmpty()) {
         // Deleted clips are kept in the workspace; without one nothing can be undone.
@@ -71,6 +77,7 @@ void ScenesListWindow::StartHistory() {
             connect(historyWorker_.get(), &HistoryWorker::StepFinished, this, [this] {
                 QApplication::restoreOverrideCursor();
                 statusBar->clearMessage();
+                AllowSorting(true);
                 emit HistoryChanged();
             });
         } catch (const std::exception& e) {
@@ -83,8 +90,15 @@ void ScenesListWindow::StartHistory() {
 void ScenesListWindow::ShowStepRunning() {
     QApplication::setOverrideCursor(Qt::BusyCursor);
     statusBar->showMessage(historyWorker_->RunningText());
+    // A new order is read from the file the step is writing: it waits, marks and all.
+    AllowSorting(false);
     // The menus offer no undo or redo until the step has ended.
     emit HistoryChanged();
+}
+
+void ScenesListWindow::AllowSorting(bool allowed) {
+    sortMenu->setEnabled(allowed);
+    sceneTable->horizontalHeader()->setSectionsClickable(allowed);
 }
 
 void ScenesListWindow::UndoStep() { ApplyHistoryStep(true); }

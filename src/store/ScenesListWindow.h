@@ -161,6 +161,8 @@ class ScenesListWindow : public QWidget {
     void ReturnToActiveScene();
     void StartHistory();
     void ShowStepRunning();
+    // The sort menu and the header's clicks, off while a history step runs.
+    void AllowSorting(bool allowed);
     void ApplyHistoryStep(bool undo);
 
     AppState& state_;

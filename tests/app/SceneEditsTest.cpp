@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -344,8 +345,12 @@ TEST_F(SceneEdits, TheWindowsAnswerWhileALongClipIsDeletedAndASecondEditIsRefuse
     editor->SaveChanges();
     EXPECT_EQ(dialogs.messages,
               QStringList{"Deleting scene 3... has not ended yet; nothing was saved"});
+    EXPECT_FALSE(list->sortMenu->isEnabled()) << "no new order is read while the step writes";
+    EXPECT_FALSE(list->sceneTable->horizontalHeader()->sectionsClickable());
 
     ASSERT_TRUE(StepEnded(*list));
+    EXPECT_TRUE(list->sortMenu->isEnabled());
+    EXPECT_TRUE(list->sceneTable->horizontalHeader()->sectionsClickable());
     timer.stop();
     EXPECT_GE(ticks, 5);
     EXPECT_EQ(Query(db, "select count(*) from scenes where id = 3"), "0");
