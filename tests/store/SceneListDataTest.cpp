@@ -153,6 +153,10 @@ class ListWindows : public ::testing::Test {
         ASSERT_TRUE(list->OpenFile(db));
     }
     QString Title() const { return grid.Cell(SceneColumn::Title, grid.CurrentRow()); }
+    // Undo and redo run on the history's own thread; the list follows when the step has ended.
+    bool StepEnded() const {
+        return QTest::qWaitFor([this] { return !list->StepRunning(); }, 60000);
+    }
 
     QTemporaryDir dir;
     QString db;
@@ -203,12 +207,14 @@ TEST_F(ListWindows, UndoMakesTheStepsOwnRowCurrentWhereIdsRepeat) {
     ASSERT_EQ(Title(), "six");
 
     list->UndoStep();
+    ASSERT_TRUE(StepEnded());
     EXPECT_EQ(grid.CurrentRow(), 2) << "the row the save wrote, not the first with its id";
     EXPECT_EQ(Title(), "second five");
     EXPECT_EQ(editor->Value(SceneColumn::Title), "second five");
 
     list->GoToFirstRow();
     list->RedoStep();
+    ASSERT_TRUE(StepEnded());
     EXPECT_EQ(grid.CurrentRow(), 2);
     EXPECT_EQ(Title(), "renamed");
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
