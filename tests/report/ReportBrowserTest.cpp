@@ -16,6 +16,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <algorithm>
+#include <functional>
 
 #include "ReportTestSupport.h"
 #include "platform/ScriptedDialogs.h"
@@ -58,6 +59,38 @@ QVariant RunScript(QWebEnginePage& page, const QString& script) {
     return result;
 }
 
+// Runs `script` again every quarter of a second until `done` accepts its result, at most
+// `attempts` times; returns the last result.
+QVariant RunScriptUntil(QWebEnginePage& page, const QString& script,
+                        const std::function<bool(const QVariant&)>& done, int attempts) {
+    QVariant result;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        result = RunScript(page, script);
+        if (done(result)) break;
+        QEventLoop wait;
+        QTimer::singleShot(250, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    return result;
+}
+
+// Shows `view` with the page `file` and waits for the engine to have loaded it; false when it
+// failed or took over 30 s.
+bool LoadInView(QWebEngineView& view, const QString& file) {
+    view.resize(1100, 800);
+    view.show();
+    QEventLoop loop;
+    bool loaded = false;
+    QObject::connect(&view, &QWebEngineView::loadFinished, [&](bool ok) {
+        loaded = ok;
+        loop.quit();
+    });
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    view.setUrl(QUrl::fromLocalFile(file));
+    loop.exec();
+    return loaded;
+}
+
 TEST(ReportBrowser, EveryVideoSourceOfTheReportLeadsToAWrittenClip) {
     App();
     ForgetRememberedChoices();
@@ -81,18 +114,7 @@ TEST(ReportBrowser, EveryVideoSourceOfTheReportLeadsToAWrittenClip) {
     ASSERT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("; ").toStdString();
 
     QWebEngineView view;
-    view.resize(1100, 800);
-    view.show();
-    QEventLoop loop;
-    bool loaded = false;
-    QObject::connect(&view, &QWebEngineView::loadFinished, [&](bool ok) {
-        loaded = ok;
-        loop.quit();
-    });
-    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-    view.setUrl(QUrl::fromLocalFile(opener.opened.first()));
-    loop.exec();
-    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(LoadInView(view, opener.opened.first()));
 
     const QVariantList sources =
         RunScript(*view.page(),
@@ -112,16 +134,17 @@ TEST(ReportBrowser, EveryVideoSourceOfTheReportLeadsToAWrittenClip) {
     const QString durations =
         "Array.from(document.querySelectorAll('video')).map(v => v.readyState >= 1 ? v.duration : "
         "0)";
-    QVariantList seen;
-    for (int attempt = 0; attempt < 60; ++attempt) {
-        seen = RunScript(*view.page(), durations).toList();
-        if (std::count_if(seen.begin(), seen.end(),
-                          [](const QVariant& d) { return d.toDouble() > 0; }) == sources.size() - 1)
-            break;
-        QEventLoop wait;
-        QTimer::singleShot(250, &wait, &QEventLoop::quit);
-        wait.exec();
-    }
+    const QVariantList seen =
+        RunScriptUntil(
+            *view.page(), durations,
+            [&](const QVariant& result) {
+                const QVariantList d = result.toList();
+                return std::count_if(d.begin(), d.end(), [](const QVariant& v) {
+                           return v.toDouble() > 0;
+                       }) == sources.size() - 1;
+            },
+            60)
+            .toList();
     ASSERT_EQ(seen.size(), sources.size());
     for (int row = 1; row < grid.RowCount(); ++row) {
         const bool hasClip =
@@ -159,18 +182,7 @@ TEST(ReportBrowser, WebCopiesPlayInTheEngineAndPostersLoad) {
     EXPECT_EQ(dialogs.webCopiesProposals, (QList<bool>{false, true}));
 
     QWebEngineView view;
-    view.resize(1100, 800);
-    view.show();
-    QEventLoop loop;
-    bool loaded = false;
-    QObject::connect(&view, &QWebEngineView::loadFinished, [&](bool ok) {
-        loaded = ok;
-        loop.quit();
-    });
-    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-    view.setUrl(QUrl::fromLocalFile(opener.opened.first()));
-    loop.exec();
-    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(LoadInView(view, opener.opened.first()));
 
     // The sample's scene without video has no copy to play; every other one does.
     const QFileInfoList clips = QDir(report + ".html.files").entryInfoList({"*.ogv"});
@@ -185,19 +197,19 @@ TEST(ReportBrowser, WebCopiesPlayInTheEngineAndPostersLoad) {
         "          duration: v.readyState >= 1 ? v.duration : 0, poster: v.poster}; }))";
     // Every video with a clip loads the metadata of a source the engine says it can play.
     const auto expectPlaying = [&](const char* extension) {
-        QJsonArray videos;
-        for (int attempt = 0; attempt < 240; ++attempt) {
-            videos = QJsonDocument::fromJson(RunScript(*view.page(), state_).toString().toUtf8())
-                         .array();
-            if (std::count_if(videos.begin(), videos.end(), [&](const QJsonValue& v) {
-                    return v.toObject()["duration"].toDouble() > 0 &&
-                           v.toObject()["src"].toString().endsWith(extension);
-                }) == withClips)
-                break;
-            QEventLoop wait;
-            QTimer::singleShot(250, &wait, &QEventLoop::quit);
-            wait.exec();
-        }
+        const auto parse = [](const QVariant& result) {
+            return QJsonDocument::fromJson(result.toString().toUtf8()).array();
+        };
+        const QJsonArray videos = parse(RunScriptUntil(
+            *view.page(), state_,
+            [&](const QVariant& result) {
+                const QJsonArray seen = parse(result);
+                return std::count_if(seen.begin(), seen.end(), [&](const QJsonValue& v) {
+                           return v.toObject()["duration"].toDouble() > 0 &&
+                                  v.toObject()["src"].toString().endsWith(extension);
+                       }) == withClips;
+            },
+            240));
         ASSERT_EQ(videos.size(), grid.RowCount() - 1);
         int playing = 0;
         for (const QJsonValue& value : videos) {
@@ -229,15 +241,11 @@ TEST(ReportBrowser, WebCopiesPlayInTheEngineAndPostersLoad) {
     const QString askPosters =
         "window.posterWidths = null; " + posters + ".then(w => { window.posterWidths = w; }); true";
     RunScript(*view.page(), askPosters);
-    QVariantList widths;
-    for (int attempt = 0; attempt < 120 && widths.isEmpty(); ++attempt) {
-        widths = RunScript(*view.page(), "window.posterWidths").toList();
-        if (widths.isEmpty()) {
-            QEventLoop wait;
-            QTimer::singleShot(250, &wait, &QEventLoop::quit);
-            wait.exec();
-        }
-    }
+    const QVariantList widths =
+        RunScriptUntil(
+            *view.page(), "window.posterWidths",
+            [](const QVariant& result) { return !result.toList().isEmpty(); }, 120)
+            .toList();
     ASSERT_EQ(widths.size(), grid.RowCount() - 1);
     EXPECT_EQ(std::count_if(widths.begin(), widths.end(),
                             [](const QVariant& w) { return w.toInt() > 0; }),
