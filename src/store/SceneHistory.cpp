@@ -330,6 +330,14 @@ void ExpectOneChange(sqlite3* db) {
     if (sqlite3_changes(db) != 1) throw DatabaseStatementError("The scene is no longer there");
 }
 
+// Deletes the step's row (a Delete, or its redo) inside the caller's transaction.
+void RemoveRow(sqlite3* db, const Step& step) {
+    SqliteStatement remove(db, ("delete from scenes where " + KeyClause(step)).c_str());
+    BindKey(db, remove.get(), 1, step, step.before);
+    if (remove.Step() != SQLITE_DONE) ThrowSqlite(db);
+    ExpectOneChange(db);
+}
+
 std::vector<size_t> AllColumns(const Step& step) {
     std::vector<size_t> all(step.columns.size());
     for (size_t i = 0; i < all.size(); ++i) all[i] = i;
@@ -635,10 +643,7 @@ void SceneHistory::Apply(Step& step, bool undo) {
         if (insert.Step() != SQLITE_DONE) ThrowSqlite(db_);
         FillBlobs(db_, step, step.before, AllColumns(step));
     } else {
-        SqliteStatement remove(db_, ("delete from scenes where " + KeyClause(step)).c_str());
-        BindKey(db_, remove.get(), 1, step, step.before);
-        if (remove.Step() != SQLITE_DONE) ThrowSqlite(db_);
-        ExpectOneChange(db_);
+        RemoveRow(db_, step);
     }
     write.Commit();
 }
@@ -687,10 +692,7 @@ QString SceneHistory::Delete(const RowRef& row) {
         // them, and a failure anywhere leaves the row where it was.
         Transaction write(db_, "begin immediate");
         step = ReadStep(Kind::Delete, row, {});
-        SqliteStatement remove(db_, ("delete from scenes where " + KeyClause(*step)).c_str());
-        BindKey(db_, remove.get(), 1, *step, step->before);
-        if (remove.Step() != SQLITE_DONE) ThrowSqlite(db_);
-        ExpectOneChange(db_);
+        RemoveRow(db_, *step);
         write.Commit();
     } catch (const std::exception& e) {
         qCWarning(lcStore) << "delete failed:" << e.what();
