@@ -12,7 +12,6 @@
 
 #include "store/ClipFile.h"
 #include "store/ReadAheadVfs.h"
-#include "store/SharedTexts.h"
 #include "store/SqliteStatement.h"
 
 namespace orvanta {
@@ -143,22 +142,12 @@ bool PrepareList(sqlite3* db, SortKey key, std::unique_ptr<SqliteStatement>& sel
                          (std::string("select ") + kFieldColumns + order).c_str(), select);
 }
 
-template <typename NewRow, typename RowDone>
-void ReadList(sqlite3* db, SortKey key, NewRow&& newRow, RowDone&& rowDone) {
-    std::unique_ptr<SqliteStatement> select;
-    const bool withRowid = PrepareList(db, key, select);
-    const int first = withRowid ? 1 : 0;
-    int rc = select->Step();
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw DatabaseStatementError(SqliteMessage(db));
-    SharedTexts texts(first + SceneField::Count);
-    for (; rc == SQLITE_ROW; rc = select->Step()) {
-        SceneFields& fields = newRow();
-        for (int field = 0; field < SceneField::Count; ++field)
-            fields[static_cast<size_t>(field)] = texts.Text(select->get(), first + field);
-        rowDone(withRowid ? std::optional<std::int64_t>(sqlite3_column_int64(select->get(), 0))
-                          : std::nullopt);
-    }
-    if (rc != SQLITE_DONE) throw DatabaseReadError(SqliteMessage(db));
+// A row's fields as texts, made from the bytes the list read hands over.
+SceneFields FieldTexts(const SceneDatabase::FieldBytes& bytes) {
+    SceneFields fields;
+    for (size_t i = 0; i < bytes.size(); ++i)
+        fields[i] = QString::fromUtf8(bytes[i].data(), static_cast<qsizetype>(bytes[i].size()));
+    return fields;
 }
 
 // One write transaction: rolled back unless committed, so that a failure part way leaves the file
@@ -369,24 +358,19 @@ SceneDatabase::~SceneDatabase() { sqlite3_close_v2(db_); }
 void SceneDatabase::ReadSceneList(
     SortKey key,
     const std::function<void(SceneFields&& row, std::optional<std::int64_t> rowid)>& onRow) {
-    SceneFields row;
-    ReadList(
-        db_, key, [&row]() -> SceneFields& { return row; },
-        [&row, &onRow](std::optional<std::int64_t> rowid) { onRow(std::move(row), rowid); });
+    ReadSceneListBytes(key, [&onRow](const FieldBytes& row, std::optional<std::int64_t> rowid) {
+        onRow(FieldTexts(row), rowid);
+    });
 }
 
 std::vector<SceneFields> SceneDatabase::ReadSceneList(SortKey key) {
     std::vector<SceneFields> rows;
-    // Rows are filled where they will stay: moving fourteen texts per row costs as much as reading
-    // them. The bound is asked once the list statement holds its read lock, so a locked database
-    // costs one busy wait, not two.
-    ReadList(
-        db_, key,
-        [this, &rows]() -> SceneFields& {
-            if (rows.empty()) rows.reserve(RowCountBound(db_));
-            return rows.emplace_back();
-        },
-        [](std::optional<std::int64_t>) {});
+    // The bound is asked once the list statement holds its read lock, so a locked database costs
+    // one busy wait, not two.
+    ReadSceneListBytes(key, [this, &rows](const FieldBytes& row, std::optional<std::int64_t>) {
+        if (rows.empty()) rows.reserve(RowCountBound(db_));
+        rows.push_back(FieldTexts(row));
+    });
     return rows;
 }
 
