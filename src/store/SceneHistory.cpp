@@ -657,32 +657,23 @@ std::optional<sqlite3_int64> RowidOfStep(const Step& step) {
 
 }  // namespace
 
-QString SceneHistory::Undo() {
-    if (undo_.empty()) return {};
-    try {
-        Apply(*undo_.back(), true);
-    } catch (const std::exception& e) {
-        qCWarning(lcStore).noquote() << "Undo of" << undo_.back()->label << "failed:" << e.what();
-        throw;
-    }
-    redo_.push_back(std::move(undo_.back()));
-    undo_.pop_back();
-    actedRowid_ = RowidOfStep(*redo_.back());
-    return redo_.back()->id;
-}
+QString SceneHistory::Undo() { return ApplyNewest(undo_, redo_, true); }
 
-QString SceneHistory::Redo() {
-    if (redo_.empty()) return {};
+QString SceneHistory::Redo() { return ApplyNewest(redo_, undo_, false); }
+
+QString SceneHistory::ApplyNewest(Steps& from, Steps& to, bool undo) {
+    if (from.empty()) return {};
     try {
-        Apply(*redo_.back(), false);
+        Apply(*from.back(), undo);
     } catch (const std::exception& e) {
-        qCWarning(lcStore).noquote() << "Redo of" << redo_.back()->label << "failed:" << e.what();
+        qCWarning(lcStore).noquote()
+            << (undo ? "Undo of" : "Redo of") << from.back()->label << "failed:" << e.what();
         throw;
     }
-    undo_.push_back(std::move(redo_.back()));
-    redo_.pop_back();
-    actedRowid_ = RowidOfStep(*undo_.back());
-    return undo_.back()->id;
+    to.push_back(std::move(from.back()));
+    from.pop_back();
+    actedRowid_ = RowidOfStep(*to.back());
+    return to.back()->id;
 }
 
 QString SceneHistory::Delete(const RowRef& row) {

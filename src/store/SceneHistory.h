@@ -129,12 +129,15 @@ class SceneHistory {
     std::unique_ptr<Step> ReadStep(Kind kind, const RowRef& row,
                                    const std::vector<QString>& columns);
     void Apply(Step& step, bool undo);
+    using Steps = std::vector<std::unique_ptr<Step>>;
+    // Applies the newest step of `from` (undone when `undo`) and moves it to `to`; returns its id.
+    QString ApplyNewest(Steps& from, Steps& to, bool undo);
 
     sqlite3* db_ = nullptr;
     QString spillTemplate_;
     Options options_;
-    std::vector<std::unique_ptr<Step>> undo_;
-    std::vector<std::unique_ptr<Step>> redo_;
+    Steps undo_;
+    Steps redo_;
     std::optional<sqlite3_int64> actedRowid_;
 };
 
