@@ -75,17 +75,4 @@ void FrameExchangeWorker::Exit(const QString& ipcBaseName, int epoch) {
         EndStartedServer("did not end on \"exit\"");
 }
 
-FrameExchangeThread::FrameExchangeThread() : worker_(new FrameExchangeWorker) {
-    worker_->moveToThread(&thread_);
-    QObject::connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
-    thread_.setObjectName("frame exchanges");
-    thread_.start();
-}
-
-FrameExchangeThread::~FrameExchangeThread() {
-    worker_->Abandon();
-    thread_.quit();
-    thread_.wait();
-}
-
 }  // namespace orvanta

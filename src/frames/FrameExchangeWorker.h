@@ -8,11 +8,11 @@
 
 #include <QObject>
 #include <QString>
-#include <QThread>
 #include <atomic>
 #include <string>
 
 #include "platform/CompanionErrors.h"
+#include "platform/WorkerThread.h"
 
 namespace orvanta {
 
@@ -58,17 +58,11 @@ class FrameExchangeWorker : public QObject {
 
 // Owns the worker's thread; the thread ends with this object, after abandoning the exchange at
 // hand.
-class FrameExchangeThread {
+class FrameExchangeThread : public WorkerThread<FrameExchangeWorker> {
   public:
-    FrameExchangeThread();
-    ~FrameExchangeThread();
-    FrameExchangeThread(const FrameExchangeThread&) = delete;
-    FrameExchangeThread& operator=(const FrameExchangeThread&) = delete;
-    FrameExchangeWorker* worker() const { return worker_; }
-
-  private:
-    QThread thread_;
-    FrameExchangeWorker* worker_;
+    FrameExchangeThread() : WorkerThread("frame exchanges") {}
+    // Before the thread is asked to end: a hung exchange would keep it from ending.
+    ~FrameExchangeThread() { worker()->Abandon(); }
 };
 
 }  // namespace orvanta

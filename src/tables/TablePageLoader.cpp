@@ -24,16 +24,4 @@ void TablePageLoader::Load(const QString& file, int ticket, QSize box) {
     }
 }
 
-TablePageLoaderThread::TablePageLoaderThread() : loader_(new TablePageLoader) {
-    loader_->moveToThread(&thread_);
-    QObject::connect(&thread_, &QThread::finished, loader_, &QObject::deleteLater);
-    thread_.setObjectName("table pages");
-    thread_.start();
-}
-
-TablePageLoaderThread::~TablePageLoaderThread() {
-    thread_.quit();
-    thread_.wait();
-}
-
 }  // namespace orvanta

@@ -7,7 +7,8 @@
 #include <QObject>
 #include <QSize>
 #include <QString>
-#include <QThread>
+
+#include "platform/WorkerThread.h"
 
 namespace orvanta {
 
@@ -26,17 +27,10 @@ class TablePageLoader : public QObject {
 };
 
 // Owns the loader's thread; it ends (after the page at hand) with this object.
-class TablePageLoaderThread {
+class TablePageLoaderThread : public WorkerThread<TablePageLoader> {
   public:
-    TablePageLoaderThread();
-    ~TablePageLoaderThread();
-    TablePageLoaderThread(const TablePageLoaderThread&) = delete;
-    TablePageLoaderThread& operator=(const TablePageLoaderThread&) = delete;
-    TablePageLoader* loader() const { return loader_; }
-
-  private:
-    QThread thread_;
-    TablePageLoader* loader_;
+    TablePageLoaderThread() : WorkerThread("table pages") {}
+    TablePageLoader* loader() const { return worker(); }
 };
 
 }  // namespace orvanta
