@@ -12,10 +12,10 @@ namespace orvanta {
 
 namespace {
 
-bool IsCSpace(char16_t c) {
+bool IsCSpace(char32_t c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
-bool IsDigit(char16_t c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
 
 // strtod's answer for a decimal text that from_chars finds out of range (overflow gives
 // infinity, underflow zero or a subnormal), read in the C locale whatever the process uses.
@@ -57,9 +57,11 @@ class DecimalText {
 
 }  // namespace
 
-double ReadNumber(QStringView text) {
-    const char16_t* p = text.utf16();
-    const char16_t* end = p + text.size();
+namespace {
+
+// The reading itself, over UTF-16 or UTF-8 units alike: every character it takes is ASCII.
+template <typename Char>
+double ReadNumberIn(const Char* p, const Char* end) {
     while (p != end && IsCSpace(*p)) ++p;
 
     DecimalText decimal;
@@ -75,7 +77,7 @@ double ReadNumber(QStringView text) {
     if (digits == 0) return 0.0;
     if (p != end && (*p == 'e' || *p == 'E')) {
         // The exponent belongs to the number only when at least one digit follows.
-        const char16_t* q = p + 1;
+        const Char* q = p + 1;
         const bool minus = q != end && *q == '-';
         if (q != end && (*q == '+' || *q == '-')) ++q;
         if (q != end && IsDigit(*q)) {
@@ -91,6 +93,17 @@ double ReadNumber(QStringView text) {
     if (std::from_chars(first, first + size, value).ec == std::errc::result_out_of_range)
         value = ReadOutOfRange(first);
     return negative ? -value : value;
+}
+
+}  // namespace
+
+double ReadNumber(QStringView text) {
+    const char16_t* p = text.utf16();
+    return ReadNumberIn(p, p + text.size());
+}
+
+double ReadNumber(std::string_view utf8) {
+    return ReadNumberIn(utf8.data(), utf8.data() + utf8.size());
 }
 
 NumberChars PrintfGeneral(double value) {

@@ -3,6 +3,7 @@
 // source, where the decimal separator is always a point.
 #include <QLatin1StringView>
 #include <QStringView>
+#include <string_view>
 
 namespace orvanta {
 
@@ -19,6 +20,8 @@ struct NumberChars {
 // decimal part), so no such word can reach the page's script. A value too large for a double reads
 // as infinity, as strtod gives it.
 double ReadNumber(QStringView text);
+// The same from a cell's UTF-8 bytes, so that a cell is read without making its text first.
+double ReadNumber(std::string_view utf8);
 
 // As printf's "%g" writes it in the C locale: at most six significant digits, exponent form for
 // very large or very small values (52.520008 -> "52.52", 1e-05 -> "1e-05").

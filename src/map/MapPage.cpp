@@ -6,6 +6,7 @@
 #include <charconv>
 #include <mutex>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "map/MapNumbers.h"
@@ -125,6 +126,20 @@ void AppendQuoted(std::string& page, const QString& text) {
     page += '\'';
 }
 
+// The same from a cell's UTF-8 bytes: a plain ASCII title is copied without making its text.
+void AppendQuoted(std::string& page, std::string_view utf8) {
+    for (const char c : utf8) {
+        if (static_cast<unsigned char>(c) >= 0x80 || c == '\\' || c == '\r' || c == '\n' ||
+            c == '\'' || c == '"' || c == '<') {
+            AppendQuoted(page, QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+            return;
+        }
+    }
+    page += '\'';
+    page.append(utf8);
+    page += '\'';
+}
+
 void AppendInteger(std::string& page, int n) {
     char text[16];
     const auto result = std::to_chars(text, text + sizeof text, n);
@@ -196,10 +211,10 @@ namespace {
 void AppendMarkers(std::string& page, const SceneGrid& grid, bool keyless) {
     int k = 0;
     for (int row = 1; row < grid.RowCount(); ++row) {
-        const double latitude = ReadNumber(grid.Cell(SceneColumn::Latitude, row));
-        const double longitude = ReadNumber(grid.Cell(SceneColumn::Longitude, row));
+        const double latitude = ReadNumber(grid.CellBytes(SceneColumn::Latitude, row));
+        const double longitude = ReadNumber(grid.CellBytes(SceneColumn::Longitude, row));
         if (!IsLocated(latitude, longitude)) continue;
-        const QString& title = grid.Cell(SceneColumn::Title, row);
+        const std::string_view title = grid.CellBytes(SceneColumn::Title, row);
         if (keyless) {
             page += "marker(";
             AppendLatin1(page, ShortestText(latitude).View());
@@ -227,8 +242,8 @@ void AppendMarkers(std::string& page, const SceneGrid& grid, bool keyless) {
 const std::string& MapPageBuilder::Build(const SceneGrid& grid, const MapPageOptions& options) {
     page_.clear();  // keeps the capacity
     const int selected = grid.CurrentRow();
-    const double latitude = ReadNumber(grid.Cell(SceneColumn::Latitude, selected));
-    const double longitude = ReadNumber(grid.Cell(SceneColumn::Longitude, selected));
+    const double latitude = ReadNumber(grid.CellBytes(SceneColumn::Latitude, selected));
+    const double longitude = ReadNumber(grid.CellBytes(SceneColumn::Longitude, selected));
     if (!IsLocated(latitude, longitude)) {
         const QByteArray empty = EmptyPageBytes();
         page_.assign(empty.constData(), static_cast<size_t>(empty.size()));

@@ -8,8 +8,8 @@ namespace {
 
 // The same test as the page builder's: a marker is written for exactly these rows.
 bool Located(const SceneGrid& grid, int row) {
-    return IsLocated(ReadNumber(grid.Cell(SceneColumn::Latitude, row)),
-                     ReadNumber(grid.Cell(SceneColumn::Longitude, row)));
+    return IsLocated(ReadNumber(grid.CellBytes(SceneColumn::Latitude, row)),
+                     ReadNumber(grid.CellBytes(SceneColumn::Longitude, row)));
 }
 
 }  // namespace

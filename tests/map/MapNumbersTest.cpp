@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <limits>
 #include <random>
+#include <string_view>
+#include <utility>
 
 #include "map/MapNumbers.h"
 
@@ -67,6 +69,10 @@ TEST(ReadNumber, ReadsDecimalPrefixesAsStrtodDoes) {
         const double got = ReadNumber(QString::fromLatin1(t));
         EXPECT_EQ(got, expected);
         EXPECT_EQ(std::signbit(got), std::signbit(expected));
+        // A cell's bytes read the same as its text.
+        const double fromBytes = ReadNumber(std::string_view(t));
+        EXPECT_EQ(fromBytes, expected);
+        EXPECT_EQ(std::signbit(fromBytes), std::signbit(expected));
     }
 }
 
@@ -75,11 +81,18 @@ TEST(ReadNumber, TextWithoutDecimalNumberReadsZero) {
     // written into the page's script.
     const char* texts[] = {"",   "   ", "abc",       ".",   "-",    "+.",
                            "e5", "inf", "-infinity", "nan", "0x1A", "N 52.5"};
-    for (const char* t : texts) EXPECT_EQ(ReadNumber(QString::fromLatin1(t)), 0.0) << t;
-    // Digits of other scripts and a non-breaking space are no part of a C decimal number.
-    EXPECT_EQ(ReadNumber(QString::fromUtf8("\u00a052.5")), 0.0);
-    EXPECT_EQ(ReadNumber(QString::fromUtf8("\uff15\uff12")), 0.0);
-    EXPECT_EQ(ReadNumber(QString::fromUtf8("5\u0662")), 5.0);
+    for (const char* t : texts) {
+        EXPECT_EQ(ReadNumber(QString::fromLatin1(t)), 0.0) << t;
+        EXPECT_EQ(ReadNumber(std::string_view(t)), 0.0) << t;
+    }
+    // Digits of other scripts and a non-breaking space are no part of a C decimal number, read
+    // from the text or from its UTF-8 bytes.
+    const std::pair<const char*, double> others[] = {
+        {"\u00a052.5", 0.0}, {"\uff15\uff12", 0.0}, {"5\u0662", 5.0}};
+    for (const auto& [utf8, expected] : others) {
+        EXPECT_EQ(ReadNumber(QString::fromUtf8(utf8)), expected) << utf8;
+        EXPECT_EQ(ReadNumber(std::string_view(utf8)), expected) << utf8;
+    }
 }
 
 TEST(ReadNumber, OverflowReadsAsInfinityAndCountsAsUnlocated) {
