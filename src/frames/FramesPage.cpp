@@ -35,6 +35,7 @@
 #include "platform/Logging.h"
 #include "platform/SharedMemory.h"
 #include "platform/StatusPanels.h"
+#include "session/ActiveScene.h"
 #include "state/AppState.h"
 #include "text/TextRoutines.h"
 

@@ -4,6 +4,7 @@
 #include <QSlider>
 
 #include "platform/Logging.h"
+#include "session/ActiveScene.h"
 #include "playback/GraphLifecycle.h"
 #include "playback/PlaybackUnits.h"
 #include "playback/SourceLocations.h"

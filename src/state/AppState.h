@@ -35,7 +35,4 @@ struct AppState {
     int SelectedRow = -1;  // the scenes list row last activated; -1 forces the next activation
 };
 
-// What the clip pages (scene video, images, tables) show for a scene without a clip.
-inline QString NoClipText() { return QStringLiteral("This scene has no clip"); }
-
 }  // namespace orvanta

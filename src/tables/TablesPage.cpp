@@ -13,6 +13,7 @@
 
 #include "platform/Logging.h"
 #include "platform/StatusPanels.h"
+#include "session/ActiveScene.h"
 #include "state/AppState.h"
 #include "tables/TableImage.h"
 #include "tables/TablePageLoader.h"
