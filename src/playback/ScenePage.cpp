@@ -4,10 +4,10 @@
 #include <QSlider>
 
 #include "platform/Logging.h"
-#include "session/ActiveScene.h"
 #include "playback/GraphLifecycle.h"
 #include "playback/PlaybackUnits.h"
 #include "playback/SourceLocations.h"
+#include "session/ActiveScene.h"
 #include "text/TextRoutines.h"
 
 namespace orvanta {
