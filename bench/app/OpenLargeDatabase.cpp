@@ -29,7 +29,7 @@
 #include "app/OrvantaApplication.h"
 #include "map/WebEngineSetup.h"
 #include "platform/ScriptedDialogs.h"
-#include "store/ScenesListWindow.h"
+#include "scenes/ScenesListWindow.h"
 
 using namespace orvanta;
 

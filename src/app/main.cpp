@@ -15,7 +15,7 @@
 #include "app/VisualStyle.h"
 #include "map/WebEngineSetup.h"
 #include "platform/QtDialogs.h"
-#include "store/ScenesListWindow.h"
+#include "scenes/ScenesListWindow.h"
 
 namespace {
 

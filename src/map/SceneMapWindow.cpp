@@ -65,7 +65,7 @@ SceneMapWindow::SceneMapWindow(AppState& state, const SceneGrid& grid, QWidget* 
     setLocationAction = locationMenu->addAction(QString());
     setLocationAction->setObjectName(QStringLiteral("setLocationAction"));
     connect(setLocationAction, &QAction::triggered, this,
-            [this] { emit LocationChosen(offeredLatitude_, offeredLongitude_); });
+            [this] { emit locationChosen(offeredLatitude_, offeredLongitude_); });
 
     zoomBar = new QSlider(Qt::Vertical, client);
     zoomBar->setObjectName(QStringLiteral("zoomBar"));
@@ -126,7 +126,7 @@ void SceneMapWindow::RebuildPage() {
     bridge->Attach(browser->page());
     bridge->SetCurrent(
         MarkerOfRow(grid_, grid_.CurrentRow()),
-        state_.DatabaseOpen ? grid_.Cell(SceneColumn::Id, grid_.CurrentRow()) : QString());
+        grid_.HasDataRows() ? grid_.Cell(SceneColumn::Id, grid_.CurrentRow()) : QString());
     browser->setUrl(QUrl::fromLocalFile(state_.MapPageFile));
     loadedWhileHidden_ = !isVisible();
 }
@@ -144,12 +144,12 @@ void SceneMapWindow::showEvent(QShowEvent* event) {
 
 void SceneMapWindow::ChooseMarkerScene(int marker) {
     const int row = RowOfMarker(grid_, marker);
-    if (row > 0) emit SceneChosen(row);
+    if (row > 0) emit sceneChosen(row);
 }
 
 void SceneMapWindow::OfferLocation(double latitude, double longitude) {
     // Only a scene of an open database can be given a place.
-    if (!state_.DatabaseOpen || !grid_.HasDataRows()) return;
+    if (!grid_.HasDataRows()) return;
     offeredLatitude_ = latitude;
     offeredLongitude_ = longitude;
     setLocationAction->setText(QStringLiteral("Set location of scene %1 here")

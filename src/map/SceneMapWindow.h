@@ -49,9 +49,9 @@ class SceneMapWindow : public QMainWindow {
 
   signals:
     // A marker was clicked: its scene's row in the scenes list.
-    void SceneChosen(int row);
+    void sceneChosen(int row);
     // "Set location of scene <id> here" was chosen for the current scene.
-    void LocationChosen(double latitude, double longitude);
+    void locationChosen(double latitude, double longitude);
 
   public slots:
     // Rebuilds the page for the grid's current row, writes MapPageFile and navigates the browser

@@ -21,8 +21,8 @@
 #include "map/WebEngineSetup.h"
 #include "platform/ScriptedDialogs.h"
 #include "state/AppState.h"
-#include "store/SceneDescriptionWindow.h"
-#include "store/ScenesListWindow.h"
+#include "scenes/SceneDescriptionWindow.h"
+#include "scenes/ScenesListWindow.h"
 
 namespace orvanta::test {
 

@@ -43,8 +43,8 @@
 #include "playback/ScenePage.h"
 #include "playback/SourcePage.h"
 #include "playback/VideoPanel.h"
-#include "store/SceneDescriptionWindow.h"
-#include "store/ScenesListWindow.h"
+#include "scenes/SceneDescriptionWindow.h"
+#include "scenes/ScenesListWindow.h"
 #include "tables/TableImage.h"
 #include "tables/TablesPage.h"
 

@@ -17,8 +17,8 @@
 #include "app/OrvantaApplication.h"
 #include "map/WebEngineSetup.h"
 #include "platform/ScriptedDialogs.h"
-#include "store/SceneDescriptionWindow.h"
-#include "store/ScenesListWindow.h"
+#include "scenes/SceneDescriptionWindow.h"
+#include "scenes/ScenesListWindow.h"
 
 using namespace orvanta;
 using namespace orvanta::test;

@@ -17,7 +17,7 @@
 #include "AppFixture.h"
 #include "platform/ScriptedDialogs.h"
 #include "state/AppState.h"
-#include "store/ScenesListWindow.h"
+#include "scenes/ScenesListWindow.h"
 
 using namespace orvanta;
 using namespace orvanta::test;

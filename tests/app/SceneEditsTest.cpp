@@ -23,9 +23,9 @@
 #include "LogCapture.h"
 #include "platform/ScriptedDialogs.h"
 #include "state/AppState.h"
-#include "store/SceneDescriptionWindow.h"
+#include "scenes/SceneDescriptionWindow.h"
 #include "store/SceneHistory.h"
-#include "store/ScenesListWindow.h"
+#include "scenes/ScenesListWindow.h"
 
 using namespace orvanta;
 using namespace orvanta::test;

@@ -24,8 +24,8 @@
 #include "LogCapture.h"
 #include "platform/ScriptedDialogs.h"
 #include "state/AppState.h"
-#include "store/SceneDescriptionWindow.h"
-#include "store/ScenesListWindow.h"
+#include "scenes/SceneDescriptionWindow.h"
+#include "scenes/ScenesListWindow.h"
 
 using namespace orvanta;
 using namespace orvanta::test;

@@ -30,8 +30,8 @@
 #include "playback/ScenePage.h"
 #include "playback/SourcePage.h"
 #include "scenemaker/NewDatabaseDialog.h"
-#include "store/SceneDescriptionWindow.h"
-#include "store/ScenesListWindow.h"
+#include "scenes/SceneDescriptionWindow.h"
+#include "scenes/ScenesListWindow.h"
 #include "tables/TablesPage.h"
 
 using namespace orvanta;
@@ -207,12 +207,12 @@ TEST(VisualStyle, RubyGraphiteAppliesAndAMissingStyleIsReported) {
 TEST_F(Windows, TheMapChoosesScenesAndPlacesTheActiveOne) {
     ASSERT_TRUE(app->scenesList->OpenFile(db));
     // A marker click activates its scene as a click in the list does: the description follows.
-    emit app->sceneMap->SceneChosen(4);
+    emit app->sceneMap->sceneChosen(4);
     EXPECT_EQ(app->grid.CurrentRow(), 4);
     EXPECT_EQ(app->state.SelectedRow, 4);
     EXPECT_EQ(app->description->ActiveId(), app->grid.Cell(SceneColumn::Id, 4));
 
-    emit app->sceneMap->LocationChosen(47.3769, -8.54170001);
+    emit app->sceneMap->locationChosen(47.3769, -8.54170001);
     EXPECT_EQ(app->description->Value(SceneColumn::Location), "47.3769,-8.5417");
     EXPECT_EQ(app->description->Value(SceneColumn::Latitude), "47.3769");
     EXPECT_EQ(app->description->Value(SceneColumn::Longitude), "-8.5417");

@@ -98,7 +98,7 @@ TEST_P(MapAnswers, MarkerClicksChooseTheirSceneAndTheCurrentMarkerStandsOut) {
             .array();
     EXPECT_EQ(marked, keyless() ? QJsonArray({"Munich"}) : QJsonArray({"Munich", "Munich"}));
 
-    QSignalSpy chosen(form_.get(), &SceneMapWindow::SceneChosen);
+    QSignalSpy chosen(form_.get(), &SceneMapWindow::sceneChosen);
     for (const auto& [marker, row] : {std::pair{0, 1}, {2, 4}, {3, 6}, {1, 3}}) {
         SCOPED_TRACE(marker);
         ClickMarker(marker);
@@ -110,7 +110,7 @@ TEST_P(MapAnswers, MarkerClicksChooseTheirSceneAndTheCurrentMarkerStandsOut) {
 
 TEST_P(MapAnswers, RightClickOffersToPlaceTheCurrentSceneThere) {
     ASSERT_TRUE(RebuildAndConnect()) << ScriptErrors().join('\n').toStdString();
-    QSignalSpy placed(form_.get(), &SceneMapWindow::LocationChosen);
+    QSignalSpy placed(form_.get(), &SceneMapWindow::locationChosen);
     if (keyless()) {
         // A real right-click in the middle of the map, where the current scene is centred.
         QWidget* surface = form_->browser->focusProxy();

@@ -54,7 +54,7 @@ TEST_F(NewDatabaseDialogTest, MakesTheDatabaseAndOffersToOpenIt) {
     dialog.AddVideo(Fixture("plain.ogv"));
     dialog.SetDatabase(database);
     QSignalSpy finished(&dialog, &NewDatabaseDialog::MakingFinished);
-    QSignalSpy open(&dialog, &NewDatabaseDialog::OpenDatabaseRequested);
+    QSignalSpy open(&dialog, &NewDatabaseDialog::openDatabaseRequested);
     dialogs_.yesNoAnswers = {true};
 
     dialog.StartMaking();
@@ -87,7 +87,7 @@ TEST_F(NewDatabaseDialogTest, CancelStopsAndKeepsTheWrittenScenes) {
         if (r.word == "scene" && r.Field("status") == "added") dialog.CancelMaking();
     });
     QSignalSpy finished(&dialog, &NewDatabaseDialog::MakingFinished);
-    QSignalSpy open(&dialog, &NewDatabaseDialog::OpenDatabaseRequested);
+    QSignalSpy open(&dialog, &NewDatabaseDialog::openDatabaseRequested);
     dialogs_.yesNoAnswers = {false};
 
     dialog.StartMaking();

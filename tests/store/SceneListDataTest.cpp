@@ -13,11 +13,11 @@
 #include "platform/ScriptedDialogs.h"
 #include "state/AppState.h"
 #include "store/ColumnOrder.h"
-#include "store/SceneDescriptionWindow.h"
+#include "scenes/SceneDescriptionWindow.h"
 #include "store/SceneFilter.h"
 #include "store/SceneGrid.h"
 #include "store/SceneHistory.h"
-#include "store/ScenesListWindow.h"
+#include "scenes/ScenesListWindow.h"
 
 using namespace orvanta;
 using namespace orvanta::test;
