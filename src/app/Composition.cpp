@@ -39,7 +39,8 @@ Composition::Composition(Dialogs& dialogs, DocumentOpener& opener, const QString
     PrepareNames(exeDir);
     session = std::make_unique<SceneSession>(SceneSession::Places{
         state.SceneVideoFile, state.WorkDir,
-        state.WorkDir.isEmpty() ? QString() : IntegerText(state.InstanceNumber) + QStringLiteral("_")});
+        state.WorkDir.isEmpty() ? QString()
+                                : IntegerText(state.InstanceNumber) + QStringLiteral("_")});
 
     scenePage = new ScenePage(state, dialogs_);
     framesPage = new FramesPage(state, dialogs_);
@@ -213,10 +214,8 @@ void Composition::WireMainWindow() {
         aboutDialog->exec();
     });
     QObject::connect(m, &MainWindow::closing, m, [this] { framesPage->SendExit(); });
-    QObject::connect(m, &MainWindow::undoRequested, scenesList.get(),
-                     &ScenesListWindow::UndoStep);
-    QObject::connect(m, &MainWindow::redoRequested, scenesList.get(),
-                     &ScenesListWindow::RedoStep);
+    QObject::connect(m, &MainWindow::undoRequested, scenesList.get(), &ScenesListWindow::UndoStep);
+    QObject::connect(m, &MainWindow::redoRequested, scenesList.get(), &ScenesListWindow::RedoStep);
     QObject::connect(m, &MainWindow::resized, m, [this] {
         if (state.SceneGraphReady) scenePage->FitVideo();
         if (state.SourceGraphReady) sourcePage->FitVideo();

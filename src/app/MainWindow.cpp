@@ -8,7 +8,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-
 namespace orvanta {
 
 MainWindow::MainWindow(PageDispatch& dispatch, QWidget* parent)
@@ -39,17 +38,16 @@ void MainWindow::BuildMenus() {
     newDatabaseAction = file->addAction(QStringLiteral("&New scene database from videos..."), this,
                                         &MainWindow::newDatabaseRequested);
     file->addSeparator();
-    exportAction = file->addAction(QStringLiteral("&Export to HTML"), this,
-                                   &MainWindow::exportRequested);
+    exportAction =
+        file->addAction(QStringLiteral("&Export to HTML"), this, &MainWindow::exportRequested);
     file->addSeparator();
     exitAction = file->addAction(QStringLiteral("E&xit"), this, &MainWindow::ExitProgram);
     exitAction->setShortcut(QKeySequence::Quit);
     QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
-    scenesListAction = window->addAction(QStringLiteral("&Scenes list"), this,
-                                         &MainWindow::scenesListRequested);
+    scenesListAction =
+        window->addAction(QStringLiteral("&Scenes list"), this, &MainWindow::scenesListRequested);
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    manualAction =
-        help->addAction(QStringLiteral("&Manual"), this, &MainWindow::manualRequested);
+    manualAction = help->addAction(QStringLiteral("&Manual"), this, &MainWindow::manualRequested);
     manualAction->setShortcut(QKeySequence::HelpContents);
     help->addSeparator();
     onlineHelpAction =

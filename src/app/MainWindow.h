@@ -47,11 +47,11 @@ class MainWindow : public QMainWindow {
     QAction* aboutAction;
 
   signals:
-    void openRequested();                         // File > Open
+    void openRequested();                           // File > Open
     void openRecentRequested(const QString& path);  // File > Open Recent > path
-    void newDatabaseRequested();                  // File > New scene database from videos...
-    void exportRequested();                       // File > Export to HTML
-    void scenesListRequested();                   // Window > Scenes list
+    void newDatabaseRequested();                    // File > New scene database from videos...
+    void exportRequested();                         // File > Export to HTML
+    void scenesListRequested();                     // Window > Scenes list
     void manualRequested();
     void onlineHelpRequested();
     void aboutRequested();

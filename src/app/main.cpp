@@ -16,6 +16,7 @@
 #include "map/WebEngineSetup.h"
 #include "platform/QtDialogs.h"
 #include "scenes/ScenesListWindow.h"
+#include "version/Version.h"
 
 namespace {
 

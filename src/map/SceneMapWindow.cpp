@@ -19,6 +19,7 @@
 #include "map/MarkerRows.h"
 #include "platform/Logging.h"
 #include "platform/Settings.h"
+#include "version/Version.h"
 
 namespace orvanta {
 
@@ -35,7 +36,7 @@ void PrepareProfile(QWebEngineProfile* profile) {
     const QString ua = profile->httpUserAgent();
     if (!ua.contains(QLatin1StringView("Orvanta/")))
         profile->setHttpUserAgent(ua + QStringLiteral(" Orvanta/") +
-                                  QStringLiteral(QT_STRINGIFY(ORVANTA_VERSION)));
+                                  QStringLiteral(ORVANTA_VERSION));
 }
 
 }  // namespace

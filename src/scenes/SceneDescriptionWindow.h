@@ -3,8 +3,8 @@
 #include <QWidget>
 #include <array>
 
-#include "store/SceneDatabase.h"
 #include "scenes/ScenesListWindow.h"
+#include "store/SceneDatabase.h"
 
 class QPlainTextEdit;
 class QPushButton;

@@ -21,8 +21,8 @@
 #include "platform/Dialogs.h"
 #include "platform/Logging.h"
 #include "platform/UiBoundary.h"
-#include "store/ColumnOrder.h"
 #include "scenes/SceneGridModel.h"
+#include "store/ColumnOrder.h"
 #include "store/SceneHistory.h"
 #include "store/ShownText.h"
 #include "text/TextRoutines.h"
@@ -474,8 +474,7 @@ void ScenesListWindow::GoToPreviousRow() {
 }
 
 void ScenesListWindow::GoToNextRow() {
-    if (session_.IsOpen() && ShownRow(1) > 0 && ShownRow(1) < grid_.RowCount())
-        SetRow(ShownRow(1));
+    if (session_.IsOpen() && ShownRow(1) > 0 && ShownRow(1) < grid_.RowCount()) SetRow(ShownRow(1));
 }
 
 void ScenesListWindow::GoToLastRow() {

@@ -151,8 +151,8 @@ class ScenesListWindow : public QWidget {
     QLabel* statusText_;
     QLabel* countText_;
     SceneFilter filter_;
-    SceneKey activeKey_;      // the scene activated last
-    int activatedRow_ = -1;   // its row; -1 makes the next activation happen whatever the row
+    SceneKey activeKey_;       // the scene activated last
+    int activatedRow_ = -1;    // its row; -1 makes the next activation happen whatever the row
     int rowBeforeChange_ = 1;  // the current row before the list was read again
     std::function<void()> afterSave_;
     int currentColumn_ = 1;

@@ -32,10 +32,10 @@ void PlaceRow(GridRows& rows, const SceneDatabase::FieldBytes& fields,
 GridRows ReadGridRows(SceneDatabase& database, SortKey order, const GridRows& sizeHint) {
     GridRows rows;
     rows.ReserveLike(sizeHint);
-    database.ReadSceneListBytes(order, [&rows](const SceneDatabase::FieldBytes& fields,
-                                               std::optional<std::int64_t> rowid) {
-        PlaceRow(rows, fields, rowid);
-    });
+    database.ReadSceneListBytes(
+        order, [&rows](const SceneDatabase::FieldBytes& fields, std::optional<std::int64_t> rowid) {
+            PlaceRow(rows, fields, rowid);
+        });
     return rows;
 }
 

@@ -326,7 +326,8 @@ bool SceneSession::Save(const SceneKey& key, std::vector<FieldEdit> edits) {
                 saved = c.database->SaveScene(key, edits);
             } catch (const AmbiguousSceneError& e) {
                 qCWarning(lcStore) << "save refused:" << e.what();
-                result.message = QString::fromUtf8(e.what()) + QStringLiteral("; nothing was saved");
+                result.message =
+                    QString::fromUtf8(e.what()) + QStringLiteral("; nothing was saved");
                 return result;
             } catch (const std::exception& e) {
                 qCWarning(lcStore) << "save failed:" << e.what();
@@ -334,8 +335,8 @@ bool SceneSession::Save(const SceneKey& key, std::vector<FieldEdit> edits) {
                 return result;
             }
             if (!saved.found) {
-                result.message = QStringLiteral(
-                    "The scene was not found in the database; nothing was saved");
+                result.message =
+                    QStringLiteral("The scene was not found in the database; nothing was saved");
                 return result;
             }
             result.done = true;

@@ -20,9 +20,9 @@
 #include "app/OrvantaApplication.h"
 #include "map/WebEngineSetup.h"
 #include "platform/ScriptedDialogs.h"
-#include "state/AppState.h"
 #include "scenes/SceneDescriptionWindow.h"
 #include "scenes/ScenesListWindow.h"
+#include "state/AppState.h"
 
 namespace orvanta::test {
 

@@ -16,8 +16,8 @@
 
 #include "AppFixture.h"
 #include "platform/ScriptedDialogs.h"
-#include "state/AppState.h"
 #include "scenes/ScenesListWindow.h"
+#include "state/AppState.h"
 
 using namespace orvanta;
 using namespace orvanta::test;

@@ -22,10 +22,10 @@
 #include "AppFixture.h"
 #include "LogCapture.h"
 #include "platform/ScriptedDialogs.h"
-#include "state/AppState.h"
 #include "scenes/SceneDescriptionWindow.h"
-#include "store/SceneHistory.h"
 #include "scenes/ScenesListWindow.h"
+#include "state/AppState.h"
+#include "store/SceneHistory.h"
 
 using namespace orvanta;
 using namespace orvanta::test;

@@ -23,9 +23,9 @@
 #include "AppFixture.h"
 #include "LogCapture.h"
 #include "platform/ScriptedDialogs.h"
-#include "state/AppState.h"
 #include "scenes/SceneDescriptionWindow.h"
 #include "scenes/ScenesListWindow.h"
+#include "state/AppState.h"
 
 using namespace orvanta;
 using namespace orvanta::test;

@@ -11,13 +11,13 @@
 
 #include "StoreTestSupport.h"
 #include "platform/ScriptedDialogs.h"
+#include "scenes/SceneDescriptionWindow.h"
+#include "scenes/ScenesListWindow.h"
 #include "state/AppState.h"
 #include "store/ColumnOrder.h"
-#include "scenes/SceneDescriptionWindow.h"
 #include "store/SceneFilter.h"
 #include "store/SceneGrid.h"
 #include "store/SceneHistory.h"
-#include "scenes/ScenesListWindow.h"
 
 using namespace orvanta;
 using namespace orvanta::test;
