@@ -112,9 +112,9 @@ Figure SaveWhileLocked(SceneSession& session, const QString& path) {
 double PeerWriteFileMs(const QString& path, const QString& target) {
     QElapsedTimer wall;
     wall.start();
-    QProcess::execute(QStringLiteral("sqlite3"),
-                      {path, QStringLiteral("select writefile('%1', video) from scenes where id=1")
-                                 .arg(target)});
+    QProcess::execute(
+        QStringLiteral("sqlite3"),
+        {path, QStringLiteral("select writefile('%1', video) from scenes where id=1").arg(target)});
     return static_cast<double>(wall.nsecsElapsed()) / 1e6;
 }
 

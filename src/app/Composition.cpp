@@ -69,6 +69,7 @@ Composition::Composition(Dialogs& dialogs, DocumentOpener& opener, const QString
     scenesList->SetEditsSettler(description.get());
     mainWindow->SetCloseGuard(description.get());
     sceneMap = std::make_unique<SceneMapWindow>(state, session->Grid());
+    sceneMap->Follow(*session);
     // Rebuilds started by the map window's own controls report their failures here.
     sceneMap->SetFailureDisplay([this](const QString& message) { dialogs_.ShowMessage(message); });
     aboutDialog = std::make_unique<AboutDialog>(opener_);
@@ -161,12 +162,8 @@ void Composition::WireSession() {
     QObject::connect(s, &SceneSession::sceneActivated, mainWindow.get(),
                      [this](const ActiveScene& scene) {
                          state.SceneWithoutClip = !scene.hasClip;
-                         sceneMap->RebuildReportingFailure();
                          mainWindow->PlayCurrentPage();
                      });
-    // A saved scene shows at once on the map (its place may have changed).
-    QObject::connect(s, &SceneSession::sceneSaved, sceneMap.get(),
-                     [this] { sceneMap->RebuildReportingFailure(); });
     QObject::connect(s, &SceneSession::databaseOpened, mainWindow.get(),
                      [this](const QString& path) {
                          state.DatabasePath = path;

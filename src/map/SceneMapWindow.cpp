@@ -19,6 +19,7 @@
 #include "map/MarkerRows.h"
 #include "platform/Logging.h"
 #include "platform/Settings.h"
+#include "session/SceneSession.h"
 #include "version/Version.h"
 
 namespace orvanta {
@@ -125,9 +126,8 @@ void SceneMapWindow::RebuildPage() {
     WriteMapPageFile(state_.MapPageFile, builder_.Build(grid_, options));
     // Tests and the program may have replaced the page since the last rebuild.
     bridge->Attach(browser->page());
-    bridge->SetCurrent(
-        MarkerOfRow(grid_, grid_.CurrentRow()),
-        grid_.HasDataRows() ? grid_.Cell(SceneColumn::Id, grid_.CurrentRow()) : QString());
+    bridge->SetCurrent(MarkerOfRow(grid_, grid_.CurrentRow()),
+                       sceneActive_ ? grid_.Cell(SceneColumn::Id, grid_.CurrentRow()) : QString());
     browser->setUrl(QUrl::fromLocalFile(state_.MapPageFile));
     loadedWhileHidden_ = !isVisible();
 }
@@ -150,12 +150,21 @@ void SceneMapWindow::ChooseMarkerScene(int marker) {
 
 void SceneMapWindow::OfferLocation(double latitude, double longitude) {
     // Only a scene of an open database can be given a place.
-    if (!grid_.HasDataRows()) return;
+    if (!sceneActive_ || !grid_.HasDataRows()) return;
     offeredLatitude_ = latitude;
     offeredLongitude_ = longitude;
     setLocationAction->setText(QStringLiteral("Set location of scene %1 here")
                                    .arg(grid_.Cell(SceneColumn::Id, grid_.CurrentRow())));
     locationMenu->popup(QCursor::pos());
+}
+
+void SceneMapWindow::Follow(SceneSession& session) {
+    connect(&session, &SceneSession::sceneActivated, this, [this] {
+        sceneActive_ = true;
+        RebuildReportingFailure();
+    });
+    connect(&session, &SceneSession::sceneCleared, this, [this] { sceneActive_ = false; });
+    connect(&session, &SceneSession::sceneSaved, this, &SceneMapWindow::RebuildReportingFailure);
 }
 
 void SceneMapWindow::RebuildReportingFailure() {
