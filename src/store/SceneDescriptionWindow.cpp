@@ -28,11 +28,6 @@ constexpr int kRows = 13;
 // The scenes list column that activation copies into each editor row (1-based rows).
 int ColumnOfRow(int row) { return row <= 10 ? row : row + 1; }
 
-SceneHistory::RowRef HistoryRow(const SceneKey& key) {
-    return key.rowid ? SceneHistory::RowRef::ByRowid(*key.rowid)
-                     : SceneHistory::RowRef::ById(key.id);
-}
-
 // The columns a save writes: the undo snapshot takes only these, never the clip.
 std::vector<QString> EditedColumns(const std::vector<FieldEdit>& edits) {
     std::vector<QString> columns;
@@ -255,7 +250,7 @@ bool SceneDescriptionWindow::SaveEdits() {
     SceneHistory::Pending pending;
     if (history) {
         try {
-            pending = history->BeginSave(HistoryRow(activeKey_), EditedColumns(edits));
+            pending = history->BeginSave(activeKey_, EditedColumns(edits));
         } catch (const std::exception& e) {
             // Without the values before, the save could not be undone (the history logged why).
             dialogs_.ShowMessage(QString::fromUtf8(e.what()) +
@@ -313,7 +308,7 @@ void SceneDescriptionWindow::DeleteScene() {
     if (HistoryWorker* steps = list_.HistorySteps(); steps && list_.History()) {
         // The copy of the row (its clip included) and the delete run on the history's thread, as
         // one transaction: the windows keep answering while a long clip is copied.
-        const SceneHistory::RowRef row = HistoryRow(activeKey_);
+        const SceneKey row = activeKey_;
         QPointer<SceneDescriptionWindow> self(this);
         steps->Run(
             QStringLiteral("Deleting scene %1...").arg(activeKey_.id),
