@@ -119,12 +119,15 @@ Figures Measure(const QString& dbPath, const QString& out, int runs) {
     SceneGrid grid;
     std::vector<SceneGrid::Row> rows;
     int n = 0;
-    for (const SceneFields& fields : database->ReadSceneList(SortKey::Id)) {
-        SceneGrid::Row row;
-        row[0] = QString::number(++n);
-        for (size_t i = 0; i < fields.size(); ++i) row[i + 1] = fields[i];
-        rows.push_back(row);
-    }
+    database->ReadSceneListBytes(
+        SortKey::Id, [&](const SceneDatabase::FieldBytes& fields, std::optional<std::int64_t>) {
+            SceneGrid::Row row;
+            row[0] = QString::number(++n);
+            for (size_t i = 0; i < fields.size(); ++i)
+                row[i + 1] =
+                    QString::fromUtf8(fields[i].data(), static_cast<qsizetype>(fields[i].size()));
+            rows.push_back(row);
+        });
     grid.SetDataRows(std::move(rows));
 
     AppState state;

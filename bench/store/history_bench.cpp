@@ -44,10 +44,8 @@ bool MakeDatabase(const std::string& path, int megabytes) {
     const std::string part = path + ".part";
     std::filesystem::remove(part);
     const std::string sql =
-        "create table scenes (id integer primary key, scene text, priority text, date text, "
-        "time text, title text, location text, latitude, longitude, persons text, "
-        "description text, file text, position text, duration text, video blob);"
-        "insert into scenes (id, scene, title, latitude, longitude, video) values "
+        CreateScenesTableSql() +
+        ";insert into scenes (id, scene, title, latitude, longitude, video) values "
         "(1, 'big', 'a long clip', 55.75, 37.62, zeroblob(" +
         std::to_string(megabytes) + " * 1048576))";
     sqlite3* raw = nullptr;
@@ -104,7 +102,7 @@ int RunSteps(const char* database, const char* work, const char* results) {
     try {
         SceneHistory history(QString::fromLocal8Bit(database), QString::fromLocal8Bit(work),
                              QStringLiteral("bench_"));
-        auto pending = history.BeginDelete(SceneHistory::RowRef::ByRowid(1));
+        auto pending = history.BeginDelete(SceneKey{1, {}});
         mark();
         if (!Exec(db, "delete from scenes where rowid = 1")) return 1;
         mark();
@@ -143,13 +141,13 @@ int RunLoopSteps(const char* database, const char* work, const char* results, bo
     const std::unique_ptr<sqlite3, Closer> connection(raw);
     if (rc != SQLITE_OK) return 1;
     const long long size = ClipBytes(connection.get());
-    using Row = SceneHistory::RowRef;
+    const SceneKey first{1, {}};
     std::vector<HistoryWorker::Step> steps;
     if (onWorker) {
-        steps.push_back([](SceneHistory& h) { return h.Delete(Row::ByRowid(1)); });
+        steps.push_back([first](SceneHistory& h) { return h.Delete(first); });
     } else {
-        steps.push_back([&connection](SceneHistory& h) {
-            auto pending = h.BeginDelete(Row::ByRowid(1));
+        steps.push_back([&connection, first](SceneHistory& h) {
+            auto pending = h.BeginDelete(first);
             if (!Exec(connection.get(), "delete from scenes where rowid = 1"))
                 throw std::runtime_error("delete failed");
             h.CommitDelete(std::move(pending));

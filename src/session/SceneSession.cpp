@@ -25,11 +25,6 @@ Labels LabelsOf(const DatabaseConnections& c) {
     return {true, c.history->UndoLabel(), c.history->RedoLabel()};
 }
 
-SceneHistory::RowRef HistoryRow(const SceneKey& key) {
-    return key.rowid ? SceneHistory::RowRef::ByRowid(*key.rowid)
-                     : SceneHistory::RowRef::ById(key.id);
-}
-
 // The columns a save writes: the undo snapshot takes only these, never the clip.
 std::vector<QString> EditedColumns(const std::vector<FieldEdit>& edits) {
     std::vector<QString> columns;
@@ -242,8 +237,12 @@ void SceneSession::Activate(const SceneKey& key, int row) {
             }
             if (!c.database) return result;
             try {
-                if (!c.database->ExtractClip(key, clipFile))
+                // A newer activation abandons this copy between two pieces.
+                if (!c.database->ExtractClip(key, clipFile, [&] { return !superseded(); }))
                     throw DatabaseReadError("the scene is no longer in the database");
+            } catch (const ClipExtractionAbandoned&) {
+                result.skipped = true;
+                return result;
             } catch (const std::exception& e) {
                 if (superseded()) {
                     result.skipped = true;
@@ -313,7 +312,7 @@ bool SceneSession::Save(const SceneKey& key, std::vector<FieldEdit> edits) {
             SceneHistory::Pending pending;
             if (history) {
                 try {
-                    pending = history->BeginSave(HistoryRow(key), EditedColumns(edits));
+                    pending = history->BeginSave(key, EditedColumns(edits));
                 } catch (const std::exception& e) {
                     // Without the values before, the save could not be undone (logged there).
                     result.message =
@@ -388,7 +387,7 @@ bool SceneSession::Delete(const SceneKey& key) {
             try {
                 if (c.history) {
                     // The copy of the row (its clip included) and the delete are one transaction.
-                    c.history->Delete(HistoryRow(key));
+                    c.history->Delete(key);
                 } else if (c.database->DeleteScene(key) == 0) {
                     result.message = QStringLiteral(
                         "The scene was not found in the database; nothing was deleted");

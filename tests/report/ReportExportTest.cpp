@@ -13,6 +13,7 @@
 #include "platform/ScriptedDialogs.h"
 #include "report/ReportBuilder.h"
 #include "report/ReportExport.h"
+#include "store/SceneTexts.h"
 
 namespace orvanta {
 namespace {
@@ -392,13 +393,11 @@ TEST_F(ReportExportTest, ALongIdIsSkippedWithANoteAndRepeatedIdsGetAClipFileEach
     database = SceneDatabase::Open(Path("d.db"));
     std::vector<SceneGrid::Row> rows;
     std::vector<std::optional<std::int64_t>> rowids;
-    database->ReadSceneList(SortKey::Id,
-                            [&](SceneFields&& fields, std::optional<std::int64_t> rowid) {
-                                SceneGrid::Row row;
-                                for (size_t i = 0; i < fields.size(); ++i) row[i + 1] = fields[i];
-                                rows.push_back(row);
-                                rowids.push_back(rowid);
-                            });
+    for (const SceneFields& fields : test::SceneTexts(*database, SortKey::Id, &rowids)) {
+        SceneGrid::Row row;
+        for (size_t i = 0; i < fields.size(); ++i) row[i + 1] = fields[i];
+        rows.push_back(row);
+    }
     std::reverse(rows.begin(), rows.end());  // the list's order is not the database's
     std::reverse(rowids.begin(), rowids.end());
     // The clip each row must point at, by its rowid (the rows went in in this order).

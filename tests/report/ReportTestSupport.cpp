@@ -8,6 +8,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "store/SceneTexts.h"
+
 namespace orvanta::test {
 
 namespace {
@@ -106,7 +108,7 @@ std::vector<std::pair<QString, QByteArray>> ReadClips(const QString& path) {
 void FillGrid(SceneGrid& grid, SceneDatabase& database) {
     std::vector<SceneGrid::Row> rows;
     int n = 0;
-    for (const SceneFields& fields : database.ReadSceneList(SortKey::Id)) {
+    for (const SceneFields& fields : test::SceneTexts(database, SortKey::Id)) {
         SceneGrid::Row row;
         row[SceneColumn::N] = QString::number(++n);
         for (size_t i = 0; i < fields.size(); ++i) row[i + 1] = fields[i];

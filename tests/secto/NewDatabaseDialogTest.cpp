@@ -13,6 +13,7 @@
 #include "scenemaker/NewDatabaseDialog.h"
 #include "scenemaker/SectoRecord.h"
 #include "store/SceneDatabase.h"
+#include "store/SceneTexts.h"
 
 namespace orvanta {
 namespace {
@@ -24,7 +25,7 @@ QString Fixture(const QString& name) {
 }
 
 size_t RowCount(const QString& path) {
-    return SceneDatabase::Open(path)->ReadSceneList(SortKey::Id).size();
+    return test::SceneTexts(*SceneDatabase::Open(path), SortKey::Id).size();
 }
 
 TEST(SectoRecords, ParsesFieldsAndEscapes) {

@@ -107,7 +107,7 @@ TEST(SceneListData, RowsWhoseBytesAreNotUtf8AreFoundByTheirText) {
     });
     SceneGrid grid;
     grid.SetDataRows(std::move(rows));
-    const auto texts = db->ReadSceneList(SortKey::Id);
+    const auto texts = test::SceneTexts(*db, SortKey::Id);
     ASSERT_EQ(grid.RowCount(), 3);
     for (int r = 1; r < grid.RowCount(); ++r) {
         for (int f = 0; f < SceneField::Count; ++f)
