@@ -29,8 +29,8 @@
 // delete that finds no row fails.
 //
 // A history belongs to one database: the caller makes a new one (or calls Clear) when another
-// database opens. Not thread-safe: one thread at a time (HistoryWorker runs the slow steps on a
-// thread of its own, the windows' thread makes the quick Save snapshots while none runs).
+// database opens. Not thread-safe: one thread at a time (the scene session's database thread runs
+// every step).
 #include <QString>
 #include <cstdint>
 #include <memory>
