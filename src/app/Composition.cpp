@@ -23,6 +23,7 @@
 #include "playback/SourcePage.h"
 #include "report/ReportExport.h"
 #include "scenemaker/NewDatabaseDialog.h"
+#include "session/ActiveScene.h"
 #include "store/SceneDescriptionWindow.h"
 #include "store/SceneHistory.h"
 #include "store/ScenesListWindow.h"
@@ -33,26 +34,21 @@ namespace orvanta {
 
 Composition::Composition(Dialogs& dialogs, DocumentOpener& opener, const QString& exeDir)
     : dialogs_(dialogs), opener_(opener) {
-    // The main window first; its pages need the workspace names and the flags.
-    dispatch = std::make_unique<PageDispatch>(state, PageCommands{});
+    // The main window first; its pages need the workspace names.
+    dispatch = std::make_unique<PageDispatch>();
     mainWindow = std::make_unique<MainWindow>(state, *dispatch);
     PrepareNames(exeDir);
 
-    scenePage = new ScenePage(state, dialogs_);
+    scenePage = new ScenePage(dialogs_);
     framesPage = new FramesPage(state, dialogs_);
     tablesPage = new TablesPage(state);
-    sourcePage = new SourcePage(state, dialogs_, grid);
+    sourcePage = new SourcePage(dialogs_);
     mainWindow->SetPages({scenePage, framesPage, tablesPage, sourcePage},
                          {scenePage->statusBar, framesPage->statusBar, tablesPage->statusBar,
                           sourcePage->statusBar});
     playback = std::make_unique<PlaybackPages>(*scenePage, *sourcePage);
 
-    dispatch->SetCommands(
-        PageCommands{[this] { scenePage->PlayScene(); }, [this] { scenePage->PauseScene(); },
-                     [this] { scenePage->StopScene(); }, [this] { framesPage->OpenClip(); },
-                     [this] { framesPage->CloseClip(); }, [this] { tablesPage->MakeTables(); },
-                     [this] { sourcePage->PlaySource(); }, [this] { sourcePage->PauseSource(); },
-                     [this] { sourcePage->StopSource(); }, [this] { tablesPage->StopMaking(); }});
+    dispatch->SetPages({scenePage, framesPage, tablesPage, sourcePage});
 
     // Speed and volume once, so that their texts and the level are right before anything plays;
     // then the page handler, which shows the first page's status bar and loads nothing yet.
@@ -148,16 +144,16 @@ void Composition::WireMainWindow() {
     c.Undo = [this] { scenesList->UndoStep(); };
     c.Redo = [this] { scenesList->RedoStep(); };
     c.FitVideo = [this] {
-        if (state.SceneGraphReady) scenePage->FitVideo();
-        if (state.SourceGraphReady) sourcePage->FitVideo();
+        scenePage->FitVideo();
+        sourcePage->FitVideo();
     };
-    c.StopScene = [this] { scenePage->StopScene(); };
-    c.StopSource = [this] { sourcePage->StopSource(); };
-    c.OpenFrameServer = [this] { framesPage->OpenClip(); };
-    c.CloseFrameServer = [this] { framesPage->CloseClip(); };
+    c.StopScene = [this] { scenePage->Unload(); };
+    c.StopSource = [this] { sourcePage->Unload(); };
+    c.OpenFrameServer = [this] { framesPage->Load(); };
+    c.CloseFrameServer = [this] { framesPage->Unload(); };
     c.ShowFrame = [this] { framesPage->ShowFrame(); };
     c.ScaleFrame = [this] { framesPage->ApplyScale(); };
-    c.MakeTables = [this] { tablesPage->MakeTables(); };
+    c.MakeTables = [this] { tablesPage->Load(); };
     c.ShowTablePage = [this] { tablesPage->ShowTablePage(); };
     c.ScaleTable = [this] { tablesPage->ApplyScale(); };
     mainWindow->SetCommands(std::move(c));
@@ -168,14 +164,22 @@ void Composition::WireScenesList() {
     hooks.Stop = [this] { mainWindow->StopAllPages(); };
     hooks.FillDescription = [this] { description->FillFromCurrentRow(); };
     hooks.ClearDescription = [this] { description->Clear(); };
-    hooks.ClearPages = [this] {
-        scenePage->ClearScene();
-        sourcePage->ClearScene();
-        framesPage->ClearScene();
-        tablesPage->ClearScene();
-    };
+    hooks.ClearPages = [this] { ShowSceneOnPages(nullptr); };
     hooks.RebuildMap = [this] { sceneMap->RebuildReportingFailure(); };
-    hooks.Play = [this] { mainWindow->PlayCurrentPage(); };
+    // Until the session hands out the active scene, its record is made here from the list's row
+    // once the clip is in its file.
+    hooks.Play = [this] {
+        const int row = grid.CurrentRow();
+        ActiveScene scene;
+        scene.key = SceneKey{grid.RowidOf(row), state.SceneId};
+        scene.clipFile = state.SceneVideoFile;
+        scene.hasClip = !state.SceneWithoutClip;
+        scene.sourceFile = grid.Cell(SceneColumn::File, row);
+        scene.sourcePosition = grid.Cell(SceneColumn::Position, row);
+        scene.databasePath = state.DatabasePath;
+        ShowSceneOnPages(&scene);
+        mainWindow->PlayCurrentPage();
+    };
     hooks.SettleEdits = [this] { return description->SettleEdits(); };
     hooks.DatabaseOpened = [this](const QString& path) {
         mainWindow->setWindowTitle(QStringLiteral("Orvanta - ") + path);
@@ -212,6 +216,13 @@ void Composition::WireScenesList() {
     });
 }
 
+void Composition::ShowSceneOnPages(const ActiveScene* scene) {
+    scenePage->ShowScene(scene);
+    sourcePage->ShowScene(scene);
+    framesPage->ShowScene(scene);
+    tablesPage->ShowScene(scene);
+}
+
 std::vector<QWidget*> Composition::PlacedWindows() const {
     return {mainWindow.get(), scenesList.get(), description.get(), sceneMap.get()};
 }
@@ -224,7 +235,7 @@ void Composition::WireDesktopHabits() {
     if (const QString last = remembered->LastDatabase(); !last.isEmpty())
         scenesList->SetStartFolder(QFileInfo(last).absolutePath());
 
-    keys = std::make_unique<PlayerKeys>(*mainWindow, *mainWindow->pageTabs, state,
+    keys = std::make_unique<PlayerKeys>(*mainWindow, *mainWindow->pageTabs,
                                         PlayerKeys::Pages{scenePage, framesPage, sourcePage});
     drops = std::make_unique<DatabaseDrop>(
         PlacedWindows(), [this](const QString& path) { scenesList->OpenFile(path); });

@@ -32,6 +32,7 @@ class HelpCommands;
 class RememberedState;
 class PlayerKeys;
 class DatabaseDrop;
+struct ActiveScene;
 
 class Composition {
   public:
@@ -76,6 +77,7 @@ class Composition {
     void WireScenesList();
     void WireDesktopHabits();
     void OpenRecent(const QString& path);
+    void ShowSceneOnPages(const ActiveScene* scene);
 
     Dialogs& dialogs_;
     DocumentOpener& opener_;
