@@ -34,7 +34,7 @@ namespace orvanta {
 Composition::Composition(Dialogs& dialogs, DocumentOpener& opener, const QString& exeDir)
     : dialogs_(dialogs), opener_(opener) {
     // The main window first; its pages need the workspace names.
-    dispatch = std::make_unique<PageDispatch>(state, PageCommands{});
+    dispatch = std::make_unique<PageDispatch>();
     mainWindow = std::make_unique<MainWindow>(*dispatch);
     PrepareNames(exeDir);
     session = std::make_unique<SceneSession>(SceneSession::Places{
@@ -42,21 +42,16 @@ Composition::Composition(Dialogs& dialogs, DocumentOpener& opener, const QString
         state.WorkDir.isEmpty() ? QString()
                                 : IntegerText(state.InstanceNumber) + QStringLiteral("_")});
 
-    scenePage = new ScenePage(state, dialogs_);
+    scenePage = new ScenePage(dialogs_);
     framesPage = new FramesPage(state, dialogs_);
     tablesPage = new TablesPage(state);
-    sourcePage = new SourcePage(state, dialogs_, session->Grid());
+    sourcePage = new SourcePage(dialogs_);
     mainWindow->SetPages({scenePage, framesPage, tablesPage, sourcePage},
                          {scenePage->statusBar, framesPage->statusBar, tablesPage->statusBar,
                           sourcePage->statusBar});
     playback = std::make_unique<PlaybackPages>(*scenePage, *sourcePage);
 
-    dispatch->SetCommands(
-        PageCommands{[this] { scenePage->PlayScene(); }, [this] { scenePage->PauseScene(); },
-                     [this] { scenePage->StopScene(); }, [this] { framesPage->OpenClip(); },
-                     [this] { framesPage->CloseClip(); }, [this] { tablesPage->MakeTables(); },
-                     [this] { sourcePage->PlaySource(); }, [this] { sourcePage->PauseSource(); },
-                     [this] { sourcePage->StopSource(); }, [this] { tablesPage->StopMaking(); }});
+    dispatch->SetPages({scenePage, framesPage, tablesPage, sourcePage});
 
     // Speed and volume once, so that their texts and the level are right before anything plays;
     // then the page handler, which shows the first page's status bar and loads nothing yet.
@@ -150,18 +145,11 @@ void Composition::WireSession() {
                      [this](const QString& message) { dialogs_.ShowMessage(message); });
     // Every activation stops the pages and drops the previous scene before anything is loaded;
     // the pages load the new one once its clip is out.
-    QObject::connect(s, &SceneSession::sceneActivation, mainWindow.get(),
-                     [this](const SceneKey& key) {
-                         state.SceneId = key.id;
-                         ClearPages();
-                     });
-    QObject::connect(s, &SceneSession::sceneCleared, mainWindow.get(), [this] {
-        state.SceneId.clear();
-        ClearPages();
-    });
+    QObject::connect(s, &SceneSession::sceneActivation, mainWindow.get(), [this] { ClearPages(); });
+    QObject::connect(s, &SceneSession::sceneCleared, mainWindow.get(), [this] { ClearPages(); });
     QObject::connect(s, &SceneSession::sceneActivated, mainWindow.get(),
                      [this](const ActiveScene& scene) {
-                         state.SceneWithoutClip = !scene.hasClip;
+                         ShowSceneOnPages(&scene);
                          mainWindow->PlayCurrentPage();
                      });
     QObject::connect(s, &SceneSession::databaseOpened, mainWindow.get(),
@@ -186,10 +174,14 @@ void Composition::WireSession() {
 
 void Composition::ClearPages() {
     mainWindow->StopAllPages();
-    scenePage->ClearScene();
-    sourcePage->ClearScene();
-    framesPage->ClearScene();
-    tablesPage->ClearScene();
+    ShowSceneOnPages(nullptr);
+}
+
+void Composition::ShowSceneOnPages(const ActiveScene* scene) {
+    scenePage->ShowScene(scene);
+    sourcePage->ShowScene(scene);
+    framesPage->ShowScene(scene);
+    tablesPage->ShowScene(scene);
 }
 
 void Composition::WireMainWindow() {
@@ -214,8 +206,8 @@ void Composition::WireMainWindow() {
     QObject::connect(m, &MainWindow::undoRequested, scenesList.get(), &ScenesListWindow::UndoStep);
     QObject::connect(m, &MainWindow::redoRequested, scenesList.get(), &ScenesListWindow::RedoStep);
     QObject::connect(m, &MainWindow::resized, m, [this] {
-        if (state.SceneGraphReady) scenePage->FitVideo();
-        if (state.SourceGraphReady) sourcePage->FitVideo();
+        scenePage->FitVideo();
+        sourcePage->FitVideo();
     });
 }
 
@@ -254,7 +246,7 @@ void Composition::WireDesktopHabits() {
     if (const QString last = remembered->LastDatabase(); !last.isEmpty())
         scenesList->SetStartFolder(QFileInfo(last).absolutePath());
 
-    keys = std::make_unique<PlayerKeys>(*mainWindow, *mainWindow->pageTabs, state,
+    keys = std::make_unique<PlayerKeys>(*mainWindow, *mainWindow->pageTabs,
                                         PlayerKeys::Pages{scenePage, framesPage, sourcePage});
     drops = std::make_unique<DatabaseDrop>(
         PlacedWindows(), [this](const QString& path) { scenesList->OpenFile(path); });

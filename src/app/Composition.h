@@ -32,6 +32,7 @@ class HelpCommands;
 class RememberedState;
 class PlayerKeys;
 class DatabaseDrop;
+struct ActiveScene;
 
 class Composition {
   public:
@@ -78,6 +79,7 @@ class Composition {
     void ShowNewDatabaseDialog();
     void WireDesktopHabits();
     void OpenRecent(const QString& path);
+    void ShowSceneOnPages(const ActiveScene* scene);
 
     Dialogs& dialogs_;
     DocumentOpener& opener_;

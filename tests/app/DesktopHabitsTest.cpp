@@ -271,7 +271,7 @@ TEST_F(DesktopHabits, OpenRecentListsOpensAndForgetsAMissingFile) {
     EXPECT_EQ(RecentCaptions(), (QStringList{"&1 " + db, "&2 " + other}));
     app->OpenAtStart();
     EXPECT_EQ(app->state.DatabasePath, db);
-    EXPECT_TRUE(app->state.SceneGraphReady);
+    EXPECT_TRUE(app->scenePage->Loaded());
 
     // A file that is gone is removed from the list with a message, and nothing else changes.
     ASSERT_TRUE(QFile::remove(other));
@@ -344,9 +344,8 @@ TEST_F(DesktopHabits, AFileDroppedOnAnyWindowOpens) {
 TEST_F(DesktopHabits, PlayerKeysActOnThePagesWhateverHasFocus) {
     Start();
     ShowAll();
-    AppState& s = app->state;
     ASSERT_TRUE(app->scenesList->OpenFile(db));
-    ASSERT_TRUE(s.SceneGraphReady && !s.ScenePaused);
+    ASSERT_TRUE(app->scenePage->Playing());
     app->mainWindow->activateWindow();
     QWidget* main = app->mainWindow.get();
     const auto press = [&](QWidget* focus, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -357,10 +356,10 @@ TEST_F(DesktopHabits, PlayerKeysActOnThePagesWhateverHasFocus) {
     // Space pauses and resumes the scene even with Play focused (a press would restart it).
     QPushButton* play = app->scenePage->playButton;
     press(play, Qt::Key_Space);
-    EXPECT_TRUE(s.ScenePaused);
+    EXPECT_TRUE(app->scenePage->Paused());
     press(play, Qt::Key_Space);
-    EXPECT_TRUE(s.SceneGraphReady);
-    EXPECT_FALSE(s.ScenePaused);
+    EXPECT_TRUE(app->scenePage->Loaded());
+    EXPECT_FALSE(app->scenePage->Paused());
 
     // Speed along its bar; Backspace is the normal speed.
     QSlider* speed = app->scenePage->speedBar;
@@ -368,7 +367,7 @@ TEST_F(DesktopHabits, PlayerKeysActOnThePagesWhateverHasFocus) {
     press(play, Qt::Key_BracketRight);
     EXPECT_EQ(speed->value(), PlayerKeys::kNormalSpeedStep + 2);
     EXPECT_EQ(app->scenePage->speedBox->text(), "2");
-    EXPECT_TRUE(s.SceneGraphReady && !s.ScenePaused) << "the scene goes on at the new speed";
+    EXPECT_TRUE(app->scenePage->Playing()) << "the scene goes on at the new speed";
     press(play, Qt::Key_BracketLeft);
     EXPECT_EQ(speed->value(), PlayerKeys::kNormalSpeedStep + 1);
     press(play, Qt::Key_Backspace);
@@ -391,21 +390,21 @@ TEST_F(DesktopHabits, PlayerKeysActOnThePagesWhateverHasFocus) {
     // go 5 s and 1 s and the graph follows.
     press(play, Qt::Key_4, Qt::ControlModifier);
     ASSERT_EQ(app->mainWindow->pageTabs->currentIndex(), 3);
-    EXPECT_TRUE(s.ScenePaused) << "the page left is paused";
-    ASSERT_TRUE(s.SourceGraphReady) << dialogs.messages.join('|').toStdString();
+    EXPECT_TRUE(app->scenePage->Paused()) << "the page left is paused";
+    ASSERT_TRUE(app->sourcePage->Loaded()) << dialogs.messages.join('|').toStdString();
     QPushButton* sourcePlay = app->sourcePage->playButton;
     QSlider* bar = app->sourcePage->positionBar;
-    ASSERT_TRUE(WaitUntil([&] { return s.SeekEnabled && bar->value() > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return app->sourcePage->SeekEnabled() && bar->value() > 0; }));
     press(sourcePlay, Qt::Key_Space);
-    ASSERT_TRUE(s.SourcePaused);
+    ASSERT_TRUE(app->sourcePage->Paused());
     press(sourcePlay, Qt::Key_Space);
-    ASSERT_FALSE(s.SourcePaused);
+    ASSERT_FALSE(app->sourcePage->Paused());
     press(bar, Qt::Key_Space);
-    ASSERT_TRUE(s.SourcePaused);
+    ASSERT_TRUE(app->sourcePage->Paused());
     const auto graphTenths = [&] {
         return TenthsOfGraphTime(app->sourcePage->SourceGraph()->CurrentPosition());
     };
-    ASSERT_TRUE(WaitUntil([&] { return s.SeekEnabled; }));
+    ASSERT_TRUE(WaitUntil([&] { return app->sourcePage->SeekEnabled(); }));
     const int before = bar->value();
     press(bar, Qt::Key_Right);
     EXPECT_EQ(bar->value(), before + PlayerKeys::kSeekTenths);
@@ -415,13 +414,13 @@ TEST_F(DesktopHabits, PlayerKeysActOnThePagesWhateverHasFocus) {
     EXPECT_EQ(bar->value(), before + PlayerKeys::kSeekTenths - PlayerKeys::kFineSeekTenths);
     EXPECT_TRUE(WaitUntil([&] { return std::abs(graphTenths() - bar->value()) <= 2; }))
         << graphTenths() << " vs " << bar->value();
-    EXPECT_TRUE(s.SourcePaused) << "a seek keeps the pause";
+    EXPECT_TRUE(app->sourcePage->Paused()) << "a seek keeps the pause";
     // A playing video goes on playing from the new place.
     press(bar, Qt::Key_Space);
-    ASSERT_FALSE(s.SourcePaused);
+    ASSERT_FALSE(app->sourcePage->Paused());
     const int playingAt = bar->value();
     press(bar, Qt::Key_Right);
-    EXPECT_FALSE(s.SourcePaused);
+    EXPECT_FALSE(app->sourcePage->Paused());
     EXPECT_GE(bar->value(), playingAt + PlayerKeys::kSeekTenths);
     EXPECT_TRUE(WaitUntil([&] { return graphTenths() >= playingAt + PlayerKeys::kSeekTenths + 5; }))
         << "plays on past the new place: " << graphTenths();
@@ -429,7 +428,7 @@ TEST_F(DesktopHabits, PlayerKeysActOnThePagesWhateverHasFocus) {
     // Ctrl+2: the images page; . and , step one frame.
     press(sourcePlay, Qt::Key_2, Qt::ControlModifier);
     ASSERT_EQ(app->mainWindow->pageTabs->currentIndex(), 1);
-    ASSERT_TRUE(WaitUntil([&] { return s.FrameServerOpen; }));
+    ASSERT_TRUE(WaitUntil([&] { return app->framesPage->Loaded(); }));
     QSlider* frame = app->framesPage->frameBar;
     const int first = frame->value();
     press(app->framesPage->firstButton, Qt::Key_Period);

@@ -66,8 +66,8 @@ TEST_F(Windows, StartUpState) {
     EXPECT_FALSE(app->description->isVisible());
     EXPECT_FALSE(app->sceneMap->isVisible());
     EXPECT_FALSE(app->aboutDialog->isVisible());
-    EXPECT_FALSE(s.DatabaseOpen || s.SceneGraphReady || s.SourceGraphReady || s.FrameServerOpen ||
-                 s.SceneTablesMade);
+    EXPECT_FALSE(s.DatabaseOpen || app->scenePage->Loaded() || app->sourcePage->Loaded() ||
+                 app->framesPage->Loaded() || app->tablesPage->Loaded());
     EXPECT_EQ(s.SelectedRow, -1);
 
     // The per-instance names: the workspace under TEMP, the number without leading zeros.
@@ -84,7 +84,8 @@ TEST_F(Windows, StartUpState) {
         ShowPage(page);
         EXPECT_TRUE(StatusBarShown(page));
     }
-    EXPECT_FALSE(s.FrameServerOpen || s.SceneTablesMade || s.SourceGraphReady || s.SceneGraphReady);
+    EXPECT_FALSE(app->framesPage->Loaded() || app->tablesPage->Loaded() ||
+                 app->sourcePage->Loaded() || app->scenePage->Loaded());
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
 }
 
@@ -94,35 +95,35 @@ TEST_F(Windows, OpenPlaysTheFirstSceneAndPagesLoadWhenShown) {
     app->mainWindow->openAction->trigger();
     EXPECT_EQ(app->mainWindow->windowTitle(), "Orvanta - " + db);
     EXPECT_TRUE(app->scenesList->isVisible());
-    EXPECT_TRUE(s.SceneGraphReady);
-    EXPECT_FALSE(s.ScenePaused);
+    EXPECT_TRUE(app->scenePage->Loaded());
+    EXPECT_FALSE(app->scenePage->Paused());
     EXPECT_GT(QFile(s.SceneVideoFile).size(), 0);
     EXPECT_TRUE(QFile::exists(s.MapPageFile)) << "activation rebuilds the map, hidden or not";
     EXPECT_EQ(app->description->Value(1), "1");
 
     // Leaving the scene page pauses it; the frames page loads through the real frame server.
     ShowPage(1);
-    EXPECT_TRUE(s.ScenePaused);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s.FrameServerOpen; }, 30000))
+    EXPECT_TRUE(app->scenePage->Paused());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->framesPage->Loaded(); }, 30000))
         << dialogs.messages.join('|').toStdString();
     EXPECT_TRUE(StatusBarShown(1));
     ShowPage(0);
-    EXPECT_TRUE(s.ScenePaused) << "a page shown again is not resumed";
+    EXPECT_TRUE(app->scenePage->Paused()) << "a page shown again is not resumed";
 
     // The table page runs the table maker once for the active scene.
     ShowPage(2);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s.SceneTablesMade; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->tablesPage->Loaded(); }, 30000));
     ShowPage(3);
-    EXPECT_TRUE(s.SourceGraphReady) << dialogs.messages.join('|').toStdString();
+    EXPECT_TRUE(app->sourcePage->Loaded()) << dialogs.messages.join('|').toStdString();
 
     // Activating another scene while the source page is current stops everything and plays the
     // new scene's source video at once; the other pages load when shown.
     app->scenesList->GoToNextRow();
     EXPECT_EQ(s.SelectedRow, 2);
-    EXPECT_TRUE(s.SourceGraphReady);
-    EXPECT_FALSE(s.SceneGraphReady);
-    EXPECT_FALSE(s.FrameServerOpen);
-    EXPECT_FALSE(s.SceneTablesMade);
+    EXPECT_TRUE(app->sourcePage->Loaded());
+    EXPECT_FALSE(app->scenePage->Loaded());
+    EXPECT_FALSE(app->framesPage->Loaded());
+    EXPECT_FALSE(app->tablesPage->Loaded());
     EXPECT_EQ(app->description->Value(1), "2");
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
 }
@@ -141,7 +142,7 @@ TEST_F(Windows, ADatabaseMadeFromVideosOpensAndItsFirstScenePlays) {
     maker.StartMaking();
     QTRY_VERIFY_WITH_TIMEOUT(app->state.DatabasePath == made, 240000);
     EXPECT_EQ(app->mainWindow->windowTitle(), "Orvanta - " + made);
-    EXPECT_TRUE(app->state.SceneGraphReady) << dialogs.messages.join('|').toStdString();
+    EXPECT_TRUE(app->scenePage->Loaded()) << dialogs.messages.join('|').toStdString();
     EXPECT_GT(QFile(app->state.SceneVideoFile).size(), 0);
     EXPECT_EQ(app->description->Value(2), "shot");
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
@@ -177,8 +178,8 @@ TEST_F(Windows, AMapPageThatCannotBeWrittenIsReportedAndTheSceneStillPlays) {
         dialogs.messages[0].startsWith("Can't write map page file " + app->state.MapPageFile))
         << dialogs.messages[0].toStdString();
     // The rest of the activation went on: the new scene's clip plays on the real pipeline.
-    EXPECT_TRUE(app->state.SceneGraphReady);
-    EXPECT_FALSE(app->state.ScenePaused);
+    EXPECT_TRUE(app->scenePage->Loaded());
+    EXPECT_FALSE(app->scenePage->Paused());
     EXPECT_EQ(app->description->Value(1), "2");
     EXPECT_TRUE(log.Has("orvanta.map", "Is a directory")) << log.Text();
     QDir().rmdir(app->state.MapPageFile);
