@@ -416,12 +416,14 @@ bool SceneSession::Delete(const SceneKey& key) {
                 emit failed(*result.message);
                 return;
             }
+            // Before the list is placed: the deleted scene's unsaved edits are dropped before the
+            // scene that takes its place is activated (they are not asked about).
+            emit sceneDeleted(result.acted);
             if (result.list && !result.list->message)
                 PlaceRows(std::move(result.list->rows),
                           ListChange{ListChange::Cause::Deleted, result.acted, 0});
             else if (result.list)
                 emit failed(*result.list->message);
-            emit sceneDeleted(result.acted);
         });
     return true;
 }

@@ -112,6 +112,7 @@ class SceneSession : public QObject {
     void sceneCleared();
     void sceneSaved(const SceneKey& key);
     void saveFailed(const SceneKey& key);
+    // Before the listChanged that leaves the scene out.
     void sceneDeleted(const SceneKey& key);
     void historyChanged();
     void stepStarted(const QString& text);

@@ -45,6 +45,7 @@
 #include "playback/VideoPanel.h"
 #include "scenes/SceneDescriptionWindow.h"
 #include "scenes/ScenesListWindow.h"
+#include "session/SceneSession.h"
 #include "tables/TableImage.h"
 #include "tables/TablesPage.h"
 
@@ -104,6 +105,7 @@ class DesktopHabits : public ::testing::Test {
         for (QAction* a : app->mainWindow->recentMenu->actions()) captions << a->text();
         return captions;
     }
+    bool Settle() const { return Settled(*app->session); }
     template <typename Predicate>
     static bool WaitUntil(Predicate done) {
         return QTest::qWaitFor(done, kDeadlineMs);
@@ -247,6 +249,8 @@ TEST_F(DesktopHabits, ADamagedOrUnwritableSettingsFileCostsOnlyTheMemory) {
             app->tablesPage->columnsBox->findText(app->tablesPage->columnsBox->currentText()));
         EXPECT_FALSE(app->mainWindow->recentMenu->isEnabled());
         ASSERT_TRUE(app->scenesList->OpenFile(db));
+        ASSERT_TRUE(Settle());
+        EXPECT_TRUE(app->session->IsOpen());
         EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
         Stop();
     }
@@ -257,11 +261,14 @@ TEST_F(DesktopHabits, OpenRecentListsOpensAndForgetsAMissingFile) {
     Start();
     EXPECT_FALSE(app->mainWindow->recentMenu->isEnabled());
     ASSERT_TRUE(app->scenesList->OpenFile(db));
+    ASSERT_TRUE(Settle());
     ASSERT_TRUE(app->scenesList->OpenFile(other));
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(RecentCaptions(), (QStringList{"&1 " + other, "&2 " + db}));
 
     app->mainWindow->recentMenu->actions().at(1)->trigger();
-    EXPECT_EQ(app->state.DatabasePath, db);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(app->session->DatabasePath(), db);
     EXPECT_EQ(app->mainWindow->windowTitle(), "Orvanta - " + db);
     EXPECT_EQ(RecentCaptions(), (QStringList{"&1 " + db, "&2 " + other}));
 
@@ -270,22 +277,26 @@ TEST_F(DesktopHabits, OpenRecentListsOpensAndForgetsAMissingFile) {
     Start();
     EXPECT_EQ(RecentCaptions(), (QStringList{"&1 " + db, "&2 " + other}));
     app->OpenAtStart();
-    EXPECT_EQ(app->state.DatabasePath, db);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(app->session->DatabasePath(), db);
     EXPECT_TRUE(app->scenePage->Loaded());
 
     // A file that is gone is removed from the list with a message, and nothing else changes.
     ASSERT_TRUE(QFile::remove(other));
     app->mainWindow->recentMenu->actions().at(1)->trigger();
+    ASSERT_TRUE(Settle());
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_TRUE(dialogs.messages[0].contains(other)) << dialogs.messages[0].toStdString();
     EXPECT_EQ(RecentCaptions(), QStringList{"&1 " + db});
-    EXPECT_EQ(app->state.DatabasePath, db);
+    EXPECT_EQ(app->session->DatabasePath(), db);
     Stop();
 
     // Ten at most, the newest first; the last one gone means nothing is reopened.
     Start();
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < 12; ++i) {
         ASSERT_TRUE(app->scenesList->OpenFile(CopyDatabase(QString("n%1.db").arg(i))));
+        ASSERT_TRUE(Settle());
+    }
     const QStringList captions = RecentCaptions();
     ASSERT_EQ(captions.size(), 10);
     EXPECT_EQ(captions.first(), "&1 " + dir.filePath("n11.db"));
@@ -294,7 +305,8 @@ TEST_F(DesktopHabits, OpenRecentListsOpensAndForgetsAMissingFile) {
     ASSERT_TRUE(QFile::remove(dir.filePath("n11.db")));
     Start();
     app->OpenAtStart();
-    EXPECT_FALSE(app->state.DatabaseOpen);
+    ASSERT_TRUE(Settle());
+    EXPECT_FALSE(app->session->IsOpen());
     // File > Open starts in the last database's folder and offers scene databases first.
     dialogs.openAnswers = {std::nullopt};
     app->mainWindow->openAction->trigger();
@@ -329,7 +341,8 @@ TEST_F(DesktopHabits, AFileDroppedOnAnyWindowOpens) {
         QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(t.target, &drop);
         EXPECT_TRUE(drop.isAccepted());
-        EXPECT_TRUE(WaitUntil([&] { return app->state.DatabasePath == file; }));
+        EXPECT_TRUE(WaitUntil([&] { return app->session->DatabasePath() == file; }));
+        ASSERT_TRUE(Settle());
         EXPECT_EQ(app->mainWindow->windowTitle(), "Orvanta - " + file);
     }
     // Text that is not a file stays with the control it is dropped on.
@@ -345,6 +358,7 @@ TEST_F(DesktopHabits, PlayerKeysActOnThePagesWhateverHasFocus) {
     Start();
     ShowAll();
     ASSERT_TRUE(app->scenesList->OpenFile(db));
+    ASSERT_TRUE(Settle());
     ASSERT_TRUE(app->scenePage->Playing());
     app->mainWindow->activateWindow();
     QWidget* main = app->mainWindow.get();
