@@ -66,8 +66,7 @@ Composition::Composition(Dialogs& dialogs, DocumentOpener& opener, const QString
     // Rebuilds started by the map window's own controls report their failures here.
     sceneMap->SetFailureDisplay([this](const QString& message) { dialogs_.ShowMessage(message); });
     aboutDialog = std::make_unique<AboutDialog>(opener_);
-    report = std::make_unique<ReportExport>(state, dialogs_, opener_, grid,
-                                            [this] { return scenesList->Database(); });
+    report = std::make_unique<ReportExport>(dialogs_, opener_, mainWindow.get());
     help = std::make_unique<HelpCommands>(state, opener_, dialogs_);
 
     WireMainWindow();
@@ -132,7 +131,7 @@ void Composition::WireMainWindow() {
     c.Open = [this] { scenesList->ChooseAndOpen(); };
     c.NewDatabase = [this] { ShowNewDatabaseDialog(); };
     c.OpenRecent = [this](const QString& path) { OpenRecent(path); };
-    c.ExportToHtml = [this] { report->Export(); };
+    c.ExportToHtml = [this] { report->Export(state.DatabasePath, grid); };
     c.ShowScenesList = [this] {
         scenesList->show();
         scenesList->raise();
