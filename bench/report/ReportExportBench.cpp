@@ -11,6 +11,7 @@
 // 2. The same with web-playable copies, on 200 real Ogg clips of about 5 MB (made once with the
 //    ffmpeg command), beside `cp -r` of the clips plus the ffmpeg command making each WebM copy
 //    and poster, as many at a time as the export runs.
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -158,12 +159,24 @@ struct Stall {
     double guiCpuMs = 0;
     double atSeconds = 0;
     double busiestMs = 0;  // the most CPU time the GUI thread spent between two ticks, anywhere
+    double waitingMs = 0;  // of the longest stall: time the GUI thread was ready but had no core
 };
 
 double ThreadCpuMs() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The time the calling thread has spent ready to run but waiting for a core, in milliseconds
+// (the kernel's scheduler statistics; 0 where it keeps none).
+double ThreadRunQueueMs() {
+    static const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY);
+    char text[128] = {};
+    if (fd < 0 || ::pread(fd, text, sizeof text - 1, 0) <= 0) return 0;
+    unsigned long long running = 0, waiting = 0;
+    if (std::sscanf(text, "%llu %llu", &running, &waiting) != 2) return 0;
+    return waiting / 1e6;
 }
 
 class GuiStallMeter {
@@ -174,8 +187,11 @@ class GuiStallMeter {
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             const double now = static_cast<double>(clock_.nsecsElapsed()) / 1e6;
             const double cpu = ThreadCpuMs();
+            const double waiting = ThreadRunQueueMs();
             if (now - last_ - kTickMs > longest_.ms)
-                longest_ = {now - last_ - kTickMs, cpu - lastCpu_, last_ / 1e3, busiest_};
+                longest_ = {now - last_ - kTickMs, cpu - lastCpu_, last_ / 1e3, busiest_,
+                            waiting - lastWaiting_};
+            lastWaiting_ = waiting;
             busiest_ = std::max(busiest_, cpu - lastCpu_);
             last_ = now;
             lastCpu_ = cpu;
@@ -186,6 +202,7 @@ class GuiStallMeter {
         clock_.start();
         last_ = 0;
         lastCpu_ = ThreadCpuMs();
+        lastWaiting_ = ThreadRunQueueMs();
         longest_ = {};
         busiest_ = 0;
         timer_.start();
@@ -194,7 +211,7 @@ class GuiStallMeter {
         timer_.stop();
         const double ms = meter_.Stop();
         // Both tick every 2 ms; the shared meter's figure is the one given.
-        return {ms, longest_.guiCpuMs, longest_.atSeconds, busiest_};
+        return {ms, longest_.guiCpuMs, longest_.atSeconds, busiest_, longest_.waitingMs};
     }
 
   private:
@@ -202,7 +219,7 @@ class GuiStallMeter {
     bench::StallMeter meter_;
     QTimer timer_;
     QElapsedTimer clock_;
-    double last_ = 0, lastCpu_ = 0, busiest_ = 0;
+    double last_ = 0, lastCpu_ = 0, lastWaiting_ = 0, busiest_ = 0;
     Stall longest_;
 };
 
@@ -369,11 +386,10 @@ Figures Measure(const QString& dbPath, const QString& out, int runs, bool webCop
         timer.start();
         exportCall = std::max(exportCall, RunExport(exporter, dbPath, grid));
         exportSeconds.push_back(timer.nsecsElapsed() / 1e9);
-        if (const Stall s = stall.Stop(); s.ms > longest.ms) {
-            longest = {s.ms, s.guiCpuMs, s.atSeconds, std::max(s.busiestMs, longest.busiestMs)};
-        } else {
-            longest.busiestMs = std::max(s.busiestMs, longest.busiestMs);
-        }
+        const Stall s = stall.Stop();
+        const double busiest = std::max(s.busiestMs, longest.busiestMs);
+        if (s.ms > longest.ms) longest = s;
+        longest.busiestMs = busiest;
         exportCpu.push_back(CpuSeconds(RUSAGE_SELF) - cpu);
         const int expected = webCopies ? 3 * kClips : kClips;
         if (!dialogs.messages.isEmpty() ||
@@ -437,12 +453,12 @@ int main(int argc, char** argv) {
             "page size %5d: export %.3f s (%.0f MB/s), cp -r %.3f s (%.0f MB/s), ratio %.2f (aim "
             "<= 1.5); "
             "cpu time export %.3f s, cp %.3f s, ratio %.2f; longest GUI stall %.1f ms (aim <= 50; "
-            "at %.1f s, GUI thread busy %.1f ms of it; its longest busy spell %.1f ms); Export "
-            "call %.1f ms; idle GUI thread's longest stall %.1f ms\n",
+            "at %.1f s, GUI thread busy %.1f ms of it and waiting for a core %.1f ms; its longest "
+            "busy spell %.1f ms); Export call %.1f ms; idle GUI thread's longest stall %.1f ms\n",
             pageSize, f.exportSeconds, megabytes / f.exportSeconds, f.peerSeconds,
             megabytes / f.peerSeconds, f.exportSeconds / f.peerSeconds, f.exportCpu, f.peerCpu,
             f.exportCpu / f.peerCpu, f.stall.ms, f.stall.atSeconds, f.stall.guiCpuMs,
-            f.stall.busiestMs, f.exportCall, f.idle.ms);
+            f.stall.waitingMs, f.stall.busiestMs, f.exportCall, f.idle.ms);
         std::fflush(stdout);
     }
     // The databases are written in 1 MB pieces, so this peak is the export's own.
@@ -461,11 +477,12 @@ int main(int argc, char** argv) {
     std::printf(
         "with web copies (%d Ogg clips of %.1f MB): export %.3f s, cp -r + ffmpeg %.3f s, ratio "
         "%.2f; cpu time export %.3f s, cp + ffmpeg %.3f s, ratio %.2f; longest GUI stall %.1f ms "
-        "(aim <= 50; at %.1f s, GUI thread busy %.1f ms of it; its longest busy spell %.1f ms); "
-        "Export call %.1f ms; idle GUI thread's longest stall %.1f ms\n",
+        "(aim <= 50; at %.1f s, GUI thread busy %.1f ms of it and waiting for a core %.1f ms; "
+        "its longest busy spell %.1f ms); Export call %.1f ms; idle GUI thread's longest stall "
+        "%.1f ms\n",
         kClips, clip.size() / 1048576.0, f.exportSeconds, f.peerSeconds,
         f.exportSeconds / f.peerSeconds, f.exportCpu, f.peerCpu, f.exportCpu / f.peerCpu,
-        f.stall.ms, f.stall.atSeconds, f.stall.guiCpuMs, f.stall.busiestMs, f.exportCall,
-        f.idle.ms);
+        f.stall.ms, f.stall.atSeconds, f.stall.guiCpuMs, f.stall.waitingMs, f.stall.busiestMs,
+        f.exportCall, f.idle.ms);
     return 0;
 }

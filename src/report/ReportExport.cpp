@@ -12,6 +12,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Logging.h"
 #include "platform/Settings.h"
+#include "report/BackgroundPriority.h"
 #include "report/ReportBuilder.h"
 #include "report/WebCopies.h"
 #include "store/SceneDatabase.h"
@@ -124,6 +125,7 @@ std::vector<WebCopyJob> WebCopyJobs(const ExportJob& job, const std::vector<QStr
 
 // The worker's first step: the report, then the clips.
 ClipsOutcome WriteReportAndClips(const ExportJob& job) {
+    LowerThisThreadsPriority();
     // Here rather than on the GUI thread: the settings file is synced to the disk, which the
     // export keeps busy.
     StoreSetting(kWebCopiesSetting,
