@@ -68,8 +68,12 @@ Composition::Composition(Dialogs& dialogs, DocumentOpener& opener, const QString
     // Rebuilds started by the map window's own controls report their failures here.
     sceneMap->SetFailureDisplay([this](const QString& message) { dialogs_.ShowMessage(message); });
     aboutDialog = std::make_unique<AboutDialog>(opener_);
-    report = std::make_unique<ReportExport>(state, dialogs_, opener_, session->Grid(),
-                                            [] { return nullptr; });
+    report = std::make_unique<ReportExport>(dialogs_, opener_, mainWindow.get());
+    // The export reads the open database to its end: no other one is opened meanwhile.
+    QObject::connect(report.get(), &ReportExport::exportStarted, session.get(),
+                     [this] { session->Borrow(); });
+    QObject::connect(report.get(), &ReportExport::exportFinished, session.get(),
+                     [this] { session->GiveBack(); });
     help = std::make_unique<HelpCommands>(state, opener_, dialogs_);
 
     WireSession();
@@ -154,8 +158,6 @@ void Composition::WireSession() {
                      });
     QObject::connect(s, &SceneSession::databaseOpened, mainWindow.get(),
                      [this](const QString& path) {
-                         state.DatabasePath = path;
-                         state.DatabaseOpen = true;
                          mainWindow->setWindowTitle(QStringLiteral("Orvanta - ") + path);
                          remembered->DatabaseOpened(path);
                          mainWindow->SetRecentFiles(remembered->Recent().Files());
@@ -191,7 +193,9 @@ void Composition::WireMainWindow() {
     QObject::connect(m, &MainWindow::newDatabaseRequested, m, [this] { ShowNewDatabaseDialog(); });
     QObject::connect(m, &MainWindow::openRecentRequested, m,
                      [this](const QString& path) { OpenRecent(path); });
-    QObject::connect(m, &MainWindow::exportRequested, m, [this] { report->Export(); });
+    QObject::connect(m, &MainWindow::exportRequested, m, [this] {
+        if (session->IsOpen()) report->Export(session->DatabasePath(), session->Grid());
+    });
     QObject::connect(m, &MainWindow::scenesListRequested, scenesList.get(), [this] {
         scenesList->show();
         scenesList->raise();

@@ -14,10 +14,6 @@ struct AppState {
     QString MapPageFile;     // WorkDir + N + ".html"
     QString TableImageBase;  // WorkDir + N + "_.jpg"
     QString IpcBaseName;     // "ORVANTA_" + N
-
-    // Mirrors of the session's database for the report until it asks the session itself.
-    QString DatabasePath;
-    bool DatabaseOpen = false;
 };
 
 }  // namespace orvanta

@@ -72,6 +72,8 @@ void MakeSceneDatabase(const QString& path, const std::vector<ClipRow>& rows) {
          "duration text, video blob)");
     Stmt insert = Prepare(
         db.get(), "insert into scenes values (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15)");
+    // One transaction: a few hundred clips are made in a moment, not synced one by one.
+    Exec(db.get(), "begin");
     for (const ClipRow& row : rows) {
         sqlite3_reset(insert.get());
         BindText(insert.get(), 1, row.id);
@@ -81,6 +83,7 @@ void MakeSceneDatabase(const QString& path, const std::vector<ClipRow>& rows) {
         if (sqlite3_step(insert.get()) != SQLITE_DONE)
             throw std::runtime_error(sqlite3_errmsg(db.get()));
     }
+    Exec(db.get(), "commit");
 }
 
 void RunStatement(const QString& path, const char* sql, const QString& text,
