@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QStatusBar>
 #include <QTableView>
+#include <utility>
 
 #include "scenes/ScenesListWindow.h"
 
@@ -28,7 +29,11 @@ bool ScenesListWindow::MayLeaveActiveScene() {
             // asked for is found in the list read after the save.
             AfterSave([this, wanted = CurrentKey()] {
                 const int row = RowOfKey(wanted);
+                // The save settled the edits, but the description hears of it only after this
+                // window: asked now, it would ask the user about them a second time.
+                EditsSettler* const settler = std::exchange(settler_, nullptr);
                 ActivateRow(row > 0 ? row : 1);
+                settler_ = settler;
             });
             return false;
         case UnsavedEdits::Kept:

@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
-#include <utility>
 
 #include "platform/Dialogs.h"
 #include "platform/Logging.h"
@@ -74,11 +73,9 @@ void ScenesListWindow::ConnectSession() {
     connect(&session_, &SceneSession::stepFinished, this, &ScenesListWindow::ShowStepEnded);
     connect(&session_, &SceneSession::sceneSaved, this, [this] {
         if (!afterSave_) return;
-        // Once every window has heard of the save: the description marks its fields saved, so
-        // the move that waited does not ask about them a second time.
-        QMetaObject::invokeMethod(
-            this, [this, then = std::exchange(afterSave_, nullptr)] { then(); },
-            Qt::QueuedConnection);
+        const auto then = std::move(afterSave_);
+        afterSave_ = nullptr;
+        then();
     });
     connect(&session_, &SceneSession::saveFailed, this, [this] {
         // The user keeps the active scene and its edits.
