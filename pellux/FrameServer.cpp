@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "StaleObjects.h"
-#include "frames/FrameServerProtocol.h"
+#include "protocol/FrameServerProtocol.h"
 
 namespace pellux {
 namespace {

@@ -7,9 +7,9 @@
 #include <set>
 #include <string_view>
 
-#include "frames/FrameServerProtocol.h"
 #include "platform/PresenceLock.h"
 #include "platform/SharedMemory.h"
+#include "protocol/FrameServerProtocol.h"
 
 namespace pellux {
 namespace {

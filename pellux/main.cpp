@@ -10,6 +10,7 @@
 #include <string>
 
 #include "FrameServer.h"
+#include "version/Version.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 // The target database as secto writes it: the table `scenes` exactly as the program reads it,
 // made in a new file with 64 KiB pages. Every value goes in bound; every scene is one
 // transaction, so an interrupted run leaves a valid database holding every scene it finished.
+// Written through the store's SQLite layer, whose column list it shares with the program.
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-struct sqlite3;
+#include "store/SqliteConnection.h"
 
 namespace orvanta::secto {
 
@@ -30,7 +30,6 @@ class SceneStore {
     // Opens the database, making the file and the table when they are not there. Refuses a
     // table `scenes` that lacks any of the program's columns.
     explicit SceneStore(const std::string& path);
-    ~SceneStore();
     SceneStore(const SceneStore&) = delete;
     SceneStore& operator=(const SceneStore&) = delete;
 
@@ -43,9 +42,8 @@ class SceneStore {
     static std::string SecondsText(double seconds);
 
   private:
-    void Exec(const char* sql);
     std::string path_;
-    sqlite3* db_ = nullptr;
+    SqliteConnection db_;
 };
 
 }  // namespace orvanta::secto

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "version/Version.h"
+
 namespace orvanta::secto {
 
-const char kSectoVersion[] = "secto 1.0";
+const char kSectoVersion[] = "secto " ORVANTA_VERSION;
 
 const char kSectoUsage[] =
     "usage: secto [OPTIONS] DATABASE VIDEO...\n"

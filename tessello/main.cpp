@@ -24,6 +24,7 @@ extern "C" {
 #include "TableMaker.h"
 #include "TableOptions.h"
 #include "tables/PageFileNames.h"
+#include "version/Version.h"
 
 namespace {
 

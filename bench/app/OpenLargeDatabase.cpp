@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -29,7 +30,8 @@
 #include "app/OrvantaApplication.h"
 #include "map/WebEngineSetup.h"
 #include "platform/ScriptedDialogs.h"
-#include "store/ScenesListWindow.h"
+#include "scenes/ScenesListWindow.h"
+#include "session/SceneSession.h"
 
 using namespace orvanta;
 
@@ -145,11 +147,23 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         // Each round opens in the order of ids and re-sorts by date and time.
         windows.scenesList->sortById->setChecked(true);
-        const Times open = Measure([&] { windows.scenesList->OpenFile(round % 2 ? link : db); });
+        // The list is read and the clip written on the session's thread: the open has ended when
+        // row 1's scene is active. The CPU time is the GUI thread's alone.
+        const auto activated = [&] {
+            return QTest::qWaitFor(
+                [&] { return windows.session->Idle() && windows.session->Active(); }, 600000);
+        };
+        const Times open = Measure([&] {
+            windows.scenesList->OpenFile(round % 2 ? link : db);
+            if (!activated()) std::exit(1);
+        });
         openKiB = std::max(openKiB, PeakRssKiB());
         const Times id = SqliteStep(db, "id");
         Settle();
-        const Times sort = Measure([&] { windows.scenesList->sortByDateTime->trigger(); });
+        const Times sort = Measure([&] {
+            windows.scenesList->sortByDateTime->trigger();
+            if (!activated()) std::exit(1);
+        });
         sortKiB = std::max(sortKiB, PeakRssKiB());
         const Times date = SqliteStep(db, "date,time");
         Settle();
@@ -181,7 +195,7 @@ int main(int argc, char** argv) {
     }
     const long findKiB = PeakRssKiB();
 
-    std::printf("scenes listed:           %d\n", windows.grid.RowCount() - 1);
+    std::printf("scenes listed:           %d\n", windows.session->Grid().RowCount() - 1);
     std::printf(
         "open to row 1 activated: median %7.1f ms wall, %7.1f ms CPU   (aim <= 700 ms; SQLite's "
         "step: %.1f ms wall, %.1f ms CPU)\n",

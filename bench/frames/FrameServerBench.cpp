@@ -30,6 +30,7 @@
 #include "frames/FramesPage.h"
 #include "platform/ProcessStart.h"
 #include "platform/ScriptedDialogs.h"
+#include "session/ActiveScene.h"
 #include "state/AppState.h"
 
 extern char** environ;
@@ -321,16 +322,19 @@ int MeasurePage(int argc, char** argv, const std::string& clip, const std::vecto
     orvanta::AppState state;
     state.ExeDir = QString::fromStdString(ExeDir());
     state.IpcBaseName = QString("ORVANTA_B%1").arg(getpid());
-    state.SceneVideoFile = QString::fromStdString(clip);
+    orvanta::ActiveScene scene;
+    scene.clipFile = QString::fromStdString(clip);
+    scene.hasClip = true;
     orvanta::ScriptedDialogs dialogs;
     orvanta::FramesPage page(state, dialogs);
+    page.ShowScene(&scene);
     page.resize(800, 600);
     page.show();
     orvanta::bench::StallMeter stall;
     stall.Start();
-    const double openMs = ShowAndWait(page, [&] { page.OpenClip(); });
+    const double openMs = ShowAndWait(page, [&] { page.Load(); });
     const double openStall = stall.Stop();
-    if (!state.FrameServerOpen) {
+    if (!page.Loaded()) {
         std::fprintf(stderr, "the page could not open the clip: %s\n",
                      dialogs.messages.join(" | ").toUtf8().constData());
         return 1;

@@ -25,8 +25,7 @@
 #include "playback/PlaybackPages.h"
 #include "playback/ScenePage.h"
 #include "playback/SourcePage.h"
-#include "state/AppState.h"
-#include "store/SceneGrid.h"
+#include "session/ActiveScene.h"
 
 using namespace orvanta;
 
@@ -109,15 +108,15 @@ double PeerPrerollMs(const QString& file) {
 }
 
 struct Pages {
-    AppState state;
+    ActiveScene active;
     ScriptedDialogs dialogs;
-    SceneGrid grid;
-    ScenePage scene{state, dialogs};
-    SourcePage source{state, dialogs, grid};
+    ScenePage scene{dialogs};
+    SourcePage source{dialogs};
     PlaybackPages wiring{scene, source};
     explicit Pages(const QString& clip) {
-        state.DatabaseOpen = true;
-        state.SceneVideoFile = clip;
+        active.clipFile = clip;
+        active.hasClip = true;
+        scene.ShowScene(&active);
         scene.ApplySpeed();
         scene.ApplyVolume();
         scene.resize(777, 493);
@@ -129,14 +128,14 @@ struct Pages {
 // Time from Play to the first painted frame; `returned` gets the time Play itself took, `stall`
 // the longest stall of the event loop meanwhile.
 double FirstFrameMs(Pages& pages, double* returned = nullptr, double* stall = nullptr) {
-    pages.scene.StopScene();
+    pages.scene.Unload();
     Pump([] { return false; }, 50);
     const std::uint64_t before = pages.scene.videoPanel->FramesPainted();
     bench::StallMeter meter;
     meter.Start();
     QElapsedTimer clock;
     clock.start();
-    pages.scene.PlayScene();
+    pages.scene.Load();
     if (returned) *returned = clock.nsecsElapsed() / 1e6;
     const bool painted =
         Pump([&] { return pages.scene.videoPanel->FramesPainted() > before; }, 10000);
@@ -158,7 +157,7 @@ void CompareFirstFrame(const QString& label, const QString& clip) {
         stalls.push_back(stall);
         peer.push_back(PeerPrerollMs(clip));
     }
-    pages.scene.StopScene();
+    pages.scene.Unload();
     const double a = Median(ours), b = Median(peer);
     std::printf(
         "first frame, %-10s  Play to painted %7.1f ms (best %.1f)   peer preroll %7.1f ms (best "
@@ -177,14 +176,14 @@ void PlayThrough(const QString& clip, int seconds) {
     const double cpuStart = CpuSeconds();
     QElapsedTimer clock;
     clock.start();
-    pages.scene.PlayScene();
+    pages.scene.Load();
     PlaybackGraph* graph = pages.scene.SceneGraph();
     if (!graph) {
         std::printf("1080p: the clip did not play: %s\n",
                     qPrintable(pages.dialogs.messages.join(" | ")));
         return;
     }
-    Pump([&] { return pages.scene.ScenePrerolled(); }, 10000);
+    Pump([&] { return pages.scene.Prerolled(); }, 10000);
     const int end = pages.scene.positionBar->maximum();
     Pump([&] { return pages.scene.positionBar->value() >= end; }, (seconds + 10) * 1000);
     Pump([] { return false; }, 100);

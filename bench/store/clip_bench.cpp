@@ -25,14 +25,9 @@ constexpr int kRounds = 3;
 bool MakeClipDatabase(const std::string& path, int megabytes) {
     const std::string part = path + ".part";
     std::filesystem::remove(part);
-    const std::string sql =
-        "create table scenes (id integer primary key, scene text, priority text, date text, time "
-        "text,"
-        " title text, location text, latitude, longitude, persons text, description text, file "
-        "text,"
-        " position text, duration text, video blob);"
-        "insert into scenes (id, scene, video) values (1, 'big', zeroblob(" +
-        std::to_string(megabytes) + " * 1048576))";
+    const std::string sql = CreateScenesTableSql() +
+                            ";insert into scenes (id, scene, video) values (1, 'big', zeroblob(" +
+                            std::to_string(megabytes) + " * 1048576))";
     sqlite3* db = nullptr;
     bool ok = sqlite3_open(part.c_str(), &db) == SQLITE_OK &&
               sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -75,7 +70,8 @@ int main(int argc, char** argv) {
     // The measured child: one process that opens the database and extracts the clip.
     if (argc == 4 && std::strcmp(argv[1], "--extract") == 0) {
         auto db = SceneDatabase::Open(QString::fromLocal8Bit(argv[2]));
-        return db->ExtractClip("1", QString::fromLocal8Bit(argv[3])) ? 0 : 1;
+        return db->ExtractClip(SceneKey{std::nullopt, "1"}, QString::fromLocal8Bit(argv[3])) ? 0
+                                                                                             : 1;
     }
     if (argc == 3 && std::strcmp(argv[1], "--open") == 0) {
         auto db = SceneDatabase::Open(QString::fromLocal8Bit(argv[2]));

@@ -1,13 +1,14 @@
 // Delete, undo and redo of a scene with a 300 MB clip through SceneHistory, beside cp of the same
 // bytes: the time of each phase and the peak memory of the process that does them; then the same
 // steps from an event loop, once called on its thread (as the windows did before) and once through
-// HistoryWorker, with the loop's longest stall during each.
+// scene session's database thread, with the loop's longest stall during each.
 //     bench_store_history [MEGABYTES]    (default 300; data in <build>/bench-data, made when
 //     missing)
 #include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QString>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -24,7 +25,7 @@
 
 #include "BenchProcess.h"
 #include "StallMeter.h"
-#include "store/HistoryWorker.h"
+#include "session/SceneSession.h"
 #include "store/SceneHistory.h"
 
 using namespace orvanta;
@@ -44,10 +45,8 @@ bool MakeDatabase(const std::string& path, int megabytes) {
     const std::string part = path + ".part";
     std::filesystem::remove(part);
     const std::string sql =
-        "create table scenes (id integer primary key, scene text, priority text, date text, "
-        "time text, title text, location text, latitude, longitude, persons text, "
-        "description text, file text, position text, duration text, video blob);"
-        "insert into scenes (id, scene, title, latitude, longitude, video) values "
+        CreateScenesTableSql() +
+        ";insert into scenes (id, scene, title, latitude, longitude, video) values "
         "(1, 'big', 'a long clip', 55.75, 37.62, zeroblob(" +
         std::to_string(megabytes) + " * 1048576))";
     sqlite3* raw = nullptr;
@@ -104,7 +103,7 @@ int RunSteps(const char* database, const char* work, const char* results) {
     try {
         SceneHistory history(QString::fromLocal8Bit(database), QString::fromLocal8Bit(work),
                              QStringLiteral("bench_"));
-        auto pending = history.BeginDelete(SceneHistory::RowRef::ByRowid(1));
+        auto pending = history.BeginDelete(SceneKey{1, {}});
         mark();
         if (!Exec(db, "delete from scenes where rowid = 1")) return 1;
         mark();
@@ -130,9 +129,9 @@ int RunSteps(const char* database, const char* work, const char* results) {
 }
 
 // The measured child of the event loop runs: delete, undo, redo, undo, each started from the
-// loop while a StallMeter ticks. `onWorker`: through HistoryWorker (the delete as
-// SceneHistory::Delete); otherwise called on the loop's thread as the windows did before (the copy,
-// the delete on the store's connection, the record). Lines "wall stall" go to `results`.
+// loop while a StallMeter ticks. `onWorker`: through the scene session's database thread (the
+// delete as SceneHistory::Delete); otherwise called on the loop's thread as the windows did before
+// (the copy, the delete on the store's connection, the record). Lines "wall stall" go to `results`.
 int RunLoopSteps(const char* database, const char* work, const char* results, bool onWorker) {
     int argc = 1;
     char name[] = "bench_store_history";
@@ -143,13 +142,14 @@ int RunLoopSteps(const char* database, const char* work, const char* results, bo
     const std::unique_ptr<sqlite3, Closer> connection(raw);
     if (rc != SQLITE_OK) return 1;
     const long long size = ClipBytes(connection.get());
-    using Row = SceneHistory::RowRef;
-    std::vector<HistoryWorker::Step> steps;
+    const SceneKey first{1, {}};
+    using Step = std::function<QString(SceneHistory&)>;
+    std::vector<Step> steps;
     if (onWorker) {
-        steps.push_back([](SceneHistory& h) { return h.Delete(Row::ByRowid(1)); });
+        steps.push_back([first](SceneHistory& h) { return h.Delete(first); });
     } else {
-        steps.push_back([&connection](SceneHistory& h) {
-            auto pending = h.BeginDelete(Row::ByRowid(1));
+        steps.push_back([&connection, first](SceneHistory& h) {
+            auto pending = h.BeginDelete(first);
             if (!Exec(connection.get(), "delete from scenes where rowid = 1"))
                 throw std::runtime_error("delete failed");
             h.CommitDelete(std::move(pending));
@@ -160,11 +160,21 @@ int RunLoopSteps(const char* database, const char* work, const char* results, bo
     steps.push_back([](SceneHistory& h) { return h.Redo(); });
     steps.push_back([](SceneHistory& h) { return h.Undo(); });
 
-    auto history = std::make_unique<SceneHistory>(
-        QString::fromLocal8Bit(database), QString::fromLocal8Bit(work), QStringLiteral("bench_"));
+    std::unique_ptr<SceneHistory> history;
+    std::unique_ptr<SceneSession> session;
+    if (onWorker) {
+        session = std::make_unique<SceneSession>(
+            SceneSession::Places{QString::fromLocal8Bit(work) + QStringLiteral("/clip.ogv"),
+                                 QString::fromLocal8Bit(work), QStringLiteral("bench_")});
+        session->Open(QString::fromLocal8Bit(database), SortKey::Id);
+        if (!QTest::qWaitFor([&] { return session->Idle(); }, 600000) || !session->IsOpen())
+            return 1;
+    } else {
+        history =
+            std::make_unique<SceneHistory>(QString::fromLocal8Bit(database),
+                                           QString::fromLocal8Bit(work), QStringLiteral("bench_"));
+    }
     SceneHistory* direct = history.get();
-    std::unique_ptr<HistoryWorker> worker;
-    if (onWorker) worker = std::make_unique<HistoryWorker>(std::move(history));
     bench::StallMeter meter;
     std::vector<double> wall, stall;
     bool failed = false;
@@ -190,9 +200,12 @@ int RunLoopSteps(const char* database, const char* work, const char* results, bo
         meter.Start();
         QTimer::singleShot(20, [&] {
             started = bench::Now();
-            if (worker) {
-                worker->Run({}, steps[next],
-                            [&](const HistoryWorker::Outcome& outcome) { ended(outcome.error); });
+            if (session) {
+                // The same four steps as the session's own calls, each ended by stepFinished.
+                const bool started = next == 0   ? session->Delete(first)
+                                     : next == 2 ? session->Redo()
+                                                 : session->Undo();
+                if (!started) ended(QStringLiteral("the session refused the step"));
                 return;
             }
             std::optional<QString> error;
@@ -204,9 +217,18 @@ int RunLoopSteps(const char* database, const char* work, const char* results, bo
             ended(error);
         });
     };
+    std::optional<QString> sessionError;
+    if (session) {
+        QObject::connect(session.get(), &SceneSession::failed,
+                         [&](const QString& message) { sessionError = message; });
+        QObject::connect(session.get(), &SceneSession::stepFinished, [&] {
+            ended(sessionError);
+            sessionError.reset();
+        });
+    }
     QTimer::singleShot(0, runNext);
     app.exec();
-    worker.reset();
+    session.reset();
     history.reset();
     if (failed) return 1;
     if (ClipBytes(connection.get()) != size) {
@@ -328,7 +350,7 @@ int main(int argc, char** argv) {
     std::printf(
         "\nfrom an event loop, %d runs: best wall s / the loop's longest stall in any run, ms\n",
         kRounds);
-    std::printf("%-28s %20s %20s\n", "", "on the loop's thread", "HistoryWorker");
+    std::printf("%-28s %20s %20s\n", "", "on the loop's thread", "session thread");
     for (size_t i = 0; i < 4; ++i)
         std::printf("%-28s %9.3f / %8.1f %9.3f / %8.1f\n", loopNames[i], loopWall[0][i],
                     loopStall[0][i], loopWall[1][i], loopStall[1][i]);

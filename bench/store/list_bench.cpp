@@ -1,6 +1,6 @@
-// ReadSceneList of a 100 000-row scene database in each of the nine orders, beside the sqlite3
-// command running the same statement to /dev/null. Wall and CPU times, best of several runs. The
-// "bytes" columns are the scenes list's own read: ReadSceneListBytes into the grid's column blocks.
+// The scenes list's read of a 100 000-row scene database in each of the nine orders
+// (ReadSceneListBytes into the grid's column blocks), beside the sqlite3 command running the same
+// statement to /dev/null. Wall and CPU times, best of several runs.
 //     bench_store_list [DATABASE]     (default: <build>/bench-data/large.db, made when missing)
 #include <algorithm>
 #include <cstdio>
@@ -16,9 +16,7 @@ using namespace orvanta;
 namespace {
 
 constexpr int kRounds = 5;
-const char* kSelect =
-    "select id,scene,priority,date,time,title,location,latitude,longitude,persons,description,file,"
-    "position,duration from scenes order by ";
+const std::string kSelect = "select " + FieldColumnList() + " from scenes order by ";
 
 // The rows as the scenes list keeps them: numbered, each column's bytes in one block.
 size_t ReadIntoGrid(SceneDatabase& db, SortKey key) {
@@ -50,33 +48,26 @@ int main(int argc, char** argv) {
         }
     }
     auto db = SceneDatabase::Open(QString::fromStdString(path));
-    db->ReadSceneList(SortKey::Id);  // warms the page cache for both sides
+    ReadIntoGrid(*db, SortKey::Id);  // warms the page cache for both sides
 
-    std::printf("ReadSceneList of %s, best of %d runs; ms\n", path.c_str(), kRounds);
-    std::printf("%-14s %7s | %8s %8s %8s | %8s %8s %8s | %6s %6s\n", "order", "rows", "texts",
-                "bytes", "sqlite3", "texts", "bytes", "sqlite3", "bytes/", "bytes/");
-    std::printf("%-14s %7s | %8s %8s %8s | %8s %8s %8s | %6s %6s\n", "", "", "wall", "wall", "wall",
-                "cpu", "cpu", "cpu", "sqlite", "sqlite");
-    std::printf("%-14s %7s | %8s %8s %8s | %8s %8s %8s | %6s %6s\n", "", "", "", "", "", "", "", "",
-                "wall", "cpu");
+    std::printf("ReadSceneListBytes of %s, best of %d runs; ms\n", path.c_str(), kRounds);
+    std::printf("%-14s %7s | %8s %8s | %8s %8s | %6s %6s\n", "order", "rows", "list", "sqlite3",
+                "list", "sqlite3", "list/", "list/");
+    std::printf("%-14s %7s | %8s %8s | %8s %8s | %6s %6s\n", "", "", "wall", "wall", "cpu", "cpu",
+                "sqlite", "sqlite");
+    std::printf("%-14s %7s | %8s %8s | %8s %8s | %6s %6s\n", "", "", "", "", "", "", "wall", "cpu");
     double worstWall = 0, worstCpu = 0;
     for (SortKey key :
          {SortKey::Id, SortKey::Scene, SortKey::Priority, SortKey::DateTime, SortKey::Time,
           SortKey::Location, SortKey::Persons, SortKey::FilePosition, SortKey::Duration}) {
-        double texts = 1e9, textsCpu = 1e9, bytes = 1e9, bytesCpu = 1e9, peer = 1e9, peerCpu = 1e9;
+        double bytes = 1e9, bytesCpu = 1e9, peer = 1e9, peerCpu = 1e9;
         size_t rows = 0;
         for (int round = 0; round < kRounds; ++round) {
-            double start = bench::Now(), startCpu = bench::CpuNow();
-            rows = db->ReadSceneList(key).size();
-            texts = std::min(texts, bench::Now() - start);
-            textsCpu = std::min(textsCpu, bench::CpuNow() - startCpu);
-            start = bench::Now();
-            startCpu = bench::CpuNow();
-            ReadIntoGrid(*db, key);
+            const double start = bench::Now(), startCpu = bench::CpuNow();
+            rows = ReadIntoGrid(*db, key);
             bytes = std::min(bytes, bench::Now() - start);
             bytesCpu = std::min(bytesCpu, bench::CpuNow() - startCpu);
-            const auto run =
-                bench::RunProcess({SQLITE3_COMMAND, path, std::string(kSelect) + SortKeyText(key)});
+            const auto run = bench::RunProcess({SQLITE3_COMMAND, path, kSelect + SortKeyText(key)});
             if (!run.ok) {
                 std::fprintf(stderr, "sqlite3 failed\n");
                 return 1;
@@ -86,9 +77,9 @@ int main(int argc, char** argv) {
         }
         worstWall = std::max(worstWall, bytes / peer);
         worstCpu = std::max(worstCpu, bytesCpu / peerCpu);
-        std::printf("%-14s %7zu | %8.0f %8.0f %8.0f | %8.0f %8.0f %8.0f | %6.2f %6.2f\n",
-                    SortKeyText(key), rows, texts * 1e3, bytes * 1e3, peer * 1e3, textsCpu * 1e3,
-                    bytesCpu * 1e3, peerCpu * 1e3, bytes / peer, bytesCpu / peerCpu);
+        std::printf("%-14s %7zu | %8.0f %8.0f | %8.0f %8.0f | %6.2f %6.2f\n", SortKeyText(key),
+                    rows, bytes * 1e3, peer * 1e3, bytesCpu * 1e3, peerCpu * 1e3, bytes / peer,
+                    bytesCpu / peerCpu);
     }
     std::printf("worst ratio of the list's read: wall %.2f, cpu %.2f (aim: 1.5 or less)\n",
                 worstWall, worstCpu);

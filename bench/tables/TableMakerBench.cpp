@@ -31,6 +31,7 @@
 
 #include "StallMeter.h"
 #include "platform/StatusPanels.h"
+#include "session/ActiveScene.h"
 #include "state/AppState.h"
 #include "tables/PageFileNames.h"
 #include "tables/TableImage.h"
@@ -257,9 +258,10 @@ int PageFigures(int argc, char** argv, int runs) {
 
     orvanta::AppState state;
     state.ExeDir = ORVANTA_BIN_DIR;
-    state.DatabaseOpen = true;
-    state.SceneVideoFile = QString::fromStdString(path);
     state.TableImageBase = QString::fromStdString((out / "7_.jpg").string());
+    orvanta::ActiveScene scene;
+    scene.clipFile = QString::fromStdString(path);
+    scene.hasClip = true;
     orvanta::TablesPage page(state);
     page.resize(1000, 700);
     page.show();
@@ -268,19 +270,19 @@ int PageFigures(int argc, char** argv, int runs) {
     page.pagesBox->setCurrentText("3");
     std::vector<double> lag, painted, onScreen, stalls;
     for (int i = 0; i < runs; ++i) {
-        state.SceneTablesMade = false;
+        page.ShowScene(&scene);  // each run makes the table anew, as for a new activation
         orvanta::bench::StallMeter stall;
         QDateTime shownAt, paintedAt;
         const auto start = Clock::now();
         const QDateTime started = QDateTime::currentDateTime();
         stall.Start();
-        page.MakeTables();
+        page.Load();
         QTimer wake;
         wake.start(10);
-        while ((page.Making() || !state.SceneTablesMade) &&
+        while ((page.Making() || !page.Loaded()) &&
                Clock::now() - start < std::chrono::seconds(120)) {
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            if (!shownAt.isValid() && state.SceneTablesMade) {
+            if (!shownAt.isValid() && page.Loaded()) {
                 shownAt = QDateTime::currentDateTime();
                 // The paint the event loop would do next, done at once: then it is on screen.
                 page.tableImage->repaint();

@@ -14,7 +14,7 @@
 #include "map/SceneMapWindow.h"
 #include "playback/ScenePage.h"
 #include "playback/SourcePage.h"
-#include "store/ScenesListWindow.h"
+#include "scenes/ScenesListWindow.h"
 #include "tables/TableImage.h"
 #include "tables/TablesPage.h"
 

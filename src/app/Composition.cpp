@@ -23,9 +23,9 @@
 #include "playback/SourcePage.h"
 #include "report/ReportExport.h"
 #include "scenemaker/NewDatabaseDialog.h"
-#include "store/SceneDescriptionWindow.h"
-#include "store/SceneHistory.h"
-#include "store/ScenesListWindow.h"
+#include "scenes/SceneDescriptionWindow.h"
+#include "scenes/ScenesListWindow.h"
+#include "session/SceneSession.h"
 #include "tables/TablesPage.h"
 #include "text/TextRoutines.h"
 
@@ -33,26 +33,25 @@ namespace orvanta {
 
 Composition::Composition(Dialogs& dialogs, DocumentOpener& opener, const QString& exeDir)
     : dialogs_(dialogs), opener_(opener) {
-    // The main window first; its pages need the workspace names and the flags.
-    dispatch = std::make_unique<PageDispatch>(state, PageCommands{});
-    mainWindow = std::make_unique<MainWindow>(state, *dispatch);
+    // The main window first; its pages need the workspace names.
+    dispatch = std::make_unique<PageDispatch>();
+    mainWindow = std::make_unique<MainWindow>(*dispatch);
     PrepareNames(exeDir);
+    session = std::make_unique<SceneSession>(SceneSession::Places{
+        state.SceneVideoFile, state.WorkDir,
+        state.WorkDir.isEmpty() ? QString()
+                                : IntegerText(state.InstanceNumber) + QStringLiteral("_")});
 
-    scenePage = new ScenePage(state, dialogs_);
+    scenePage = new ScenePage(dialogs_);
     framesPage = new FramesPage(state, dialogs_);
     tablesPage = new TablesPage(state);
-    sourcePage = new SourcePage(state, dialogs_, grid);
+    sourcePage = new SourcePage(dialogs_);
     mainWindow->SetPages({scenePage, framesPage, tablesPage, sourcePage},
                          {scenePage->statusBar, framesPage->statusBar, tablesPage->statusBar,
                           sourcePage->statusBar});
     playback = std::make_unique<PlaybackPages>(*scenePage, *sourcePage);
 
-    dispatch->SetCommands(
-        PageCommands{[this] { scenePage->PlayScene(); }, [this] { scenePage->PauseScene(); },
-                     [this] { scenePage->StopScene(); }, [this] { framesPage->OpenClip(); },
-                     [this] { framesPage->CloseClip(); }, [this] { tablesPage->MakeTables(); },
-                     [this] { sourcePage->PlaySource(); }, [this] { sourcePage->PauseSource(); },
-                     [this] { sourcePage->StopSource(); }, [this] { tablesPage->StopMaking(); }});
+    dispatch->SetPages({scenePage, framesPage, tablesPage, sourcePage});
 
     // Speed and volume once, so that their texts and the level are right before anything plays;
     // then the page handler, which shows the first page's status bar and loads nothing yet.
@@ -60,18 +59,26 @@ Composition::Composition(Dialogs& dialogs, DocumentOpener& opener, const QString
     scenePage->ApplyVolume();
     mainWindow->ShowCurrentPage();
 
-    scenesList = std::make_unique<ScenesListWindow>(state, dialogs_, grid);
-    description = std::make_unique<SceneDescriptionWindow>(state, dialogs_, *scenesList);
-    sceneMap = std::make_unique<SceneMapWindow>(state, grid);
+    scenesList = std::make_unique<ScenesListWindow>(*session, dialogs_);
+    description = std::make_unique<SceneDescriptionWindow>(*session, dialogs_);
+    scenesList->SetEditsSettler(description.get());
+    mainWindow->SetCloseGuard(description.get());
+    sceneMap = std::make_unique<SceneMapWindow>(state, session->Grid());
+    sceneMap->Follow(*session);
     // Rebuilds started by the map window's own controls report their failures here.
     sceneMap->SetFailureDisplay([this](const QString& message) { dialogs_.ShowMessage(message); });
     aboutDialog = std::make_unique<AboutDialog>(opener_);
-    report = std::make_unique<ReportExport>(state, dialogs_, opener_, grid,
-                                            [this] { return scenesList->Database(); });
+    report = std::make_unique<ReportExport>(dialogs_, opener_, mainWindow.get());
+    // The export reads the open database to its end: no other one is opened meanwhile.
+    QObject::connect(report.get(), &ReportExport::exportStarted, session.get(),
+                     [this] { session->Borrow(); });
+    QObject::connect(report.get(), &ReportExport::exportFinished, session.get(),
+                     [this] { session->GiveBack(); });
     help = std::make_unique<HelpCommands>(state, opener_, dialogs_);
 
+    WireSession();
     WireMainWindow();
-    WireScenesList();
+    WireWindows();
     WireDesktopHabits();
     if (!workspace.error.isEmpty()) {
         qCWarning(lcPlatform) << "workspace unusable:" << workspace.error;
@@ -110,6 +117,14 @@ Composition::~Composition() {
     keys.reset();
     // The pages belong to mainWindow; the playback wiring must go before them.
     playback.reset();
+    // The windows observe the session: they go first, then a step at hand ends with it.
+    newDatabase.reset();
+    report.reset();
+    sceneMap.reset();
+    description.reset();
+    scenesList.reset();
+    mainWindow.reset();
+    session.reset();
 }
 
 void Composition::PrepareNames(const QString& exeDir) {
@@ -127,86 +142,97 @@ void Composition::PrepareNames(const QString& exeDir) {
     state.IpcBaseName = QStringLiteral("ORVANTA_") + n;
 }
 
-void Composition::WireMainWindow() {
-    MainWindowCommands c;
-    c.Open = [this] { scenesList->ChooseAndOpen(); };
-    c.NewDatabase = [this] { ShowNewDatabaseDialog(); };
-    c.OpenRecent = [this](const QString& path) { OpenRecent(path); };
-    c.ExportToHtml = [this] { report->Export(); };
-    c.ShowScenesList = [this] {
-        scenesList->show();
-        scenesList->raise();
-    };
-    c.Manual = [this] { help->OpenManual(); };
-    c.Online = [this] { help->OpenOnlineHelp(); };
-    c.About = [this] {
-        aboutDialog->move(mainWindow->frameGeometry().center() - aboutDialog->rect().center());
-        aboutDialog->exec();
-    };
-    c.CloseQuery = [this] { framesPage->SendExit(); };
-    c.MayClose = [this] { return description->SettleEdits() != UnsavedEdits::Kept; };
-    c.Undo = [this] { scenesList->UndoStep(); };
-    c.Redo = [this] { scenesList->RedoStep(); };
-    c.FitVideo = [this] {
-        if (state.SceneGraphReady) scenePage->FitVideo();
-        if (state.SourceGraphReady) sourcePage->FitVideo();
-    };
-    c.StopScene = [this] { scenePage->StopScene(); };
-    c.StopSource = [this] { sourcePage->StopSource(); };
-    c.OpenFrameServer = [this] { framesPage->OpenClip(); };
-    c.CloseFrameServer = [this] { framesPage->CloseClip(); };
-    c.ShowFrame = [this] { framesPage->ShowFrame(); };
-    c.ScaleFrame = [this] { framesPage->ApplyScale(); };
-    c.MakeTables = [this] { tablesPage->MakeTables(); };
-    c.ShowTablePage = [this] { tablesPage->ShowTablePage(); };
-    c.ScaleTable = [this] { tablesPage->ApplyScale(); };
-    mainWindow->SetCommands(std::move(c));
+void Composition::WireSession() {
+    SceneSession* s = session.get();
+    // A failure inside the session reaches the user once, here.
+    QObject::connect(s, &SceneSession::failed, mainWindow.get(),
+                     [this](const QString& message) { dialogs_.ShowMessage(message); });
+    // Every activation stops the pages and drops the previous scene before anything is loaded;
+    // the pages load the new one once its clip is out.
+    QObject::connect(s, &SceneSession::sceneActivation, mainWindow.get(), [this] { ClearPages(); });
+    QObject::connect(s, &SceneSession::sceneCleared, mainWindow.get(), [this] { ClearPages(); });
+    QObject::connect(s, &SceneSession::sceneActivated, mainWindow.get(),
+                     [this](const ActiveScene& scene) {
+                         ShowSceneOnPages(&scene);
+                         mainWindow->PlayCurrentPage();
+                     });
+    QObject::connect(s, &SceneSession::databaseOpened, mainWindow.get(),
+                     [this](const QString& path) {
+                         mainWindow->setWindowTitle(QStringLiteral("Orvanta - ") + path);
+                         remembered->DatabaseOpened(path);
+                         mainWindow->SetRecentFiles(remembered->Recent().Files());
+                         // What belongs to the opened file lasts until the next opening.
+                         sourcePage->ClearSourceLocations();
+                         framesPage->ResetScaleToFit();
+                     });
+    QObject::connect(s, &SceneSession::historyChanged, mainWindow.get(), [this] {
+        mainWindow->ShowHistorySteps(session->StepRunning() ? QString() : session->UndoLabel(),
+                                     session->StepRunning() ? QString() : session->RedoLabel());
+    });
+    // The menus offer no undo or redo while a step runs.
+    QObject::connect(s, &SceneSession::stepStarted, mainWindow.get(),
+                     [this] { mainWindow->ShowHistorySteps(QString(), QString()); });
 }
 
-void Composition::WireScenesList() {
-    SceneListHooks hooks;
-    hooks.Stop = [this] { mainWindow->StopAllPages(); };
-    hooks.FillDescription = [this] { description->FillFromCurrentRow(); };
-    hooks.ClearDescription = [this] { description->Clear(); };
-    hooks.ClearPages = [this] {
-        scenePage->ClearScene();
-        sourcePage->ClearScene();
-        framesPage->ClearScene();
-        tablesPage->ClearScene();
-    };
-    hooks.RebuildMap = [this] { sceneMap->RebuildReportingFailure(); };
-    hooks.Play = [this] { mainWindow->PlayCurrentPage(); };
-    hooks.SettleEdits = [this] { return description->SettleEdits(); };
-    hooks.DatabaseOpened = [this](const QString& path) {
-        mainWindow->setWindowTitle(QStringLiteral("Orvanta - ") + path);
-        remembered->DatabaseOpened(path);
-        mainWindow->SetRecentFiles(remembered->Recent().Files());
-        sourcePage->ClearSourceLocations();
-        framesPage->ResetScaleToFit();
-    };
-    scenesList->SetHooks(std::move(hooks));
-    QObject::connect(scenesList.get(), &ScenesListWindow::HistoryChanged, mainWindow.get(), [this] {
-        const SceneHistory* history = scenesList->History();
-        mainWindow->ShowHistorySteps(history ? history->UndoLabel() : QString(),
-                                     history ? history->RedoLabel() : QString());
+void Composition::ClearPages() {
+    mainWindow->StopAllPages();
+    ShowSceneOnPages(nullptr);
+}
+
+void Composition::ShowSceneOnPages(const ActiveScene* scene) {
+    scenePage->ShowScene(scene);
+    sourcePage->ShowScene(scene);
+    framesPage->ShowScene(scene);
+    tablesPage->ShowScene(scene);
+}
+
+void Composition::WireMainWindow() {
+    MainWindow* m = mainWindow.get();
+    QObject::connect(m, &MainWindow::openRequested, scenesList.get(),
+                     &ScenesListWindow::ChooseAndOpen);
+    QObject::connect(m, &MainWindow::newDatabaseRequested, m, [this] { ShowNewDatabaseDialog(); });
+    QObject::connect(m, &MainWindow::openRecentRequested, m,
+                     [this](const QString& path) { OpenRecent(path); });
+    QObject::connect(m, &MainWindow::exportRequested, m, [this] {
+        if (session->IsOpen()) report->Export(session->DatabasePath(), session->Grid());
     });
-    QObject::connect(scenesList.get(), &ScenesListWindow::ViewInfoRequested, description.get(),
+    QObject::connect(m, &MainWindow::scenesListRequested, scenesList.get(), [this] {
+        scenesList->show();
+        scenesList->raise();
+    });
+    QObject::connect(m, &MainWindow::manualRequested, m, [this] { help->OpenManual(); });
+    QObject::connect(m, &MainWindow::onlineHelpRequested, m, [this] { help->OpenOnlineHelp(); });
+    QObject::connect(m, &MainWindow::aboutRequested, m, [this] {
+        aboutDialog->move(mainWindow->frameGeometry().center() - aboutDialog->rect().center());
+        aboutDialog->exec();
+    });
+    QObject::connect(m, &MainWindow::closing, m, [this] { framesPage->SendExit(); });
+    QObject::connect(m, &MainWindow::undoRequested, scenesList.get(), &ScenesListWindow::UndoStep);
+    QObject::connect(m, &MainWindow::redoRequested, scenesList.get(), &ScenesListWindow::RedoStep);
+    QObject::connect(m, &MainWindow::resized, m, [this] {
+        scenePage->FitVideo();
+        sourcePage->FitVideo();
+    });
+}
+
+void Composition::WireWindows() {
+    QObject::connect(scenesList.get(), &ScenesListWindow::viewInfoRequested, description.get(),
                      [this] {
                          description->show();
                          description->raise();
                      });
     // The map answers: a marker click activates its scene as a click in the list does; a place
     // chosen on the map goes into the description for the user to Save.
-    QObject::connect(sceneMap.get(), &SceneMapWindow::SceneChosen, scenesList.get(),
+    QObject::connect(sceneMap.get(), &SceneMapWindow::sceneChosen, scenesList.get(),
                      [this](int row) { scenesList->SetRow(row); });
     QObject::connect(
-        sceneMap.get(), &SceneMapWindow::LocationChosen, description.get(),
+        sceneMap.get(), &SceneMapWindow::locationChosen, description.get(),
         [this](double latitude, double longitude) {
             if (!description->PlaceAt(CoordinateText(latitude), CoordinateText(longitude))) return;
             description->show();
             description->raise();
         });
-    QObject::connect(scenesList.get(), &ScenesListWindow::ShowMapRequested, sceneMap.get(), [this] {
+    QObject::connect(scenesList.get(), &ScenesListWindow::showMapRequested, sceneMap.get(), [this] {
         sceneMap->show();
         sceneMap->raise();
     });
@@ -224,7 +250,7 @@ void Composition::WireDesktopHabits() {
     if (const QString last = remembered->LastDatabase(); !last.isEmpty())
         scenesList->SetStartFolder(QFileInfo(last).absolutePath());
 
-    keys = std::make_unique<PlayerKeys>(*mainWindow, *mainWindow->pageTabs, state,
+    keys = std::make_unique<PlayerKeys>(*mainWindow, *mainWindow->pageTabs,
                                         PlayerKeys::Pages{scenePage, framesPage, sourcePage});
     drops = std::make_unique<DatabaseDrop>(
         PlacedWindows(), [this](const QString& path) { scenesList->OpenFile(path); });
@@ -257,7 +283,7 @@ void Composition::ShowNewDatabaseDialog() {
     if (!newDatabase) {
         newDatabase = std::make_unique<NewDatabaseDialog>(dialogs_);
         // The database made (or added to) opens as File > Open would open it.
-        QObject::connect(newDatabase.get(), &NewDatabaseDialog::OpenDatabaseRequested,
+        QObject::connect(newDatabase.get(), &NewDatabaseDialog::openDatabaseRequested,
                          scenesList.get(),
                          [this](const QString& path) { scenesList->OpenFile(path); });
     }

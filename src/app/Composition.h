@@ -10,11 +10,11 @@
 #include "app/PageDispatch.h"
 #include "platform/Workspace.h"
 #include "state/AppState.h"
-#include "store/SceneGrid.h"
 
 namespace orvanta {
 
 class Dialogs;
+class SceneSession;
 class DocumentOpener;
 class MainWindow;
 class ScenesListWindow;
@@ -32,6 +32,7 @@ class HelpCommands;
 class RememberedState;
 class PlayerKeys;
 class DatabaseDrop;
+struct ActiveScene;
 
 class Composition {
   public:
@@ -48,8 +49,8 @@ class Composition {
     std::vector<QWidget*> PlacedWindows() const;
 
     AppState state;
-    SceneGrid grid;
     Workspace workspace;
+    std::unique_ptr<SceneSession> session;
 
     std::unique_ptr<PageDispatch> dispatch;
     std::unique_ptr<MainWindow> mainWindow;
@@ -71,11 +72,14 @@ class Composition {
 
   private:
     void PrepareNames(const QString& exeDir);
+    void WireSession();
     void WireMainWindow();
+    void WireWindows();
+    void ClearPages();
     void ShowNewDatabaseDialog();
-    void WireScenesList();
     void WireDesktopHabits();
     void OpenRecent(const QString& path);
+    void ShowSceneOnPages(const ActiveScene* scene);
 
     Dialogs& dialogs_;
     DocumentOpener& opener_;

@@ -8,12 +8,10 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "state/AppState.h"
-
 namespace orvanta {
 
-MainWindow::MainWindow(AppState& state, PageDispatch& dispatch, QWidget* parent)
-    : QMainWindow(parent), state_(state), dispatch_(dispatch) {
+MainWindow::MainWindow(PageDispatch& dispatch, QWidget* parent)
+    : QMainWindow(parent), dispatch_(dispatch) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Orvanta"));
     move(0, 0);
@@ -21,7 +19,6 @@ MainWindow::MainWindow(AppState& state, PageDispatch& dispatch, QWidget* parent)
 
     BuildMenus();
     BuildEditMenu();
-    BuildCommandMenu();
     BuildPageTabs();
 
     // The user's choice of page: the page left is paused before the new one is loaded.
@@ -34,30 +31,29 @@ MainWindow::MainWindow(AppState& state, PageDispatch& dispatch, QWidget* parent)
 
 void MainWindow::BuildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    openAction = file->addAction(QStringLiteral("&Open"), this, [this] { Run(commands_.Open); });
+    openAction = file->addAction(QStringLiteral("&Open"), this, &MainWindow::openRequested);
     openAction->setShortcut(QKeySequence::Open);
     recentMenu = file->addMenu(QStringLiteral("Open &Recent"));
     recentMenu->setEnabled(false);
     newDatabaseAction = file->addAction(QStringLiteral("&New scene database from videos..."), this,
-                                        [this] { Run(commands_.NewDatabase); });
+                                        &MainWindow::newDatabaseRequested);
     file->addSeparator();
-    exportAction = file->addAction(QStringLiteral("&Export to HTML"), this,
-                                   [this] { Run(commands_.ExportToHtml); });
+    exportAction =
+        file->addAction(QStringLiteral("&Export to HTML"), this, &MainWindow::exportRequested);
     file->addSeparator();
     exitAction = file->addAction(QStringLiteral("E&xit"), this, &MainWindow::ExitProgram);
     exitAction->setShortcut(QKeySequence::Quit);
     QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
-    scenesListAction = window->addAction(QStringLiteral("&Scenes list"), this,
-                                         [this] { Run(commands_.ShowScenesList); });
+    scenesListAction =
+        window->addAction(QStringLiteral("&Scenes list"), this, &MainWindow::scenesListRequested);
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    manualAction =
-        help->addAction(QStringLiteral("&Manual"), this, [this] { Run(commands_.Manual); });
+    manualAction = help->addAction(QStringLiteral("&Manual"), this, &MainWindow::manualRequested);
     manualAction->setShortcut(QKeySequence::HelpContents);
     help->addSeparator();
     onlineHelpAction =
-        help->addAction(QStringLiteral("O&n-line help"), this, [this] { Run(commands_.Online); });
+        help->addAction(QStringLiteral("O&n-line help"), this, &MainWindow::onlineHelpRequested);
     help->addSeparator();
-    aboutAction = help->addAction(QStringLiteral("&About"), this, [this] { Run(commands_.About); });
+    aboutAction = help->addAction(QStringLiteral("&About"), this, &MainWindow::aboutRequested);
 }
 
 void MainWindow::BuildEditMenu() {
@@ -65,8 +61,8 @@ void MainWindow::BuildEditMenu() {
     // Between File and Window.
     const QList<QAction*> menus = menuBar()->actions();
     menuBar()->insertMenu(menus.size() > 1 ? menus[1] : nullptr, editMenu);
-    undoAction = editMenu->addAction(QStringLiteral("Undo"), this, [this] { Run(commands_.Undo); });
-    redoAction = editMenu->addAction(QStringLiteral("Redo"), this, [this] { Run(commands_.Redo); });
+    undoAction = editMenu->addAction(QStringLiteral("Undo"), this, &MainWindow::undoRequested);
+    redoAction = editMenu->addAction(QStringLiteral("Redo"), this, &MainWindow::redoRequested);
     undoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     redoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
     // Also from the scenes list and the other windows; a text field's own undo keeps the key
@@ -84,21 +80,6 @@ void MainWindow::ShowHistorySteps(const QString& undoLabel, const QString& redoL
     redoAction->setText(redoLabel.isEmpty() ? QStringLiteral("Redo")
                                             : QStringLiteral("Redo ") + redoLabel);
     redoAction->setEnabled(!redoLabel.isEmpty());
-}
-
-void MainWindow::BuildCommandMenu() {
-    commandMenu = new QMenu(this);
-    AddCommand(QStringLiteral("Stop scene"), [this] { Run(commands_.StopScene); });
-    AddCommand(QStringLiteral("Stop source"), [this] { Run(commands_.StopSource); });
-    AddCommand(QStringLiteral("Play"), [this] { PlayCurrentPage(); });
-    AddCommand(QStringLiteral("Stop"), [this] { StopAllPages(); });
-    AddCommand(QStringLiteral("Open Pellux"), [this] { Run(commands_.OpenFrameServer); });
-    AddCommand(QStringLiteral("Close Pellux"), [this] { Run(commands_.CloseFrameServer); });
-    AddCommand(QStringLiteral("Show frame"), [this] { Run(commands_.ShowFrame); });
-    AddCommand(QStringLiteral("Image scale"), [this] { Run(commands_.ScaleFrame); });
-    AddCommand(QStringLiteral("Make scene tables"), [this] { Run(commands_.MakeTables); });
-    AddCommand(QStringLiteral("Show scene table"), [this] { Run(commands_.ShowTablePage); });
-    AddCommand(QStringLiteral("Table image scale"), [this] { Run(commands_.ScaleTable); });
 }
 
 void MainWindow::BuildPageTabs() {
@@ -123,12 +104,6 @@ void MainWindow::BuildPageTabs() {
     setCentralWidget(central);
 }
 
-QAction* MainWindow::AddCommand(const QString& caption, std::function<void()> run) {
-    QAction* action = commandMenu->addAction(caption);
-    connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
-    return action;
-}
-
 void MainWindow::SetRecentFiles(const QStringList& files) {
     recentMenu->clear();
     for (int i = 0; i < files.size(); ++i) {
@@ -137,9 +112,7 @@ void MainWindow::SetRecentFiles(const QStringList& files) {
         caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
         if (i < 9) caption = QStringLiteral("&%1 ").arg(i + 1) + caption;
         const QString path = files[i];
-        recentMenu->addAction(caption, this, [this, path] {
-            if (commands_.OpenRecent) commands_.OpenRecent(path);
-        });
+        recentMenu->addAction(caption, this, [this, path] { emit openRecentRequested(path); });
     }
     recentMenu->setEnabled(!files.isEmpty());
 }
@@ -175,7 +148,7 @@ void MainWindow::ShowCurrentPage() {
 
 void MainWindow::ExitProgram() {
     // File > Exit ends the program without the close query, but not with edits unasked about.
-    if (commands_.MayClose && !commands_.MayClose()) return;
+    if (!MayClose()) return;
     QApplication::quit();
 }
 
@@ -185,18 +158,22 @@ void MainWindow::CloseWithoutAsking() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (askBeforeClosing_ && commands_.MayClose && !commands_.MayClose()) {
+    if (askBeforeClosing_ && !MayClose()) {
         event->ignore();
         return;
     }
-    Run(commands_.CloseQuery);
+    emit closing();
     event->accept();
     QApplication::quit();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    Run(commands_.FitVideo);
+    emit resized();
+}
+
+bool MainWindow::MayClose() {
+    return !closeGuard_ || closeGuard_->SettleEdits() != UnsavedEdits::Kept;
 }
 
 }  // namespace orvanta

@@ -3,9 +3,9 @@
 // and page changes. The pages and the other windows are handed in by main.
 #include <QMainWindow>
 #include <array>
-#include <functional>
 
 #include "app/PageDispatch.h"
+#include "scenes/ScenesListWindow.h"
 
 class QAction;
 class QMenu;
@@ -14,34 +14,16 @@ class QTabWidget;
 
 namespace orvanta {
 
-struct AppState;
-
-// Menu commands whose work belongs to other windows; wired by main.
-struct MainWindowCommands {
-    std::function<void()> Open;                           // File > Open
-    std::function<void(const QString& path)> OpenRecent;  // File > Open Recent > path
-    std::function<void()> NewDatabase;   // File > New scene database from videos...
-    std::function<void()> ExportToHtml;  // File > Export to HTML
-    std::function<void()> ShowScenesList;
-    std::function<void()> Manual, Online, About;
-    std::function<void()> CloseQuery;  // the main window is about to close
-    std::function<bool()> MayClose;    // before the close query: false keeps the program open
-    std::function<void()> Undo, Redo;  // Edit > Undo, Edit > Redo
-    std::function<void()> FitVideo;    // the window was resized
-    // The hidden command menu's page commands beyond Play and Stop, by caption.
-    std::function<void()> OpenFrameServer, CloseFrameServer, ShowFrame, ScaleFrame, MakeTables,
-        ShowTablePage, ScaleTable, StopScene, StopSource;
-};
-
 class MainWindow : public QMainWindow {
     Q_OBJECT
   public:
-    MainWindow(AppState& state, PageDispatch& dispatch, QWidget* parent = nullptr);
+    explicit MainWindow(PageDispatch& dispatch, QWidget* parent = nullptr);
 
     // Puts the four pages' contents into their tabs and their status bars under the pages.
     void SetPages(const std::array<QWidget*, 4>& pages,
                   const std::array<QStatusBar*, 4>& statusBars);
-    void SetCommands(MainWindowCommands commands) { commands_ = std::move(commands); }
+    // Asked before the program closes: unsaved edits kept by the user keep it open.
+    void SetCloseGuard(EditsSettler* guard) { closeGuard_ = guard; }
     // File > Open Recent lists `files`, the newest first, numbered for the keyboard.
     void SetRecentFiles(const QStringList& files);
     QStatusBar* PageStatusBar(int page) const { return statusBars_[static_cast<size_t>(page)]; }
@@ -51,7 +33,6 @@ class MainWindow : public QMainWindow {
 
     QTabWidget* pageTabs;
     std::array<QWidget*, 4> pageSheets{};
-    QMenu* commandMenu;  // the named commands; attached to no control
     QAction* openAction;
     QAction* newDatabaseAction;
     QMenu* recentMenu;
@@ -64,6 +45,20 @@ class MainWindow : public QMainWindow {
     QAction* manualAction;
     QAction* onlineHelpAction;
     QAction* aboutAction;
+
+  signals:
+    void openRequested();                           // File > Open
+    void openRecentRequested(const QString& path);  // File > Open Recent > path
+    void newDatabaseRequested();                    // File > New scene database from videos...
+    void exportRequested();                         // File > Export to HTML
+    void scenesListRequested();                     // Window > Scenes list
+    void manualRequested();
+    void onlineHelpRequested();
+    void aboutRequested();
+    void undoRequested();  // Edit > Undo
+    void redoRequested();  // Edit > Redo
+    void closing();        // the main window is about to close
+    void resized();
 
   public slots:
     void PlayCurrentPage();
@@ -81,17 +76,12 @@ class MainWindow : public QMainWindow {
   private:
     void BuildMenus();
     void BuildEditMenu();
-    void BuildCommandMenu();
     void BuildPageTabs();
     void LeavePage(int leaving);
-    QAction* AddCommand(const QString& caption, std::function<void()> run);
-    static void Run(const std::function<void()>& command) {
-        if (command) command();
-    }
+    bool MayClose();
 
-    AppState& state_;
     PageDispatch& dispatch_;
-    MainWindowCommands commands_;
+    EditsSettler* closeGuard_ = nullptr;
     std::array<QStatusBar*, 4> statusBars_{};
     int shownPage_ = 0;
     bool askBeforeClosing_ = true;

@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Logging.h"
 #include "platform/UiBoundary.h"
+#include "version/Version.h"
 
 namespace orvanta {
 

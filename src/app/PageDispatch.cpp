@@ -1,41 +1,27 @@
 #include "app/PageDispatch.h"
 
-#include "state/AppState.h"
+#include <cstddef>
+
+#include "session/ActiveScenePage.h"
 
 namespace orvanta {
 
+ActiveScenePage* PageDispatch::At(int page) const {
+    if (page < 0 || page >= PageCount) return nullptr;
+    return pages_[static_cast<std::size_t>(page)];
+}
+
 void PageDispatch::Play(int currentPage) {
-    if (!state_.DatabaseOpen) return;
-    switch (currentPage) {
-        case SceneVideo:
-            Run(commands_.ScenePlay);
-            break;
-        case SceneImages:
-            Run(commands_.FramesOpen);
-            break;
-        case SceneTables:
-            Run(commands_.TablesMake);
-            break;
-        case SourceVideo:
-            Run(commands_.SourcePlay);
-            break;
-        default:
-            break;
-    }
+    if (ActiveScenePage* page = At(currentPage)) page->Load();
 }
 
 void PageDispatch::Stop() {
-    Run(commands_.SceneStop);
-    Run(commands_.SourceStop);
-    Run(commands_.FramesClose);
-    Run(commands_.TablesStop);
-    state_.FrameServerOpen = false;
-    state_.SceneTablesMade = false;
+    for (int page : {SceneVideo, SourceVideo, SceneImages, SceneTables})
+        if (ActiveScenePage* p = At(page)) p->Unload();
 }
 
 void PageDispatch::Leaving(int page) {
-    if (page == SceneVideo) Run(commands_.ScenePause);
-    if (page == SourceVideo) Run(commands_.SourcePause);
+    if (ActiveScenePage* p = At(page)) p->Pause();
 }
 
 void PageDispatch::Shown(int page) {
@@ -43,18 +29,8 @@ void PageDispatch::Shown(int page) {
 }
 
 bool PageDispatch::Loaded(int page) const {
-    switch (page) {
-        case SceneVideo:
-            return state_.SceneGraphReady;
-        case SceneImages:
-            return state_.FrameServerOpen;
-        case SceneTables:
-            return state_.SceneTablesMade;
-        case SourceVideo:
-            return state_.SourceGraphReady;
-        default:
-            return true;
-    }
+    const ActiveScenePage* p = At(page);
+    return p == nullptr || p->Loaded();
 }
 
 }  // namespace orvanta

@@ -15,7 +15,6 @@
 #include "frames/FramesPage.h"
 #include "playback/ScenePage.h"
 #include "playback/SourcePage.h"
-#include "state/AppState.h"
 
 namespace orvanta {
 
@@ -42,8 +41,8 @@ void MoveBar(QSlider* bar, int value) {
 
 }  // namespace
 
-PlayerKeys::PlayerKeys(QWidget& mainWindow, QTabWidget& pageTabs, AppState& state, Pages pages)
-    : mainWindow_(mainWindow), pageTabs_(pageTabs), state_(state), pages_(pages) {
+PlayerKeys::PlayerKeys(QWidget& mainWindow, QTabWidget& pageTabs, Pages pages)
+    : mainWindow_(mainWindow), pageTabs_(pageTabs), pages_(pages) {
     qApp->installEventFilter(this);
 }
 
@@ -121,22 +120,26 @@ bool PlayerKeys::Handle(const QKeyEvent& key) {
     }
 }
 
-void PlayerKeys::PlayOrPause() {
-    const int page = pageTabs_.currentIndex();
-    if (page == kScenePage) {
-        const bool playing = state_.SceneGraphReady && !state_.ScenePaused;
-        (playing ? pages_.scene->pauseButton : pages_.scene->playButton)->click();
-    } else if (page == kSourcePage) {
-        const bool playing = state_.SourceGraphReady && !state_.SourcePaused;
-        (playing ? pages_.source->pauseButton : pages_.source->playButton)->click();
+VideoPage* PlayerKeys::ShownVideoPage() const {
+    switch (pageTabs_.currentIndex()) {
+        case kScenePage:
+            return pages_.scene;
+        case kSourcePage:
+            return pages_.source;
+        default:
+            return nullptr;
     }
+}
+
+void PlayerKeys::PlayOrPause() {
+    if (VideoPage* video = ShownVideoPage())
+        (video->Playing() ? video->pauseButton : video->playButton)->click();
 }
 
 void PlayerKeys::SetSpeed(int step) {
     QSlider* speedBar = pages_.scene->speedBar;
     if (std::clamp(step, speedBar->minimum(), speedBar->maximum()) == speedBar->value()) return;
-    const bool playing =
-        state_.SceneGraphReady && !state_.ScenePaused && pageTabs_.currentIndex() == kScenePage;
+    const bool playing = pages_.scene->Playing() && pageTabs_.currentIndex() == kScenePage;
     MoveBar(speedBar, step);
     // A new speed holds the scene and takes effect on Play, as the speed menu's Normal speed
     // does; a scene that was playing goes on at the new speed.
@@ -144,25 +147,12 @@ void PlayerKeys::SetSpeed(int step) {
 }
 
 void PlayerKeys::Seek(int tenths) {
-    const int page = pageTabs_.currentIndex();
-    QSlider* bar = nullptr;
-    QPushButton* play = nullptr;
-    const bool* paused = nullptr;
-    if (page == kScenePage && state_.SceneGraphReady) {
-        bar = pages_.scene->positionBar;
-        play = pages_.scene->playButton;
-        paused = &state_.ScenePaused;
-    } else if (page == kSourcePage && state_.SourceGraphReady) {
-        bar = pages_.source->positionBar;
-        play = pages_.source->playButton;
-        paused = &state_.SourcePaused;
-    } else {
-        return;
-    }
+    VideoPage* video = ShownVideoPage();
+    if (!video || !video->Loaded()) return;
     // A drag of the bar holds the video at the new place; a key seek keeps a playing one playing.
-    const bool playing = !*paused;
-    MoveBar(bar, bar->value() + tenths);
-    if (playing && *paused) play->click();
+    const bool playing = !video->Paused();
+    MoveBar(video->positionBar, video->positionBar->value() + tenths);
+    if (playing && video->Paused()) video->playButton->click();
 }
 
 void PlayerKeys::ToggleMute() {

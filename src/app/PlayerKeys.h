@@ -3,7 +3,7 @@
 // pauses the shown video page, Left/Right seek, [ ] and Backspace set the speed, m mutes, 9 and 0
 // change the volume, . and , step frames, Ctrl+1..4 choose a page, F11 toggles full screen. A text
 // field that takes typing keeps its own keys. The keys act through the pages' controls, as a click
-// or a drag would.
+// or a drag would, and ask the pages whether they play.
 #include <QObject>
 
 class QKeyEvent;
@@ -12,8 +12,8 @@ class QWidget;
 
 namespace orvanta {
 
-struct AppState;
 class ScenePage;
+class VideoPage;
 class SourcePage;
 class FramesPage;
 
@@ -27,7 +27,7 @@ class PlayerKeys : public QObject {
     };
     // Watches every key press in `mainWindow` (installed on the application; removed on
     // destruction).
-    PlayerKeys(QWidget& mainWindow, QTabWidget& pageTabs, AppState& state, Pages pages);
+    PlayerKeys(QWidget& mainWindow, QTabWidget& pageTabs, Pages pages);
     ~PlayerKeys() override;
 
     static constexpr int kSeekTenths = 50;       // Left/Right: 5 s
@@ -40,6 +40,8 @@ class PlayerKeys : public QObject {
 
   private:
     bool Handle(const QKeyEvent& key);
+    // The video page shown, or null when another page is.
+    VideoPage* ShownVideoPage() const;
     void PlayOrPause();
     void SetSpeed(int step);
     void Seek(int tenths);
@@ -47,7 +49,6 @@ class PlayerKeys : public QObject {
 
     QWidget& mainWindow_;
     QTabWidget& pageTabs_;
-    AppState& state_;
     Pages pages_;
     int levelBeforeMute_ = 0;  // 0: not muted by the key
 };

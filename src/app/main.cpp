@@ -15,7 +15,8 @@
 #include "app/VisualStyle.h"
 #include "map/WebEngineSetup.h"
 #include "platform/QtDialogs.h"
-#include "store/ScenesListWindow.h"
+#include "scenes/ScenesListWindow.h"
+#include "version/Version.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <chrono>
 
 #include "frames/FrameServerChannel.h"
-#include "frames/FrameServerProtocol.h"
 #include "platform/Logging.h"
 #include "platform/ProcessStart.h"
+#include "protocol/FrameServerProtocol.h"
 
 namespace orvanta {
 namespace {
@@ -48,29 +48,29 @@ void FrameExchangeWorker::Open(const QString& exeDir, const QString& ipcBaseName
         return;
     }
     QString result;
-    const int code =
-        Exchange(ipcBaseName, "open " + QFile::encodeName(clipFile).toStdString(), epoch, result);
+    const int code = Exchange(ipcBaseName, OpenCommand(QFile::encodeName(clipFile).toStdString()),
+                              epoch, result);
     if (code != kAbandoned) emit opened(generation, true, code, result);
 }
 
 void FrameExchangeWorker::Read(const QString& ipcBaseName, int index, int epoch) {
     if (epoch_.load() != epoch) return;
     QString result;
-    const int code = Exchange(ipcBaseName, "read " + std::to_string(index) + " 1", epoch, result);
+    const int code = Exchange(ipcBaseName, ReadCommand(index), epoch, result);
     if (code != kAbandoned) emit frameRead(index, code, result);
 }
 
 void FrameExchangeWorker::Close(const QString& ipcBaseName, int epoch) {
     if (epoch_.load() != epoch) return;
     QString result;
-    if (Exchange(ipcBaseName, "close", epoch, result, true) == kNoReply)
+    if (Exchange(ipcBaseName, std::string(kCloseCommand), epoch, result, true) == kNoReply)
         EndStartedServer("did not answer \"close\"");
 }
 
 void FrameExchangeWorker::Exit(const QString& ipcBaseName, int epoch) {
     if (epoch_.load() != epoch) return;
     QString result;
-    Exchange(ipcBaseName, "exit", epoch, result);
+    Exchange(ipcBaseName, std::string(kExitCommand), epoch, result);
     if (serverPid_ > 0 && ProcessRunning(serverPid_) && !WaitForProcess(serverPid_, kGrace))
         EndStartedServer("did not end on \"exit\"");
 }

@@ -8,14 +8,12 @@
 #include <cstring>
 #include <thread>
 
-#include "frames/FrameServerProtocol.h"
 #include "platform/CompanionErrors.h"
-#include "platform/Dialogs.h"
 #include "platform/Logging.h"
 #include "platform/PresenceLock.h"
 #include "platform/ProcessStart.h"
 #include "platform/SharedMemory.h"
-#include "state/AppState.h"
+#include "protocol/FrameServerProtocol.h"
 
 namespace orvanta {
 namespace {
@@ -42,10 +40,6 @@ bool ReadReply(const std::string& name, Reply& reply) {
     return true;
 }
 
-bool EchoMatches(const Reply& reply, const char* command, std::size_t n) {
-    return std::memcmp(reply.data(), command, n) == 0;
-}
-
 }  // namespace
 
 int SendFrameServerCommand(const std::string& ipcBaseName, const char* command, char* result,
@@ -66,7 +60,7 @@ int SendFrameServerCommand(const std::string& ipcBaseName, const char* command, 
         // A memory that cannot be mapped gets nothing written, and the wait goes on all the same.
         if (commands) std::memcpy(commands.data(), command, n + 1);
     }
-    if (std::strcmp(command, "exit") == 0) return kExchangeOk;
+    if (command == kExitCommand) return kExchangeOk;
 
     const std::string resultName = FrameServerResultName(ipcBaseName);
     Reply reply{};
@@ -78,7 +72,7 @@ int SendFrameServerCommand(const std::string& ipcBaseName, const char* command, 
             std::chrono::duration_cast<std::chrono::microseconds>(waited) / 50, kFirstLook,
             kSlowestLook));
         if (abandoned && abandoned()) return kAbandoned;
-        if (!ReadReply(resultName, reply) || !EchoMatches(reply, command, n)) {
+        if (!ReadReply(resultName, reply) || !EchoMatches(reply.data(), reply.size(), command)) {
             // A server that ended (or crashed) meanwhile will never answer: no reason to wait
             // out the remaining polls.
             if (!PresenceHeld(presence)) return kNoReply;
@@ -87,17 +81,14 @@ int SendFrameServerCommand(const std::string& ipcBaseName, const char* command, 
         // The server writes the echo last; a second look taken after seeing the whole echo
         // holds the whole reply even if the first caught it while being written.
         std::atomic_thread_fence(std::memory_order_acquire);
-        if (!ReadReply(resultName, reply) || !EchoMatches(reply, command, n)) continue;
-        // The result text runs from n + 1 to its zero byte; a reply without one is cut at the
-        // end of the memory, and the text is cut to the caller's buffer.
-        const char* text = reply.data() + n + 1;
-        const std::size_t available = reply.size() - (n + 1);
-        const void* zero = std::memchr(text, 0, available);
-        std::size_t length =
-            zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - text) : available;
+        if (!ReadReply(resultName, reply) || !EchoMatches(reply.data(), reply.size(), command))
+            continue;
+        // A reply without a zero byte is cut at the end of the memory, and the text is cut to the
+        // caller's buffer.
+        const std::string_view text = ReplyText(reply.data(), reply.size(), command).value_or("");
         if (resultSize == 0) return kExchangeOk;
-        if (length > resultSize - 1) length = resultSize - 1;
-        std::memcpy(result, text, length);
+        const std::size_t length = std::min(text.size(), resultSize - 1);
+        std::memcpy(result, text.data(), length);
         result[length] = '\0';
         return kExchangeOk;
     }
@@ -128,13 +119,6 @@ bool StartFrameServer(const QString& exeDir, const QString& ipcBaseName, Compani
     if (errors) errors->ReadAvailable();
     qCWarning(lcFrames) << exeDir + "/pellux"
                         << "gave no sign of life for" << ipcBaseName;
-    return false;
-}
-
-bool StartFrameServer(const AppState& state, Dialogs& dialogs, CompanionErrors* errors) {
-    if (StartFrameServer(state.ExeDir, state.IpcBaseName, errors)) return true;
-    // Where it looked, so that a user can see whether the frame server is there at all.
-    dialogs.ShowMessage(CantRunPelluxText(state.ExeDir));
     return false;
 }
 

@@ -14,8 +14,6 @@
 namespace orvanta {
 
 class CompanionErrors;
-class Dialogs;
-struct AppState;
 
 inline constexpr int kExchangeOk = 0;
 inline constexpr int kNoFrameServer = -1;  // the command memory cannot be opened
@@ -41,10 +39,6 @@ int SendFrameServerCommand(const std::string& ipcBaseName, const char* command, 
 // the pid of the last server this call started goes there (left as it was when none was).
 bool StartFrameServer(const QString& exeDir, const QString& ipcBaseName,
                       CompanionErrors* errors = nullptr, pid_t* started = nullptr);
-
-// The same for this instance's server; on false "Can't run Pellux!" and where it looked have
-// been shown.
-bool StartFrameServer(const AppState& state, Dialogs& dialogs, CompanionErrors* errors = nullptr);
 
 // "Can't run Pellux!" with the path it was looked for at.
 QString CantRunPelluxText(const QString& exeDir);

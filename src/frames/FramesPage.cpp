@@ -28,14 +28,13 @@
 #include "frames/FrameImage.h"
 #include "frames/FrameInspector.h"
 #include "frames/FrameServerChannel.h"
-#include "frames/FrameServerProtocol.h"
 #include "frames/ImageScale.h"
-#include "frames/OpenReply.h"
 #include "platform/Dialogs.h"
 #include "platform/Logging.h"
 #include "platform/SharedMemory.h"
 #include "platform/StatusPanels.h"
-#include "session/ActiveScene.h"
+#include "protocol/FrameServerProtocol.h"
+#include "protocol/OpenReply.h"
 #include "state/AppState.h"
 #include "text/TextRoutines.h"
 
@@ -43,16 +42,17 @@ namespace orvanta {
 
 namespace {
 
-// What a failed exchange with the frame server means, for the log.
-const char* ExchangeFailure(int code) {
-    return code == kNoFrameServer ? "no frame server answers" : "the frame server did not reply";
+// What a failed exchange with the frame server means.
+QString ExchangeFailure(int code) {
+    return code == kNoFrameServer ? QStringLiteral("the frame server is not running")
+                                  : QStringLiteral("the frame server gave no answer");
 }
 
 }  // namespace
 
-FramesPage::FramesPage(AppState& state, Dialogs& dialogs, QWidget* parent)
+FramesPage::FramesPage(const AppState& names, Dialogs& dialogs, QWidget* parent)
     : QWidget(parent),
-      state_(state),
+      names_(names),
       dialogs_(dialogs),
       exchanges_(std::make_unique<FrameExchangeThread>()) {
     BuildControls();
@@ -147,12 +147,17 @@ void FramesPage::BuildControls() {
     connect(scaleBox, &QComboBox::currentIndexChanged, this, &FramesPage::ApplyScale);
 }
 
-void FramesPage::OpenClip() {
-    if (state_.SceneWithoutClip) {
+void FramesPage::Load() {
+    if (!scene_) return;
+    if (!scene_->hasClip) {
         statusBar->setPanelText(0, NoClipText());
         return;
     }
+    // The open on its way is this scene's: a new scene comes through ShowScene, which drops it.
+    if (opening_) return;
     opening_ = true;
+    open_ = false;  // the server gives up the clip it had for the one it opens now
+    closeOwed_ = true;
     readPending_ = false;
     wantedFrame_ = -1;
     shownFrame_ = -1;
@@ -161,8 +166,8 @@ void FramesPage::OpenClip() {
     const int generation = ++openGeneration_;
     FrameExchangeWorker* worker = exchanges_->worker();
     QMetaObject::invokeMethod(
-        worker, [worker, exeDir = state_.ExeDir, base = state_.IpcBaseName,
-                 clip = state_.SceneVideoFile, generation,
+        worker, [worker, exeDir = names_.ExeDir, base = names_.IpcBaseName, clip = scene_->clipFile,
+                 generation,
                  epoch = worker->Epoch()] { worker->Open(exeDir, base, clip, generation, epoch); });
 }
 
@@ -170,20 +175,21 @@ void FramesPage::TakeOpenAnswer(int generation, bool started, int code, const QS
     if (generation != openGeneration_) return;  // superseded by a newer open, or closed since
     opening_ = false;
     statusBar->setPanelText(2, QString());
+    const QString clip = scene_ ? scene_->clipFile : QString();
     if (!started) {
         // The worker has logged pellux's own words; the user is told where it was looked for.
-        dialogs_.ShowMessage(CantRunPelluxText(state_.ExeDir));
+        dialogs_.ShowMessage(CantRunPelluxText(names_.ExeDir));
     } else if (code != kExchangeOk) {
-        qCWarning(lcFrames) << "open" << state_.SceneVideoFile << ":" << ExchangeFailure(code);
-        dialogs_.ShowMessage("Error code: " + QString::number(code));
+        qCWarning(lcFrames) << "open" << clip << "failed, code" << code << ":"
+                            << ExchangeFailure(code);
+        dialogs_.ShowMessage("Can't open the clip: " + ExchangeFailure(code));
     } else if (const std::optional<OpenReply> reply = ParseOpenReply(result.toStdString());
                !reply) {
         // The server could not open the clip (its reply is the reason), or a reply that is no
         // frame size: the page stays closed instead of working on undefined numbers.
-        qCWarning(lcFrames) << "open" << state_.SceneVideoFile
-                            << "refused; pellux replied:" << result;
-        state_.FrameWidth = 0;
-        state_.FrameHeight = 0;
+        qCWarning(lcFrames) << "open" << clip << "refused; pellux replied:" << result;
+        frameWidth_ = 0;
+        frameHeight_ = 0;
         const std::optional<OpenReply> numbers = ParseOpenNumbers(result.toStdString());
         if (numbers && numbers->width > 0 && numbers->height > 0)
             ShowFrameSizeRefused(numbers->width, numbers->height, result);
@@ -191,19 +197,19 @@ void FramesPage::TakeOpenAnswer(int generation, bool started, int code, const QS
             dialogs_.ShowMessage(!result.isEmpty() ? result : QString("Can't open the clip"));
     } else if (QImage bitmap(reply->width, reply->height, QImage::Format_BGR888); bitmap.isNull()) {
         // No memory for the bitmap: the page stays closed rather than fail at every frame.
-        state_.FrameWidth = 0;
-        state_.FrameHeight = 0;
+        frameWidth_ = 0;
+        frameHeight_ = 0;
         ShowFrameSizeRefused(reply->width, reply->height, "no memory for the bitmap");
     } else {
         frameCount_ = reply->frames;
         framesPerSecond_ = reply->framesPerSecond;
-        state_.FrameServerOpen = true;
-        state_.FrameDisplayBusy = false;
-        state_.FrameWidth = reply->width;
-        state_.FrameHeight = reply->height;
+        open_ = true;
+        displayBusy_ = false;
+        frameWidth_ = reply->width;
+        frameHeight_ = reply->height;
         statusBar->setPanelText(0, QString("%1x%2@%3")
-                                       .arg(state_.FrameWidth)
-                                       .arg(state_.FrameHeight)
+                                       .arg(frameWidth_)
+                                       .arg(frameHeight_)
                                        .arg(NumberText(reply->framesPerSecond)));
         statusBar->setPanelText(1, "All frames: " + QString::number(reply->frames));
         frameBitmap = std::move(bitmap);
@@ -216,16 +222,19 @@ void FramesPage::TakeOpenAnswer(int generation, bool started, int code, const QS
             frameBar->setMaximum(static_cast<int>(std::min<std::int64_t>(last, INT32_MAX)));
         ShowFrameAtBar();
     }
-    state_.FrameDisplayBusy = false;
+    displayBusy_ = false;
     emit openFinished();
 }
 
-void FramesPage::ClearScene() {
+void FramesPage::ShowScene(const ActiveScene* scene) {
+    Unload();
+    scene_.reset();
+    if (scene) scene_ = *scene;
     shownFrame_ = -1;
     frameCount_ = 0;
     framesPerSecond_ = 0;
-    state_.FrameWidth = 0;
-    state_.FrameHeight = 0;
+    frameWidth_ = 0;
+    frameHeight_ = 0;
     frameBitmap = QImage();
     frameImage->setPicture(frameBitmap);
     frameBar->setValue(0);  // no frame is read: the server is closed by now
@@ -233,19 +242,22 @@ void FramesPage::ClearScene() {
         statusBar->setPanelText(panel, QString());
 }
 
-void FramesPage::CloseClip() {
+void FramesPage::Unload() {
     // An open still on its way must not mark the page open after this close.
     ++openGeneration_;
     opening_ = false;
+    open_ = false;
     readPending_ = false;
     wantedFrame_ = -1;
     frameMemory_ = SharedMemory();
     statusBar->setPanelText(2, QString());
     statusBar->setPanelText(3, QString());
+    if (!closeOwed_) return;
+    closeOwed_ = false;
     // The exchange at hand is given up: a server that hangs holds up neither this close nor the
     // next scene's open for longer than the worker's grace.
     FrameExchangeWorker* worker = exchanges_->worker();
-    QMetaObject::invokeMethod(worker, [worker, base = state_.IpcBaseName,
+    QMetaObject::invokeMethod(worker, [worker, base = names_.IpcBaseName,
                                        epoch = worker->Abandon()] { worker->Close(base, epoch); });
 }
 
@@ -257,14 +269,14 @@ void FramesPage::SendExit() {
     FrameExchangeWorker* worker = exchanges_->worker();
     QMetaObject::invokeMethod(
         worker,
-        [worker, base = state_.IpcBaseName, epoch = worker->Abandon()] {
+        [worker, base = names_.IpcBaseName, epoch = worker->Abandon()] {
             worker->Exit(base, epoch);
         },
         Qt::BlockingQueuedConnection);
 }
 
 void FramesPage::ShowFrameAtBar() {
-    if (!state_.FrameServerOpen || opening_) return;
+    if (!open_ || opening_) return;
     wantedFrame_ = frameBar->value();
     // While a reply is pending the wish is only noted: the reply asks for the newest one.
     if (!readPending_) RequestFrame(wantedFrame_);
@@ -274,7 +286,7 @@ void FramesPage::RequestFrame(int index) {
     readPending_ = true;
     FrameExchangeWorker* worker = exchanges_->worker();
     QMetaObject::invokeMethod(worker,
-                              [worker, base = state_.IpcBaseName, index, epoch = worker->Epoch()] {
+                              [worker, base = names_.IpcBaseName, index, epoch = worker->Epoch()] {
                                   worker->Read(base, index, epoch);
                               });
 }
@@ -282,15 +294,15 @@ void FramesPage::RequestFrame(int index) {
 void FramesPage::TakeFrame(int index, int code, const QString& result) {
     if (!readPending_) return;  // a read from before the last open or close
     readPending_ = false;
-    if (!state_.FrameServerOpen || opening_) return;
+    if (!open_ || opening_) return;
     if (index != wantedFrame_) {
         // The bar moved on meanwhile: this frame is stale, the newest wish goes out instead.
         RequestFrame(wantedFrame_);
         return;
     }
     if (code != kExchangeOk || !result.isEmpty()) {
-        qCWarning(lcFrames) << "read" << index << "failed:"
-                            << (code != kExchangeOk ? QString(ExchangeFailure(code)) : result);
+        qCWarning(lcFrames) << "read" << index
+                            << "failed:" << (code != kExchangeOk ? ExchangeFailure(code) : result);
         dialogs_.ShowMessage("Read error");
         return;
     }
@@ -303,15 +315,15 @@ void FramesPage::ShowFrameSizeRefused(int width, int height, const QString& reas
 }
 
 void FramesPage::ShowFrame() {
-    if (!state_.FrameServerOpen || state_.FrameDisplayBusy) return;
+    if (!open_ || displayBusy_) return;
     // The server may be writing the frame memory for the read on its way; its reply shows it.
     if (readPending_ || opening_) return;
-    state_.FrameDisplayBusy = true;
+    displayBusy_ = true;
     // Cleared however the copy ends, or the page would never show a frame again.
     struct ClearBusy {
         bool& busy;
         ~ClearBusy() { busy = false; }
-    } clearBusy{state_.FrameDisplayBusy};
+    } clearBusy{displayBusy_};
     CopyFrameMemory();
 }
 
@@ -321,14 +333,14 @@ void FramesPage::ShowInspector() {
 }
 
 void FramesPage::CopyFrameMemory() {
-    const int width = state_.FrameWidth;
-    const int height = state_.FrameHeight;
-    if (width <= 0 || height <= 0) return;
-    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
+    const int width = frameWidth_;
+    const int height = frameHeight_;
+    const std::size_t size = FrameMemoryBytes(width, height);
+    if (size == 0) return;
     // The frame memory is looked up by name for every frame, but its mapping is kept while the
     // name stands for the same object: mapping six megabytes anew for each frame of a large clip
     // costs more than copying them.
-    const std::string name = FrameServerFrameName(state_.IpcBaseName.toStdString());
+    const std::string name = FrameServerFrameName(names_.IpcBaseName.toStdString());
     const std::optional<SharedMemory::Identity> object = SharedMemory::IdentityOf(name);
     if (!object) {
         frameMemory_ = SharedMemory();
@@ -342,7 +354,7 @@ void FramesPage::CopyFrameMemory() {
         if (failure == SharedMemory::Failure::TooSmall ||
             failure == SharedMemory::Failure::MapFailed) {
             qCWarning(lcFrames) << "frame memory not mapped:" << frameMemory_.error().c_str();
-            dialogs_.ShowMessage("Map error");
+            dialogs_.ShowMessage("Can't show the frame: the frame memory could not be mapped");
         }
         return;
     }
@@ -350,8 +362,10 @@ void FramesPage::CopyFrameMemory() {
     // it only while a read is pending, and no read is pending now.
     CopyPackedRows(frameMemory_.data(), size, width, height, frameBitmap, [&](int row) {
         qCWarning(lcFrames) << "frame row" << row << "of" << height << "has no bitmap row";
-        dialogs_.ShowMessage("ScanLine error: " + QString::number(row) + " " +
-                             QString::number(height));
+        dialogs_.ShowMessage(
+            QStringLiteral("Can't show the frame: the picture has no room for row %1 of %2")
+                .arg(row)
+                .arg(height));
     });
     frameImage->setPicture(frameBitmap);
     // The frame memory holds the frame of the last read, the one wanted.
@@ -394,9 +408,10 @@ void FramesPage::CopyFrameToClipboard() {
 void FramesPage::SaveFrameAsPng() {
     if (shownFrame_ < 0) return;
     const QImage frame = frameBitmap.copy();
-    const QString name = FrameFileName(state_.SceneId, shownFrame_, framesPerSecond_);
-    const QString folder =
-        state_.DatabasePath.isEmpty() ? QDir::homePath() : QFileInfo(state_.DatabasePath).path();
+    const QString sceneId = scene_ ? scene_->key.id : QString();
+    const QString database = scene_ ? scene_->databasePath : QString();
+    const QString name = FrameFileName(sceneId, shownFrame_, framesPerSecond_);
+    const QString folder = database.isEmpty() ? QDir::homePath() : QFileInfo(database).path();
     const std::optional<QString> chosen = dialogs_.SaveFileName(QDir(folder).filePath(name));
     if (!chosen) return;
     // Written beside the target and renamed over it: a failed save leaves no half picture.

@@ -1,15 +1,19 @@
 #pragma once
-// The "Scene images" page: the current scene's clip one frame at a time, read from this
+// The "Scene images" page: the shown scene's clip one frame at a time, read from this
 // instance's frame server (pellux) over the frame server channel. The exchanges run on a worker
 // thread; the page posts the frame it wants and shows a reply only while that frame is still
-// the one wanted (the newest request wins).
+// the one wanted (the newest request wins). Load opens the clip in the server, Unload closes it.
 #include <QImage>
+#include <QSize>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/SharedMemory.h"
+#include "session/ActiveScene.h"
+#include "session/ActiveScenePage.h"
 
 class QAction;
 class QComboBox;
@@ -27,11 +31,23 @@ class FrameExchangeThread;
 class FrameImage;
 class StatusPanels;
 
-class FramesPage : public QWidget {
+class FramesPage : public QWidget, public ActiveScenePage {
     Q_OBJECT
   public:
-    FramesPage(AppState& state, Dialogs& dialogs, QWidget* parent = nullptr);
+    // Of `names` the page reads the workspace names only (ExeDir, IpcBaseName).
+    FramesPage(const AppState& names, Dialogs& dialogs, QWidget* parent = nullptr);
     ~FramesPage() override;
+
+    // Forgets the previous scene's frame, sizes and texts (closing its clip in the server) and
+    // keeps the new one.
+    void ShowScene(const ActiveScene* scene) override;
+    // Starts the server when it is not running, opens the scene's clip and shows frame 0; not
+    // waited for. A scene without a clip says so in the status bar.
+    void Load() override;
+    // "close" to the server; the page asks for nothing until the next Load.
+    void Unload() override;
+    // The server has the scene's clip open.
+    bool Loaded() const override { return open_; }
 
     QSlider* frameBar = nullptr;  // frame index, 0..10 until a clip is open
     QWidget* controlStrip = nullptr;
@@ -57,20 +73,22 @@ class FramesPage : public QWidget {
 
     // The frame now in frameBitmap, -1 when none since the last open.
     int ShownFrame() const { return shownFrame_; }
-    // True from OpenClip until the server's answer to it has been taken.
+    // True from Load until the server's answer to it has been taken.
     bool Opening() const { return opening_; }
     // An open or a read is with the worker and its answer has not been taken yet.
     bool Waiting() const { return opening_ || readPending_; }
+    // The open clip's frame size; empty while none is open.
+    QSize FrameSize() const { return {frameWidth_, frameHeight_}; }
+    // A frame is being copied into frameBitmap (ShowFrame does not enter twice).
+    bool DisplayBusy() const { return displayBusy_; }
 
   signals:
     // Frame `index` has been copied into frameBitmap and handed to frameImage.
     void frameShown(int index);
-    // The answer to OpenClip has been taken (the clip is open or the user was told why not).
+    // The answer to Load has been taken (the clip is open or the user was told why not).
     void openFinished();
 
   public slots:
-    void OpenClip();        // start the server, open the scene video, show frame 0 (not waited for)
-    void CloseClip();       // "close" to the server (Stop clears FrameServerOpen after it)
     void ShowFrameAtBar();  // ask for the frame at the track bar's position
     void ShowFrame();       // copy the frame memory into frameBitmap and show it
     void ShowFirstFrame();
@@ -82,8 +100,6 @@ class FramesPage : public QWidget {
     void ResetScaleToFit();
     // "exit" to the server, not waited for (when the main window closes).
     void SendExit();
-    // Forgets the previous scene's frame, sizes and texts (the server is closed by Stop).
-    void ClearScene();
     // The frame inspector's moves: one second is the clip's rate rounded, in frames.
     void ShowSecondBack();
     void ShowSecondOn();
@@ -104,11 +120,17 @@ class FramesPage : public QWidget {
     void ShowInspector();
     bool HandleKey(int key, Qt::KeyboardModifiers modifiers, bool run);
 
-    AppState& state_;
+    const AppState& names_;
     Dialogs& dialogs_;
+    std::optional<ActiveScene> scene_;
     std::unique_ptr<FrameExchangeThread> exchanges_;
     int openGeneration_ = 0;  // answers to an older open (or one closed since) are dropped
     bool opening_ = false;
+    bool open_ = false;
+    bool closeOwed_ = false;  // the server may hold a clip of this page's Load
+    bool displayBusy_ = false;
+    int frameWidth_ = 0;
+    int frameHeight_ = 0;
     bool readPending_ = false;  // a read is with the worker; newer wants wait for its reply
     int wantedFrame_ = -1;
     int shownFrame_ = -1;

@@ -19,6 +19,8 @@
 #include "map/MarkerRows.h"
 #include "platform/Logging.h"
 #include "platform/Settings.h"
+#include "session/SceneSession.h"
+#include "version/Version.h"
 
 namespace orvanta {
 
@@ -35,7 +37,7 @@ void PrepareProfile(QWebEngineProfile* profile) {
     const QString ua = profile->httpUserAgent();
     if (!ua.contains(QLatin1StringView("Orvanta/")))
         profile->setHttpUserAgent(ua + QStringLiteral(" Orvanta/") +
-                                  QStringLiteral(QT_STRINGIFY(ORVANTA_VERSION)));
+                                  QStringLiteral(ORVANTA_VERSION));
 }
 
 }  // namespace
@@ -65,7 +67,7 @@ SceneMapWindow::SceneMapWindow(AppState& state, const SceneGrid& grid, QWidget* 
     setLocationAction = locationMenu->addAction(QString());
     setLocationAction->setObjectName(QStringLiteral("setLocationAction"));
     connect(setLocationAction, &QAction::triggered, this,
-            [this] { emit LocationChosen(offeredLatitude_, offeredLongitude_); });
+            [this] { emit locationChosen(offeredLatitude_, offeredLongitude_); });
 
     zoomBar = new QSlider(Qt::Vertical, client);
     zoomBar->setObjectName(QStringLiteral("zoomBar"));
@@ -124,9 +126,8 @@ void SceneMapWindow::RebuildPage() {
     WriteMapPageFile(state_.MapPageFile, builder_.Build(grid_, options));
     // Tests and the program may have replaced the page since the last rebuild.
     bridge->Attach(browser->page());
-    bridge->SetCurrent(
-        MarkerOfRow(grid_, grid_.CurrentRow()),
-        state_.DatabaseOpen ? grid_.Cell(SceneColumn::Id, grid_.CurrentRow()) : QString());
+    bridge->SetCurrent(MarkerOfRow(grid_, grid_.CurrentRow()),
+                       sceneActive_ ? grid_.Cell(SceneColumn::Id, grid_.CurrentRow()) : QString());
     browser->setUrl(QUrl::fromLocalFile(state_.MapPageFile));
     loadedWhileHidden_ = !isVisible();
 }
@@ -144,17 +145,26 @@ void SceneMapWindow::showEvent(QShowEvent* event) {
 
 void SceneMapWindow::ChooseMarkerScene(int marker) {
     const int row = RowOfMarker(grid_, marker);
-    if (row > 0) emit SceneChosen(row);
+    if (row > 0) emit sceneChosen(row);
 }
 
 void SceneMapWindow::OfferLocation(double latitude, double longitude) {
     // Only a scene of an open database can be given a place.
-    if (!state_.DatabaseOpen || !grid_.HasDataRows()) return;
+    if (!sceneActive_ || !grid_.HasDataRows()) return;
     offeredLatitude_ = latitude;
     offeredLongitude_ = longitude;
     setLocationAction->setText(QStringLiteral("Set location of scene %1 here")
                                    .arg(grid_.Cell(SceneColumn::Id, grid_.CurrentRow())));
     locationMenu->popup(QCursor::pos());
+}
+
+void SceneMapWindow::Follow(SceneSession& session) {
+    connect(&session, &SceneSession::sceneActivated, this, [this] {
+        sceneActive_ = true;
+        RebuildReportingFailure();
+    });
+    connect(&session, &SceneSession::sceneCleared, this, [this] { sceneActive_ = false; });
+    connect(&session, &SceneSession::sceneSaved, this, &SceneMapWindow::RebuildReportingFailure);
 }
 
 void SceneMapWindow::RebuildReportingFailure() {

@@ -21,6 +21,7 @@ class QWebEngineView;
 namespace orvanta {
 
 class MapBridge;
+class SceneSession;
 
 class SceneMapWindow : public QMainWindow {
     Q_OBJECT
@@ -28,6 +29,12 @@ class SceneMapWindow : public QMainWindow {
   public:
     SceneMapWindow(AppState& state, const SceneGrid& grid, QWidget* parent = nullptr);
 
+    // Rebuilds the page whenever `session` activates a scene (once its clip is out) or saves one,
+    // so a place set and saved shows at once.
+    void Follow(SceneSession& session);
+    // Whether a scene of an open database is active (Follow keeps it); only such a scene is marked
+    // as the current one and can be given a place.
+    void SetSceneActive(bool active) { sceneActive_ = active; }
     // Where a rebuild started by this window's own controls (zoom bar, map type) reports a failure
     // to write the page; main passes the message display of its Dialogs. Without one the message
     // goes to the status bar.
@@ -49,9 +56,9 @@ class SceneMapWindow : public QMainWindow {
 
   signals:
     // A marker was clicked: its scene's row in the scenes list.
-    void SceneChosen(int row);
+    void sceneChosen(int row);
     // "Set location of scene <id> here" was chosen for the current scene.
-    void LocationChosen(double latitude, double longitude);
+    void locationChosen(double latitude, double longitude);
 
   public slots:
     // Rebuilds the page for the grid's current row, writes MapPageFile and navigates the browser
@@ -84,6 +91,7 @@ class SceneMapWindow : public QMainWindow {
     MapPageBuilder builder_;
     bool loadedWhileHidden_ = false;  // the page is reloaded when the window first shows
     std::function<void(const QString&)> showFailure_;
+    bool sceneActive_ = false;
     double offeredLatitude_ = 0, offeredLongitude_ = 0;
 };
 

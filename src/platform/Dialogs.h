@@ -6,14 +6,20 @@
 #include <memory>
 #include <optional>
 
+class QWidget;
+
 namespace orvanta {
 
-// A running progress indication with a Cancel button.
+// A running progress indication with a Cancel button. It is made and destroyed on the GUI thread;
+// the work it follows may report from a worker thread, so Step never waits for the GUI: the
+// display catches up there through a queued call, and the user's Cancel is kept as a flag that the
+// next Step returns. Whoever owns it keeps it alive until the work has taken its last step.
 class Progress {
   public:
     virtual ~Progress() = default;
-    // Reports `done` of the total; returns false once the user has asked to cancel.
-    virtual bool Step(int done) = 0;
+    // Reports `done` of `total` (0: not known yet). Safe from any thread; returns false once the
+    // user has asked to cancel.
+    virtual bool Step(int done, int total) = 0;
 };
 
 // What a file dialog shows besides the proposed name: the filters ("Name (*.a *.b);;All (*)")
@@ -53,8 +59,10 @@ class Dialogs {
         if (!name) return std::nullopt;
         return ReportChoice{*name, webCopies};
     }
-    // A progress dialog over `total` steps with the given label.
-    virtual std::unique_ptr<Progress> StartProgress(const QString& label, int total) = 0;
+    // A progress dialog over `total` steps with the given label, standing over `owner` without
+    // blocking it or any other window.
+    virtual std::unique_ptr<Progress> StartProgress(const QString& label, int total,
+                                                    QWidget* owner) = 0;
 };
 
 // Opens a document or an address with the desktop's default handler.

@@ -6,8 +6,10 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QUrl>
+#include <atomic>
 
 #include "platform/Logging.h"
 
@@ -74,30 +76,60 @@ std::optional<Dialogs::ReportChoice> QtDialogs::SaveReportName(const QString& cu
 }
 
 namespace {
-class QtProgress : public Progress {
+
+// Step comes from the worker; the dialog is updated on the GUI thread, at most one update waiting
+// at a time, so a fast worker cannot flood the event queue.
+class QtProgress : public QObject, public Progress {
   public:
     QtProgress(QWidget* owner, const QString& label, int total)
-        : dialog_(label, QStringLiteral("Cancel"), 0, total, owner) {
-        dialog_.setWindowModality(Qt::WindowModal);
-        dialog_.setMinimumDuration(300);
-        dialog_.setValue(0);
+        : dialog_(new QProgressDialog(label, QStringLiteral("Cancel"), 0, total, owner)) {
+        // Not modal: QProgressDialog pumps events in setValue when it is, and nothing here needs
+        // the other windows blocked (the owner refuses what must wait for the work itself).
+        dialog_->setWindowModality(Qt::NonModal);
+        dialog_->setMinimumDuration(300);
+        dialog_->setValue(0);
+        QObject::connect(dialog_, &QProgressDialog::canceled, this, [this] { canceled_ = true; });
     }
-    bool Step(int done) override {
-        dialog_.setValue(done);
-        dialog_.setLabelText(label_prefix_ + QString::number(done) + QStringLiteral(" of ") +
-                             QString::number(dialog_.maximum()));
-        QApplication::processEvents();
-        return !dialog_.wasCanceled();
+    ~QtProgress() override { delete dialog_.data(); }  // unless its owner took it along
+
+    bool Step(int done, int total) override {
+        latest_ = Pack(done, total);
+        if (!updatePosted_.exchange(true))
+            QMetaObject::invokeMethod(
+                this, [this] { Show(); }, Qt::QueuedConnection);
+        return !canceled_;
     }
 
   private:
-    QProgressDialog dialog_;
+    static quint64 Pack(int done, int total) {
+        return quint64(quint32(done)) << 32 | quint32(total);
+    }
+
+    void Show() {
+        // Cleared before reading, so that a step taken meanwhile posts an update of its own.
+        updatePosted_ = false;
+        const quint64 latest = latest_;
+        const int done = int(quint32(latest >> 32));
+        const int total = int(quint32(latest));
+        if (!dialog_ || canceled_) return;
+        if (total != dialog_->maximum()) dialog_->setMaximum(total);
+        dialog_->setValue(done);
+        dialog_->setLabelText(label_prefix_ + QString::number(done) + QStringLiteral(" of ") +
+                              QString::number(dialog_->maximum()));
+    }
+
+    QPointer<QProgressDialog> dialog_;
     QString label_prefix_ = QStringLiteral("Clips written: ");
+    std::atomic<quint64> latest_ = 0;
+    std::atomic<bool> updatePosted_ = false;
+    std::atomic<bool> canceled_ = false;
 };
+
 }  // namespace
 
-std::unique_ptr<Progress> QtDialogs::StartProgress(const QString& label, int total) {
-    return std::make_unique<QtProgress>(owner_, label, total);
+std::unique_ptr<Progress> QtDialogs::StartProgress(const QString& label, int total,
+                                                   QWidget* owner) {
+    return std::make_unique<QtProgress>(owner ? owner : owner_, label, total);
 }
 
 void QtDocumentOpener::Open(const QString& target) {

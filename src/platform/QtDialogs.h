@@ -19,7 +19,9 @@ class QtDialogs : public Dialogs {
                                         const FileDialogHints& hints = {}) override;
     std::optional<ReportChoice> SaveReportName(const QString& current, bool webCopies,
                                                const FileDialogHints& hints = {}) override;
-    std::unique_ptr<Progress> StartProgress(const QString& label, int total) override;
+    // `owner` null: the dialogs' own owner.
+    std::unique_ptr<Progress> StartProgress(const QString& label, int total,
+                                            QWidget* owner) override;
 
   private:
     QWidget* owner_;

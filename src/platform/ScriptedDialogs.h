@@ -25,8 +25,12 @@ class ScriptedDialogs : public Dialogs {
     std::deque<std::optional<QString>> saveAnswers;
     QList<bool> webCopiesProposals;     // the check box as each SaveReportName proposed it
     std::deque<bool> webCopiesAnswers;  // the box as the person leaves it; the proposal when empty
-    int cancelProgressAfter = -1;       // Step(done) returns false once done >= this (when >= 0)
+    // Step(done) returns false once done >= this (when >= 0). The steps may come from a worker
+    // thread: read progressSteps once the work has ended (its end is signalled after them).
+    int cancelProgressAfter = -1;
     QList<int> progressSteps;
+    QStringList progressLabels;      // the label of each StartProgress, in order
+    QList<QWidget*> progressOwners;  // its owner
 
     void ShowMessage(const QString& text) override { messages << text; }
     bool AskYesNo(const QString& text, const QString& /*caption*/) override {
@@ -58,7 +62,9 @@ class ScriptedDialogs : public Dialogs {
         if (!webCopiesAnswers.empty()) webCopies = Take(webCopiesAnswers, "SaveReportName");
         return ReportChoice{*name, webCopies};
     }
-    std::unique_ptr<Progress> StartProgress(const QString&, int) override {
+    std::unique_ptr<Progress> StartProgress(const QString& label, int, QWidget* owner) override {
+        progressLabels << label;
+        progressOwners << owner;
         return std::make_unique<ScriptedProgress>(*this);
     }
 
@@ -66,7 +72,7 @@ class ScriptedDialogs : public Dialogs {
     class ScriptedProgress : public Progress {
       public:
         explicit ScriptedProgress(ScriptedDialogs& d) : d_(d) {}
-        bool Step(int done) override {
+        bool Step(int done, int /*total*/) override {
             d_.progressSteps << done;
             return d_.cancelProgressAfter < 0 || done < d_.cancelProgressAfter;
         }

@@ -6,16 +6,18 @@
 
 namespace orvanta {
 
+QString CantPlayText(const QString& file, const QString& why) {
+    return QStringLiteral("Can't play \"%1\": %2").arg(file, why);
+}
+
 bool BuildPlaybackGraph(std::unique_ptr<PlaybackGraph>& graph, const QString& file,
-                        VideoPanel& panel, bool& ready, bool& paused, Dialogs& dialogs,
-                        OutputVolume& volume, QObject* context, std::function<void()> prerolled,
-                        std::function<void()> failed) {
+                        VideoPanel& panel, Dialogs& dialogs, OutputVolume& volume, QObject* context,
+                        std::function<void()> prerolled, std::function<void()> failed) {
     GraphFailure failure;
     std::unique_ptr<PlaybackGraph> made = PlaybackGraph::Create(&failure);
     if (!made) {
-        qCWarning(lcPlayback) << "no playback graph:" << failure.message.trimmed()
-                              << failure.detail;
-        dialogs.ShowMessage(failure.message);
+        qCWarning(lcPlayback) << "no playback graph:" << failure.message << failure.detail;
+        dialogs.ShowMessage(CantPlayText(file, failure.message));
         return false;
     }
     // The panel listens before the file is rendered, so the first picture reaches it.
@@ -35,26 +37,26 @@ bool BuildPlaybackGraph(std::unique_ptr<PlaybackGraph>& graph, const QString& fi
             if (!alive) return;
             qCWarning(lcPlayback) << "cannot render" << file << ":" << detail;
             failed();
-            dialogs.ShowMessage(QStringLiteral("hdshow: unable to render"));
+            dialogs.ShowMessage(
+                CantPlayText(file, QStringLiteral("GStreamer could not decode it")));
         },
         Qt::QueuedConnection);
     if (QString detail; !made->StartRender(file, &detail)) {
         qCWarning(lcPlayback) << "cannot render" << file << ":" << detail;
         made.reset();
         panel.Detach();
-        dialogs.ShowMessage(QStringLiteral("hdshow: unable to render"));
+        dialogs.ShowMessage(CantPlayText(file, QStringLiteral("GStreamer could not open it")));
         return false;
     }
     graph = std::move(made);
-    paused = false;
-    ready = true;
     return true;
 }
 
 void RunPlaybackGraph(PlaybackGraph& graph, Dialogs& dialogs) {
     if (!graph.Run()) {
         qCWarning(lcPlayback) << "cannot play" << graph.File() << ":" << graph.TakeError();
-        dialogs.ShowMessage(QStringLiteral("hdshow: unable to run"));
+        dialogs.ShowMessage(CantPlayText(
+            graph.File(), QStringLiteral("GStreamer's playbin would not go to PLAYING")));
     }
 }
 

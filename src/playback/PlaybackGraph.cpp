@@ -87,7 +87,8 @@ void ReleaseMappedFrame(void* data) {
     delete mapped;
 }
 
-constexpr std::int64_t kMaxGraphTime = std::numeric_limits<std::int64_t>::max() / 100;
+// Graph times are GStreamer's signed 64-bit nanoseconds: any target from 0 up is one.
+constexpr std::int64_t kMaxGraphTime = std::numeric_limits<std::int64_t>::max();
 
 }  // namespace
 
@@ -99,18 +100,22 @@ std::unique_ptr<PlaybackGraph> PlaybackGraph::Create(GraphFailure* failure) {
     GError* rawError = nullptr;
     if (!gst_init_check(nullptr, nullptr, &rawError)) {
         ErrorPtr error(rawError);
-        return fail("hdshow: CoInitialize() failure\n", ErrorText(error.get()));
+        return fail("GStreamer could not be initialised", ErrorText(error.get()));
     }
     std::unique_ptr<PlaybackGraph> graph(new PlaybackGraph);
     graph->playbin_ = MakeElement("playbin");
-    if (!graph->playbin_) return fail("hdshow: CoCreateInstance() failure\n", "no playbin element");
+    if (!graph->playbin_)
+        return fail("GStreamer could not make its \"playbin\" element", "no playbin element");
 
     // The outputs through which the graph is shown and heard.
     graph->videoSink_ = MakeElement("appsink");
+    if (!graph->videoSink_)
+        return fail("GStreamer could not make its \"appsink\" element for the picture",
+                    "no appsink element");
     ElementPtr audioSink = MakeAudioSink();
-    if (!graph->videoSink_ || !audioSink)
-        return fail("hdshow: unable to obtain IMediaControl interface\n",
-                    "no appsink or audio sink element");
+    if (!audioSink)
+        return fail("GStreamer could not make a sound output element",
+                    "no audio sink element, not even fakesink");
     const CapsPtr caps(gst_caps_from_string(kFrameCaps));
     // Late frames are dropped as a video sink drops them, so the picture keeps up with the sound.
     g_object_set(graph->videoSink_.get(), "caps", caps.get(), "sync", TRUE, "qos", TRUE,
@@ -125,7 +130,7 @@ std::unique_ptr<PlaybackGraph> PlaybackGraph::Create(GraphFailure* failure) {
 
     graph->bus_.reset(gst_element_get_bus(graph->playbin_.get()));
     if (!graph->bus_)
-        return fail("hdshow: unable to obtain IMediaEvent interface\n", "playbin has no bus");
+        return fail("GStreamer's \"playbin\" element gave no bus", "playbin has no bus");
     // Preroll and errors are told as they are posted, like gst-play's bus handler; the messages
     // stay on the bus for DrainBus.
     gst_bus_set_sync_handler(graph->bus_.get(), &PlaybackGraph::WatchBus, graph.get(), nullptr);
@@ -197,43 +202,6 @@ bool PlaybackGraph::StartRender(const QString& file, QString* detail) {
     return true;
 }
 
-bool PlaybackGraph::RenderFile(const QString& file, QString* detail,
-                               std::chrono::milliseconds timeout) {
-    auto fail = [this, detail](const QString& why) {
-        if (detail) *detail = why;
-        gst_element_set_state(playbin_.get(), GST_STATE_NULL);
-        return false;
-    };
-    file_ = file;
-    GError* rawError = nullptr;
-    CharPtr uri(gst_filename_to_uri(QFile::encodeName(file).constData(), &rawError));
-    if (!uri) {
-        ErrorPtr error(rawError);
-        return fail(ErrorText(error.get()));
-    }
-    g_object_set(playbin_.get(), "uri", uri.get(), nullptr);
-
-    const GstStateChangeReturn change = gst_element_set_state(playbin_.get(), GST_STATE_PAUSED);
-    if (change == GST_STATE_CHANGE_NO_PREROLL || change == GST_STATE_CHANGE_SUCCESS) return true;
-    if (change == GST_STATE_CHANGE_FAILURE) {
-        MessagePtr message(gst_bus_pop_filtered(bus_.get(), GST_MESSAGE_ERROR));
-        return fail(message ? MessageError(message.get())
-                            : QStringLiteral("the pipeline refused to pause"));
-    }
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
-            end - std::chrono::steady_clock::now());
-        MessagePtr message(gst_bus_timed_pop_filtered(
-            bus_.get(), std::max<std::int64_t>(0, left.count()),
-            static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR)));
-        if (!message) return fail(QStringLiteral("the pipeline did not preroll in time"));
-        if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR)
-            return fail(MessageError(message.get()));
-        if (GST_MESSAGE_SRC(message.get()) == GST_OBJECT(playbin_.get())) return true;
-    }
-}
-
 bool PlaybackGraph::Run() {
     running_ = gst_element_set_state(playbin_.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
     return running_;
@@ -273,7 +241,7 @@ std::int64_t PlaybackGraph::Duration() {
     gint64 duration = 0;
     if (!gst_element_query_duration(playbin_.get(), GST_FORMAT_TIME, &duration) || duration < 0)
         return 0;
-    return duration / 100;
+    return duration;
 }
 
 std::int64_t PlaybackGraph::CurrentPosition() {
@@ -289,7 +257,7 @@ std::int64_t PlaybackGraph::CurrentPosition() {
     }
     gint64 position = 0;
     if (gst_element_query_position(playbin_.get(), GST_FORMAT_TIME, &position) && position >= 0)
-        lastPosition_ = position / 100;
+        lastPosition_ = position;
     return lastPosition_;
 }
 
@@ -309,8 +277,8 @@ void PlaybackGraph::SetPositions(std::int64_t target) {
 bool PlaybackGraph::Seek(std::int64_t target) {
     seekWaiting_ = false;
     const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-    if (!gst_element_seek(playbin_.get(), rate_, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET,
-                          target * 100, GST_SEEK_TYPE_NONE, -1))
+    if (!gst_element_seek(playbin_.get(), rate_, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, target,
+                          GST_SEEK_TYPE_NONE, -1))
         return false;
     ++seeksIssued_;
     seekPending_ = true;

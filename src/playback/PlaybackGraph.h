@@ -2,7 +2,7 @@
 // One playback graph: a GStreamer playbin on a file, with picture and sound. No widgets: the
 // picture leaves as QImage frames through TakeFrame, announced by frameReady; the sound goes to
 // the default audio output (or a sink that keeps time and discards the sound where there is none).
-// Times at this interface are 64-bit counts of 100 ns.
+// Times at this interface are GStreamer's own: 64-bit counts of nanoseconds.
 #include <gst/app/gstappsink.h>
 
 #include <QImage>
@@ -11,7 +11,6 @@
 #include <QSizeF>
 #include <QString>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -19,7 +18,8 @@
 
 namespace orvanta {
 
-// Why a graph could not be made: `message` is the text for the user, `detail` GStreamer's own.
+// Why a graph could not be made: `message` says what failed, in words for the user ("GStreamer
+// could not ..."), `detail` GStreamer's own.
 struct GraphFailure {
     QString message;
     QString detail;
@@ -46,10 +46,6 @@ class PlaybackGraph : public QObject {
     // The first ASYNC_DONE came: the first picture is out and the duration is known.
     bool Prerolled() const { return prerolled_.load(); }
 
-    // Opens the file and waits until the pipeline has prerolled (the first picture is out) or
-    // has failed, at most `timeout`. False with GStreamer's message in `detail` on failure.
-    bool RenderFile(const QString& file, QString* detail = nullptr,
-                    std::chrono::milliseconds timeout = std::chrono::seconds(10));
     const QString& File() const { return file_; }
 
     bool Run();    // start or resume; false when the pipeline refuses

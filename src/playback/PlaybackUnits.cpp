@@ -37,7 +37,7 @@ double PositionSeconds(const QString& text) {
 }
 
 std::int64_t SeekTargetOfSeconds(double seconds) {
-    const double target = std::trunc(seconds * 10'000'000.0);
+    const double target = std::trunc(seconds * 1'000'000'000.0);
     if (std::isnan(target)) return 0;
     // 2^63 is exactly representable; anything at or beyond it does not fit.
     constexpr double limit = 9223372036854775808.0;

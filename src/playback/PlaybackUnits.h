@@ -1,17 +1,18 @@
 #pragma once
-// The numbers of the two players: graph times in 100 ns, position bars in tenths of a second,
-// the sixteen speeds, the 16-bit sound level, and the scene's position text read as seconds.
+// The numbers of the two players: graph times in nanoseconds (GStreamer's unit), position bars
+// in tenths of a second, the sixteen speeds, the 16-bit sound level, and the scene's position text
+// read as seconds.
 #include <QString>
 #include <cstdint>
 
 namespace orvanta {
 
-// 100 ns units in one position-bar step (a tenth of a second).
-inline constexpr std::int64_t kGraphTimePerTenth = 1'000'000;
+// Nanoseconds in one position-bar step (a tenth of a second).
+inline constexpr std::int64_t kGraphTimePerTenth = 100'000'000;
 
 // Bar value of a graph time: division truncating toward zero, clamped to what a bar can hold.
 int TenthsOfGraphTime(std::int64_t graphTime);
-// Graph time of a bar value, in 64 bits.
+// Graph time of a bar value, in 64 bits (a bar value of an int always fits).
 inline std::int64_t GraphTimeOfTenths(std::int64_t tenths) { return tenths * kGraphTimePerTenth; }
 
 // Playback rate of a speed bar position: 0.1 .. 0.9 for 1..9, then 1, 1.5, .. 4 for 10..16.
@@ -28,7 +29,7 @@ inline double LinearVolume(std::uint16_t level) { return level / 65535.0; }
 // locale: leading blanks, optional sign, "." as the decimal point, optional exponent; reading
 // stops at the first other character, and a text without a number gives 0. "12,5" gives 12.
 double PositionSeconds(const QString& text);
-// Graph time of a position in seconds: trunc(seconds x 10 000 000), clamped to 64 bits
+// Graph time of a position in seconds: trunc(seconds x 1 000 000 000), clamped to 64 bits
 // (a NaN gives 0).
 std::int64_t SeekTargetOfSeconds(double seconds);
 

@@ -12,12 +12,9 @@
 
 namespace orvanta {
 
-ScenePage::ScenePage(AppState& state, Dialogs& dialogs, QWidget* parent)
-    : VideoPage(state, dialogs, state.SceneGraphReady, state.ScenePaused, PlayerControls::WithSpeed,
-                parent) {
+ScenePage::ScenePage(Dialogs& dialogs, QWidget* parent)
+    : VideoPage(dialogs, PlayerControls::WithSpeed, parent) {
     SpeedWidgets::operator=(*controls_);
-    connect(controls_, &PlayerControls::playRequested, this, &ScenePage::PlayScene);
-    connect(controls_, &PlayerControls::pauseRequested, this, &ScenePage::PauseScene);
     connect(controls_, &PlayerControls::speedMoved, this, &ScenePage::ApplySpeed);
     connect(controls_, &PlayerControls::volumeMoved, this, &ScenePage::ApplyVolume);
     connect(controls_, &PlayerControls::normalSpeedRequested, this, &ScenePage::SetNormalSpeed);
@@ -25,22 +22,23 @@ ScenePage::ScenePage(AppState& state, Dialogs& dialogs, QWidget* parent)
     connect(controls_, &PlayerControls::maximumRequested, this, &ScenePage::SetMaximumVolume);
 }
 
-ScenePage::~ScenePage() { StopScene(); }
+ScenePage::~ScenePage() { Unload(); }
 
-void ScenePage::PlayScene() {
-    if (!state_.DatabaseOpen) return;
-    if (state_.SceneWithoutClip) {
+void ScenePage::Load() {
+    if (!scene_) return;
+    if (!scene_->hasClip) {
         statusBar->setPanelText(0, NoClipText());
         return;
     }
     if (ResumeGraph()) return;
-    if (!IsExistingFile(state_.SceneVideoFile)) {
-        qCWarning(lcPlayback) << "no video file at" << state_.SceneVideoFile;
+    const QString clip = scene_->clipFile;
+    if (!IsExistingFile(clip)) {
+        qCWarning(lcPlayback) << "no video file at" << clip;
         dialogs_.ShowMessage(QStringLiteral("File not found"));
         return;
     }
     ReleaseGraph();
-    BuildGraph(state_.SceneVideoFile, volume_, [this] { StartPrerolledScene(); });
+    BuildGraph(clip, volume_, [this] { StartPrerolledScene(); });
 }
 
 void ScenePage::StartPrerolledScene() {
@@ -56,25 +54,18 @@ void ScenePage::StartPrerolledScene() {
     StartPrerolledGraph();
 }
 
-void ScenePage::PauseScene() { PauseGraph(); }
-
-void ScenePage::StopScene() { StopGraph(); }
-
 QString ScenePage::PositionText(int tenths) const { return NumberText(tenths * 0.1); }
 
 void ScenePage::ApplySpeed() {
-    if (state_.SceneGraphReady && !state_.ScenePaused) {
-        graph_->Pause();
-        state_.ScenePaused = true;
-    }
+    if (Playing()) graph_->Pause();
     speedBox->setText(NumberText(SpeedRate(speedBar->value())));
     // Left clear on purpose: the next Play rebuilds the graph and starts the clip at the new rate.
-    state_.ScenePaused = false;
+    paused_ = false;
 }
 
 void ScenePage::SetNormalSpeed() {
     speedBar->setValue(10);
-    PlayScene();
+    Load();
 }
 
 void ScenePage::ApplyVolume() {

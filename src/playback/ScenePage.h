@@ -1,7 +1,7 @@
 #pragma once
-// The page "Scene video": the scene's clip (AppState::SceneVideoFile) played into videoPanel, with
-// the position bar, Play and Pause, the speed and the program's volume. The main window puts the
-// page into its tab and statusBar at its bottom, and calls the handlers below by name.
+// The page "Scene video": the shown scene's clip played into videoPanel, with the position bar,
+// Play and Pause, the speed and the program's volume. The main window puts the page into its tab
+// and statusBar at its bottom.
 #include "playback/VideoPage.h"
 
 namespace orvanta {
@@ -10,24 +10,23 @@ namespace orvanta {
 class ScenePage : public VideoPage, public SpeedWidgets {
     Q_OBJECT
   public:
-    ScenePage(AppState& state, Dialogs& dialogs, QWidget* parent = nullptr);
+    explicit ScenePage(Dialogs& dialogs, QWidget* parent = nullptr);
     ~ScenePage() override;  // releases the graph
+
+    // Play: resumes a paused clip, else plays the scene's clip from its start (a scene without a
+    // clip says so in the status bar).
+    void Load() override;
 
     // The program's sound level, which the source page's graph shares.
     OutputVolume& Volume() { return volume_; }
-    // The scene graph while SceneGraphReady is set, else null.
+    // The scene graph while Loaded, else null.
     PlaybackGraph* SceneGraph() const { return graph_.get(); }
-    // The graph made last has prerolled and was started (or left paused).
-    bool ScenePrerolled() const { return prerolled_; }
 
   signals:
     // ApplyVolume has set the volume to `percent`; the source page's bar follows.
     void volumeChanged(int percent);
 
   public slots:
-    void PlayScene();   // Play
-    void PauseScene();  // Pause
-    void StopScene();
     void ApplySpeed();
     void SetNormalSpeed();
     void ApplyVolume();

@@ -19,26 +19,21 @@ QString WholeSecondsText(int tenths) {
 
 }  // namespace
 
-SourcePage::SourcePage(AppState& state, Dialogs& dialogs, const SceneGrid& grid, QWidget* parent)
-    : VideoPage(state, dialogs, state.SourceGraphReady, state.SourcePaused,
-                PlayerControls::WithoutSpeed, parent),
-      grid_(grid) {
-    connect(controls_, &PlayerControls::playRequested, this, &SourcePage::PlaySource);
-    connect(controls_, &PlayerControls::pauseRequested, this, &SourcePage::PauseSource);
+SourcePage::SourcePage(Dialogs& dialogs, QWidget* parent)
+    : VideoPage(dialogs, PlayerControls::WithoutSpeed, parent) {
     connect(controls_, &PlayerControls::volumeMoved, this, &SourcePage::ApplyVolume);
 }
 
-SourcePage::~SourcePage() { StopSource(); }
+SourcePage::~SourcePage() { Unload(); }
 
-void SourcePage::PlaySource() {
-    if (!state_.DatabaseOpen) return;
+void SourcePage::Load() {
+    if (!scene_) return;
     if (ResumeGraph()) return;
 
-    const int row = grid_.CurrentRow();
-    const QString recorded = grid_.Cell(SceneColumn::File, row);
+    const QString recorded = scene_->sourceFile;
     QString candidate;
     if (std::optional<QString> located =
-            LocateSourceVideo(recorded, state_.DatabasePath, sourceLocations_)) {
+            LocateSourceVideo(recorded, scene_->databasePath, sourceLocations_)) {
         candidate = *located;
     } else {
         const std::optional<QString> picked = dialogs_.OpenFileName(
@@ -55,8 +50,7 @@ void SourcePage::PlaySource() {
     }
 
     ReleaseGraph();
-    const std::int64_t start =
-        SeekTargetOfSeconds(PositionSeconds(grid_.Cell(SceneColumn::Position, row)));
+    const std::int64_t start = SeekTargetOfSeconds(PositionSeconds(scene_->sourcePosition));
     BuildGraph(candidate, *volume_, [this, start] { StartPrerolledSource(start); });
 }
 
@@ -68,10 +62,6 @@ void SourcePage::StartPrerolledSource(std::int64_t start) {
     graph_->SetPositions(start);
     StartPrerolledGraph();
 }
-
-void SourcePage::PauseSource() { PauseGraph(); }
-
-void SourcePage::StopSource() { StopGraph(); }
 
 QString SourcePage::PositionText(int tenths) const { return WholeSecondsText(tenths); }
 

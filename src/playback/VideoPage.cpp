@@ -8,14 +8,15 @@
 
 namespace orvanta {
 
-VideoPage::VideoPage(AppState& state, Dialogs& dialogs, bool& graphReady, bool& paused,
-                     PlayerControls::Speed speed, QWidget* parent)
-    : QWidget(parent), state_(state), dialogs_(dialogs), graphReady_(graphReady), paused_(paused) {
+VideoPage::VideoPage(Dialogs& dialogs, PlayerControls::Speed speed, QWidget* parent)
+    : QWidget(parent), dialogs_(dialogs) {
     videoPanel = new VideoPanel(this);
     controls_ = new PlayerControls(speed, this);
     TransportWidgets::operator=(*controls_);
     statusBar = LayOutVideoPage(this, videoPanel, controls_);
     connect(controls_, &PlayerControls::positionMoved, this, &VideoPage::SeekToBar);
+    connect(controls_, &PlayerControls::playRequested, this, [this] { Load(); });
+    connect(controls_, &PlayerControls::pauseRequested, this, &VideoPage::Pause);
 }
 
 bool VideoPage::ResumeGraph() {
@@ -26,7 +27,7 @@ bool VideoPage::ResumeGraph() {
     return true;
 }
 
-void VideoPage::PauseGraph() {
+void VideoPage::Pause() {
     if (!graphReady_) return;
     graph_->Pause();
     paused_ = true;
@@ -38,7 +39,7 @@ void VideoPage::ReleaseGraph() {
     graphReady_ = false;
 }
 
-void VideoPage::StopGraph() {
+void VideoPage::Unload() {
     ReleaseGraph();
     paused_ = false;
 }
@@ -46,20 +47,30 @@ void VideoPage::StopGraph() {
 void VideoPage::BuildGraph(const QString& file, OutputVolume& volume,
                            std::function<void()> prerolled) {
     prerolled_ = false;
-    BuildPlaybackGraph(graph_, file, *videoPanel, graphReady_, paused_, dialogs_, volume, this,
-                       std::move(prerolled), [this] {
-                           ReleasePlaybackGraph(graph_, *videoPanel);
-                           graphReady_ = false;
-                       });
+    if (!BuildPlaybackGraph(graph_, file, *videoPanel, dialogs_, volume, this, std::move(prerolled),
+                            [this] {
+                                ReleasePlaybackGraph(graph_, *videoPanel);
+                                graphReady_ = false;
+                            }))
+        return;
+    paused_ = false;
+    graphReady_ = true;
+}
+
+void VideoPage::MoveBarQuietly(int tenths) {
+    const bool seekEnabled = seekEnabled_;
+    seekEnabled_ = false;
+    positionBar->setValue(tenths);
+    seekEnabled_ = seekEnabled;
 }
 
 void VideoPage::FitBarToGraph() {
     // A bar clamped by a shorter video's maximum must not seek: the new one plays from where the
     // page starts it.
-    const bool seekEnabled = state_.SeekEnabled;
-    state_.SeekEnabled = false;
+    const bool seekEnabled = seekEnabled_;
+    seekEnabled_ = false;
     positionBar->setMaximum(TenthsOfGraphTime(graph_->Duration()));
-    state_.SeekEnabled = seekEnabled;
+    seekEnabled_ = seekEnabled;
 }
 
 void VideoPage::StartPrerolledGraph() {
@@ -68,11 +79,11 @@ void VideoPage::StartPrerolledGraph() {
     emit positionMayMove();
 }
 
-void VideoPage::ClearScene() {
-    const bool seekEnabled = state_.SeekEnabled;
-    state_.SeekEnabled = false;
-    positionBar->setValue(0);
-    state_.SeekEnabled = seekEnabled;
+void VideoPage::ShowScene(const ActiveScene* scene) {
+    Unload();
+    scene_.reset();
+    if (scene) scene_ = *scene;
+    MoveBarQuietly(0);
     statusBar->setPanelText(0, QString());
     statusBar->setPanelText(1, QString());
 }
@@ -81,14 +92,14 @@ void VideoPage::ShowPosition() {
     // Before its preroll a graph has no position yet: the bar keeps what it shows.
     if (!graphReady_ || !prerolled_) return;
     const std::int64_t position = graph_->CurrentPosition();
-    state_.SeekEnabled = false;
+    seekEnabled_ = false;
     positionBar->setValue(TenthsOfGraphTime(position));
     statusBar->setPanelText(1, QStringLiteral("Position: ") + PositionText(positionBar->value()));
-    state_.SeekEnabled = true;
+    seekEnabled_ = true;
 }
 
 void VideoPage::SeekToBar() {
-    if (!state_.DatabaseOpen || !state_.SeekEnabled) return;
+    if (!scene_ || !seekEnabled_) return;
     paused_ = true;
     if (!graph_) return;
     graph_->Pause();

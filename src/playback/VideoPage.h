@@ -1,10 +1,12 @@
 #pragma once
 // What the two video pages share: the picture (videoPanel) over the PlayerControls strip, the
-// status bar the main window places, and one playback graph whose existence and pause are the
-// page's two flags of AppState.
+// status bar the main window places, one playback graph, and the page's own state: the scene it
+// shows, whether its graph exists, whether it stands paused, and whether moves of the position
+// bar seek.
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/Dialogs.h"
 #include "platform/StatusPanels.h"
@@ -12,22 +14,41 @@
 #include "playback/PlaybackGraph.h"
 #include "playback/PlayerControls.h"
 #include "playback/VideoPanel.h"
-#include "state/AppState.h"
+#include "session/ActiveScene.h"
+#include "session/ActiveScenePage.h"
 
 namespace orvanta {
 
 // The control widgets (positionBar, playButton, volumeBar, ...) are those of its PlayerControls.
-class VideoPage : public QWidget, public TransportWidgets {
+class VideoPage : public QWidget, public TransportWidgets, public ActiveScenePage {
     Q_OBJECT
   public:
     VideoPanel* videoPanel;
     // Created here, placed by the main window (it is not part of this page's layout).
     StatusPanels* statusBar;
 
+    // Releases the graph and forgets the previous scene's texts and the bar's position; keeps the
+    // new scene for Load.
+    void ShowScene(const ActiveScene* scene) override;
+    // Unload: releases the graph, if any, and clears the pause.
+    void Unload() override;
+    // Holds the picture where it is; Load resumes it.
+    void Pause() override;
+    // The graph exists (made by Load, not released since).
+    bool Loaded() const override { return graphReady_; }
+
+    // The graph runs: it exists and is not paused.
+    bool Playing() const { return graphReady_ && !paused_; }
+    // Load resumes the graph instead of rebuilding it (paused by the user or by a bar move).
+    bool Paused() const { return paused_; }
+    // Moves of the position bar seek: set once the position display has run with a graph, and
+    // cleared around the program's own moves of the bar.
+    bool SeekEnabled() const { return seekEnabled_; }
+    // The graph made last has prerolled and was started (or left paused).
+    bool Prerolled() const { return prerolled_; }
+
     // The page's half of the position timer.
     void ShowPosition();
-    // Forgets the previous scene: the texts of the status bar and the bar's position.
-    void ClearScene();
 
   signals:
     // The position may move from now on (played, resumed, sought): the position display wakes.
@@ -38,17 +59,12 @@ class VideoPage : public QWidget, public TransportWidgets {
     void FitVideo();
 
   protected:
-    // `graphReady` and `paused` are the page's flags in `state`.
-    VideoPage(AppState& state, Dialogs& dialogs, bool& graphReady, bool& paused,
-              PlayerControls::Speed speed, QWidget* parent);
+    VideoPage(Dialogs& dialogs, PlayerControls::Speed speed, QWidget* parent);
     // A bar value in tenths as the status bar's "Position: " shows it.
     virtual QString PositionText(int tenths) const = 0;
 
     // Runs the graph again when it stands paused; false when there is none paused.
     bool ResumeGraph();
-    void PauseGraph();
-    // Releases the graph, if any, and clears the pause: the page's Stop.
-    void StopGraph();
     // Releases the graph before a new one is built.
     void ReleaseGraph();
     // Builds the graph on `file` at the level of `volume`; `prerolled` runs when its preroll is
@@ -59,14 +75,16 @@ class VideoPage : public QWidget, public TransportWidgets {
     // Ends a preroll: the graph runs unless it was paused (by the user or a bar move) before its
     // first picture was out.
     void StartPrerolledGraph();
+    // Sets the bar to `tenths` without seeking.
+    void MoveBarQuietly(int tenths);
 
     PlayerControls* controls_;
-    AppState& state_;
     Dialogs& dialogs_;
-    bool& graphReady_;
-    bool& paused_;
+    std::optional<ActiveScene> scene_;  // the scene shown; none: Load does nothing
     std::unique_ptr<PlaybackGraph> graph_;
-    // The graph made last has prerolled and was started (or left paused).
+    bool graphReady_ = false;  // graph_ exists and was started
+    bool paused_ = false;
+    bool seekEnabled_ = false;
     bool prerolled_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <string_view>
@@ -11,142 +12,239 @@
 #include "platform/AtomicFile.h"
 #include "platform/Logging.h"
 #include "platform/Settings.h"
+#include "report/BackgroundPriority.h"
 #include "report/ReportBuilder.h"
 #include "report/WebCopies.h"
+#include "store/SceneDatabase.h"
 
 namespace orvanta {
 
-ReportExport::ReportExport(AppState& state, Dialogs& dialogs, DocumentOpener& opener,
-                           const SceneGrid& grid, std::function<SceneDatabase*()> database)
-    : state_(state),
-      dialogs_(dialogs),
-      opener_(opener),
-      grid_(grid),
-      database_(std::move(database)) {}
+// One export as both threads see it. The GUI thread fills it before the first step; the worker
+// reads it within a step only, and each step's outcome goes back to the GUI thread as a queued
+// call.
+struct ExportJob {
+    QString databasePath;
+    SceneGrid grid;  // the copy taken when the export started
+    QString reportPath;
+    bool webCopies = false;
+    Progress* progress = nullptr;    // the step's own, set before the step is posted
+    std::atomic<bool> stop = false;  // the export's owner is going away
+};
 
-void ReportExport::Export() {
-    if (!state_.DatabaseOpen) return;
-    // The check box starts as the user last left it; the first report of a run is proposed beside
-    // the open database.
-    const QString kWebCopies = QStringLiteral("ReportWebCopies");
-    const std::optional<Dialogs::ReportChoice> chosen =
-        dialogs_.SaveReportName(lastFileName_, Setting(kWebCopies) == QLatin1String("true"),
-                                {QString(), QFileInfo(state_.DatabasePath).absolutePath()});
-    if (!chosen || chosen->fileName.isEmpty()) return;
-    StoreSetting(kWebCopies, chosen->webCopies ? QStringLiteral("true") : QStringLiteral("false"));
-    webCopies_ = chosen->webCopies;
-    const QString reportPath = ReportFileName(chosen->fileName);
-    lastFileName_ = reportPath;
+struct ClipsOutcome {
+    QString reportError;  // the report was not written: the user's message; nothing follows
+    bool clipsUnreadable = false;
+    QStringList skipped;  // "<id>: <reason>" of each clip file that was not written
+    bool canceled = false;
+    std::vector<WebCopyJob> webJobs;  // when web copies were asked for
+};
 
-    const std::vector<QString> clipNames = ClipNames(grid_);
-    if (!WriteReport(reportPath, clipNames)) return;
-    WriteClips(reportPath, clipNames);
-    if (webCopies_) WriteWebCopies(reportPath, clipNames);
-    // The report is complete whatever happened to the clips, so it is shown in any case.
-    opener_.Open(reportPath);
-}
+namespace {
 
-bool ReportExport::WriteReport(const QString& reportPath, const std::vector<QString>& clipNames) {
-    const QByteArray bytes = ReportBytes(ReportLines(grid_, reportPath, clipNames, webCopies_));
+// The web-copies box as the user last left it.
+const QString kWebCopiesSetting = QStringLiteral("ReportWebCopies");
+
+// Writes the report whole under a temporary name and renames it; the user's message when it
+// cannot be written.
+QString WriteReport(const ExportJob& job, const std::vector<QString>& clipNames) {
+    const QByteArray bytes =
+        ReportBytes(ReportLines(job.grid, job.reportPath, clipNames, job.webCopies));
     // A failed write leaves an earlier report of that name as it was. The report is a person's
     // document, so it reaches the disk before it replaces the old one.
     try {
-        WriteFileAtomically(QFile::encodeName(reportPath).toStdString(),
+        WriteFileAtomically(QFile::encodeName(job.reportPath).toStdString(),
                             std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
                             AtomicFile::Durability::Durable);
     } catch (const AtomicFileError& e) {
-        qCWarning(lcReport) << "report" << reportPath << "not written:" << e.what();
-        dialogs_.ShowMessage(
-            QStringLiteral("Cannot create file %1: %2")
-                .arg(QDir::toNativeSeparators(reportPath), QString::fromLocal8Bit(e.Reason())));
-        return false;
+        qCWarning(lcReport) << "report" << job.reportPath << "not written:" << e.what();
+        return QStringLiteral("Cannot create file %1: %2")
+            .arg(QDir::toNativeSeparators(job.reportPath), QString::fromLocal8Bit(e.Reason()));
     }
-    return true;
+    return {};
 }
 
-void ReportExport::WriteClips(const QString& reportPath, const std::vector<QString>& clipNames) {
-    const QString folder = ClipFolderOf(reportPath);
+void WriteClips(const ExportJob& job, const std::vector<QString>& clipNames,
+                ClipsOutcome& outcome) {
+    const QString folder = ClipFolderOf(job.reportPath);
     // A folder that cannot be made shows up as the failure of the first clip file.
     QDir().mkdir(folder);
 
     // Each row's clip goes to its own name: by rowid where the list has them, else by id (the
     // first name of that id).
+    const SceneGrid& grid = job.grid;
     QHash<std::int64_t, QString> byRowid;
     QHash<QString, QString> byId;
-    for (int row = 1; row < grid_.RowCount(); ++row) {
+    for (int row = 1; row < grid.RowCount(); ++row) {
         const QString& name = clipNames[static_cast<size_t>(row - 1)];
-        if (const auto rowid = grid_.RowidOf(row)) byRowid.insert(*rowid, name);
-        if (!byId.contains(grid_.Cell(SceneColumn::Id, row)))
-            byId.insert(grid_.Cell(SceneColumn::Id, row), name);
+        if (const auto rowid = grid.RowidOf(row)) byRowid.insert(*rowid, name);
+        if (!byId.contains(grid.Cell(SceneColumn::Id, row)))
+            byId.insert(grid.Cell(SceneColumn::Id, row), name);
     }
-    std::unique_ptr<Progress> progress;
     const auto targetFor = [&](const SceneKey& key) {
         QString name = key.rowid && byRowid.contains(*key.rowid) ? byRowid.value(*key.rowid)
                                                                  : byId.value(key.id, key.id);
         return IsPlainFileName(key.id) ? folder + QLatin1Char('/') + name + QStringLiteral(".ogv")
                                        : QString();
     };
+    // Cancel takes effect after the clip at hand, which is always written whole.
     const auto step = [&](int done, int total) {
-        // The total is known once the rows are counted, i.e. at the first step.
-        if (!progress)
-            progress = dialogs_.StartProgress(QStringLiteral("Writing the scene clips"), total);
-        return progress->Step(done);
+        if (!job.stop && job.progress->Step(done, total)) return true;
+        outcome.canceled = true;
+        return false;
     };
-    QStringList skipped;
     const auto clipFailed = [&](const SceneKey& key, const std::string& reason) {
         qCWarning(lcReport) << "clip of scene" << key.id << "not written:" << reason.c_str();
-        skipped << key.id + QStringLiteral(": ") + QString::fromStdString(reason);
+        outcome.skipped << key.id + QStringLiteral(": ") + QString::fromStdString(reason);
     };
     try {
-        SceneDatabase* database = database_ ? database_() : nullptr;
-        if (!database) throw DatabaseStatementError("no scene database is open");
+        // A connection of this thread's own: the list's may be closed or replaced meanwhile.
+        const std::unique_ptr<SceneDatabase> database = SceneDatabase::Open(job.databasePath);
         database->ReadAllClips(targetFor, step, clipFailed);
     } catch (const std::exception& e) {
-        progress.reset();
         qCWarning(lcReport) << "clips not read:" << e.what();
-        dialogs_.ShowMessage(QStringLiteral("Can't read video data from file"));
-        return;
-    }
-    progress.reset();
-    if (!skipped.isEmpty()) {
-        constexpr int kListed = 10;
-        QString note = QStringLiteral(
-                           "%1 clips were not written; the report's links to them lead "
-                           "nowhere:\n")
-                           .arg(skipped.size());
-        note += skipped.mid(0, kListed).join(QLatin1Char('\n'));
-        if (skipped.size() > kListed) note += QStringLiteral("\n...");
-        dialogs_.ShowMessage(note);
+        outcome.clipsUnreadable = true;
     }
 }
 
-void ReportExport::WriteWebCopies(const QString& reportPath,
-                                  const std::vector<QString>& clipNames) {
-    const QString folder = ClipFolderOf(reportPath) + QLatin1Char('/');
+// The WebM copy and poster of every clip written beside the report.
+std::vector<WebCopyJob> WebCopyJobs(const ExportJob& job, const std::vector<QString>& clipNames) {
+    const QString folder = ClipFolderOf(job.reportPath) + QLatin1Char('/');
     std::vector<WebCopyJob> jobs;
-    for (int row = 1; row < grid_.RowCount(); ++row) {
+    for (int row = 1; row < job.grid.RowCount(); ++row) {
         const QString& id = static_cast<size_t>(row) <= clipNames.size()
                                 ? clipNames[static_cast<size_t>(row - 1)]
-                                : grid_.Cell(SceneColumn::Id, row);
+                                : job.grid.Cell(SceneColumn::Id, row);
         // A scene without a clip (an empty copy) has nothing to convert.
         if (!IsPlainFileName(id) || QFileInfo(folder + id + QStringLiteral(".ogv")).size() == 0)
             continue;
         jobs.push_back({folder + id + QStringLiteral(".ogv"), folder + id + QStringLiteral(".webm"),
                         folder + id + QStringLiteral(".jpg")});
     }
-    if (jobs.empty()) return;
-    std::unique_ptr<Progress> progress = dialogs_.StartProgress(
-        QStringLiteral("Making web-playable copies"), static_cast<int>(jobs.size()));
-    const WebCopiesOutcome outcome =
-        MakeWebCopies(jobs, [&](int done) { return progress->Step(done); });
-    progress.reset();
-    for (const QString& failure : outcome.failures) qCWarning(lcReport) << failure;
+    return jobs;
+}
+
+// The worker's first step: the report, then the clips.
+ClipsOutcome WriteReportAndClips(const ExportJob& job) {
+    LowerThisThreadsPriority();
+    // Here rather than on the GUI thread: the settings file is synced to the disk, which the
+    // export keeps busy.
+    StoreSetting(kWebCopiesSetting,
+                 job.webCopies ? QStringLiteral("true") : QStringLiteral("false"));
+    ClipsOutcome outcome;
+    const std::vector<QString> clipNames = ClipNames(job.grid);
+    outcome.reportError = WriteReport(job, clipNames);
+    if (!outcome.reportError.isEmpty()) return outcome;
+    WriteClips(job, clipNames, outcome);
+    if (job.webCopies && !outcome.canceled) outcome.webJobs = WebCopyJobs(job, clipNames);
+    return outcome;
+}
+
+}  // namespace
+
+ReportExport::ReportExport(Dialogs& dialogs, DocumentOpener& opener, QWidget* owner,
+                           QObject* parent)
+    : QObject(parent), dialogs_(dialogs), opener_(opener), owner_(owner) {}
+
+ReportExport::~ReportExport() {
+    // The worker ends with the step at hand: at its next clip, or its copies' next packet.
+    if (job_) job_->stop = true;
+    worker_.reset();
+    progress_.reset();
+}
+
+void ReportExport::Export(const QString& databasePath, const SceneGrid& grid) {
+    if (Running() || databasePath.isEmpty()) return;
+    // The check box starts as the user last left it; the first report of a run is proposed beside
+    // the open database.
+    const std::optional<Dialogs::ReportChoice> chosen =
+        dialogs_.SaveReportName(lastFileName_, Setting(kWebCopiesSetting) == QLatin1String("true"),
+                                {QString(), QFileInfo(databasePath).absolutePath()});
+    if (!chosen || chosen->fileName.isEmpty()) return;
+    const QString reportPath = ReportFileName(chosen->fileName);
+    lastFileName_ = reportPath;
+
+    auto job = std::make_shared<ExportJob>();
+    job->databasePath = databasePath;
+    job->grid = grid;
+    job->reportPath = reportPath;
+    job->webCopies = chosen->webCopies;
+    job_ = std::move(job);
+    emit exportStarted();
+    StartReportAndClips();
+}
+
+void ReportExport::StartReportAndClips() {
+    // The total is known once the worker has counted the rows.
+    progress_ = dialogs_.StartProgress(QStringLiteral("Writing the scene clips"), 0, owner_);
+    job_->progress = progress_.get();
+    QMetaObject::invokeMethod(
+        worker_->worker(),
+        [this, job = job_] {
+            auto outcome = std::make_shared<const ClipsOutcome>(WriteReportAndClips(*job));
+            QMetaObject::invokeMethod(
+                this, [this, outcome] { ReportAndClipsWritten(*outcome); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void ReportExport::ReportAndClipsWritten(const ClipsOutcome& outcome) {
+    progress_.reset();  // the worker has taken its last step of this one
+    if (!outcome.reportError.isEmpty()) {
+        dialogs_.ShowMessage(outcome.reportError);
+        Finish(false);
+        return;
+    }
+    if (outcome.clipsUnreadable) {
+        dialogs_.ShowMessage(QStringLiteral("Can't read video data from file"));
+    } else if (!outcome.skipped.isEmpty()) {
+        constexpr int kListed = 10;
+        QString note = QStringLiteral(
+                           "%1 clips were not written; the report's links to them lead "
+                           "nowhere:\n")
+                           .arg(outcome.skipped.size());
+        note += outcome.skipped.mid(0, kListed).join(QLatin1Char('\n'));
+        if (outcome.skipped.size() > kListed) note += QStringLiteral("\n...");
+        dialogs_.ShowMessage(note);
+    }
+    // A cancelled export ends here; the report is complete whatever happened to the clips.
+    if (outcome.canceled || outcome.webJobs.empty()) {
+        Finish(true);
+        return;
+    }
+    const auto jobs = std::make_shared<const std::vector<WebCopyJob>>(outcome.webJobs);
+    const int total = static_cast<int>(jobs->size());
+    progress_ = dialogs_.StartProgress(QStringLiteral("Making web-playable copies"), total, owner_);
+    job_->progress = progress_.get();
+    QMetaObject::invokeMethod(
+        worker_->worker(),
+        [this, job = job_, jobs, total] {
+            // A running copy stops at its next packet once the progress says cancel.
+            auto outcome = std::make_shared<const WebCopiesOutcome>(MakeWebCopies(
+                *jobs, [&](int done) { return !job->stop && job->progress->Step(done, total); }));
+            for (const QString& failure : outcome->failures) qCWarning(lcReport) << failure;
+            QMetaObject::invokeMethod(
+                this, [this, outcome, total] { WebCopiesMade(*outcome, total); },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void ReportExport::WebCopiesMade(const WebCopiesOutcome& outcome, int jobs) {
+    progress_.reset();
     if (!outcome.failures.isEmpty()) {
         dialogs_.ShowMessage(QStringLiteral("Can't make web-playable copies of %1 of %2 clips:\n%3")
                                  .arg(outcome.failures.size())
-                                 .arg(jobs.size())
+                                 .arg(jobs)
                                  .arg(outcome.failures.first()));
     }
+    Finish(true);
+}
+
+void ReportExport::Finish(bool openReport) {
+    const QString report = job_->reportPath;
+    job_.reset();
+    if (openReport) opener_.Open(report);
+    emit exportFinished();
 }
 
 }  // namespace orvanta

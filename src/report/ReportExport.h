@@ -2,43 +2,70 @@
 // File > Export to HTML: asks for the report's name, writes the report and a folder of clip
 // copies beside it (and, when the user asks, web-playable copies and posters), and opens the
 // report with the desktop's default handler.
+//
+// The writing runs on a worker thread of its own, with its own connection to the database file
+// and a copy of the scenes list taken when the export starts, so the GUI thread never waits for
+// it. The GUI thread asks, shows the progress and the messages between the steps, and opens the
+// report; the steps keep their order: report, clips, their message, web copies, their message,
+// the report opened.
+#include <QObject>
 #include <QString>
-#include <functional>
-#include <vector>
+#include <memory>
 
 #include "platform/Dialogs.h"
-#include "state/AppState.h"
-#include "store/SceneDatabase.h"
+#include "platform/WorkerThread.h"
 #include "store/SceneGrid.h"
+
+class QWidget;
 
 namespace orvanta {
 
-class ReportExport {
-  public:
-    // `database` gives the open scene database (null when none is open).
-    ReportExport(AppState& state, Dialogs& dialogs, DocumentOpener& opener, const SceneGrid& grid,
-                 std::function<SceneDatabase*()> database);
+struct ExportJob;
+struct ClipsOutcome;
+struct WebCopiesOutcome;
 
-    void Export();
+class ReportExport : public QObject {
+    Q_OBJECT
+  public:
+    // `owner` is the window the progress dialog stands over (may be null).
+    ReportExport(Dialogs& dialogs, DocumentOpener& opener, QWidget* owner,
+                 QObject* parent = nullptr);
+    // Stops a running export at its next clip (or packet of a web copy) and waits for that.
+    ~ReportExport() override;
+
+    // Asks for the report's name and starts writing it from the database file at `databasePath`
+    // (empty: none is open, nothing happens) and the scenes in `grid`, both as they are once the
+    // name is chosen. Does nothing while an export runs.
+    void Export(const QString& databasePath, const SceneGrid& grid);
+    // From exportStarted until exportFinished.
+    bool Running() const { return job_ != nullptr; }
 
     // The name the save dialog proposes next (the last report written, after the extension rule).
     const QString& LastFileName() const { return lastFileName_; }
 
-  private:
-    // Writes the report whole under a temporary name and renames it; false (after telling the
-    // user why) when it cannot be written.
-    bool WriteReport(const QString& reportPath, const std::vector<QString>& clipNames);
-    void WriteClips(const QString& reportPath, const std::vector<QString>& clipNames);
-    // The WebM copy and poster of every clip written beside the report.
-    void WriteWebCopies(const QString& reportPath, const std::vector<QString>& clipNames);
+  signals:
+    // A report name was chosen and the writing begins.
+    void exportStarted();
+    // The export has ended in any way (done, cancelled, failed); its messages were shown and the
+    // report opened where it is to be.
+    void exportFinished();
 
-    AppState& state_;
+  private:
+    // GUI-thread halves of the steps: each starts the worker on its step or takes its outcome.
+    void StartReportAndClips();
+    void ReportAndClipsWritten(const ClipsOutcome& outcome);
+    void WebCopiesMade(const WebCopiesOutcome& outcome, int jobs);
+    void Finish(bool openReport);
+
     Dialogs& dialogs_;
     DocumentOpener& opener_;
-    const SceneGrid& grid_;
-    std::function<SceneDatabase*()> database_;
+    QWidget* owner_;
     QString lastFileName_;
-    bool webCopies_ = false;  // this export makes web-playable copies
+    std::shared_ptr<ExportJob> job_;      // the running export, shared with the worker
+    std::unique_ptr<Progress> progress_;  // the progress of the step at hand
+    // The thread the steps run on; its object is only the steps' context.
+    std::unique_ptr<WorkerThread<QObject>> worker_ =
+        std::make_unique<WorkerThread<QObject>>("report export");
 };
 
 }  // namespace orvanta

@@ -11,6 +11,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/FfmpegHandles.h"
+#include "report/BackgroundPriority.h"
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
@@ -329,6 +330,7 @@ WebCopiesOutcome MakeWebCopies(const std::vector<WebCopyJob>& jobs,
     int done = 0, made = 0;
     QStringList failures;
     const auto work = [&] {
+        LowerThisThreadsPriority();
         for (size_t i; !cancel && (i = next++) < jobs.size();) {
             QString failure;
             bool complete = false;

@@ -241,7 +241,7 @@ void NewDatabaseDialog::OnFinished(int exitCode, const QString& errorText) {
         dialogs_.AskYesNo(
             QString("%1.\nOpen the scene database %2 now?").arg(summary, runningDatabase_),
             "New scene database")) {
-        emit OpenDatabaseRequested(runningDatabase_);
+        emit openDatabaseRequested(runningDatabase_);
         accept();
     }
 }

@@ -3,7 +3,7 @@
 // existing one to add to) and the cutting rules; the scene maker (secto, beside the executable)
 // does the work as a watched process while the dialog shows its progress and estimate. Cancel
 // stops it and keeps the scenes already written. At the end the dialog offers to open the
-// database through OpenDatabaseRequested.
+// database through openDatabaseRequested.
 #include <QDialog>
 
 #include "scenemaker/SectoJob.h"
@@ -41,7 +41,7 @@ class NewDatabaseDialog : public QDialog {
     void reject() override;
 
   signals:
-    void OpenDatabaseRequested(const QString& path);
+    void openDatabaseRequested(const QString& path);
     // The run has ended (secto's exit status, -1 when it could not run).
     void MakingFinished(int exitCode);
 

@@ -14,25 +14,6 @@ struct AppState {
     QString MapPageFile;     // WorkDir + N + ".html"
     QString TableImageBase;  // WorkDir + N + "_.jpg"
     QString IpcBaseName;     // "ORVANTA_" + N
-
-    QString DatabasePath;  // the file chosen last with File > Open
-    QString SceneId;       // the id of the scene activated last (names a saved frame)
-
-    bool DatabaseOpen = false;  // a database was connected and listed at least once; never cleared
-    bool SceneGraphReady = false;   // the scene clip's playback graph exists and was started
-    bool ScenePaused = false;       // Play resumes the scene graph instead of rebuilding it
-    bool SourceGraphReady = false;  // the same two for the source video
-    bool SourcePaused = false;
-    bool SeekEnabled =
-        false;  // user moves of the position bars seek (the timer clears it around its own moves)
-    bool FrameServerOpen = false;   // the frame server has the current clip open
-    bool SceneTablesMade = false;   // a table page of the current scene was loaded and shown
-    bool FrameDisplayBusy = false;  // re-entry guard of the show-frame step
-    bool SceneWithoutClip = false;  // the current scene's video is NULL or empty
-
-    int FrameWidth = 0;
-    int FrameHeight = 0;
-    int SelectedRow = -1;  // the scenes list row last activated; -1 forces the next activation
 };
 
 }  // namespace orvanta

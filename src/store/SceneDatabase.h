@@ -1,8 +1,8 @@
 #pragma once
-// The scene database: one SQLite file with the table `scenes`. Plain C++ on the SQLite C API.
+// The scene database: one SQLite file with the table `scenes`, read and written through the
+// store's SQLite layer (SqliteConnection, SqliteStatement, SqliteTransaction, RowKey, SceneTable).
 // Every value goes in as a bound parameter; the sort key comes only from a fixed list.
 // Failures are thrown carrying SQLite's own message; the windows choose what the user sees.
-#include <QByteArray>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -14,29 +14,17 @@
 #include <string_view>
 #include <vector>
 
-struct sqlite3;
+#include "store/ColumnList.h"
+#include "store/DatabaseErrors.h"
+#include "store/RowKey.h"
+#include "store/SqliteConnection.h"
+#include "store/StoredValue.h"
 
 namespace orvanta {
 
-// The file could not be opened as a database (missing, unreadable, locked, not SQLite).
-struct DatabaseOpenError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-// A statement could not be prepared or run (no table `scenes`, a missing column, read-only, ...).
-struct DatabaseStatementError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-// Reading rows or a clip failed part way (a damaged page, a clip file that cannot be written).
-struct DatabaseReadError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-// A clip file could not be made or written (the system's reason); the database itself is fine.
-struct ClipFileError : DatabaseReadError {
-    using DatabaseReadError::DatabaseReadError;
-};
-// Save or Delete cannot tell which row is meant: the table has no row ids and several rows share
-// the id. Nothing was changed.
-struct AmbiguousSceneError : std::runtime_error {
+// ExtractClip stopped because its caller's keepGoing check said so; the target is removed.
+// Not a failure of the file, so it is neither of the errors above.
+struct ClipExtractionAbandoned : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
@@ -55,47 +43,13 @@ enum class SortKey {
 // The ORDER BY text of a sort key ("id", "date,time", ...).
 const char* SortKeyText(SortKey key);
 
-// The fourteen text fields of a row: id, scene, priority, date, time, title, location, latitude,
-// longitude, persons, description, file, position, duration.
-using SceneFields = std::array<QString, 14>;
-
-// Indexes into SceneFields, named after their columns.
-namespace SceneField {
-enum : int {
-    Id = 0,
-    Scene,
-    Priority,
-    Date,
-    Time,
-    Title,
-    Location,
-    Latitude,
-    Longitude,
-    Persons,
-    Description,
-    File,
-    Position,
-    Duration,
-    Count
-};
-}
-
-// A field exactly as SQLite stores it: its storage class and its value, texts and blobs as their
-// bytes (which need not be valid UTF-8).
-struct StoredValue {
-    enum class Type { Null, Integer, Real, Text, Blob };
-    Type type = Type::Null;
-    std::int64_t integer = 0;
-    double real = 0;
-    QByteArray bytes;
-    bool operator==(const StoredValue&) const = default;
-};
-
 // The one row a scene is: its rowid, read with the list, where the table has row ids; otherwise
-// its id as the list shows it.
+// its id as the list shows it (see RowKey for the rule that finds it).
 struct SceneKey {
     std::optional<std::int64_t> rowid;
     QString id;
+    // The same key for the SQLite layer, its id as UTF-8.
+    RowKey Row() const { return RowKey{rowid, id.toStdString()}; }
 };
 
 // A field the user changed, as the editor shows it now.
@@ -116,6 +70,9 @@ struct SaveResult {
     std::vector<FieldChange> changes;  // what was written, in the order of the edits
 };
 
+// RealTextBytes as a text.
+QString RealText(double value);
+
 // One connection to the file, used by one thread at a time (it has no mutex of its own).
 class SceneDatabase {
   public:
@@ -127,32 +84,26 @@ class SceneDatabase {
 
     const QString& Path() const { return path_; }
 
-    // The fourteen texts of every row in the key's order. A NULL reads as "", a number stored as
-    // floating point as its text with a point.
-    std::vector<SceneFields> ReadSceneList(SortKey key);
-    // The same, handing each row over as it is read with its rowid (none in a table without row
-    // ids), so that a failure part way (thrown as DatabaseReadError) leaves the caller with the
-    // rows before it.
-    void ReadSceneList(
-        SortKey key,
-        const std::function<void(SceneFields&& row, std::optional<std::int64_t> rowid)>& onRow);
-
-    // The fields of a row as UTF-8 bytes, texts as FieldText gives them; valid during the call
-    // that hands them over only.
+    // The fields of a row as UTF-8 bytes: NULL as "", a number stored as floating point as its
+    // text with a point (RealTextBytes), anything else SQLite's text. Valid during the call that
+    // hands them over only.
     using FieldBytes = std::array<std::string_view, SceneField::Count>;
-    // The same rows as ReadSceneList without making a QString of any field: the list keeps the
-    // bytes and makes the texts of the rows it shows.
+    // Every row in the key's order, handed over as it is read with its rowid (none in a table
+    // without row ids), so that a failure part way (thrown as DatabaseReadError) leaves the caller
+    // with the rows before it.
     void ReadSceneListBytes(
         SortKey key,
         const std::function<void(const FieldBytes& row, std::optional<std::int64_t> rowid)>& onRow);
 
-    // Streams the clip of the row with this id into `target` (written under a temporary name in the
-    // target's folder and renamed over it). A NULL clip gives an empty file. Returns false when no
-    // row has the id. The target is removed first, so that a failure or a missing row never leaves
-    // another scene's clip there.
-    bool ExtractClip(const QString& id, const QString& target);
-    // The same for the one row `key` names (the row the list shows, where ids repeat).
-    bool ExtractClip(const SceneKey& key, const QString& target);
+    // Streams the clip of the one row `key` names into `target` (written under a temporary name
+    // in the target's folder and renamed over it). A NULL clip gives an empty file. Returns false
+    // when no row is the key; AmbiguousSceneError when its id is held by several rows. The target
+    // is removed first, so that a failure or a missing row never leaves another scene's clip
+    // there. `keepGoing`, when given, is called before each piece (1 MiB) is copied; once it
+    // returns false the copy stops, nothing is left at the target and ClipExtractionAbandoned is
+    // thrown, so that a newer request need not wait for a long clip it replaces.
+    bool ExtractClip(const SceneKey& key, const QString& target,
+                     const std::function<bool()>& keepGoing = {});
 
     // Writes the edited fields of the one row `key` names, in one transaction; every other field
     // keeps its bytes and its storage class. Each text is stored in the class its field had where
@@ -163,7 +114,8 @@ class SceneDatabase {
     // of a save back). Returns the number of rows changed: 0 when no row is the key.
     int WriteStoredValues(const SceneKey& key,
                           const std::vector<std::pair<int, StoredValue>>& values);
-    // Deletes the one row `key` names; returns the number deleted (0: not found).
+    // Deletes the one row `key` names; returns the number deleted (0: not found). The same delete
+    // as the undo history's (DeleteRow), for a database without a history.
     int DeleteScene(const SceneKey& key);
 
     // The column name of a SceneField ("id", "scene", ...).
@@ -185,8 +137,8 @@ class SceneDatabase {
         const std::function<void(const SceneKey& key, const std::string& reason)>& clipFailed);
 
   private:
-    SceneDatabase(sqlite3* db, QString path);
-    sqlite3* db_;
+    SceneDatabase(SqliteConnection db, QString path);
+    SqliteConnection db_;
     QString path_;
 };
 

@@ -1,12 +1,13 @@
 #pragma once
-// Undo and redo of the store's Save and Delete on one open scene database. Plain C++ on the
-// SQLite C API, working beside SceneDatabase on the same file through a connection of its own.
+// Undo and redo of the store's Save and Delete on one open scene database, working beside
+// SceneDatabase on the same file through a connection of its own, on the same SQLite layer: the
+// same row key and rule (SceneKey, RowKey), the same update and delete (UpdateRow, DeleteRow).
 //
 // The caller's order for each change:
 //
-//     auto pending = history.BeginSave(SceneHistory::RowRef::ByRowid(rowid));  // snapshot before
-//     database.SaveScene(...);                                                 // the change
-//     history.CommitSave(std::move(pending));                                  // values after
+//     auto pending = history.BeginSave(key);  // snapshot before
+//     database.SaveScene(key, ...);           // the change
+//     history.CommitSave(std::move(pending)); // values after
 //
 // and the same with BeginDelete / CommitDelete. When the change throws, the caller drops the
 // pending snapshot (and with it any file it made); nothing is recorded.
@@ -22,19 +23,22 @@
 // after; undo of a Delete inserts the whole row again with its rowid, redo deletes it again. Each
 // is one BEGIN IMMEDIATE ... COMMIT on the history's connection; on any failure it is rolled back,
 // the step stays where it was, and the message is logged and thrown: SQLite's own as
-// DatabaseStatementError, the system's as DatabaseReadError when a value's file fails.
-// Undo and redo write the snapshot's values whatever the row holds meanwhile; an update or delete
-// that finds no row fails.
+// DatabaseStatementError (AmbiguousSceneError when an id names several rows, DatabaseReadError
+// when a stored value cannot be read), the system's as DatabaseReadError when a value's file
+// fails. Undo and redo write the snapshot's values whatever the row holds meanwhile; an update or
+// delete that finds no row fails.
 //
 // A history belongs to one database: the caller makes a new one (or calls Clear) when another
-// database opens. Not thread-safe: one thread at a time (HistoryWorker runs the slow steps on a
-// thread of its own, the windows' thread makes the quick Save snapshots while none runs).
-#include <sqlite3.h>
-
+// database opens. Not thread-safe: one thread at a time (the scene session's database thread runs
+// every step).
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "store/SceneDatabase.h"
+#include "store/SqliteConnection.h"
 
 namespace orvanta {
 
@@ -44,15 +48,6 @@ class SceneHistory {
         int busyTimeoutMs = 3000;
         // TEXT and BLOB values longer than this are kept in a file, not in memory.
         int inlineBytes = 64 * 1024;
-    };
-
-    // The row a change is about: its rowid, or, for a table WITHOUT ROWID, its id (which must
-    // then match exactly one row; the id is compared as the store compares it, as text).
-    struct RowRef {
-        std::optional<sqlite3_int64> rowid;
-        QString id;
-        static RowRef ByRowid(sqlite3_int64 rowid) { return {rowid, {}}; }
-        static RowRef ById(const QString& id) { return {std::nullopt, id}; }
     };
 
     enum class Kind { Save, Delete };
@@ -86,23 +81,26 @@ class SceneHistory {
     SceneHistory(const SceneHistory&) = delete;
     SceneHistory& operator=(const SceneHistory&) = delete;
 
+    // The row a change is about is a SceneKey: its rowid, or its id, which must then name exactly
+    // one row (RowKey's rule; AmbiguousSceneError otherwise, DatabaseStatementError when none).
+
     // Snapshot of the row before a Save. `columns` narrows it to the columns the Save may write
     // (the description window's thirteen), so that a Save never copies the row's clip; empty
     // means every column. Throws DatabaseStatementError when the row cannot be read.
-    Pending BeginSave(const RowRef& row, const std::vector<QString>& columns = {});
+    Pending BeginSave(const SceneKey& row, const std::vector<QString>& columns = {});
     // Reads the values after and records the step when any column changed (returns whether it
     // did). Clears the redo steps in any case: the database moved on. Throws like BeginSave.
     bool CommitSave(Pending pending);
 
     // Snapshot of the whole row before a Delete, its clip streamed to a file.
-    Pending BeginDelete(const RowRef& row);
+    Pending BeginDelete(const SceneKey& row);
     // Records the step when the row is gone (returns whether it was). Clears the redo steps.
     bool CommitDelete(Pending pending);
 
     // Copies the row (its clip to a file) and deletes it in one write transaction, recording the
     // step and clearing the redo steps; returns the id (as text) of the deleted scene. On failure
     // nothing is deleted or recorded, and the error is thrown as by Undo.
-    QString Delete(const RowRef& row);
+    QString Delete(const SceneKey& row);
 
     bool CanUndo() const { return !undo_.empty(); }
     bool CanRedo() const { return !redo_.empty(); }
@@ -117,28 +115,28 @@ class SceneHistory {
     QString Redo();
     // The rowid of the row the last Undo or Redo acted on, which names it where ids repeat; none
     // in a table without row ids (or before any).
-    std::optional<sqlite3_int64> ActedRowid() const { return actedRowid_; }
+    std::optional<std::int64_t> ActedRowid() const { return actedRowid_; }
 
     // Drops every step and its files.
     void Clear();
 
   private:
-    std::unique_ptr<Step> Snapshot(Kind kind, const RowRef& row,
+    std::unique_ptr<Step> Snapshot(Kind kind, const RowKey& row,
                                    const std::vector<QString>& columns);
     // Snapshot inside the caller's transaction.
-    std::unique_ptr<Step> ReadStep(Kind kind, const RowRef& row,
+    std::unique_ptr<Step> ReadStep(Kind kind, const RowKey& row,
                                    const std::vector<QString>& columns);
     void Apply(Step& step, bool undo);
     using Steps = std::vector<std::unique_ptr<Step>>;
     // Applies the newest step of `from` (undone when `undo`) and moves it to `to`; returns its id.
     QString ApplyNewest(Steps& from, Steps& to, bool undo);
 
-    sqlite3* db_ = nullptr;
+    SqliteConnection db_;
     QString spillTemplate_;
     Options options_;
     Steps undo_;
     Steps redo_;
-    std::optional<sqlite3_int64> actedRowid_;
+    std::optional<std::int64_t> actedRowid_;
 };
 
 }  // namespace orvanta

@@ -13,7 +13,6 @@
 
 #include "platform/Logging.h"
 #include "platform/StatusPanels.h"
-#include "session/ActiveScene.h"
 #include "state/AppState.h"
 #include "tables/TableImage.h"
 #include "tables/TablePageLoader.h"
@@ -49,8 +48,8 @@ QStringList Numbers(int from, int to) {
 
 }  // namespace
 
-TablesPage::TablesPage(AppState& state, QWidget* parent)
-    : QWidget(parent), state_(state), loader_(std::make_unique<TablePageLoaderThread>()) {
+TablesPage::TablesPage(const AppState& names, QWidget* parent)
+    : QWidget(parent), names_(names), loader_(std::make_unique<TablePageLoaderThread>()) {
     BuildControls();
     connect(loader_->loader(), &TablePageLoader::previewed, this, &TablesPage::TakePreview);
     connect(loader_->loader(), &TablePageLoader::loaded, this, &TablesPage::TakeLoadedPage);
@@ -141,20 +140,25 @@ void TablesPage::ConnectControls() {
 
 QStringList TablesPage::MakeCommandArguments() const {
     return TesselloArguments(columnsBox->currentText(), rowsBox->currentText(),
-                             pagesBox->currentText(), state_.SceneVideoFile, state_.TableImageBase);
+                             pagesBox->currentText(), scene_ ? scene_->clipFile : QString(),
+                             names_.TableImageBase);
 }
 
-QString TablesPage::PageFile(int page) const { return TablePageFile(state_.TableImageBase, page); }
+QString TablesPage::PageFile(int page) const { return TablePageFile(names_.TableImageBase, page); }
 
-void TablesPage::ClearScene() {
+void TablesPage::ShowScene(const ActiveScene* scene) {
+    Unload();
+    scene_.reset();
+    if (scene) scene_ = *scene;
     ++loadTicket_;  // a page of the previous scene still being decoded is not shown
     tableImage->setPicture(QImage());
     tableImage->update();
     statusBar->setPanelText(0, QString());
 }
 
-void TablesPage::MakeTables() {
-    if (state_.SceneWithoutClip) {
+void TablesPage::Load() {
+    if (!scene_) return;
+    if (!scene_->hasClip) {
         statusBar->setPanelText(0, NoClipText());
         return;
     }
@@ -166,7 +170,7 @@ void TablesPage::MakeTables() {
     pageBar->setValue(1);
     // An earlier table's page 1 is never shown for this one.
     QFile::remove(PageFile(1));
-    maker_.Start(state_.ExeDir + "/tessello", MakeCommandArguments());
+    maker_.Start(names_.ExeDir + "/tessello", MakeCommandArguments());
     statusBar->setPanelText(0, QStringLiteral("Making %1 page%2...")
                                    .arg(pages)
                                    .arg(pages == 1 ? QString() : QStringLiteral("s")));
@@ -174,17 +178,18 @@ void TablesPage::MakeTables() {
     ShowTablePage();
 }
 
-void TablesPage::StopMaking() {
+void TablesPage::Unload() {
+    tablesMade_ = false;
     if (!maker_.Busy()) return;
     maker_.Stop();
     statusBar->setPanelText(0, QString());
 }
 
 void TablesPage::RemakeForChoice() {
-    // Only a table of the current scene, made or on its way, is made anew.
-    if (!state_.DatabaseOpen || !(state_.SceneTablesMade || maker_.Busy())) return;
-    state_.SceneTablesMade = false;
-    MakeTables();
+    // Only a table of the shown scene, made or on its way, is made anew.
+    if (!scene_ || !(tablesMade_ || maker_.Busy())) return;
+    tablesMade_ = false;
+    Load();
 }
 
 void TablesPage::TakeMadePage(int page) {
@@ -195,7 +200,8 @@ void TablesPage::TakeMadePage(int page) {
 }
 
 void TablesPage::TakeFailure(const QString& why) {
-    qCWarning(lcTables) << "making the table of" << state_.SceneVideoFile << "failed:" << why;
+    qCWarning(lcTables) << "making the table of" << (scene_ ? scene_->clipFile : QString())
+                        << "failed:" << why;
     statusBar->setPanelText(0, why);
 }
 
@@ -240,7 +246,7 @@ void TablesPage::ShowPicture(const QImage& picture, QSize pageSize) {
     tableImage->setPicture(picture, pageSize);
     tableImage->update();
     ApplyScale();
-    state_.SceneTablesMade = true;
+    tablesMade_ = true;
 }
 
 void TablesPage::ShowPageAtBar() { ShowTablePage(); }

@@ -1,11 +1,15 @@
 #pragma once
-// The "Scene images table" page: thumbnail table pages of the active scene's clip, made by the
+// The "Scene images table" page: thumbnail table pages of the shown scene's clip, made by the
 // table maker (tessello) beside the program, paged through and zoomed. The maker is watched, not
-// waited for: each page is shown the moment it lands.
+// waited for: each page is shown the moment it lands. Load makes the table, Unload ends a maker
+// at work.
 #include <QStringList>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
+#include "session/ActiveScene.h"
+#include "session/ActiveScenePage.h"
 #include "tables/TableMakerProcess.h"
 
 class QComboBox;
@@ -22,11 +26,22 @@ class StatusPanels;
 class TableImage;
 class TablePageLoaderThread;
 
-class TablesPage : public QWidget {
+class TablesPage : public QWidget, public ActiveScenePage {
     Q_OBJECT
   public:
-    explicit TablesPage(AppState& state, QWidget* parent = nullptr);
+    // Of `names` the page reads the workspace names only (ExeDir, TableImageBase).
+    explicit TablesPage(const AppState& names, QWidget* parent = nullptr);
     ~TablesPage() override;
+
+    // Forgets the previous scene's table (its maker, picture and text) and keeps the new scene.
+    void ShowScene(const ActiveScene* scene) override;
+    // Makes the table of the scene's clip for the columns, rows and pages chosen now; page 1 is
+    // shown as soon as it lands. A scene without a clip says so in the status bar.
+    void Load() override;
+    // Ends a maker at work at once.
+    void Unload() override;
+    // A page of the scene's table has been shown.
+    bool Loaded() const override { return tablesMade_; }
 
     // The table maker's arguments for the columns, rows and pages chosen now.
     QStringList MakeCommandArguments() const;
@@ -53,8 +68,6 @@ class TablesPage : public QWidget {
     // own words when it fails. The main window places it and shows it with the page.
     StatusPanels* statusBar;
 
-    // Forgets the previous scene's table: its picture and the page's text.
-    void ClearScene();
     // A maker runs (or waits for the previous one to end).
     bool Making() const { return maker_.Busy(); }
 
@@ -63,9 +76,6 @@ class TablesPage : public QWidget {
     void pageMade(int page);
 
   public slots:
-    void MakeTables();
-    // Ends a maker at work at once (Stop, a new activation).
-    void StopMaking();
     // Shows the page at the bar once the loader has decoded it; a damaged page leaves the
     // picture as it was.
     void ShowTablePage();
@@ -94,7 +104,9 @@ class TablesPage : public QWidget {
     // A new choice of Columns, Rows or Pages re-makes the table of the current scene.
     void RemakeForChoice();
 
-    AppState& state_;
+    const AppState& names_;
+    std::optional<ActiveScene> scene_;
+    bool tablesMade_ = false;
     TableMakerProcess maker_;
     QStringList makingArguments_;  // of the maker at work
     std::unique_ptr<TablePageLoaderThread> loader_;

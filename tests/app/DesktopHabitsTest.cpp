@@ -43,8 +43,9 @@
 #include "playback/ScenePage.h"
 #include "playback/SourcePage.h"
 #include "playback/VideoPanel.h"
-#include "store/SceneDescriptionWindow.h"
-#include "store/ScenesListWindow.h"
+#include "scenes/SceneDescriptionWindow.h"
+#include "scenes/ScenesListWindow.h"
+#include "session/SceneSession.h"
 #include "tables/TableImage.h"
 #include "tables/TablesPage.h"
 
@@ -104,6 +105,7 @@ class DesktopHabits : public ::testing::Test {
         for (QAction* a : app->mainWindow->recentMenu->actions()) captions << a->text();
         return captions;
     }
+    bool Settle() const { return Settled(*app->session); }
     template <typename Predicate>
     static bool WaitUntil(Predicate done) {
         return QTest::qWaitFor(done, kDeadlineMs);
@@ -247,6 +249,8 @@ TEST_F(DesktopHabits, ADamagedOrUnwritableSettingsFileCostsOnlyTheMemory) {
             app->tablesPage->columnsBox->findText(app->tablesPage->columnsBox->currentText()));
         EXPECT_FALSE(app->mainWindow->recentMenu->isEnabled());
         ASSERT_TRUE(app->scenesList->OpenFile(db));
+        ASSERT_TRUE(Settle());
+        EXPECT_TRUE(app->session->IsOpen());
         EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
         Stop();
     }
@@ -257,11 +261,14 @@ TEST_F(DesktopHabits, OpenRecentListsOpensAndForgetsAMissingFile) {
     Start();
     EXPECT_FALSE(app->mainWindow->recentMenu->isEnabled());
     ASSERT_TRUE(app->scenesList->OpenFile(db));
+    ASSERT_TRUE(Settle());
     ASSERT_TRUE(app->scenesList->OpenFile(other));
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(RecentCaptions(), (QStringList{"&1 " + other, "&2 " + db}));
 
     app->mainWindow->recentMenu->actions().at(1)->trigger();
-    EXPECT_EQ(app->state.DatabasePath, db);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(app->session->DatabasePath(), db);
     EXPECT_EQ(app->mainWindow->windowTitle(), "Orvanta - " + db);
     EXPECT_EQ(RecentCaptions(), (QStringList{"&1 " + db, "&2 " + other}));
 
@@ -270,22 +277,26 @@ TEST_F(DesktopHabits, OpenRecentListsOpensAndForgetsAMissingFile) {
     Start();
     EXPECT_EQ(RecentCaptions(), (QStringList{"&1 " + db, "&2 " + other}));
     app->OpenAtStart();
-    EXPECT_EQ(app->state.DatabasePath, db);
-    EXPECT_TRUE(app->state.SceneGraphReady);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(app->session->DatabasePath(), db);
+    EXPECT_TRUE(app->scenePage->Loaded());
 
     // A file that is gone is removed from the list with a message, and nothing else changes.
     ASSERT_TRUE(QFile::remove(other));
     app->mainWindow->recentMenu->actions().at(1)->trigger();
+    ASSERT_TRUE(Settle());
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_TRUE(dialogs.messages[0].contains(other)) << dialogs.messages[0].toStdString();
     EXPECT_EQ(RecentCaptions(), QStringList{"&1 " + db});
-    EXPECT_EQ(app->state.DatabasePath, db);
+    EXPECT_EQ(app->session->DatabasePath(), db);
     Stop();
 
     // Ten at most, the newest first; the last one gone means nothing is reopened.
     Start();
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < 12; ++i) {
         ASSERT_TRUE(app->scenesList->OpenFile(CopyDatabase(QString("n%1.db").arg(i))));
+        ASSERT_TRUE(Settle());
+    }
     const QStringList captions = RecentCaptions();
     ASSERT_EQ(captions.size(), 10);
     EXPECT_EQ(captions.first(), "&1 " + dir.filePath("n11.db"));
@@ -294,7 +305,8 @@ TEST_F(DesktopHabits, OpenRecentListsOpensAndForgetsAMissingFile) {
     ASSERT_TRUE(QFile::remove(dir.filePath("n11.db")));
     Start();
     app->OpenAtStart();
-    EXPECT_FALSE(app->state.DatabaseOpen);
+    ASSERT_TRUE(Settle());
+    EXPECT_FALSE(app->session->IsOpen());
     // File > Open starts in the last database's folder and offers scene databases first.
     dialogs.openAnswers = {std::nullopt};
     app->mainWindow->openAction->trigger();
@@ -329,7 +341,8 @@ TEST_F(DesktopHabits, AFileDroppedOnAnyWindowOpens) {
         QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(t.target, &drop);
         EXPECT_TRUE(drop.isAccepted());
-        EXPECT_TRUE(WaitUntil([&] { return app->state.DatabasePath == file; }));
+        EXPECT_TRUE(WaitUntil([&] { return app->session->DatabasePath() == file; }));
+        ASSERT_TRUE(Settle());
         EXPECT_EQ(app->mainWindow->windowTitle(), "Orvanta - " + file);
     }
     // Text that is not a file stays with the control it is dropped on.
@@ -344,9 +357,9 @@ TEST_F(DesktopHabits, AFileDroppedOnAnyWindowOpens) {
 TEST_F(DesktopHabits, PlayerKeysActOnThePagesWhateverHasFocus) {
     Start();
     ShowAll();
-    AppState& s = app->state;
     ASSERT_TRUE(app->scenesList->OpenFile(db));
-    ASSERT_TRUE(s.SceneGraphReady && !s.ScenePaused);
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(app->scenePage->Playing());
     app->mainWindow->activateWindow();
     QWidget* main = app->mainWindow.get();
     const auto press = [&](QWidget* focus, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -357,10 +370,10 @@ TEST_F(DesktopHabits, PlayerKeysActOnThePagesWhateverHasFocus) {
     // Space pauses and resumes the scene even with Play focused (a press would restart it).
     QPushButton* play = app->scenePage->playButton;
     press(play, Qt::Key_Space);
-    EXPECT_TRUE(s.ScenePaused);
+    EXPECT_TRUE(app->scenePage->Paused());
     press(play, Qt::Key_Space);
-    EXPECT_TRUE(s.SceneGraphReady);
-    EXPECT_FALSE(s.ScenePaused);
+    EXPECT_TRUE(app->scenePage->Loaded());
+    EXPECT_FALSE(app->scenePage->Paused());
 
     // Speed along its bar; Backspace is the normal speed.
     QSlider* speed = app->scenePage->speedBar;
@@ -368,7 +381,7 @@ TEST_F(DesktopHabits, PlayerKeysActOnThePagesWhateverHasFocus) {
     press(play, Qt::Key_BracketRight);
     EXPECT_EQ(speed->value(), PlayerKeys::kNormalSpeedStep + 2);
     EXPECT_EQ(app->scenePage->speedBox->text(), "2");
-    EXPECT_TRUE(s.SceneGraphReady && !s.ScenePaused) << "the scene goes on at the new speed";
+    EXPECT_TRUE(app->scenePage->Playing()) << "the scene goes on at the new speed";
     press(play, Qt::Key_BracketLeft);
     EXPECT_EQ(speed->value(), PlayerKeys::kNormalSpeedStep + 1);
     press(play, Qt::Key_Backspace);
@@ -391,21 +404,21 @@ TEST_F(DesktopHabits, PlayerKeysActOnThePagesWhateverHasFocus) {
     // go 5 s and 1 s and the graph follows.
     press(play, Qt::Key_4, Qt::ControlModifier);
     ASSERT_EQ(app->mainWindow->pageTabs->currentIndex(), 3);
-    EXPECT_TRUE(s.ScenePaused) << "the page left is paused";
-    ASSERT_TRUE(s.SourceGraphReady) << dialogs.messages.join('|').toStdString();
+    EXPECT_TRUE(app->scenePage->Paused()) << "the page left is paused";
+    ASSERT_TRUE(app->sourcePage->Loaded()) << dialogs.messages.join('|').toStdString();
     QPushButton* sourcePlay = app->sourcePage->playButton;
     QSlider* bar = app->sourcePage->positionBar;
-    ASSERT_TRUE(WaitUntil([&] { return s.SeekEnabled && bar->value() > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return app->sourcePage->SeekEnabled() && bar->value() > 0; }));
     press(sourcePlay, Qt::Key_Space);
-    ASSERT_TRUE(s.SourcePaused);
+    ASSERT_TRUE(app->sourcePage->Paused());
     press(sourcePlay, Qt::Key_Space);
-    ASSERT_FALSE(s.SourcePaused);
+    ASSERT_FALSE(app->sourcePage->Paused());
     press(bar, Qt::Key_Space);
-    ASSERT_TRUE(s.SourcePaused);
+    ASSERT_TRUE(app->sourcePage->Paused());
     const auto graphTenths = [&] {
         return TenthsOfGraphTime(app->sourcePage->SourceGraph()->CurrentPosition());
     };
-    ASSERT_TRUE(WaitUntil([&] { return s.SeekEnabled; }));
+    ASSERT_TRUE(WaitUntil([&] { return app->sourcePage->SeekEnabled(); }));
     const int before = bar->value();
     press(bar, Qt::Key_Right);
     EXPECT_EQ(bar->value(), before + PlayerKeys::kSeekTenths);
@@ -415,13 +428,13 @@ TEST_F(DesktopHabits, PlayerKeysActOnThePagesWhateverHasFocus) {
     EXPECT_EQ(bar->value(), before + PlayerKeys::kSeekTenths - PlayerKeys::kFineSeekTenths);
     EXPECT_TRUE(WaitUntil([&] { return std::abs(graphTenths() - bar->value()) <= 2; }))
         << graphTenths() << " vs " << bar->value();
-    EXPECT_TRUE(s.SourcePaused) << "a seek keeps the pause";
+    EXPECT_TRUE(app->sourcePage->Paused()) << "a seek keeps the pause";
     // A playing video goes on playing from the new place.
     press(bar, Qt::Key_Space);
-    ASSERT_FALSE(s.SourcePaused);
+    ASSERT_FALSE(app->sourcePage->Paused());
     const int playingAt = bar->value();
     press(bar, Qt::Key_Right);
-    EXPECT_FALSE(s.SourcePaused);
+    EXPECT_FALSE(app->sourcePage->Paused());
     EXPECT_GE(bar->value(), playingAt + PlayerKeys::kSeekTenths);
     EXPECT_TRUE(WaitUntil([&] { return graphTenths() >= playingAt + PlayerKeys::kSeekTenths + 5; }))
         << "plays on past the new place: " << graphTenths();
@@ -429,7 +442,7 @@ TEST_F(DesktopHabits, PlayerKeysActOnThePagesWhateverHasFocus) {
     // Ctrl+2: the images page; . and , step one frame.
     press(sourcePlay, Qt::Key_2, Qt::ControlModifier);
     ASSERT_EQ(app->mainWindow->pageTabs->currentIndex(), 1);
-    ASSERT_TRUE(WaitUntil([&] { return s.FrameServerOpen; }));
+    ASSERT_TRUE(WaitUntil([&] { return app->framesPage->Loaded(); }));
     QSlider* frame = app->framesPage->frameBar;
     const int first = frame->value();
     press(app->framesPage->firstButton, Qt::Key_Period);

@@ -17,8 +17,9 @@
 #include "app/OrvantaApplication.h"
 #include "map/WebEngineSetup.h"
 #include "platform/ScriptedDialogs.h"
-#include "store/SceneDescriptionWindow.h"
-#include "store/ScenesListWindow.h"
+#include "scenes/SceneDescriptionWindow.h"
+#include "scenes/ScenesListWindow.h"
+#include "session/SceneSession.h"
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -61,14 +62,16 @@ TEST_F(EditMenu, UndoAndRedoOfADeleteThroughTheMenu) {
     EXPECT_EQ(menus, QStringList({"File", "Edit", "Window", "Help"}));
     EXPECT_EQ(Offered(), QStringList({"Undo (disabled)", "Redo (disabled)"}));
     ASSERT_TRUE(app->scenesList->OpenFile(db));
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(Offered(), QStringList({"Undo (disabled)", "Redo (disabled)"}));
 
     app->scenesList->SetRow(3);
+    ASSERT_TRUE(Settle());
     const QByteArray before = SceneThree(db);
     ASSERT_GT(Query(db, "select length(video) from scenes where id = 3").toInt(), 0);
     dialogs.yesNoAnswers = {true};
     app->description->DeleteScene();
-    ASSERT_TRUE(StepEnded(*app->scenesList));
+    ASSERT_TRUE(Settle());
     EXPECT_TRUE(SceneThree(db).isEmpty());
     EXPECT_EQ(Offered(), QStringList({"Undo Delete of scene 3", "Redo (disabled)"}));
 
@@ -76,50 +79,59 @@ TEST_F(EditMenu, UndoAndRedoOfADeleteThroughTheMenu) {
     app->scenesList->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(app->scenesList.get(), 30000));
     QTest::keyClick(app->scenesList->sceneTable, Qt::Key_Z, Qt::ControlModifier);
-    ASSERT_TRUE(StepEnded(*app->scenesList));
+    ASSERT_TRUE(app->session->StepRunning()) << "Ctrl+Z started the undo";
+    EXPECT_EQ(Offered(), QStringList({"Undo (disabled)", "Redo (disabled)"}))
+        << "nothing is offered while the step runs";
+    ASSERT_TRUE(Settle());
     EXPECT_TRUE(SceneThree(db) == before) << "the row, its rowid and its clip byte for byte";
     EXPECT_EQ(app->description->ActiveId(), "3");
-    EXPECT_EQ(app->grid.Cell(SceneColumn::Id, app->grid.CurrentRow()), "3");
-    EXPECT_EQ(app->state.SelectedRow, app->grid.CurrentRow());
-    EXPECT_EQ(QFile(app->state.SceneVideoFile).size(),
+    EXPECT_EQ(CurrentId(), "3");
+    EXPECT_EQ(ActiveId(), CurrentId());
+    ASSERT_NE(app->session->Active(), nullptr);
+    EXPECT_EQ(QFile(app->session->Active()->clipFile).size(),
               Query(db, "select length(video) from scenes where id = 3").toInt())
         << "the restored scene is activated with its clip";
     EXPECT_EQ(Offered(), QStringList({"Undo (disabled)", "Redo Delete of scene 3"}));
 
     app->mainWindow->redoAction->trigger();
-    ASSERT_TRUE(StepEnded(*app->scenesList));
+    ASSERT_TRUE(Settle());
     EXPECT_TRUE(SceneThree(db).isEmpty());
-    EXPECT_EQ(app->grid.Cell(SceneColumn::Id, app->grid.CurrentRow()), "4");
+    EXPECT_EQ(CurrentId(), "4");
     EXPECT_EQ(Offered(), QStringList({"Undo Delete of scene 3", "Redo (disabled)"}));
     app->mainWindow->undoAction->trigger();
-    ASSERT_TRUE(StepEnded(*app->scenesList));
+    ASSERT_TRUE(Settle());
     EXPECT_TRUE(SceneThree(db) == before);
 
     // Another database begins a history of its own.
     ASSERT_TRUE(app->scenesList->OpenFile(Copy("other.db")));
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(Offered(), QStringList({"Undo (disabled)", "Redo (disabled)"}));
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
 }
 
 TEST_F(EditMenu, UndoOfASaveFollowsTheMenu) {
     ASSERT_TRUE(app->scenesList->OpenFile(db));
+    ASSERT_TRUE(Settle());
     const QByteArray title = Query(db, "select title from scenes where id = 1");
     app->description->SetValue(SceneColumn::Title, "saved title");
     app->description->SaveChanges();
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(Offered(), QStringList({"Undo Save of scene 1", "Redo (disabled)"}));
     app->mainWindow->undoAction->trigger();
-    ASSERT_TRUE(StepEnded(*app->scenesList));
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(Query(db, "select title from scenes where id = 1"), title);
     EXPECT_EQ(app->description->Value(SceneColumn::Title), QString::fromUtf8(title));
     EXPECT_EQ(Offered(), QStringList({"Undo (disabled)", "Redo Save of scene 1"}));
     // A new save is a new branch: nothing is left to redo.
     app->description->SetValue(SceneColumn::Title, "another title");
     app->description->SaveChanges();
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(Offered(), QStringList({"Undo Save of scene 1", "Redo (disabled)"}));
 }
 
 TEST_F(EditMenu, ClosingWithUnsavedEditsAsks) {
     ASSERT_TRUE(app->scenesList->OpenFile(db));
+    ASSERT_TRUE(Settle());
     app->description->SetValue(SceneColumn::Title, "typed before closing");
     dialogs.unsavedAnswers = {Answer::Cancel, Answer::Cancel};
     EXPECT_FALSE(app->mainWindow->close());
@@ -130,6 +142,7 @@ TEST_F(EditMenu, ClosingWithUnsavedEditsAsks) {
 
     dialogs.unsavedAnswers = {Answer::Save};
     EXPECT_TRUE(app->mainWindow->close());
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(Query(db, "select title from scenes where id = 1"), "typed before closing");
     EXPECT_EQ(dialogs.unsavedQuestions, QStringList(3, "Save changes to scene 1?"));
 }

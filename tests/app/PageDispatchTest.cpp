@@ -1,100 +1,114 @@
-// The page loading rule: which loader runs, when, and with which loaded flags.
+// The page loading rule: which page loads, unloads or pauses, when, and by which page's answer to
+// whether it is loaded.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "app/PageDispatch.h"
-#include "state/AppState.h"
+#include "session/ActiveScenePage.h"
 
 using namespace orvanta;
 
 namespace {
 
-struct Recorder {
-    std::vector<std::string> calls;
-    PageCommands Commands() {
-        auto record = [this](const char* name) { return [this, name] { calls.push_back(name); }; };
-        return {record("ScenePlay"),  record("ScenePause"),  record("SceneStop"),
-                record("FramesOpen"), record("FramesClose"), record("TablesMake"),
-                record("SourcePlay"), record("SourcePause"), record("SourceStop"),
-                record("TablesStop")};
-    }
+using Calls = std::vector<std::string>;
+
+// A page that records what it is asked, and is loaded when the test says so.
+class RecordingPage : public ActiveScenePage {
+  public:
+    RecordingPage(const char* name, Calls& calls) : name_(name), calls_(calls) {}
+    void ShowScene(const ActiveScene*) override { calls_.push_back(name_ + "ShowScene"); }
+    void Load() override { calls_.push_back(name_ + "Load"); }
+    void Unload() override { calls_.push_back(name_ + "Unload"); }
+    void Pause() override { calls_.push_back(name_ + "Pause"); }
+    bool Loaded() const override { return loaded; }
+    bool loaded = false;
+
+  private:
+    std::string name_;
+    Calls& calls_;
 };
 
-using Calls = std::vector<std::string>;
+struct Pages {
+    Calls calls;
+    RecordingPage scene{"Scene", calls}, frames{"Frames", calls}, tables{"Tables", calls},
+        source{"Source", calls};
+    std::array<RecordingPage*, 4> all{&scene, &frames, &tables, &source};
+    PageDispatch::Pages ForDispatch() { return {&scene, &frames, &tables, &source}; }
+};
 
 }  // namespace
 
-TEST(PageDispatch, PlayLoadsOnlyTheCurrentPageAndOnlyWithADatabase) {
-    AppState state;
-    Recorder rec;
-    PageDispatch dispatch(state, rec.Commands());
-    for (int page = 0; page < 4; ++page) dispatch.Play(page);
-    EXPECT_TRUE(rec.calls.empty()) << "nothing loads before a database is open";
-
-    state.DatabaseOpen = true;
-    const char* loaders[] = {"ScenePlay", "FramesOpen", "TablesMake", "SourcePlay"};
+TEST(PageDispatch, PlayLoadsOnlyTheCurrentPage) {
+    Pages pages;
+    PageDispatch dispatch(pages.ForDispatch());
+    const char* loaders[] = {"SceneLoad", "FramesLoad", "TablesLoad", "SourceLoad"};
     for (int page = 0; page < 4; ++page) {
-        rec.calls.clear();
+        pages.calls.clear();
         dispatch.Play(page);
-        EXPECT_EQ(rec.calls, Calls{loaders[page]}) << "page " << page;
+        EXPECT_EQ(pages.calls, Calls{loaders[page]}) << "page " << page;
     }
+    pages.calls.clear();
+    dispatch.Play(4);
+    dispatch.Play(-1);
+    EXPECT_TRUE(pages.calls.empty()) << "no page behind those numbers";
 }
 
-TEST(PageDispatch, StopUnloadsEveryPageInOrderAndClearsTheFrameAndTableFlags) {
-    AppState state;
-    state.FrameServerOpen = state.SceneTablesMade = true;
-    Recorder rec;
-    PageDispatch dispatch(state, rec.Commands());
+TEST(PageDispatch, StopUnloadsEveryPageInOrder) {
+    Pages pages;
+    PageDispatch dispatch(pages.ForDispatch());
     dispatch.Stop();
-    EXPECT_EQ(rec.calls, (Calls{"SceneStop", "SourceStop", "FramesClose", "TablesStop"}));
-    EXPECT_FALSE(state.FrameServerOpen);
-    EXPECT_FALSE(state.SceneTablesMade);
+    EXPECT_EQ(pages.calls, (Calls{"SceneUnload", "SourceUnload", "FramesUnload", "TablesUnload"}));
 }
 
-TEST(PageDispatch, LeavingPausesOnlyTheVideoPages) {
-    AppState state;
-    Recorder rec;
-    PageDispatch dispatch(state, rec.Commands());
+TEST(PageDispatch, LeavingPausesThePageLeft) {
+    Pages pages;
+    PageDispatch dispatch(pages.ForDispatch());
     for (int page = 0; page < 4; ++page) dispatch.Leaving(page);
-    EXPECT_EQ(rec.calls, (Calls{"ScenePause", "SourcePause"}));
+    EXPECT_EQ(pages.calls, (Calls{"ScenePause", "FramesPause", "TablesPause", "SourcePause"}));
 }
 
-TEST(PageDispatch, ShownLoadsAPageOnlyWhileItsFlagIsFalse) {
-    struct Case {
-        int page;
-        bool AppState::*flag;
-        const char* loader;
-    };
-    const Case cases[] = {{0, &AppState::SceneGraphReady, "ScenePlay"},
-                          {1, &AppState::FrameServerOpen, "FramesOpen"},
-                          {2, &AppState::SceneTablesMade, "TablesMake"},
-                          {3, &AppState::SourceGraphReady, "SourcePlay"}};
-    for (const Case& c : cases) {
-        AppState state;
-        state.DatabaseOpen = true;
-        Recorder rec;
-        PageDispatch dispatch(state, rec.Commands());
-        dispatch.Shown(c.page);
-        EXPECT_EQ(rec.calls, Calls{c.loader}) << "page " << c.page << " not loaded";
-        rec.calls.clear();
-        state.*c.flag = true;
-        dispatch.Shown(c.page);
-        EXPECT_TRUE(rec.calls.empty()) << "page " << c.page << " already loaded";
+TEST(PageDispatch, ShownLoadsAPageOnlyWhileItIsNotLoaded) {
+    const char* loaders[] = {"SceneLoad", "FramesLoad", "TablesLoad", "SourceLoad"};
+    for (int page = 0; page < 4; ++page) {
+        Pages pages;
+        PageDispatch dispatch(pages.ForDispatch());
+        dispatch.Shown(page);
+        EXPECT_EQ(pages.calls, Calls{loaders[page]}) << "page " << page << " not loaded";
+        EXPECT_FALSE(dispatch.Loaded(page));
+        pages.calls.clear();
+        pages.all[static_cast<size_t>(page)]->loaded = true;
+        EXPECT_TRUE(dispatch.Loaded(page));
+        dispatch.Shown(page);
+        EXPECT_TRUE(pages.calls.empty()) << "page " << page << " already loaded";
     }
 }
 
 TEST(PageDispatch, APausedVideoPageShownAgainIsNotResumed) {
-    AppState state;
-    state.DatabaseOpen = true;
-    state.SceneGraphReady = true;
-    state.ScenePaused = true;
-    Recorder rec;
-    PageDispatch dispatch(state, rec.Commands());
+    Pages pages;
+    pages.scene.loaded = true;  // paused, its graph kept
+    PageDispatch dispatch(pages.ForDispatch());
     dispatch.Leaving(0);
     dispatch.Shown(1);
     dispatch.Leaving(1);
     dispatch.Shown(0);
-    EXPECT_EQ(rec.calls, (Calls{"ScenePause", "FramesOpen"}));
+    EXPECT_EQ(pages.calls, (Calls{"ScenePause", "FramesLoad", "FramesPause"}));
+}
+
+// The dispatch is made before the pages; until they are handed in, it asks nobody.
+TEST(PageDispatch, WithoutPagesNothingIsAskedAndEveryPageCountsAsLoaded) {
+    Pages pages;
+    PageDispatch dispatch;
+    for (int page = 0; page < 4; ++page) {
+        dispatch.Play(page);
+        dispatch.Shown(page);
+        dispatch.Leaving(page);
+        EXPECT_TRUE(dispatch.Loaded(page));
+    }
+    dispatch.Stop();
+    dispatch.SetPages(pages.ForDispatch());
+    dispatch.Shown(2);
+    EXPECT_EQ(pages.calls, Calls{"TablesLoad"});
 }

@@ -30,8 +30,9 @@
 #include "playback/ScenePage.h"
 #include "playback/SourcePage.h"
 #include "scenemaker/NewDatabaseDialog.h"
-#include "store/SceneDescriptionWindow.h"
-#include "store/ScenesListWindow.h"
+#include "scenes/SceneDescriptionWindow.h"
+#include "scenes/ScenesListWindow.h"
+#include "session/SceneSession.h"
 #include "tables/TablesPage.h"
 
 using namespace orvanta;
@@ -66,9 +67,10 @@ TEST_F(Windows, StartUpState) {
     EXPECT_FALSE(app->description->isVisible());
     EXPECT_FALSE(app->sceneMap->isVisible());
     EXPECT_FALSE(app->aboutDialog->isVisible());
-    EXPECT_FALSE(s.DatabaseOpen || s.SceneGraphReady || s.SourceGraphReady || s.FrameServerOpen ||
-                 s.SceneTablesMade);
-    EXPECT_EQ(s.SelectedRow, -1);
+    EXPECT_FALSE(app->session->IsOpen() || app->scenePage->Loaded() || app->sourcePage->Loaded() ||
+                 app->framesPage->Loaded() || app->tablesPage->Loaded());
+    EXPECT_EQ(app->session->Active(), nullptr);
+    EXPECT_TRUE(app->session->Wanted().id.isEmpty()) << "no scene is even asked for";
 
     // The per-instance names: the workspace under TEMP, the number without leading zeros.
     EXPECT_EQ(s.WorkDir, dir.filePath("tmp") + "/Orvanta/");
@@ -84,7 +86,8 @@ TEST_F(Windows, StartUpState) {
         ShowPage(page);
         EXPECT_TRUE(StatusBarShown(page));
     }
-    EXPECT_FALSE(s.FrameServerOpen || s.SceneTablesMade || s.SourceGraphReady || s.SceneGraphReady);
+    EXPECT_FALSE(app->framesPage->Loaded() || app->tablesPage->Loaded() ||
+                 app->sourcePage->Loaded() || app->scenePage->Loaded());
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
 }
 
@@ -92,37 +95,42 @@ TEST_F(Windows, OpenPlaysTheFirstSceneAndPagesLoadWhenShown) {
     AppState& s = app->state;
     dialogs.openAnswers = {db};
     app->mainWindow->openAction->trigger();
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(app->mainWindow->windowTitle(), "Orvanta - " + db);
     EXPECT_TRUE(app->scenesList->isVisible());
-    EXPECT_TRUE(s.SceneGraphReady);
-    EXPECT_FALSE(s.ScenePaused);
+    EXPECT_TRUE(app->scenePage->Loaded());
+    EXPECT_FALSE(app->scenePage->Paused());
+    ASSERT_NE(app->session->Active(), nullptr);
+    EXPECT_EQ(app->session->Active()->clipFile, s.SceneVideoFile);
     EXPECT_GT(QFile(s.SceneVideoFile).size(), 0);
     EXPECT_TRUE(QFile::exists(s.MapPageFile)) << "activation rebuilds the map, hidden or not";
     EXPECT_EQ(app->description->Value(1), "1");
 
     // Leaving the scene page pauses it; the frames page loads through the real frame server.
     ShowPage(1);
-    EXPECT_TRUE(s.ScenePaused);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s.FrameServerOpen; }, 30000))
+    EXPECT_TRUE(app->scenePage->Paused());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->framesPage->Loaded(); }, 30000))
         << dialogs.messages.join('|').toStdString();
     EXPECT_TRUE(StatusBarShown(1));
     ShowPage(0);
-    EXPECT_TRUE(s.ScenePaused) << "a page shown again is not resumed";
+    EXPECT_TRUE(app->scenePage->Paused()) << "a page shown again is not resumed";
 
     // The table page runs the table maker once for the active scene.
     ShowPage(2);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s.SceneTablesMade; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->tablesPage->Loaded(); }, 30000));
     ShowPage(3);
-    EXPECT_TRUE(s.SourceGraphReady) << dialogs.messages.join('|').toStdString();
+    EXPECT_TRUE(app->sourcePage->Loaded()) << dialogs.messages.join('|').toStdString();
 
     // Activating another scene while the source page is current stops everything and plays the
     // new scene's source video at once; the other pages load when shown.
     app->scenesList->GoToNextRow();
-    EXPECT_EQ(s.SelectedRow, 2);
-    EXPECT_TRUE(s.SourceGraphReady);
-    EXPECT_FALSE(s.SceneGraphReady);
-    EXPECT_FALSE(s.FrameServerOpen);
-    EXPECT_FALSE(s.SceneTablesMade);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Grid().CurrentRow(), 2);
+    EXPECT_EQ(ActiveId(), CurrentId());
+    EXPECT_TRUE(app->sourcePage->Loaded());
+    EXPECT_FALSE(app->scenePage->Loaded());
+    EXPECT_FALSE(app->framesPage->Loaded());
+    EXPECT_FALSE(app->tablesPage->Loaded());
     EXPECT_EQ(app->description->Value(1), "2");
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
 }
@@ -139,24 +147,29 @@ TEST_F(Windows, ADatabaseMadeFromVideosOpensAndItsFirstScenePlays) {
     maker.SetDatabase(made);
     dialogs.yesNoAnswers = {true};  // "open it now?"
     maker.StartMaking();
-    QTRY_VERIFY_WITH_TIMEOUT(app->state.DatabasePath == made, 240000);
+    QTRY_VERIFY_WITH_TIMEOUT(app->session->DatabasePath() == made, 240000);
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(app->mainWindow->windowTitle(), "Orvanta - " + made);
-    EXPECT_TRUE(app->state.SceneGraphReady) << dialogs.messages.join('|').toStdString();
-    EXPECT_GT(QFile(app->state.SceneVideoFile).size(), 0);
+    EXPECT_TRUE(app->scenePage->Loaded()) << dialogs.messages.join('|').toStdString();
+    ASSERT_NE(app->session->Active(), nullptr);
+    EXPECT_GT(QFile(app->session->Active()->clipFile).size(), 0);
     EXPECT_EQ(app->description->Value(2), "shot");
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
 }
 
 TEST_F(Windows, ACommandLineDatabaseOpensAsFileOpenWould) {
     ASSERT_TRUE(app->scenesList->OpenFile(db));
-    EXPECT_TRUE(app->state.DatabaseOpen);
-    EXPECT_EQ(app->state.SelectedRow, 1);
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(app->session->IsOpen());
+    EXPECT_EQ(Grid().CurrentRow(), 1);
+    EXPECT_EQ(ActiveId(), Grid().Cell(SceneColumn::Id, 1));
     EXPECT_EQ(app->mainWindow->windowTitle(), "Orvanta - " + db);
 }
 
 // A termination signal ends the session: unsaved edits must not hold it up with a question.
 TEST_F(Windows, ClosingForATerminationSignalAsksNothing) {
     ASSERT_TRUE(app->scenesList->OpenFile(db));
+    ASSERT_TRUE(Settle());
     app->description->SetValue(6, "typed, not saved");
     app->mainWindow->CloseWithoutAsking();
     EXPECT_TRUE(dialogs.unsavedQuestions.isEmpty())
@@ -166,19 +179,22 @@ TEST_F(Windows, ClosingForATerminationSignalAsksNothing) {
 
 TEST_F(Windows, AMapPageThatCannotBeWrittenIsReportedAndTheSceneStillPlays) {
     ASSERT_TRUE(app->scenesList->OpenFile(db));
+    ASSERT_TRUE(Settle());
     QFile::remove(app->state.MapPageFile);
     QDir().mkpath(app->state.MapPageFile);  // a folder where the page file should go
     dialogs.messages.clear();
     const LogCapture log;
     QTest::mouseClick(app->scenesList->nextButton, Qt::LeftButton);
-    EXPECT_EQ(app->state.SelectedRow, 2);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Grid().CurrentRow(), 2);
+    EXPECT_EQ(ActiveId(), CurrentId());
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_TRUE(
         dialogs.messages[0].startsWith("Can't write map page file " + app->state.MapPageFile))
         << dialogs.messages[0].toStdString();
     // The rest of the activation went on: the new scene's clip plays on the real pipeline.
-    EXPECT_TRUE(app->state.SceneGraphReady);
-    EXPECT_FALSE(app->state.ScenePaused);
+    EXPECT_TRUE(app->scenePage->Loaded());
+    EXPECT_FALSE(app->scenePage->Paused());
     EXPECT_EQ(app->description->Value(1), "2");
     EXPECT_TRUE(log.Has("orvanta.map", "Is a directory")) << log.Text();
     QDir().rmdir(app->state.MapPageFile);
@@ -206,23 +222,25 @@ TEST(VisualStyle, RubyGraphiteAppliesAndAMissingStyleIsReported) {
 
 TEST_F(Windows, TheMapChoosesScenesAndPlacesTheActiveOne) {
     ASSERT_TRUE(app->scenesList->OpenFile(db));
+    ASSERT_TRUE(Settle());
     // A marker click activates its scene as a click in the list does: the description follows.
-    emit app->sceneMap->SceneChosen(4);
-    EXPECT_EQ(app->grid.CurrentRow(), 4);
-    EXPECT_EQ(app->state.SelectedRow, 4);
-    EXPECT_EQ(app->description->ActiveId(), app->grid.Cell(SceneColumn::Id, 4));
+    emit app->sceneMap->sceneChosen(4);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Grid().CurrentRow(), 4);
+    EXPECT_EQ(ActiveId(), Grid().Cell(SceneColumn::Id, 4));
+    EXPECT_EQ(app->description->ActiveId(), Grid().Cell(SceneColumn::Id, 4));
 
-    emit app->sceneMap->LocationChosen(47.3769, -8.54170001);
+    emit app->sceneMap->locationChosen(47.3769, -8.54170001);
     EXPECT_EQ(app->description->Value(SceneColumn::Location), "47.3769,-8.5417");
     EXPECT_EQ(app->description->Value(SceneColumn::Latitude), "47.3769");
     EXPECT_EQ(app->description->Value(SceneColumn::Longitude), "-8.5417");
     EXPECT_TRUE(app->description->isVisible());
     // Nothing is written until the user saves.
-    EXPECT_NE(app->grid.Cell(SceneColumn::Latitude, 4), "47.3769");
+    EXPECT_NE(Grid().Cell(SceneColumn::Latitude, 4), "47.3769");
     EXPECT_TRUE(dialogs.messages.isEmpty());
     // The place is an unsaved edit: closing asks about it.
     dialogs.unsavedAnswers = {Dialogs::SaveAnswer::Discard};
     EXPECT_TRUE(app->mainWindow->close());
     EXPECT_EQ(dialogs.unsavedQuestions,
-              QStringList{"Save changes to scene " + app->grid.Cell(SceneColumn::Id, 4) + "?"});
+              QStringList{"Save changes to scene " + Grid().Cell(SceneColumn::Id, 4) + "?"});
 }

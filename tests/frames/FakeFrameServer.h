@@ -9,9 +9,9 @@
 #include <string>
 #include <thread>
 
-#include "frames/FrameServerProtocol.h"
 #include "platform/PresenceLock.h"
 #include "platform/SharedMemory.h"
+#include "protocol/FrameServerProtocol.h"
 
 namespace orvanta::test {
 

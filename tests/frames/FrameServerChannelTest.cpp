@@ -7,9 +7,8 @@
 #include "frames/FakeFrameServer.h"
 #include "frames/FrameServerChannel.h"
 #include "pellux/PelluxTestSupport.h"
-#include "platform/ScriptedDialogs.h"
 #include "platform/UniqueFd.h"
-#include "state/AppState.h"
+#include "protocol/FrameServerProtocol.h"
 
 namespace orvanta::test {
 namespace {
@@ -38,6 +37,24 @@ TEST(FrameServerNames, ComeFromTheBaseNameAndAreScopedToTheUser) {
     EXPECT_EQ(FrameServerFrameName("ORVANTA_7"), "PELLUX_DATA_NAME_ORVANTA_7");
     EXPECT_EQ(UserScopedName("PELLUX_ORVANTA_7"),
               "/orvanta-" + std::to_string(geteuid()) + "-PELLUX_ORVANTA_7");
+}
+
+// The commands as the client writes them, and a reply read back as the server lays it out: the
+// echo, one separator byte whatever it is, the text up to its zero byte or the memory's end.
+TEST(FrameServerProtocol, CommandsAndTheReplyLayout) {
+    EXPECT_EQ(OpenCommand("/a b/7.ogv"), "open /a b/7.ogv");
+    EXPECT_EQ(ReadCommand(49), "read 49 1");
+    const char reply[] = "read 4 1Xabc\0junk";
+    EXPECT_TRUE(EchoMatches(reply, sizeof reply, "read 4 1"));
+    EXPECT_FALSE(EchoMatches(reply, sizeof reply, "read 4 2"));
+    EXPECT_FALSE(EchoMatches(reply, 3, "read 4 1")) << "a memory shorter than the echo";
+    EXPECT_EQ(ReplyText(reply, sizeof reply, "read 4 1"), "abc");
+    const char unterminated[] = {'c', 'l', 'o', 's', 'e', ' ', 'x', 'y'};
+    EXPECT_EQ(ReplyText(unterminated, sizeof unterminated, "close"), "xy");
+    EXPECT_EQ(ReplyText(unterminated, 6, "close"), "");
+    EXPECT_EQ(ReplyText(unterminated, 5, "close"), std::nullopt) << "no room for the separator";
+    EXPECT_EQ(FrameMemoryBytes(150, 90), 40500u);
+    EXPECT_EQ(FrameMemoryBytes(0, 90), 0u);
 }
 
 TEST(FrameServerChannel, WithoutAServerEveryCommandFailsAtOnceLeavingTheResult) {
@@ -177,33 +194,28 @@ TEST_F(EchoRule, AServerThatEndsDuringTheWaitEndsItAtTheNextPoll) {
     EXPECT_LT(t.took, milliseconds(5000)) << "at the next poll, long before the 10 s bound";
 }
 
+// What the user is told then is the page's (FramesPageStart).
 TEST(StartFrameServer, GivesUpAfterThreeAttemptsWhenPelluxIsMissing) {
-    AppState state;
-    state.ExeDir = QString::fromStdString(testing::TempDir()) + "no-pellux-here";
-    state.IpcBaseName = QString::fromStdString(UniqueBaseName("missing"));
-    ScriptedDialogs dialogs;
+    const QString exeDir = QString::fromStdString(testing::TempDir()) + "no-pellux-here";
+    const QString base = QString::fromStdString(UniqueBaseName("missing"));
     const auto start = Clock::now();
-    EXPECT_FALSE(StartFrameServer(state, dialogs));
+    EXPECT_FALSE(StartFrameServer(exeDir, base));
     const auto took = Clock::now() - start;
-    EXPECT_EQ(dialogs.messages, QStringList{"Can't run Pellux!\n" + state.ExeDir + "/pellux"});
+    EXPECT_FALSE(PresenceHeld(FrameServerPresenceName(base.toStdString())));
     EXPECT_GE(took, milliseconds(1500));
     EXPECT_LT(took, milliseconds(30000));  // generous: a loaded machine only slows the attempts
 }
 
 TEST(StartFrameServer, StartsPelluxOnceAndThenFindsItAtOnce) {
-    AppState state;
-    state.ExeDir = QString::fromStdString(BinDir());
+    const QString exeDir = QString::fromStdString(BinDir());
     const std::string base = UniqueBaseName("start");
-    state.IpcBaseName = QString::fromStdString(base);
-    ScriptedDialogs dialogs;
-    auto start = Clock::now();
-    ASSERT_TRUE(StartFrameServer(state, dialogs)) << "pellux did not come up within 1.5 s";
+    ASSERT_TRUE(StartFrameServer(exeDir, QString::fromStdString(base)))
+        << "pellux did not come up within 1.5 s";
     // Found as soon as it shows its sign of life.
     EXPECT_TRUE(PresenceHeld(FrameServerPresenceName(base)));
-    start = Clock::now();
-    EXPECT_TRUE(StartFrameServer(state, dialogs));
+    const auto start = Clock::now();
+    EXPECT_TRUE(StartFrameServer(exeDir, QString::fromStdString(base)));
     EXPECT_LT(Clock::now() - start, milliseconds(50));
-    EXPECT_TRUE(dialogs.messages.isEmpty());
     EXPECT_EQ(PelluxPidsFor(base).size(), 1u);
 
     char result[kResultBufferSize] = {};

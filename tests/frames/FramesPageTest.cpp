@@ -21,11 +21,12 @@
 #include "frames/FrameInspector.h"
 #include "frames/FramesPage.h"
 #include "frames/ImageScale.h"
-#include "frames/OpenReply.h"
 #include "pellux/PelluxTestSupport.h"
 #include "platform/PresenceLock.h"
 #include "platform/ScriptedDialogs.h"
 #include "platform/StatusPanels.h"
+#include "protocol/OpenReply.h"
+#include "session/ActiveScene.h"
 #include "state/AppState.h"
 
 namespace orvanta::test {
@@ -88,9 +89,9 @@ class FramesPageTest : public testing::Test {
         server.reset();
         fs::remove_all(dir);
     }
-    // OpenClip and its answer, and the first frame when the clip opened.
+    // Load and its answer, and the first frame when the clip opened.
     void Open() {
-        page->OpenClip();
+        page->Load();
         EXPECT_TRUE(page->Opening());
         ASSERT_TRUE(PumpUntil([&] { return !page->Waiting(); })) << "no answer to open";
     }
@@ -99,11 +100,16 @@ class FramesPageTest : public testing::Test {
         page->frameBar->setValue(value);
         ASSERT_TRUE(PumpUntil([&] { return !page->Waiting(); })) << "no answer for " << value;
     }
-    // The scene video file of the instance holds a copy of `fixture`.
+    // The scene video file of the instance holds a copy of `fixture`, and the page shows the
+    // scene whose clip it is.
     void UseClip(const std::string& fixture) {
         const fs::path clip = dir / "7.ogv";
         fs::copy_file(Fixture(fixture), clip, fs::copy_options::overwrite_existing);
-        state.SceneVideoFile = QString::fromStdString(clip.string());
+        ShowClip(clip);
+    }
+    void ShowClip(const fs::path& clip) {
+        scene.clipFile = QString::fromStdString(clip.string());
+        page->ShowScene(&scene);
     }
     // Row by row, only the width * 3 bytes of each row.
     std::vector<std::uint8_t> PackedBitmap() const {
@@ -139,6 +145,7 @@ class FramesPageTest : public testing::Test {
 
     bool startServerAhead = true;
     AppState state;
+    ActiveScene scene{{std::nullopt, "7"}, {}, true, {}, {}, {}};
     ScriptedDialogs dialogs;
     std::string base;
     fs::path dir;
@@ -168,14 +175,13 @@ TEST_F(FramesPageTest, StartsWithItsControlsAsLaidOut) {
 TEST_F(FramesPageTest, OpenShowsTheClipAndEachFrameMatchesTheOracle) {
     UseClip("clip.ogv");
     page->frameBar->setValue(5);
-    page->OpenClip();
+    page->Load();
     EXPECT_EQ(page->statusBar->panelText(2), "Opening...");
     ASSERT_TRUE(PumpUntil([&] { return !page->Waiting(); }));
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("|").toStdString();
-    EXPECT_TRUE(state.FrameServerOpen);
-    EXPECT_FALSE(state.FrameDisplayBusy);
-    EXPECT_EQ(state.FrameWidth, 160);
-    EXPECT_EQ(state.FrameHeight, 120);
+    EXPECT_TRUE(page->Loaded());
+    EXPECT_FALSE(page->DisplayBusy());
+    EXPECT_EQ(page->FrameSize(), QSize(160, 120));
     EXPECT_EQ(page->statusBar->panelText(0), "160x120@25");
     EXPECT_EQ(page->statusBar->panelText(1), "All frames: 50");
     EXPECT_EQ(page->frameBar->value(), 0);
@@ -206,33 +212,32 @@ TEST_F(FramesPageTest, OpenShowsTheClipAndEachFrameMatchesTheOracle) {
 TEST_F(FramesPageTest, ClearingForgetsTheSceneAndASceneWithoutAClipSaysSo) {
     UseClip("clip.ogv");
     Open();
-    ASSERT_TRUE(state.FrameServerOpen);
+    ASSERT_TRUE(page->Loaded());
     MoveTo(7);
     ASSERT_FALSE(page->frameImage->picture().isNull());
 
-    page->CloseClip();
-    state.FrameServerOpen = false;  // as Stop leaves it
-    page->ClearScene();
+    page->Unload();
+    page->ShowScene(&scene);  // the next activation
     EXPECT_TRUE(page->frameImage->picture().isNull());
     EXPECT_TRUE(page->frameBitmap.isNull());
-    EXPECT_EQ(state.FrameWidth, 0);
-    EXPECT_EQ(state.FrameHeight, 0);
+    EXPECT_EQ(page->FrameSize(), QSize(0, 0));
     EXPECT_EQ(page->frameBar->value(), 0);
     for (int panel = 0; panel < page->statusBar->panelCount(); ++panel)
         EXPECT_EQ(page->statusBar->panelText(panel), "") << "panel " << panel;
 
     std::ofstream(dir / "7.ogv", std::ios::trunc).close();  // a NULL or empty video
-    state.SceneWithoutClip = true;
-    page->OpenClip();
+    scene.hasClip = false;
+    page->ShowScene(&scene);
+    page->Load();
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("|").toStdString();
-    EXPECT_FALSE(state.FrameServerOpen);
+    EXPECT_FALSE(page->Loaded());
     EXPECT_EQ(page->statusBar->panelText(0), "This scene has no clip");
 }
 
 TEST_F(FramesPageTest, AnOddWidthIsCopiedRowByRow) {
     UseClip("odd.ogv");
     Open();
-    ASSERT_TRUE(state.FrameServerOpen);
+    ASSERT_TRUE(page->Loaded());
     EXPECT_EQ(page->statusBar->panelText(0), "150x90@25");
     EXPECT_EQ(page->statusBar->panelText(1), "All frames: 25");
     ASSERT_GT(page->frameBitmap.bytesPerLine(), 450);
@@ -252,7 +257,7 @@ TEST_F(FramesPageTest, AnOddWidthIsCopiedRowByRow) {
 TEST_F(FramesPageTest, ButtonsMoveTheBarAndStopAtTheEnds) {
     UseClip("odd.ogv");
     Open();
-    ASSERT_TRUE(state.FrameServerOpen);
+    ASSERT_TRUE(page->Loaded());
     EXPECT_EQ(LastCommand(base), "read 0 1");
     const auto click = [&](QPushButton* button) {
         button->click();
@@ -277,29 +282,37 @@ TEST_F(FramesPageTest, ButtonsMoveTheBarAndStopAtTheEnds) {
     EXPECT_EQ(page->ShownFrame(), 0);
 
     // Stop: "close", then the page is closed and asks for nothing.
-    page->CloseClip();
-    state.FrameServerOpen = false;
+    page->Unload();
     ASSERT_TRUE(PumpUntil([&] { return LastCommand(base) == "close"; }));
     page->lastButton->click();
     EXPECT_FALSE(page->Waiting());
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
+// ShowFrame entered again while a frame is being shown (from a handler of frameShown) drops its
+// frame silently; once the first has ended, it shows again.
 TEST_F(FramesPageTest, ABusyDisplayDropsTheFrameSilently) {
     UseClip("clip.ogv");
     Open();
-    ASSERT_TRUE(state.FrameServerOpen);
+    ASSERT_TRUE(page->Loaded());
     const QImage before = page->frameBitmap.copy();
-    state.FrameDisplayBusy = true;
+    int shown = 0;
+    bool busyInside = false;
+    QObject::connect(page.get(), &FramesPage::frameShown, page.get(), [&] {
+        ++shown;
+        busyInside = page->DisplayBusy();
+        if (shown == 1) page->ShowFrame();
+    });
     MoveTo(30);
     EXPECT_EQ(LastCommand(base), "read 30 1");
-    EXPECT_EQ(page->frameBitmap, before);
-    EXPECT_TRUE(state.FrameDisplayBusy);
-    EXPECT_TRUE(dialogs.messages.isEmpty());
-    state.FrameDisplayBusy = false;
-    page->ShowFrame();
     EXPECT_NE(page->frameBitmap, before);
-    EXPECT_FALSE(state.FrameDisplayBusy);
+    EXPECT_EQ(shown, 1) << "the nested ShowFrame showed a frame";
+    EXPECT_TRUE(busyInside);
+    EXPECT_FALSE(page->DisplayBusy());
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    page->ShowFrame();
+    EXPECT_EQ(shown, 2);
+    EXPECT_FALSE(page->DisplayBusy());
 }
 
 // A drag across 50 values posts them faster than the server answers: the page ends on the last
@@ -307,7 +320,7 @@ TEST_F(FramesPageTest, ABusyDisplayDropsTheFrameSilently) {
 TEST_F(FramesPageTest, ADragShowsTheLastFrameAndNeverAStaleOne) {
     UseClip("clip.ogv");
     Open();
-    ASSERT_TRUE(state.FrameServerOpen);
+    ASSERT_TRUE(page->Loaded());
     std::vector<int> shown;
     QObject::connect(page.get(), &FramesPage::frameShown, page.get(), [&](int index) {
         shown.push_back(index);
@@ -331,11 +344,11 @@ TEST_F(FramesPageTest, ADragShowsTheLastFrameAndNeverAStaleOne) {
 // The inspector's texts, and its keys wherever the focus is on the page (the bar's own Page Up
 // would move ten frames).
 TEST_F(FramesPageTest, TheInspectorShowsWhereTheFrameIsAndItsKeysMoveTheBar) {
+    scene.key.id = "42";
+    scene.databasePath = QString::fromStdString((dir / "scenes.db").string());
     UseClip("clip.ogv");
-    state.SceneId = "42";
-    state.DatabasePath = QString::fromStdString((dir / "scenes.db").string());
     Open();
-    ASSERT_TRUE(state.FrameServerOpen);
+    ASSERT_TRUE(page->Loaded());
     EXPECT_EQ(page->statusBar->panelText(2), "Frame 0 / 50");
     EXPECT_EQ(page->statusBar->panelText(3), "0:00.00");
     MoveTo(30);
@@ -395,7 +408,7 @@ TEST_F(FramesPageTest, TheInspectorShowsWhereTheFrameIsAndItsKeysMoveTheBar) {
 TEST_F(FramesPageTest, AServerKilledWhileOpenGivesReadErrorAndANewOpenStartsANewServer) {
     UseClip("clip.ogv");
     Open();
-    ASSERT_TRUE(state.FrameServerOpen);
+    ASSERT_TRUE(page->Loaded());
     MoveTo(20);
     const QImage shown = page->frameBitmap.copy();
     const auto pids = PelluxPidsFor(base);
@@ -441,7 +454,7 @@ class FramesPageOwnServer : public FramesPageTest {
     pid_t HangDuringARead() {
         UseClip("clip.ogv");
         Open();
-        EXPECT_TRUE(state.FrameServerOpen);
+        EXPECT_TRUE(page->Loaded());
         MoveTo(20);
         const auto pids = PelluxPidsFor(base);
         EXPECT_EQ(pids.size(), 1u);
@@ -474,11 +487,11 @@ TEST_F(FramesPageOwnServer, StopWhileTheServerHangsLetsTheNextOpenStartANewServe
     const pid_t hung = HangDuringARead();
     ASSERT_GT(hung, 0);
     const auto start = std::chrono::steady_clock::now();
-    page->CloseClip();
+    page->Unload();
     EXPECT_FALSE(page->Waiting());
     Open();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
-    EXPECT_TRUE(state.FrameServerOpen);
+    EXPECT_TRUE(page->Loaded());
     EXPECT_EQ(page->ShownFrame(), 0);
     EXPECT_TRUE(ProcessGone(hung));
     const auto now = PelluxPidsFor(base);
@@ -490,19 +503,18 @@ TEST_F(FramesPageOwnServer, StopWhileTheServerHangsLetsTheNextOpenStartANewServe
 TEST_F(FramesPageTest, AClipPelluxCannotOpenIsReportedAndThePageStaysClosed) {
     const fs::path junk = dir / "7.ogv";
     std::ofstream(junk) << "this is no video at all";
-    state.SceneVideoFile = QString::fromStdString(junk.string());
+    ShowClip(junk);
     Open();
     EXPECT_EQ(dialogs.messages,
               QStringList{"Can't open clip: Invalid data found when processing input"});
-    EXPECT_FALSE(state.FrameServerOpen);
-    EXPECT_EQ(state.FrameWidth, 0);
-    EXPECT_EQ(state.FrameHeight, 0);
+    EXPECT_FALSE(page->Loaded());
+    EXPECT_EQ(page->FrameSize(), QSize(0, 0));
 }
 
 TEST_F(FramesPageTest, ScalesSetTheImageSizeAndTheScrollBars) {
     UseClip("clip.ogv");
     Open();
-    ASSERT_TRUE(state.FrameServerOpen);
+    ASSERT_TRUE(page->Loaded());
     QScrollBar* h = page->scrollArea->horizontalScrollBar();
     QScrollBar* v = page->scrollArea->verticalScrollBar();
 
@@ -643,12 +655,13 @@ class FramesPageWithFakeServer : public testing::Test {
         App();
         state.ExeDir = "/nonexistent";
         state.IpcBaseName = QString::fromStdString(base);
-        state.SceneVideoFile = "/tmp/7.ogv";
+        scene.clipFile = "/tmp/7.ogv";
         ASSERT_TRUE(server.ready());
     }
     std::string base = UniqueBaseName("fake");
     FakeFrameServer server{base};
     AppState state;
+    ActiveScene scene{{std::nullopt, "7"}, {}, true, {}, {}, {}};
     ScriptedDialogs dialogs;
 };
 
@@ -658,11 +671,13 @@ TEST_F(FramesPageWithFakeServer, AFrameMemoryTooSmallForTheFrameIsAMapError) {
         return command.rfind("open ", 0) == 0 ? "80 40 3 25" : "";
     });
     FramesPage page(state, dialogs);
-    page.OpenClip();
+    page.ShowScene(&scene);
+    page.Load();
     ASSERT_TRUE(PumpUntil([&] { return !page.Waiting(); }));
-    EXPECT_TRUE(state.FrameServerOpen);
-    EXPECT_EQ(dialogs.messages, QStringList{"Map error"});
-    EXPECT_FALSE(state.FrameDisplayBusy);
+    EXPECT_TRUE(page.Loaded());
+    EXPECT_EQ(dialogs.messages,
+              QStringList{"Can't show the frame: the frame memory could not be mapped"});
+    EXPECT_FALSE(page.DisplayBusy());
 }
 
 TEST_F(FramesPageWithFakeServer, AMissingFrameMemoryShowsNothingAndSaysNothing) {
@@ -670,9 +685,10 @@ TEST_F(FramesPageWithFakeServer, AMissingFrameMemoryShowsNothingAndSaysNothing) 
         return command.rfind("open ", 0) == 0 ? "8 4 3 29.97" : "";
     });
     FramesPage page(state, dialogs);
-    page.OpenClip();
+    page.ShowScene(&scene);
+    page.Load();
     ASSERT_TRUE(PumpUntil([&] { return !page.Waiting(); }));
-    EXPECT_TRUE(state.FrameServerOpen);
+    EXPECT_TRUE(page.Loaded());
     EXPECT_EQ(page.statusBar->panelText(0), "8x4@29.97");
     EXPECT_EQ(page.statusBar->panelText(1), "All frames: 3");
     EXPECT_TRUE(dialogs.messages.isEmpty());
@@ -697,7 +713,8 @@ TEST_F(FramesPageWithFakeServer, AFrameSizeThePageRefusesIsOneClearMessage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         size = c.size;
-        state.SceneVideoFile = QString::fromStdString("/tmp/" + c.size + ".ogv");  // a new command
+        scene.clipFile = QString::fromStdString("/tmp/" + c.size + ".ogv");  // a new command
+        page.ShowScene(&scene);
         dialogs.messages.clear();
         // An address space too small for the 1.2 GB bitmap, as on a machine short of memory.
         rlimit saved{};
@@ -707,27 +724,50 @@ TEST_F(FramesPageWithFakeServer, AFrameSizeThePageRefusesIsOneClearMessage) {
             small.rlim_cur = VirtualMemoryInUse() + (512u << 20);
             setrlimit(RLIMIT_AS, &small);
         }
-        page.OpenClip();
+        page.Load();
         // The bitmap is made when the answer arrives: the limit holds until then.
         const bool answered = PumpUntil([&] { return !page.Waiting(); });
         setrlimit(RLIMIT_AS, &saved);
         ASSERT_TRUE(answered);
         EXPECT_EQ(dialogs.messages, QStringList{c.message});
-        EXPECT_FALSE(state.FrameServerOpen);
-        EXPECT_EQ(state.FrameWidth, 0);
+        EXPECT_FALSE(page.Loaded());
+        EXPECT_EQ(page.FrameSize(), QSize(0, 0));
     }
 }
 
-// A reply without the four numbers is shown and leaves the page closed with defined sizes.
+// A reply without the four numbers is shown and leaves the page closed with defined sizes, even
+// where the clip was open before (the second open of the same clip is answered "12 x").
 TEST_F(FramesPageWithFakeServer, AnOpenReplyWithoutFourNumbersLeavesThePageClosed) {
-    server.Serve([](const std::string&) -> std::optional<std::string> { return "12 x"; });
+    server.Serve([opens = 0](const std::string& command) mutable -> std::optional<std::string> {
+        if (command.rfind("open ", 0) != 0) return "";
+        return ++opens == 1 ? "8 4 3 25" : "12 x";
+    });
     FramesPage page(state, dialogs);
-    state.FrameWidth = 99;
-    page.OpenClip();
+    page.ShowScene(&scene);
+    page.Load();
+    ASSERT_TRUE(PumpUntil([&] { return !page.Waiting(); }));
+    ASSERT_TRUE(page.Loaded());
+    ASSERT_EQ(page.FrameSize(), QSize(8, 4));
+    page.Load();
     ASSERT_TRUE(PumpUntil([&] { return !page.Waiting(); }));
     EXPECT_EQ(dialogs.messages, QStringList{"12 x"});
-    EXPECT_FALSE(state.FrameServerOpen);
-    EXPECT_EQ(state.FrameWidth, 0);
+    EXPECT_FALSE(page.Loaded());
+    EXPECT_EQ(page.FrameSize(), QSize(0, 0));
+}
+
+// A server that ends instead of answering "open": the user hears that it gave no answer.
+TEST_F(FramesPageWithFakeServer, AServerThatGivesNoAnswerIsToldInWords) {
+    server.Serve([this](const std::string&) -> std::optional<std::string> {
+        server.Withdraw();
+        return std::nullopt;
+    });
+    FramesPage page(state, dialogs);
+    page.ShowScene(&scene);
+    page.Load();
+    ASSERT_TRUE(PumpUntil([&] { return !page.Waiting(); }));
+    EXPECT_EQ(dialogs.messages,
+              QStringList{"Can't open the clip: the frame server gave no answer"});
+    EXPECT_FALSE(page.Loaded());
 }
 
 // A server that cannot come up says why on its standard error; the user gets the short message
@@ -746,7 +786,9 @@ TEST(FramesPageStart, PelluxsReasonForNotStartingIsLogged) {
     const LogCapture log;
     {
         FramesPage page(state, dialogs);
-        page.OpenClip();
+        const ActiveScene scene{{std::nullopt, "7"}, "/tmp/7.ogv", true, {}, {}, {}};
+        page.ShowScene(&scene);
+        page.Load();
         ASSERT_TRUE(PumpUntil([&] { return !page.Waiting(); }));
         ASSERT_EQ(dialogs.messages.size(), 1);
         EXPECT_TRUE(dialogs.messages[0].startsWith("Can't run Pellux!\n"))
@@ -754,6 +796,22 @@ TEST(FramesPageStart, PelluxsReasonForNotStartingIsLogged) {
         EXPECT_TRUE(dialogs.messages[0].endsWith("/pellux")) << "where it looked";
     }
     EXPECT_TRUE(log.Has("orvanta.frames", "pellux: another server holds")) << log.Text();
+}
+
+// No pellux where it is looked for: after its attempts the page says where it looked.
+TEST(FramesPageStart, AMissingPelluxIsToldWithWhereItWasLookedFor) {
+    App();
+    AppState state;
+    state.ExeDir = QString::fromStdString(testing::TempDir()) + "no-pellux-here";
+    state.IpcBaseName = QString::fromStdString(UniqueBaseName("missing"));
+    ScriptedDialogs dialogs;
+    FramesPage page(state, dialogs);
+    const ActiveScene scene{{std::nullopt, "7"}, "/tmp/7.ogv", true, {}, {}, {}};
+    page.ShowScene(&scene);
+    page.Load();
+    ASSERT_TRUE(PumpUntil([&] { return !page.Waiting(); }));
+    EXPECT_EQ(dialogs.messages, QStringList{"Can't run Pellux!\n" + state.ExeDir + "/pellux"});
+    EXPECT_FALSE(page.Loaded());
 }
 
 }  // namespace

@@ -28,7 +28,6 @@ class MapAnswers : public ::testing::TestWithParam<bool> {
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         state_.MapPageFile = dir_.filePath("57.html");
-        state_.DatabaseOpen = true;
         ScriptErrors().clear();
         qputenv("MapServiceKey", keyless() ? "" : "AIza-test_key");
         // Rows 2 and 5 have no place: markers 0..3 stand for rows 1, 3, 4 and 6.
@@ -38,6 +37,7 @@ class MapAnswers : public ::testing::TestWithParam<bool> {
               Scene{"Null", "0", "0"}, Scene{"Madrid", "40.4168", "-3.7038"}},
              3);
         form_ = std::make_unique<SceneMapWindow>(state_, grid_);
+        form_->SetSceneActive(true);
         form_->browser->setPage(WatchedPage(form_->browser));
         form_->resize(640, 520);
         form_->show();
@@ -98,7 +98,7 @@ TEST_P(MapAnswers, MarkerClicksChooseTheirSceneAndTheCurrentMarkerStandsOut) {
             .array();
     EXPECT_EQ(marked, keyless() ? QJsonArray({"Munich"}) : QJsonArray({"Munich", "Munich"}));
 
-    QSignalSpy chosen(form_.get(), &SceneMapWindow::SceneChosen);
+    QSignalSpy chosen(form_.get(), &SceneMapWindow::sceneChosen);
     for (const auto& [marker, row] : {std::pair{0, 1}, {2, 4}, {3, 6}, {1, 3}}) {
         SCOPED_TRACE(marker);
         ClickMarker(marker);
@@ -110,7 +110,7 @@ TEST_P(MapAnswers, MarkerClicksChooseTheirSceneAndTheCurrentMarkerStandsOut) {
 
 TEST_P(MapAnswers, RightClickOffersToPlaceTheCurrentSceneThere) {
     ASSERT_TRUE(RebuildAndConnect()) << ScriptErrors().join('\n').toStdString();
-    QSignalSpy placed(form_.get(), &SceneMapWindow::LocationChosen);
+    QSignalSpy placed(form_.get(), &SceneMapWindow::locationChosen);
     if (keyless()) {
         // A real right-click in the middle of the map, where the current scene is centred.
         QWidget* surface = form_->browser->focusProxy();
@@ -137,8 +137,8 @@ TEST_P(MapAnswers, RightClickOffersToPlaceTheCurrentSceneThere) {
     }
     form_->locationMenu->hide();
 
-    // No database: nothing to place.
-    state_.DatabaseOpen = false;
+    // No scene active (no database): nothing to place.
+    form_->SetSceneActive(false);
     placed.clear();
     form_->bridge->mapRightClicked(1, 2);
     EXPECT_FALSE(form_->locationMenu->isVisible());

@@ -7,9 +7,9 @@
 #include <random>
 
 #include "frames/FrameServerChannel.h"
-#include "frames/FrameServerProtocol.h"
 #include "pellux/PelluxTestSupport.h"
 #include "platform/SharedMemory.h"
+#include "protocol/FrameServerProtocol.h"
 
 namespace orvanta::test {
 namespace {

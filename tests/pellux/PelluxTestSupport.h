@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "frames/FrameServerChannel.h"
-#include "frames/FrameServerProtocol.h"
 #include "platform/PresenceLock.h"
 #include "platform/ProcessStart.h"
+#include "protocol/FrameServerProtocol.h"
 
 namespace orvanta::test {
 

@@ -1,6 +1,7 @@
 #pragma once
 // The two video pages wired as the main window wires them, on real clips copied into a
-// temporary workspace, with a scripted person answering the dialogs.
+// temporary workspace, with a scripted person answering the dialogs. Each test shows the pages a
+// scene, as an activation does.
 #include <QFile>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -12,8 +13,7 @@
 #include "playback/PlaybackPages.h"
 #include "playback/ScenePage.h"
 #include "playback/SourcePage.h"
-#include "state/AppState.h"
-#include "store/SceneGrid.h"
+#include "session/ActiveScene.h"
 
 namespace orvanta::test {
 
@@ -23,14 +23,18 @@ class PlaybackPagesFixture : public ::testing::Test {
         App();
         ASSERT_TRUE(QFile::exists(FixturePath("clip.ogv"))) << "run tools/make-test-fixtures first";
         ASSERT_TRUE(workspace.isValid());
-        state.DatabaseOpen = true;
-        state.SceneVideoFile = workspace.path() + "/7.ogv";
-        scene = std::make_unique<ScenePage>(state, dialogs);
-        source = std::make_unique<SourcePage>(state, dialogs, grid);
+        active.key.id = "7";
+        active.clipFile = workspace.path() + "/7.ogv";
+        active.hasClip = true;
+        active.databasePath = workspace.path() + "/db/scenes.db";
+        scene = std::make_unique<ScenePage>(dialogs);
+        source = std::make_unique<SourcePage>(dialogs);
         pages = std::make_unique<PlaybackPages>(*scene, *source);
-        // What the main window's constructor runs once.
+        // What the main window's constructor runs once, then the activation of scene 7.
         scene->ApplySpeed();
         scene->ApplyVolume();
+        scene->ShowScene(&active);
+        source->ShowScene(&active);
         for (QWidget* page :
              {static_cast<QWidget*>(scene.get()), static_cast<QWidget*>(source.get())}) {
             page->resize(320, 320);
@@ -43,18 +47,23 @@ class PlaybackPagesFixture : public ::testing::Test {
         scene.reset();
     }
 
-    // Puts a copy of a fixture clip where the scene player reads its clip.
+    // Puts a copy of a fixture clip where the scene player reads the shown scene's clip.
     void UseSceneClip(const char* fixture) {
-        QFile::remove(state.SceneVideoFile);
-        ASSERT_TRUE(QFile::copy(FixturePath(fixture), state.SceneVideoFile));
+        QFile::remove(active.clipFile);
+        ASSERT_TRUE(QFile::copy(FixturePath(fixture), active.clipFile));
+    }
+    // Shows the source page a scene cut from `file` at `position`.
+    void ShowSource(const QString& file, const QString& position) {
+        active.sourceFile = file;
+        active.sourcePosition = position;
+        source->ShowScene(&active);
     }
     int SceneBar() const { return scene->positionBar->value(); }
     int SourceBar() const { return source->positionBar->value(); }
 
     QTemporaryDir workspace;
-    AppState state;
+    ActiveScene active;
     ScriptedDialogs dialogs;
-    SceneGrid grid;
     std::unique_ptr<ScenePage> scene;
     std::unique_ptr<SourcePage> source;
     std::unique_ptr<PlaybackPages> pages;

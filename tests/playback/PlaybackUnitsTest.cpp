@@ -37,14 +37,17 @@ TEST(PlaybackUnits, VolumeLevelsOfTheTellingRows) {
     EXPECT_EQ(LinearVolume(VolumeLevel(100)), 1.0);
 }
 
+// Graph times are nanoseconds, GStreamer's own unit.
 TEST(PlaybackUnits, BarTenthsTruncateTowardZero) {
-    EXPECT_EQ(TenthsOfGraphTime(834'500'000), 834);  // a clip of 83.45 s
-    EXPECT_EQ(TenthsOfGraphTime(1'199'999), 1);
-    EXPECT_EQ(TenthsOfGraphTime(-1'999'999), -1);
+    EXPECT_EQ(TenthsOfGraphTime(83'450'000'000), 834);  // a clip of 83.45 s
+    EXPECT_EQ(TenthsOfGraphTime(119'999'999), 1);
+    EXPECT_EQ(TenthsOfGraphTime(-199'999'999), -1);
     EXPECT_EQ(TenthsOfGraphTime(std::numeric_limits<std::int64_t>::max()),
               std::numeric_limits<int>::max());
-    EXPECT_EQ(GraphTimeOfTenths(123), 123'000'000);
-    EXPECT_EQ(GraphTimeOfTenths(3'000'000), std::int64_t(3'000'000) * 1'000'000);  // beyond 32 bits
+    EXPECT_EQ(GraphTimeOfTenths(123), 12'300'000'000);
+    EXPECT_EQ(GraphTimeOfTenths(3'000'000), std::int64_t(3'000'000) * 100'000'000);  // 64 bits
+    EXPECT_EQ(GraphTimeOfTenths(std::numeric_limits<int>::max()),
+              std::int64_t(std::numeric_limits<int>::max()) * 100'000'000);
 }
 
 TEST(PlaybackUnits, PositionTextsReadByTheCRules) {
@@ -53,14 +56,15 @@ TEST(PlaybackUnits, PositionTextsReadByTheCRules) {
         std::int64_t target;
     };
     const Row rows[] = {
-        {"754.36", 7'543'600'000},
+        {"754.36", 754'360'000'000},
         {"", 0},
-        {"12,5", 120'000'000},
-        {"  \t3.5s", 35'000'000},
-        {"-2.25", -22'500'000},
-        {"1e2", 1'000'000'000},
+        {"12,5", 12'000'000'000},
+        {"  \t3.5s", 3'500'000'000},
+        {"-2.25", -2'250'000'000},
+        {"1e2", 100'000'000'000},
         {"abc", 0},
-        {"+0.00000005", 0},
+        {"+0.0000000005", 0},
+        {"0.000000002", 2},
     };
     for (const Row& row : rows)
         EXPECT_EQ(SeekTargetOfSeconds(PositionSeconds(QString::fromLatin1(row.text))), row.target)

@@ -22,14 +22,14 @@ TEST_F(ScenePlayer, StartsWithSpeedOneAndFullVolume) {
     EXPECT_EQ(scene->Volume().Level(), 65535);
 }
 
-TEST_F(ScenePlayer, NothingPlaysBeforeADatabaseIsOpen) {
+TEST_F(ScenePlayer, NothingPlaysWithoutAScene) {
     UseSceneClip("clip.ogv");
-    state.DatabaseOpen = false;
+    scene->ShowScene(nullptr);
     scene->speedBar->setValue(3);
     scene->SetNormalSpeed();
     EXPECT_EQ(scene->speedBar->value(), 10);
     EXPECT_EQ(scene->speedBox->text(), "1");
-    EXPECT_FALSE(state.SceneGraphReady);
+    EXPECT_FALSE(scene->Loaded());
     EXPECT_EQ(scene->SceneGraph(), nullptr);
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
@@ -37,11 +37,11 @@ TEST_F(ScenePlayer, NothingPlaysBeforeADatabaseIsOpen) {
 TEST_F(ScenePlayer, PlayPaintsFramesAndTheTextsFollowToTheEnd) {
     UseSceneClip("clip.ogv");  // exactly 2 s
     EXPECT_EQ(LitShare(*scene->videoPanel), 0.0) << "black while no graph exists";
-    scene->PlayScene();
-    ASSERT_TRUE(state.SceneGraphReady);
-    EXPECT_FALSE(state.ScenePaused);
+    scene->Load();
+    ASSERT_TRUE(scene->Loaded());
+    EXPECT_FALSE(scene->Paused());
     // The duration is known once the graph has prerolled; Play does not wait for it.
-    ASSERT_TRUE(WaitUntil([&] { return scene->ScenePrerolled(); }));
+    ASSERT_TRUE(WaitUntil([&] { return scene->Prerolled(); }));
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
     EXPECT_EQ(scene->positionBar->maximum(), 20);
     EXPECT_EQ(scene->statusBar->panelText(0), "Duration: 2 sec");
@@ -58,64 +58,65 @@ TEST_F(ScenePlayer, PlayPaintsFramesAndTheTextsFollowToTheEnd) {
     Spin(200);
     EXPECT_EQ(SceneBar(), 20);
     EXPECT_EQ(scene->statusBar->panelText(1), "Position: 2");
-    EXPECT_TRUE(state.SceneGraphReady);
+    EXPECT_TRUE(scene->Loaded());
     EXPECT_GT(LitShare(*scene->videoPanel), 0.4);
 
     // Play after the end starts the clip again from its beginning.
     // Watched, not compared by address: a new graph may take the freed one's place.
     const QPointer<PlaybackGraph> ended = scene->SceneGraph();
-    scene->PlayScene();
+    scene->Load();
     EXPECT_TRUE(ended.isNull());
     EXPECT_TRUE(WaitUntil([&] { return SceneBar() < 15; }));
 
-    scene->StopScene();
-    EXPECT_FALSE(state.SceneGraphReady);
-    EXPECT_FALSE(state.ScenePaused);
+    scene->Unload();
+    EXPECT_FALSE(scene->Loaded());
+    EXPECT_FALSE(scene->Paused());
     EXPECT_EQ(scene->SceneGraph(), nullptr);
     Spin(100);
     EXPECT_EQ(LitShare(*scene->videoPanel), 0.0);
-    scene->StopScene();  // with no graph it only clears the paused flag
-    EXPECT_FALSE(state.ScenePaused);
+    scene->Unload();  // with no graph it only clears the paused flag
+    EXPECT_FALSE(scene->Paused());
 }
 
 // The next scene activation clears the page's texts and bar before anything loads; a scene
 // without a clip then says so on the page, without a box.
 TEST_F(ScenePlayer, ClearingForgetsTheSceneAndASceneWithoutAClipSaysSo) {
     UseSceneClip("sample.source.ogv");
-    scene->PlayScene();
+    scene->Load();
     ASSERT_TRUE(WaitUntil([&] { return SceneBar() >= 3; }));
-    scene->StopScene();
-    scene->ClearScene();
+    scene->Unload();
+    scene->ShowScene(&active);  // the next activation
     EXPECT_EQ(SceneBar(), 0);
-    EXPECT_FALSE(state.ScenePaused) << "clearing the bar is no user move";
+    EXPECT_FALSE(scene->Paused()) << "clearing the bar is no user move";
     EXPECT_EQ(scene->statusBar->panelText(0), "");
     EXPECT_EQ(scene->statusBar->panelText(1), "");
 
-    QFile clip(state.SceneVideoFile);
+    QFile clip(active.clipFile);
     ASSERT_TRUE(clip.open(QIODevice::WriteOnly | QIODevice::Truncate));  // a NULL or empty video
     clip.close();
-    state.SceneWithoutClip = true;
-    scene->PlayScene();
+    active.hasClip = false;
+    scene->ShowScene(&active);
+    scene->Load();
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
-    EXPECT_FALSE(state.SceneGraphReady);
+    EXPECT_FALSE(scene->Loaded());
     EXPECT_EQ(scene->statusBar->panelText(0), "This scene has no clip");
 }
 
 TEST_F(ScenePlayer, PauseHoldsThePositionAndPlayResumesThere) {
     UseSceneClip("sample.source.ogv");  // 40 s, room to play
-    scene->PlayScene();
+    scene->Load();
     ASSERT_TRUE(WaitUntil([&] { return SceneBar() >= 5; }));
-    scene->PauseScene();
-    EXPECT_TRUE(state.ScenePaused);
+    scene->Pause();
+    EXPECT_TRUE(scene->Paused());
     EXPECT_TRUE(WaitUntil([&] { return !pages->positionTimer->isActive(); }));
     const int held = SceneBar();
     Spin(500);
     EXPECT_EQ(SceneBar(), held);
 
     const PlaybackGraph* paused = scene->SceneGraph();
-    scene->PlayScene();
+    scene->Load();
     EXPECT_EQ(scene->SceneGraph(), paused) << "a paused clip is resumed, not rebuilt";
-    EXPECT_FALSE(state.ScenePaused);
+    EXPECT_FALSE(scene->Paused());
     EXPECT_TRUE(pages->positionTimer->isActive());
     ASSERT_TRUE(WaitUntil([&] { return SceneBar() >= held + 3; }));
     EXPECT_LT(SceneBar(), held + 15);
@@ -123,25 +124,25 @@ TEST_F(ScenePlayer, PauseHoldsThePositionAndPlayResumesThere) {
 
 TEST_F(ScenePlayer, BarMovePausesAtTheChosenTenthAndPlayContinuesThere) {
     UseSceneClip("sample.source.ogv");
-    scene->PlayScene();
+    scene->Load();
     // Moves made before the timer has run with a graph do not seek.
-    ASSERT_FALSE(state.SeekEnabled);
+    ASSERT_FALSE(scene->SeekEnabled());
     scene->positionBar->setValue(100);
-    EXPECT_FALSE(state.ScenePaused);
-    ASSERT_TRUE(WaitUntil([&] { return state.SeekEnabled; }));
+    EXPECT_FALSE(scene->Paused());
+    ASSERT_TRUE(WaitUntil([&] { return scene->SeekEnabled(); }));
     EXPECT_LT(SceneBar(), 50);
     ASSERT_TRUE(WaitUntil([&] { return SceneBar() >= 3; }));
 
     scene->positionBar->setValue(253);  // as the user drags the bar
-    EXPECT_TRUE(state.ScenePaused);
+    EXPECT_TRUE(scene->Paused());
     // The timer shows the paused position once and stops; the picture at the target follows.
     ASSERT_TRUE(WaitUntil([&] { return !pages->positionTimer->isActive(); }));
     EXPECT_EQ(SceneBar(), 253);
     EXPECT_EQ(scene->statusBar->panelText(1), "Position: 25.3");
     EXPECT_TRUE(WaitUntil([&] { return LitShare(*scene->videoPanel) > 0.4; }));
 
-    scene->PlayScene();
-    EXPECT_FALSE(state.ScenePaused);
+    scene->Load();
+    EXPECT_FALSE(scene->Paused());
     ASSERT_TRUE(WaitUntil([&] { return SceneBar() >= 256; }));
     EXPECT_LT(SceneBar(), 275);
 }
@@ -150,12 +151,12 @@ TEST_F(ScenePlayer, BarMovePausesAtTheChosenTenthAndPlayContinuesThere) {
 // pipeline never gets one seek per value, and the position ends at the last value.
 TEST_F(ScenePlayer, AClickJumpsToThePointAndADragMergesItsSeeks) {
     UseSceneClip("sample.source.ogv");  // 40 s: the bar runs 0..400
-    scene->PlayScene();
-    ASSERT_TRUE(WaitUntil([&] { return state.SeekEnabled && SceneBar() >= 2; }));
+    scene->Load();
+    ASSERT_TRUE(WaitUntil([&] { return scene->SeekEnabled() && SceneBar() >= 2; }));
     QSlider* bar = scene->positionBar;
     QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() * 3 / 4, bar->height() / 2));
     EXPECT_NEAR(SceneBar(), 300, 25) << "the click moved the bar by a step only";
-    EXPECT_TRUE(state.ScenePaused);
+    EXPECT_TRUE(scene->Paused());
 
     ASSERT_TRUE(WaitUntil([&] { return scene->SceneGraph()->SeeksIssued() >= 1; }));
     const int before = scene->SceneGraph()->SeeksIssued();
@@ -167,24 +168,24 @@ TEST_F(ScenePlayer, AClickJumpsToThePointAndADragMergesItsSeeks) {
     EXPECT_LE(scene->SceneGraph()->SeeksIssued() - before, 3);
     Spin(300);
     EXPECT_EQ(SceneBar(), 149);
-    scene->PlayScene();
+    scene->Load();
     ASSERT_TRUE(WaitUntil([&] { return SceneBar() >= 152; }));
     EXPECT_LT(SceneBar(), 170);
 }
 
 TEST_F(ScenePlayer, ShorterClipAfterALongerOnePlaysFromItsStart) {
     UseSceneClip("sample.source.ogv");
-    scene->PlayScene();
-    ASSERT_TRUE(WaitUntil([&] { return state.SeekEnabled; }));
+    scene->Load();
+    ASSERT_TRUE(WaitUntil([&] { return scene->SeekEnabled(); }));
     scene->positionBar->setValue(300);
-    scene->PlayScene();  // resume at 30 s: playing, not paused
+    scene->Load();  // resume at 30 s: playing, not paused
     ASSERT_TRUE(WaitUntil([&] { return SceneBar() >= 301; }));
 
     UseSceneClip("clip.ogv");
-    scene->PlayScene();  // the new maximum 20 clamps the bar: no user move, no seek
-    ASSERT_TRUE(WaitUntil([&] { return scene->ScenePrerolled(); }));
+    scene->Load();  // the new maximum 20 clamps the bar: no user move, no seek
+    ASSERT_TRUE(WaitUntil([&] { return scene->Prerolled(); }));
     EXPECT_EQ(scene->positionBar->maximum(), 20);
-    EXPECT_FALSE(state.ScenePaused);
+    EXPECT_FALSE(scene->Paused());
     ASSERT_TRUE(WaitUntil([&] { return SceneBar() < 10; }));
     EXPECT_TRUE(WaitUntil([&] { return SceneBar() >= 12; }));
 }
@@ -199,13 +200,13 @@ TEST_F(ScenePlayer, SpeedTwoAdvancesAboutTwiceAsFastAsSpeedOne) {
         Spin(1500);
         return (SceneBar() - from) * 1000.0 / clock.elapsed();
     };
-    scene->PlayScene();
+    scene->Load();
     const double normal = advancePerSecond();
 
     // A speed change halts the picture at once and shows the new factor.
     scene->speedBar->setValue(12);
     EXPECT_EQ(scene->speedBox->text(), "2");
-    EXPECT_FALSE(state.ScenePaused);
+    EXPECT_FALSE(scene->Paused());
     Spin(200);
     const int halted = SceneBar();
     Spin(400);
@@ -213,9 +214,9 @@ TEST_F(ScenePlayer, SpeedTwoAdvancesAboutTwiceAsFastAsSpeedOne) {
 
     // The next Play rebuilds: from the beginning, at the new rate.
     const QPointer<PlaybackGraph> before = scene->SceneGraph();
-    scene->PlayScene();
+    scene->Load();
     EXPECT_TRUE(before.isNull());
-    ASSERT_TRUE(WaitUntil([&] { return scene->ScenePrerolled(); }));
+    ASSERT_TRUE(WaitUntil([&] { return scene->Prerolled(); }));
     EXPECT_DOUBLE_EQ(scene->SceneGraph()->Rate(), 2.0);
     EXPECT_TRUE(WaitUntil([&] { return SceneBar() < halted; }));
     const double doubled = advancePerSecond();
@@ -226,8 +227,8 @@ TEST_F(ScenePlayer, SpeedTwoAdvancesAboutTwiceAsFastAsSpeedOne) {
 
 TEST_F(ScenePlayer, VolumeFollowsTheBarsOfBothPages) {
     UseSceneClip("clip.ogv");
-    scene->PlayScene();
-    ASSERT_TRUE(state.SceneGraphReady);
+    scene->Load();
+    ASSERT_TRUE(scene->Loaded());
     PlaybackGraph& graph = *scene->SceneGraph();
     EXPECT_DOUBLE_EQ(graph.Volume(), 1.0);
 
@@ -255,18 +256,18 @@ TEST_F(ScenePlayer, VolumeFollowsTheBarsOfBothPages) {
     EXPECT_EQ(source->volumeBar->value(), 0);
 
     // A graph made later plays at the level in force.
-    scene->PlayScene();
+    scene->Load();
     EXPECT_EQ(scene->SceneGraph()->Volume(), 0.0);
 }
 
 TEST_F(ScenePlayer, MissingClipLeavesAPlayingGraphPlaying) {
     UseSceneClip("sample.source.ogv");
-    scene->PlayScene();
+    scene->Load();
     ASSERT_TRUE(WaitUntil([&] { return SceneBar() >= 3; }));
     const PlaybackGraph* playing = scene->SceneGraph();
-    ASSERT_TRUE(QFile::remove(state.SceneVideoFile));
+    ASSERT_TRUE(QFile::remove(active.clipFile));
 
-    scene->PlayScene();
+    scene->Load();
     EXPECT_EQ(dialogs.messages, QStringList{"File not found"});
     EXPECT_EQ(scene->SceneGraph(), playing);
     const int at = SceneBar();
@@ -275,24 +276,25 @@ TEST_F(ScenePlayer, MissingClipLeavesAPlayingGraphPlaying) {
 
 TEST_F(ScenePlayer, UnrenderableFileLeavesNothingBehind) {
     UseSceneClip("clip.ogv");
-    scene->PlayScene();
+    scene->Load();
     ASSERT_TRUE(WaitUntil([&] { return scene->videoPanel->HasFrame(); }));
 
-    QFile garbage(state.SceneVideoFile);
+    QFile garbage(active.clipFile);
     ASSERT_TRUE(garbage.open(QIODevice::WriteOnly | QIODevice::Truncate));
     garbage.write(QByteArray(4096, 'x'));
     garbage.close();
     const LogCapture log;
-    scene->PlayScene();
+    scene->Load();
     // The failure arrives from the bus; the window does not wait for it.
     ASSERT_TRUE(WaitUntil([&] { return !dialogs.messages.isEmpty(); }));
-    EXPECT_EQ(dialogs.messages, QStringList{"hdshow: unable to render"});
+    EXPECT_EQ(dialogs.messages,
+              QStringList{"Can't play \"" + active.clipFile + "\": GStreamer could not decode it"});
     // The log keeps the file and GStreamer's own reason with its debug text.
-    EXPECT_TRUE(log.Has("orvanta.playback", state.SceneVideoFile) &&
+    EXPECT_TRUE(log.Has("orvanta.playback", active.clipFile) &&
                 log.Has("orvanta.playback", "This appears to be a text file") &&
                 log.Has("orvanta.playback", "decodebin cannot decode plain text files"))
         << log.Text();
-    EXPECT_FALSE(state.SceneGraphReady);
+    EXPECT_FALSE(scene->Loaded());
     EXPECT_EQ(scene->SceneGraph(), nullptr);
     Spin(100);
     EXPECT_EQ(LitShare(*scene->videoPanel), 0.0);

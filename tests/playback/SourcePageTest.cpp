@@ -10,20 +10,12 @@
 namespace orvanta::test {
 namespace {
 
-SceneGrid::Row SceneRow(const QString& file, const QString& position) {
-    SceneGrid::Row row;
-    row[SceneColumn::File] = file;
-    row[SceneColumn::Position] = position;
-    return row;
-}
-
 class SourcePlayer : public PlaybackPagesFixture {
   protected:
     void SetUp() override {
         PlaybackPagesFixture::SetUp();
         ASSERT_TRUE(QDir(workspace.path()).mkpath("db"));
         ASSERT_TRUE(QDir(workspace.path()).mkpath("elsewhere"));
-        state.DatabasePath = workspace.path() + "/db/scenes.db";
     }
     // The file the source graph plays, empty while none exists.
     QString Playing() const {
@@ -33,13 +25,13 @@ class SourcePlayer : public PlaybackPagesFixture {
 
 TEST_F(SourcePlayer, PlaysFromTheScenesPositionAndRestartsThere) {
     const QString video = FixturePath("sample.source.ogv");
-    grid.SetDataRows({SceneRow(video, "12.5"), SceneRow(video, "12,5")});
+    ShowSource(video, "12.5");
     scene->volumeBar->setValue(50);
     scene->speedBar->setValue(16);  // the speed of the scene page does not reach the source video
 
-    source->PlaySource();
-    ASSERT_TRUE(state.SourceGraphReady);
-    ASSERT_TRUE(WaitUntil([&] { return source->SourcePrerolled(); }));
+    source->Load();
+    ASSERT_TRUE(source->Loaded());
+    ASSERT_TRUE(WaitUntil([&] { return source->Prerolled(); }));
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
     EXPECT_TRUE(dialogs.openProposals.isEmpty());
     EXPECT_EQ(source->Locations().Count(), 0);
@@ -55,36 +47,40 @@ TEST_F(SourcePlayer, PlaysFromTheScenesPositionAndRestartsThere) {
     EXPECT_TRUE(WaitUntil([&] { return LitShare(*source->videoPanel) > 0.4; }));
 
     // Pause holds, Play resumes where paused.
-    source->PauseSource();
-    EXPECT_TRUE(state.SourcePaused);
+    source->Pause();
+    EXPECT_TRUE(source->Paused());
     Spin(200);
     const int held = SourceBar();
     Spin(400);
     EXPECT_EQ(SourceBar(), held);
     const QPointer<PlaybackGraph> paused = source->SourceGraph();
-    source->PlaySource();
+    source->Load();
     EXPECT_EQ(source->SourceGraph(), paused.data());
     ASSERT_TRUE(WaitUntil([&] { return SourceBar() >= held + 3; }));
 
     // A seek by the bar pauses at the chosen tenth; Play goes on from there.
     source->positionBar->setValue(301);
-    EXPECT_TRUE(state.SourcePaused);
+    EXPECT_TRUE(source->Paused());
     ASSERT_TRUE(WaitUntil([&] { return !pages->positionTimer->isActive(); }));
     EXPECT_EQ(SourceBar(), 301);
     EXPECT_EQ(source->statusBar->panelText(1), "Position: " + FormatDuration(30));
-    source->PlaySource();
+    source->Load();
     ASSERT_TRUE(WaitUntil([&] { return SourceBar() >= 304; }));
 
-    // Play while playing restarts at the scene's position; "12,5" is read as 12 s.
-    grid.SetCurrentRow(2);
-    source->PlaySource();
+    // Play while playing restarts at the scene's position.
+    source->Load();
     EXPECT_TRUE(paused.isNull());
     ASSERT_TRUE(WaitUntil([&] { return SourceBar() < 130; }));
-    EXPECT_GE(SourceBar(), 120);
+    EXPECT_GE(SourceBar(), 125);
+
+    // The next scene plays from its own position; "12,5" is read as 12 s.
+    ShowSource(video, "12,5");
+    source->Load();
+    ASSERT_TRUE(WaitUntil([&] { return SourceBar() >= 120; }));
     EXPECT_LT(SourceBar(), 125);
 
-    source->StopSource();
-    EXPECT_FALSE(state.SourceGraphReady);
+    source->Unload();
+    EXPECT_FALSE(source->Loaded());
     EXPECT_EQ(source->SourceGraph(), nullptr);
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
@@ -94,63 +90,58 @@ TEST_F(SourcePlayer, LocatesTheSourceVideoBesideTheDatabaseByHandOrNotAtAll) {
     const QString picked = workspace.path() + "/elsewhere/lost.ogv";
     ASSERT_TRUE(QFile::copy(FixturePath("sample.source.ogv"), beside));
     ASSERT_TRUE(QFile::copy(FixturePath("clip.ogv"), picked));
-    grid.SetDataRows({SceneRow("C:\\capture\\source.ogv", "1"),
-                      SceneRow("/mnt/capture/source.ogv", "1"),
-                      SceneRow("D:\\gone\\lost.ogv", "0.5"), SceneRow("D:\\gone\\lost.ogv", "1"),
-                      SceneRow("D:\\gone\\typed.ogv", "0")});
 
     // Beside the database, by the name after the last backslash or slash; no dialog, no entry.
-    for (int row : {1, 2}) {
-        grid.SetCurrentRow(row);
-        source->PlaySource();
-        EXPECT_EQ(Playing(), beside) << "row " << row;
+    for (const QString recorded : {"C:\\capture\\source.ogv", "/mnt/capture/source.ogv"}) {
+        ShowSource(recorded, "1");
+        source->Load();
+        EXPECT_EQ(Playing(), beside) << recorded.toStdString();
     }
     EXPECT_TRUE(dialogs.openProposals.isEmpty());
     EXPECT_EQ(source->Locations().Count(), 0);
 
-    // Nowhere to be found: the user is asked; cancelling changes nothing, says nothing.
-    const PlaybackGraph* running = source->SourceGraph();
-    grid.SetCurrentRow(3);
+    // Nowhere to be found: the user is asked; cancelling plays nothing, says nothing.
+    ShowSource("D:\\gone\\lost.ogv", "0.5");
     dialogs.openAnswers.push_back(std::nullopt);
-    source->PlaySource();
+    source->Load();
     EXPECT_EQ(dialogs.openProposals.size(), 1);
     EXPECT_EQ(dialogs.openTitles, QStringList{"Where is lost.ogv?"}) << "the title names the file";
-    EXPECT_EQ(source->SourceGraph(), running);
+    EXPECT_FALSE(source->Loaded());
     EXPECT_EQ(source->Locations().Count(), 0);
 
     // The picked file plays and is remembered for every scene with the same File value.
     dialogs.openAnswers.push_back(picked);
-    source->PlaySource();
+    source->Load();
     EXPECT_EQ(Playing(), picked);
     EXPECT_EQ(source->Locations().Count(), 1);
-    grid.SetCurrentRow(4);
-    source->PlaySource();
+    ShowSource("D:\\gone\\lost.ogv", "1");
+    source->Load();
     EXPECT_EQ(dialogs.openProposals.size(), 2) << "no dialog for a located source";
     EXPECT_EQ(Playing(), picked);
 
     // A remembered file that is gone: "File not found", no dialog, the graph goes on.
-    running = source->SourceGraph();
+    const PlaybackGraph* running = source->SourceGraph();
     ASSERT_TRUE(QFile::rename(picked, picked + ".moved"));
-    source->PlaySource();
+    source->Load();
     EXPECT_EQ(dialogs.messages, QStringList{"File not found"});
     EXPECT_EQ(dialogs.openProposals.size(), 2);
     EXPECT_EQ(source->SourceGraph(), running);
 
     // A typed name that does not exist: "File not found", and its entry stays.
-    grid.SetCurrentRow(5);
+    ShowSource("D:\\gone\\typed.ogv", "0");
     dialogs.openAnswers.push_back(workspace.path() + "/elsewhere/typed.ogv");
-    source->PlaySource();
+    source->Load();
     EXPECT_EQ(dialogs.messages, (QStringList{"File not found", "File not found"}));
     EXPECT_EQ(dialogs.openProposals.last(), picked) << "the dialog proposes the file picked last";
     EXPECT_EQ(source->Locations().Count(), 2);
-    EXPECT_EQ(source->SourceGraph(), running);
+    EXPECT_FALSE(source->Loaded());
 
     // Opening a database forgets the located files: the dialog comes again.
     source->ClearSourceLocations();
     EXPECT_EQ(source->Locations().Count(), 0);
-    grid.SetCurrentRow(4);
+    ShowSource("D:\\gone\\lost.ogv", "1");
     dialogs.openAnswers.push_back(std::nullopt);
-    source->PlaySource();
+    source->Load();
     EXPECT_EQ(dialogs.openProposals.size(), 4);
     EXPECT_TRUE(dialogs.openAnswers.empty());
 }
@@ -184,11 +175,11 @@ TEST_F(SourcePlayer, PlaysTheCommonFormatsOfSourceVideos) {
                               "3"};
         ASSERT_EQ(QProcess::execute("ffmpeg", arguments + format.codecs + QStringList{path}), 0)
             << format.name;
-        grid.SetDataRows({SceneRow(path, "1")});
-        source->PlaySource();
-        ASSERT_TRUE(state.SourceGraphReady)
+        ShowSource(path, "1");
+        source->Load();
+        ASSERT_TRUE(source->Loaded())
             << format.name << ": " << dialogs.messages.join('|').toStdString();
-        ASSERT_TRUE(WaitUntil([&] { return source->SourcePrerolled(); })) << format.name;
+        ASSERT_TRUE(WaitUntil([&] { return source->Prerolled(); })) << format.name;
         EXPECT_EQ(source->positionBar->maximum(), 30) << format.name;
         EXPECT_TRUE(WaitUntil([&] {
             return SourceBar() >= 13 && LitShare(*source->videoPanel) > 0.4;
@@ -197,11 +188,11 @@ TEST_F(SourcePlayer, PlaysTheCommonFormatsOfSourceVideos) {
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
-TEST_F(SourcePlayer, NothingHappensBeforeADatabaseIsOpen) {
-    grid.SetDataRows({SceneRow("C:\\capture\\missing.ogv", "1")});
-    state.DatabaseOpen = false;
-    source->PlaySource();
-    EXPECT_FALSE(state.SourceGraphReady);
+TEST_F(SourcePlayer, NothingHappensWithoutAScene) {
+    ShowSource("C:\\capture\\missing.ogv", "1");
+    source->ShowScene(nullptr);
+    source->Load();
+    EXPECT_FALSE(source->Loaded());
     EXPECT_TRUE(dialogs.openProposals.isEmpty());
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }

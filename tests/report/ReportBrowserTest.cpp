@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -42,6 +43,15 @@ QApplication& App() {
 // Each test starts from the check box as a new user finds it.
 void ForgetRememberedChoices() {
     QSettings(QStringLiteral("Orvanta"), QStringLiteral("Orvanta")).remove("ReportWebCopies");
+}
+
+// Runs one export and waits for its end (generous: a loaded machine is slow).
+void ExportAndWait(ReportExport& exporter, const QString& database, const SceneGrid& grid) {
+    QSignalSpy finished(&exporter, &ReportExport::exportFinished);
+    exporter.Export(database, grid);
+    if (exporter.Running()) {
+        ASSERT_TRUE(finished.wait(180000)) << "the export did not end";
+    }
 }
 
 // Runs a script in the page and waits for its result.
@@ -99,17 +109,15 @@ TEST(ReportBrowser, EveryVideoSourceOfTheReportLeadsToAWrittenClip) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
 
-    AppState state;
-    state.DatabaseOpen = true;
     ScriptedDialogs dialogs;
     RecordingOpener opener;
     SceneGrid grid;
     std::unique_ptr<SceneDatabase> database = SceneDatabase::Open(sample);
     test::FillGrid(grid, *database);
-    ReportExport exporter(state, dialogs, opener, grid, [&] { return database.get(); });
+    ReportExport exporter(dialogs, opener, nullptr);
     const QString report = dir.filePath("my #1 'report' 50% ?\u00e9");
     dialogs.saveAnswers.push_back(report);
-    exporter.Export();
+    ExportAndWait(exporter, sample, grid);
     ASSERT_EQ(opener.opened, QStringList{report + ".html"});
     ASSERT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("; ").toStdString();
 
@@ -163,22 +171,20 @@ TEST(ReportBrowser, WebCopiesPlayInTheEngineAndPostersLoad) {
     const QString sample = qEnvironmentVariable("ORVANTA_FIXTURE_DIR") + "/sample.db";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    AppState state;
-    state.DatabaseOpen = true;
     ScriptedDialogs dialogs;
     RecordingOpener opener;
     SceneGrid grid;
     std::unique_ptr<SceneDatabase> database = SceneDatabase::Open(sample);
     test::FillGrid(grid, *database);
-    ReportExport exporter(state, dialogs, opener, grid, [&] { return database.get(); });
+    ReportExport exporter(dialogs, opener, nullptr);
     const QString report = dir.filePath("web report");
     dialogs.saveAnswers = {report, std::nullopt};
     dialogs.webCopiesAnswers = {true};
-    exporter.Export();
+    ExportAndWait(exporter, sample, grid);
     ASSERT_EQ(opener.opened, QStringList{report + ".html"});
     ASSERT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("; ").toStdString();
     // The box is remembered for the next export.
-    exporter.Export();
+    ExportAndWait(exporter, sample, grid);
     EXPECT_EQ(dialogs.webCopiesProposals, (QList<bool>{false, true}));
 
     QWebEngineView view;

@@ -1,18 +1,27 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <csignal>
 
 #include "ReportTestSupport.h"
+#include "platform/QtDialogs.h"
 #include "platform/ScriptedDialogs.h"
 #include "report/ReportBuilder.h"
 #include "report/ReportExport.h"
+#include "store/SceneTexts.h"
 
 namespace orvanta {
 namespace {
@@ -22,35 +31,56 @@ using test::FilesIn;
 using test::ReadWhole;
 
 const QString kCantReadVideo = QStringLiteral("Can't read video data from file");
+// Generous: the export runs on a worker, and a loaded machine is slow.
+constexpr int kExportDeadlineMs = 120000;
+
+// The progress dialogs are real windows here: the application runs on the offscreen platform.
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "report_export_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// Waits for the export that `exporter` may be running to end; false when it did not in time.
+bool WaitForTheEnd(ReportExport& exporter, QSignalSpy& finished) {
+    return !finished.isEmpty() || !exporter.Running() || finished.wait(kExportDeadlineMs);
+}
 
 class ReportExportTest : public ::testing::Test {
   protected:
+    static void SetUpTestSuite() { App(); }
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        state.DatabaseOpen = true;
+        // Each test starts from the web-copies box as a new user finds it.
+        QSettings(QStringLiteral("Orvanta"), QStringLiteral("Orvanta")).remove("ReportWebCopies");
     }
 
     // Opens the database at `path` and fills the grid from it as the scenes list would.
     void OpenDatabase(const QString& path) {
         database = SceneDatabase::Open(path);
+        databasePath = path;
         test::FillGrid(grid, *database);
     }
 
-    // One export answering the save dialog with `answer`.
+    // One export answering the save dialog with `answer`, waited for to its end.
     void Export(const std::optional<QString>& answer) {
         dialogs.saveAnswers.push_back(answer);
-        exporter.Export();
+        QSignalSpy finished(&exporter, &ReportExport::exportFinished);
+        exporter.Export(databasePath, grid);
+        ASSERT_TRUE(WaitForTheEnd(exporter, finished)) << "the export did not end";
     }
 
     QString Path(const QString& name) const { return dir.filePath(name); }
 
     QTemporaryDir dir;
-    AppState state;
     ScriptedDialogs dialogs;
     RecordingOpener opener;
     SceneGrid grid;
-    std::unique_ptr<SceneDatabase> database;
-    ReportExport exporter{state, dialogs, opener, grid, [this] { return database.get(); }};
+    std::unique_ptr<SceneDatabase> database;  // the list's own connection
+    QString databasePath;                     // the open database's file; empty: none is open
+    ReportExport exporter{dialogs, opener, nullptr};
 };
 
 // A small database whose grid is set by hand, so that every line of the report is known.
@@ -78,7 +108,7 @@ TEST_F(ReportExportTest, WritesTheReportLineByLineAndEveryPlainClipByteForByte) 
     c[SceneColumn::Date] = "2024-01-02";
     c[SceneColumn::Time] = "10:00";
     grid.SetDataRows({a, b, c});
-    state.DatabasePath = Path("small.db");
+    databasePath = Path("small.db");
 
     Export(Path("scenes"));
 
@@ -315,12 +345,13 @@ TEST_F(ReportExportTest, CancelStopsAfterTheCurrentClipAndTheReportStillOpens) {
 TEST_F(ReportExportTest, NothingHappensWithoutDatabaseOrWhenTheDialogIsCancelled) {
     test::MakeSceneDatabase(Path("n.db"), {{"1", QByteArray("one")}});
     OpenDatabase(Path("n.db"));
-    state.DatabaseOpen = false;
-    exporter.Export();
+    QSignalSpy started(&exporter, &ReportExport::exportStarted);
+    exporter.Export(QString(), grid);
     EXPECT_TRUE(dialogs.saveProposals.isEmpty());
 
-    state.DatabaseOpen = true;
     Export(std::nullopt);
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_FALSE(exporter.Running());
     EXPECT_EQ(dialogs.saveProposals.size(), 1);
     EXPECT_EQ(FilesIn(dir.path()), QStringList{"n.db"});
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
@@ -390,15 +421,14 @@ TEST_F(ReportExportTest, ALongIdIsSkippedWithANoteAndRepeatedIdsGetAClipFileEach
                                            {"dup", QByteArray("second")},
                                            {"after", QByteArray("after")}});
     database = SceneDatabase::Open(Path("d.db"));
+    databasePath = Path("d.db");
     std::vector<SceneGrid::Row> rows;
     std::vector<std::optional<std::int64_t>> rowids;
-    database->ReadSceneList(SortKey::Id,
-                            [&](SceneFields&& fields, std::optional<std::int64_t> rowid) {
-                                SceneGrid::Row row;
-                                for (size_t i = 0; i < fields.size(); ++i) row[i + 1] = fields[i];
-                                rows.push_back(row);
-                                rowids.push_back(rowid);
-                            });
+    for (const SceneFields& fields : test::SceneTexts(*database, SortKey::Id, &rowids)) {
+        SceneGrid::Row row;
+        for (size_t i = 0; i < fields.size(); ++i) row[i + 1] = fields[i];
+        rows.push_back(row);
+    }
     std::reverse(rows.begin(), rows.end());  // the list's order is not the database's
     std::reverse(rowids.begin(), rowids.end());
     // The clip each row must point at, by its rowid (the rows went in in this order).
@@ -420,6 +450,220 @@ TEST_F(ReportExportTest, ALongIdIsSkippedWithANoteAndRepeatedIdsGetAClipFileEach
     }
     EXPECT_EQ(clips, expected);
     EXPECT_EQ(FilesIn(report + ".files").size(), 3);
+}
+
+// The person answers from the script, but the progress is the real dialog with its Cancel button.
+class RealProgressDialogs : public ScriptedDialogs {
+  public:
+    std::unique_ptr<Progress> StartProgress(const QString& label, int total,
+                                            QWidget* owner) override {
+        ScriptedDialogs::StartProgress(label, total, owner);  // kept for its record only
+        return real_.StartProgress(label, total, owner);
+    }
+
+  private:
+    QtDialogs real_;
+};
+
+QByteArray Filled(qsizetype size, char seed) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    char* data = bytes.data();
+    for (qsizetype i = 0; i < size; ++i) data[i] = static_cast<char>(seed + i * 31);
+    return bytes;
+}
+
+// The writing is off the GUI thread: a 10 ms timer keeps ticking and the window takes a click
+// while a large clip is copied, and the progress stands over its window without blocking it.
+TEST_F(ReportExportTest, TheWindowKeepsAnsweringWhileALargeClipIsWritten) {
+    const QByteArray large = Filled(qsizetype(64) << 20, 'L');
+    test::MakeSceneDatabase(Path("large.db"), {{"big", large}, {"small", QByteArray("small")}});
+    OpenDatabase(Path("large.db"));
+
+    QWidget window;
+    auto* button = new QPushButton(QStringLiteral("Answer"), &window);
+    window.show();
+    RealProgressDialogs person;
+    RecordingOpener opened;
+    ReportExport exporter(person, opened, &window);
+    person.saveAnswers.push_back(Path("large.html"));
+
+    int ticksWhileRunning = 0;
+    bool answeredWhileRunning = false, progressOverWindow = false, somethingModal = false;
+    QObject::connect(button, &QPushButton::clicked,
+                     [&] { answeredWhileRunning = exporter.Running(); });
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (!exporter.Running()) return;
+        if (++ticksWhileRunning == 1) QTest::mouseClick(button, Qt::LeftButton);
+        if (auto* progress = window.findChild<QProgressDialog*>()) {
+            progressOverWindow = true;
+            somethingModal |= progress->isModal();
+        }
+        somethingModal |= QApplication::activeModalWidget() != nullptr;
+    });
+    ticker.start();
+    QSignalSpy started(&exporter, &ReportExport::exportStarted);
+    QSignalSpy finished(&exporter, &ReportExport::exportFinished);
+    exporter.Export(databasePath, grid);
+    EXPECT_EQ(started.size(), 1);
+    EXPECT_TRUE(exporter.Running()) << "Export returned only after the work";
+    ASSERT_TRUE(WaitForTheEnd(exporter, finished));
+    ticker.stop();
+
+    EXPECT_GE(ticksWhileRunning, 3);
+    EXPECT_TRUE(answeredWhileRunning);
+    EXPECT_TRUE(progressOverWindow);
+    EXPECT_FALSE(somethingModal);
+    EXPECT_EQ(person.progressOwners, QList<QWidget*>{&window});
+    EXPECT_EQ(window.findChild<QProgressDialog*>(), nullptr) << "the progress outlived the export";
+    EXPECT_TRUE(person.messages.isEmpty()) << person.messages.join("; ").toStdString();
+    EXPECT_EQ(opened.opened, QStringList{Path("large.html")});
+    EXPECT_TRUE(ReadWhole(Path("large.html.files/big.ogv")) == large);
+    EXPECT_EQ(finished.size(), 1);
+}
+
+// Over an earlier export: Cancel in the real dialog ends the export at the next clip; the clips
+// not reached keep the earlier bytes, none is left half-written, and the report still opens.
+TEST_F(ReportExportTest, CancelInTheProgressDialogStopsAtTheNextClipAndKeepsTheOlderOnes) {
+    constexpr int kClips = 80;
+    constexpr qsizetype kClipBytes = 512 << 10;
+    std::vector<ClipRow> rows;
+    for (int i = 1; i <= kClips; ++i) rows.push_back({QString::number(i), Filled(kClipBytes, 'o')});
+    test::MakeSceneDatabase(Path("many.db"), rows);
+    OpenDatabase(Path("many.db"));
+    QWidget window;
+    window.show();
+    RealProgressDialogs person;
+    RecordingOpener opened;
+    ReportExport exporter(person, opened, &window);
+    const QString report = Path("many.html");
+    person.saveAnswers = {report, report};
+    {
+        QSignalSpy finished(&exporter, &ReportExport::exportFinished);
+        exporter.Export(databasePath, grid);
+        ASSERT_TRUE(WaitForTheEnd(exporter, finished));
+    }
+    const QByteArray older = Filled(kClipBytes, 'o'), newer = Filled(kClipBytes, 'n');
+    test::RunStatement(databasePath, "update scenes set video = ?2 where id <> ?1", "", newer);
+
+    bool clicked = false;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        auto* progress = window.findChild<QProgressDialog*>();
+        // Once the dialog shows a clip written, the person presses Cancel.
+        if (clicked || !progress || progress->value() < 1) return;
+        auto* cancel = progress->findChild<QPushButton*>();
+        ASSERT_NE(cancel, nullptr);
+        cancel->click();
+        clicked = true;
+    });
+    ticker.start();
+    QSignalSpy finished(&exporter, &ReportExport::exportFinished);
+    exporter.Export(databasePath, grid);
+    ASSERT_TRUE(WaitForTheEnd(exporter, finished));
+    ticker.stop();
+
+    ASSERT_TRUE(clicked);
+    int renewed = 0, kept = 0;
+    for (int i = 1; i <= kClips; ++i) {
+        const QByteArray clip = ReadWhole(report + ".files/" + QString::number(i) + ".ogv");
+        renewed += clip == newer;
+        kept += clip == older;
+    }
+    EXPECT_EQ(renewed + kept, kClips) << "a clip was left half-written";
+    EXPECT_GE(renewed, 1);
+    EXPECT_GE(kept, 1) << "the export went on after Cancel";
+    EXPECT_EQ(FilesIn(report + ".files").size(), kClips);
+    EXPECT_EQ(opened.opened, (QStringList{report, report}));
+    EXPECT_TRUE(person.messages.isEmpty()) << person.messages.join("; ").toStdString();
+    EXPECT_EQ(window.findChild<QProgressDialog*>(), nullptr);
+}
+
+// Cancel at a step of the clips ends the whole export there: no web copies are started, the
+// clips after the step keep what an earlier export wrote, and the report opens as it always did.
+TEST_F(ReportExportTest, CancelAtAStepEndsTheExportBeforeTheWebCopiesAndKeepsOlderClips) {
+    std::vector<ClipRow> rows;
+    for (int i = 1; i <= 5; ++i) rows.push_back({QString::number(i), QByteArray("older")});
+    test::MakeSceneDatabase(Path("five.db"), rows);
+    OpenDatabase(Path("five.db"));
+    const QString report = Path("scenes.html");
+    Export(report);
+    ASSERT_EQ(dialogs.progressSteps, (QList<int>{1, 2, 3, 4, 5}));
+
+    test::RunStatement(databasePath, "update scenes set video = ?2 where id <> ?1", "",
+                       QByteArray("newer"));
+    dialogs.progressSteps.clear();
+    dialogs.cancelProgressAfter = 2;
+    dialogs.webCopiesAnswers = {true};
+    Export(report);
+
+    EXPECT_EQ(dialogs.progressSteps, (QList<int>{1, 2}));
+    QStringList clips;
+    for (int i = 1; i <= 5; ++i)
+        clips << QString::fromUtf8(ReadWhole(report + ".files/" + QString::number(i) + ".ogv"));
+    EXPECT_EQ(clips, (QStringList{"newer", "newer", "older", "older", "older"}));
+    EXPECT_EQ(dialogs.progressLabels,
+              (QStringList{"Writing the scene clips", "Writing the scene clips"}));
+    EXPECT_EQ(FilesIn(report + ".files").filter(".webm"), QStringList());
+    EXPECT_EQ(opener.opened, (QStringList{report, report}));
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("; ").toStdString();
+}
+
+// While an export runs another is not even asked for; the export works from the list and the
+// file as they were when it started, whatever happens to the list and its connection meanwhile.
+TEST_F(ReportExportTest, AnExportRunsOnItsOwnWhileTheListChangesAndRefusesASecondOne) {
+    constexpr int kClips = 40;
+    std::vector<ClipRow> rows;
+    for (int i = 1; i <= kClips; ++i)
+        rows.push_back({QString::number(i), Filled(qsizetype(1) << 20, char(i))});
+    test::MakeSceneDatabase(Path("forty.db"), rows);
+    OpenDatabase(Path("forty.db"));
+    const QString report = Path("forty.html");
+    dialogs.saveAnswers.push_back(report);
+    QSignalSpy started(&exporter, &ReportExport::exportStarted);
+    QSignalSpy finished(&exporter, &ReportExport::exportFinished);
+    exporter.Export(databasePath, grid);
+    ASSERT_TRUE(exporter.Running());
+
+    // No answer is queued: a second save dialog would throw.
+    EXPECT_NO_THROW(exporter.Export(databasePath, grid));
+    SceneGrid::Row other;
+    other[SceneColumn::Id] = "other";
+    grid.SetDataRows({other});
+    database.reset();
+    ASSERT_TRUE(WaitForTheEnd(exporter, finished));
+
+    EXPECT_EQ(dialogs.saveProposals.size(), 1);
+    EXPECT_EQ(started.size(), 1);
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_FALSE(exporter.Running());
+    EXPECT_EQ(test::SourceAddresses(ReadWhole(report)).size(), kClips);
+    EXPECT_EQ(FilesIn(report + ".files").size(), kClips);
+    EXPECT_EQ(ReadWhole(report + ".files/40.ogv"), Filled(qsizetype(1) << 20, char(40)));
+    EXPECT_EQ(opener.opened, QStringList{report});
+}
+
+// The program may end during an export: the worker stops at its next clip, nothing is opened or
+// shown afterwards.
+TEST_F(ReportExportTest, AnExportEndedByItsOwnersEndStopsAndOpensNothing) {
+    constexpr int kClips = 100;
+    std::vector<ClipRow> rows;
+    for (int i = 1; i <= kClips; ++i)
+        rows.push_back({QString::number(i), Filled(qsizetype(1) << 20, char(i))});
+    test::MakeSceneDatabase(Path("hundred.db"), rows);
+    OpenDatabase(Path("hundred.db"));
+    auto doomed = std::make_unique<ReportExport>(dialogs, opener, nullptr);
+    dialogs.saveAnswers.push_back(Path("r.html"));
+    doomed->Export(databasePath, grid);
+    ASSERT_TRUE(doomed->Running());
+    doomed.reset();
+    QCoreApplication::processEvents();  // anything the worker posted last would run here
+
+    EXPECT_LT(FilesIn(Path("r.html.files")).size(), kClips);
+    EXPECT_TRUE(opener.opened.isEmpty());
+    EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
 }  // namespace

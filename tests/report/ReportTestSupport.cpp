@@ -8,6 +8,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "store/SceneTexts.h"
+
 namespace orvanta::test {
 
 namespace {
@@ -70,6 +72,8 @@ void MakeSceneDatabase(const QString& path, const std::vector<ClipRow>& rows) {
          "duration text, video blob)");
     Stmt insert = Prepare(
         db.get(), "insert into scenes values (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15)");
+    // One transaction: a few hundred clips are made in a moment, not synced one by one.
+    Exec(db.get(), "begin");
     for (const ClipRow& row : rows) {
         sqlite3_reset(insert.get());
         BindText(insert.get(), 1, row.id);
@@ -79,6 +83,7 @@ void MakeSceneDatabase(const QString& path, const std::vector<ClipRow>& rows) {
         if (sqlite3_step(insert.get()) != SQLITE_DONE)
             throw std::runtime_error(sqlite3_errmsg(db.get()));
     }
+    Exec(db.get(), "commit");
 }
 
 void RunStatement(const QString& path, const char* sql, const QString& text,
@@ -106,7 +111,7 @@ std::vector<std::pair<QString, QByteArray>> ReadClips(const QString& path) {
 void FillGrid(SceneGrid& grid, SceneDatabase& database) {
     std::vector<SceneGrid::Row> rows;
     int n = 0;
-    for (const SceneFields& fields : database.ReadSceneList(SortKey::Id)) {
+    for (const SceneFields& fields : test::SceneTexts(database, SortKey::Id)) {
         SceneGrid::Row row;
         row[SceneColumn::N] = QString::number(++n);
         for (size_t i = 0; i < fields.size(); ++i) row[i + 1] = fields[i];

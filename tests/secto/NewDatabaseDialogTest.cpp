@@ -13,6 +13,7 @@
 #include "scenemaker/NewDatabaseDialog.h"
 #include "scenemaker/SectoRecord.h"
 #include "store/SceneDatabase.h"
+#include "store/SceneTexts.h"
 
 namespace orvanta {
 namespace {
@@ -24,7 +25,7 @@ QString Fixture(const QString& name) {
 }
 
 size_t RowCount(const QString& path) {
-    return SceneDatabase::Open(path)->ReadSceneList(SortKey::Id).size();
+    return test::SceneTexts(*SceneDatabase::Open(path), SortKey::Id).size();
 }
 
 TEST(SectoRecords, ParsesFieldsAndEscapes) {
@@ -54,7 +55,7 @@ TEST_F(NewDatabaseDialogTest, MakesTheDatabaseAndOffersToOpenIt) {
     dialog.AddVideo(Fixture("plain.ogv"));
     dialog.SetDatabase(database);
     QSignalSpy finished(&dialog, &NewDatabaseDialog::MakingFinished);
-    QSignalSpy open(&dialog, &NewDatabaseDialog::OpenDatabaseRequested);
+    QSignalSpy open(&dialog, &NewDatabaseDialog::openDatabaseRequested);
     dialogs_.yesNoAnswers = {true};
 
     dialog.StartMaking();
@@ -87,7 +88,7 @@ TEST_F(NewDatabaseDialogTest, CancelStopsAndKeepsTheWrittenScenes) {
         if (r.word == "scene" && r.Field("status") == "added") dialog.CancelMaking();
     });
     QSignalSpy finished(&dialog, &NewDatabaseDialog::MakingFinished);
-    QSignalSpy open(&dialog, &NewDatabaseDialog::OpenDatabaseRequested);
+    QSignalSpy open(&dialog, &NewDatabaseDialog::openDatabaseRequested);
     dialogs_.yesNoAnswers = {false};
 
     dialog.StartMaking();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "store/SceneDatabase.h"
+#include "store/SceneTexts.h"
 
 namespace orvanta {
 namespace {
@@ -99,7 +100,7 @@ std::vector<int> KnownCuts(int* totalFrames) {
 }
 
 std::vector<SceneFields> ReadRows(const QString& path) {
-    return SceneDatabase::Open(path)->ReadSceneList(SortKey::Id);
+    return test::SceneTexts(*SceneDatabase::Open(path), SortKey::Id);
 }
 
 QMap<QString, QByteArray> ReadClips(const QString& path) {
@@ -335,10 +336,10 @@ TEST_F(SectoTest, WritesTheRowsTheProgramReads) {
 TEST_F(SectoTest, EveryClipDecodesWithTheScenesLength) {
     ASSERT_EQ(run_->exitCode, 0) << run_->err.toStdString();
     auto db = SceneDatabase::Open(database_);
-    for (const SceneFields& row : db->ReadSceneList(SortKey::Id)) {
+    for (const SceneFields& row : test::SceneTexts(*db, SortKey::Id)) {
         SCOPED_TRACE(row[5].toStdString());
         const QString clip = dir_->filePath("clip" + row[0] + ".ogv");
-        ASSERT_TRUE(db->ExtractClip(row[0], clip));
+        ASSERT_TRUE(db->ExtractClip(SceneKey{std::nullopt, row[0]}, clip));
         EXPECT_EQ(
             Ffprobe({"-show_entries", "stream=codec_name,width,height", "-of", "csv=p=0", clip}),
             "theora,160,120\nvorbis");

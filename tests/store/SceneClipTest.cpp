@@ -15,6 +15,7 @@
 namespace orvanta {
 namespace {
 
+using test::ById;
 using test::RawDb;
 
 class SceneClipTest : public ::testing::Test {
@@ -26,7 +27,7 @@ class SceneClipTest : public ::testing::Test {
         ASSERT_TRUE(QFileInfo::exists(sample_)) << sample_.toStdString();
         ASSERT_TRUE(dir_.isValid());
         db_ = SceneDatabase::Open(sample_);
-        for (const auto& row : db_->ReadSceneList(SortKey::Id)) ids_ << row[0];
+        for (const auto& row : test::SceneTexts(*db_, SortKey::Id)) ids_ << row[0];
         ASSERT_GE(ids_.size(), 3);
     }
     QByteArray Stored(const QString& id) {
@@ -46,7 +47,7 @@ TEST_F(SceneClipTest, EachRowsClipIsExtractedByTheIdTextAsStored) {
     int nullClips = 0;
     for (const QString& id : ids_) {
         SCOPED_TRACE(id.toStdString());
-        ASSERT_TRUE(db_->ExtractClip(id, target));
+        ASSERT_TRUE(db_->ExtractClip(ById(id), target));
         const QByteArray stored = Stored(id);
         EXPECT_TRUE(test::ReadFileBytes(target) == stored);
         if (stored.isEmpty())
@@ -62,18 +63,19 @@ TEST_F(SceneClipTest, AnIdThatIsGoneLeavesNoClipOfAnotherScene) {
     const QString target = dir_.filePath("7.ogv");
     for (const char* gone : {"99999", "1 or 1=1"}) {
         SCOPED_TRACE(gone);
-        ASSERT_TRUE(db_->ExtractClip(ids_[0], target));
-        EXPECT_FALSE(db_->ExtractClip(gone, target));
+        ASSERT_TRUE(db_->ExtractClip(ById(ids_[0]), target));
+        EXPECT_FALSE(db_->ExtractClip(ById(gone), target));
         EXPECT_FALSE(QFile::exists(target));
     }
-    EXPECT_FALSE(db_->ExtractClip("99999", dir_.filePath("8.ogv")));
+    EXPECT_FALSE(db_->ExtractClip(ById("99999"), dir_.filePath("8.ogv")));
     EXPECT_TRUE(Entries().empty());
 }
 
 TEST_F(SceneClipTest, AFailedWriteLeavesNeitherTheOldClipNorATemporaryFile) {
     const QString target = dir_.filePath("7.ogv");
     test::WriteFileBytes(target, "the clip that was there");
-    EXPECT_THROW(db_->ExtractClip(ids_[0], dir_.filePath("missing/7.ogv")), DatabaseReadError);
+    EXPECT_THROW(db_->ExtractClip(ById(ids_[0]), dir_.filePath("missing/7.ogv")),
+                 DatabaseReadError);
 
     // A file size limit makes the write fail part way, as a full disk would.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -83,7 +85,7 @@ TEST_F(SceneClipTest, AFailedWriteLeavesNeitherTheOldClipNorATemporaryFile) {
     small.rlim_cur = 1000;
     setrlimit(RLIMIT_FSIZE, &small);
     try {
-        db_->ExtractClip(ids_[0], target);
+        db_->ExtractClip(ById(ids_[0]), target);
         ADD_FAILURE() << "a clip larger than the limit was written";
     } catch (const DatabaseReadError& e) {
         EXPECT_THAT(e.what(), ::testing::HasSubstr("File too large"));

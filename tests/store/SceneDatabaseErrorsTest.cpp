@@ -94,12 +94,12 @@ TEST_F(SceneDatabaseErrorsTest, ADatabaseWithoutScenesOrWithoutAColumnFailsItsSt
     }
     auto db = SceneDatabase::Open(path_);
     try {
-        db->ReadSceneList(SortKey::Id);
+        test::SceneTexts(*db, SortKey::Id);
         FAIL() << "listed a missing table";
     } catch (const DatabaseStatementError& e) {
         EXPECT_STREQ(e.what(), "no such table: scenes");
     }
-    EXPECT_THROW(db->ExtractClip("1", dir_.filePath("c.ogv")), DatabaseStatementError);
+    EXPECT_THROW(db->ExtractClip(ById("1"), dir_.filePath("c.ogv")), DatabaseStatementError);
     EXPECT_THROW(db->ReadAllClips([](const QString&) { return QString("x"); }),
                  DatabaseStatementError);
     EXPECT_THROW(db->SaveScene(ById("1"), {{SceneField::Scene, "x"}}), DatabaseStatementError);
@@ -117,7 +117,7 @@ TEST_F(SceneDatabaseErrorsTest, ADatabaseWithoutScenesOrWithoutAColumnFailsItsSt
     db = SceneDatabase::Open(path_);
     for (SortKey key : {SortKey::Id, SortKey::Persons}) {
         try {
-            db->ReadSceneList(key);
+            test::SceneTexts(*db, key);
             FAIL() << "listed without the column persons";
         } catch (const DatabaseStatementError& e) {
             EXPECT_STREQ(e.what(), "no such column: persons");
@@ -126,7 +126,7 @@ TEST_F(SceneDatabaseErrorsTest, ADatabaseWithoutScenesOrWithoutAColumnFailsItsSt
     const QString target = dir_.filePath("c.ogv");
     test::WriteFileBytes(target, "previous clip");
     try {
-        db->ExtractClip("1", target);
+        db->ExtractClip(ById("1"), target);
         FAIL() << "extracted a clip without the column video";
     } catch (const DatabaseStatementError& e) {
         EXPECT_STREQ(e.what(), "no such column: video");
@@ -163,9 +163,10 @@ TEST_F(SceneDatabaseErrorsTest, ADamagedPageFailsTheReadPartWayAndKeepsWhatCameB
     auto db = SceneDatabase::Open(path_);
     std::vector<SceneFields> before;
     try {
-        db->ReadSceneList(SortKey::Id, [&](SceneFields&& row, std::optional<std::int64_t>) {
-            before.push_back(std::move(row));
-        });
+        db->ReadSceneListBytes(
+            SortKey::Id, [&](const SceneDatabase::FieldBytes& row, std::optional<std::int64_t>) {
+                before.push_back(test::FieldTexts(row));
+            });
         FAIL() << "read through a damaged page";
     } catch (const DatabaseReadError& e) {
         EXPECT_STREQ(e.what(), "database disk image is malformed");
@@ -179,7 +180,7 @@ TEST_F(SceneDatabaseErrorsTest, ADamagedPageFailsTheReadPartWayAndKeepsWhatCameB
     const QString target = dir_.filePath("7.ogv");
     test::WriteFileBytes(target, "previous clip");
     try {
-        db->ExtractClip("5000", target);
+        db->ExtractClip(ById("5000"), target);
         FAIL() << "extracted a clip through a damaged page";
     } catch (const DatabaseReadError& e) {
         EXPECT_STREQ(e.what(), "database disk image is malformed");
@@ -196,8 +197,8 @@ TEST_F(SceneDatabaseErrorsTest, AReadOnlyFileIsReadButRefusesChanges) {
         // The check that the test really runs without write access, root or not.
         ASSERT_FALSE(QFile(path_).open(QIODevice::ReadWrite));
         auto db = SceneDatabase::Open(path_);
-        ASSERT_EQ(db->ReadSceneList(SortKey::Id).size(), 2u);
-        EXPECT_TRUE(db->ExtractClip("1", dir_.filePath("c.ogv")));
+        ASSERT_EQ(test::SceneTexts(*db, SortKey::Id).size(), 2u);
+        EXPECT_TRUE(db->ExtractClip(ById("1"), dir_.filePath("c.ogv")));
         try {
             db->SaveScene(ById("1"), {{SceneField::Scene, "changed"}});
             FAIL() << "saved into a read-only file";
@@ -206,7 +207,7 @@ TEST_F(SceneDatabaseErrorsTest, AReadOnlyFileIsReadButRefusesChanges) {
         }
         EXPECT_THROW(db->DeleteScene(ById("2")), DatabaseStatementError);
         // Still usable for reading after the failures.
-        EXPECT_EQ(db->ReadSceneList(SortKey::Id)[0][1], "one");
+        EXPECT_EQ(test::SceneTexts(*db, SortKey::Id)[0][1], "one");
     }
     EXPECT_EQ(Scenes(), "1one,2two");
 }
@@ -227,7 +228,7 @@ TEST_F(SceneDatabaseErrorsTest,
     }
     // It waited for the other program before giving up rather than failing at once.
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-    EXPECT_THROW(db->ReadSceneList(SortKey::Id), DatabaseStatementError);
+    EXPECT_THROW(test::SceneTexts(*db, SortKey::Id), DatabaseStatementError);
     other.Exec("rollback");
     EXPECT_EQ(Scenes(), "1one,2two");
     // Once the other program lets go, the same connection works again.
@@ -410,10 +411,10 @@ TEST_F(SceneDatabaseErrorsTest, FaultsAndOddDatabasesChangeOnlyWhatWasEditedOrNo
         }
         auto db = SceneDatabase::Open(path_);
         std::vector<SceneKey> keys;
-        db->ReadSceneList(SortKey::Scene,
-                          [&](SceneFields&& row, std::optional<std::int64_t> rowid) {
-                              keys.push_back(SceneKey{rowid, row[SceneField::Id]});
-                          });
+        db->ReadSceneListBytes(SortKey::Scene, [&](const SceneDatabase::FieldBytes& row,
+                                                   std::optional<std::int64_t> rowid) {
+            keys.push_back(SceneKey{rowid, test::FieldTexts(row)[SceneField::Id]});
+        });
         std::string outcome;
         try {
             outcome = c.action(*db, keys);

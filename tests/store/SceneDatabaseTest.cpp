@@ -7,7 +7,6 @@
 #include <random>
 
 #include "store/SceneDatabase.h"
-#include "store/SqliteStatement.h"
 #include "store/StoreTestSupport.h"
 
 namespace orvanta {
@@ -75,7 +74,7 @@ TEST_F(SceneDatabaseTest, EachSortKeyOrdersTheRowsAsItsColumnsCompare) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_STREQ(SortKeyText(c.key), c.text);
-        EXPECT_EQ(Ids(db->ReadSceneList(c.key)), c.ids);
+        EXPECT_EQ(Ids(test::SceneTexts(*db, c.key)), c.ids);
     }
 }
 
@@ -91,7 +90,7 @@ TEST_F(SceneDatabaseTest, FieldsReadAsTextsWithNumbersInTheirStoredForm) {
         raw.Exec("insert into scenes (id, latitude, longitude) values (8, '52,52', 1e-05)");
     }
     auto db = SceneDatabase::Open(path_);
-    const auto rows = db->ReadSceneList(SortKey::Id);
+    const auto rows = test::SceneTexts(*db, SortKey::Id);
     ASSERT_EQ(rows.size(), 2u);
     const SceneFields expected = {"7",
                                   "street",
@@ -190,7 +189,7 @@ TEST_F(SceneDatabaseTest, SaveStoresTheThirteenTextsOfOneRowAndItsUndoRestoresTh
 }
 
 TEST(ValueForTextTest, ATextKeepsItsFieldsStorageClassWhereItReadsBackTheSame) {
-    const auto value = [](StoredValue::Type type, std::int64_t i, double r, QByteArray bytes) {
+    const auto value = [](StoredValue::Type type, std::int64_t i, double r, std::string bytes) {
         StoredValue v;
         v.type = type;
         v.integer = i;
@@ -284,9 +283,9 @@ TEST_F(SceneDatabaseTest, ClipsWithoutRowIdsOrLargerThanOneChunkArriveWhole) {
 
         auto db = SceneDatabase::Open(path);
         const QString target = dir_.filePath("clip.ogv");
-        ASSERT_TRUE(db->ExtractClip("5", target));
+        ASSERT_TRUE(db->ExtractClip(ById("5"), target));
         EXPECT_TRUE(test::ReadFileBytes(target) == big);
-        ASSERT_TRUE(db->ExtractClip("6", target));
+        ASSERT_TRUE(db->ExtractClip(ById("6"), target));
         EXPECT_EQ(test::ReadFileBytes(target).size(), 0);
 
         QStringList seen;
@@ -299,6 +298,63 @@ TEST_F(SceneDatabaseTest, ClipsWithoutRowIdsOrLargerThanOneChunkArriveWhole) {
         EXPECT_TRUE(test::ReadFileBytes(dir_.filePath("all-5.ogv")) == big);
         EXPECT_EQ(test::ReadFileBytes(dir_.filePath("all-6.ogv")).size(), 0);
         EXPECT_EQ(test::ReadFileBytes(dir_.filePath("all-7.ogv")), QByteArray("\x00\xff", 2));
+    }
+}
+
+TEST_F(SceneDatabaseTest, AnExtractionAbandonedBetweenPiecesLeavesNothingAndHoldsNoLock) {
+    QByteArray clip(3 * (1 << 20) + 4321, Qt::Uninitialized);
+    std::mt19937 random(7);
+    for (char& c : clip) c = static_cast<char>(random());
+    const QString plainPath = dir_.filePath("norowid.db");
+    RawDb(plainPath).Exec(
+        "create table scenes (id text primary key, scene, priority, date, time, title, location, "
+        "latitude, longitude, persons, description, file, position, duration, video) without "
+        "rowid");
+    for (const QString& path : {path_, plainPath}) {
+        RawDb raw(path);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(raw.get(),
+                           "insert into scenes (id, video) values ('1', ?), ('2', x'0102')", -1,
+                           &insert, nullptr);
+        sqlite3_bind_blob(insert, 1, clip.constData(), static_cast<int>(clip.size()),
+                          SQLITE_STATIC);
+        ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+        sqlite3_finalize(insert);
+    }
+    const QString target = dir_.filePath("clip.ogv");
+    {
+        auto db = SceneDatabase::Open(path_);
+        int asked = 0;
+        ASSERT_TRUE(db->ExtractClip(ById("1"), target, [&] { return ++asked, true; }));
+        EXPECT_TRUE(test::ReadFileBytes(target) == clip);
+        EXPECT_EQ(asked, 4) << "once before each piece of 1 MiB";
+    }
+    struct Case {
+        const char* name;
+        QString path;
+        int yes;  // answers "go on" before the "stop"
+    };
+    const Case cases[] = {{"before the first piece", path_, 0},
+                          {"part way", path_, 2},
+                          {"a table without row ids, read as one value", plainPath, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WriteFileBytes(target, "the previous scene's clip");
+        auto db = SceneDatabase::Open(c.path);
+        int asked = 0;
+        EXPECT_THROW(db->ExtractClip(ById("1"), target, [&] { return asked++ < c.yes; }),
+                     ClipExtractionAbandoned);
+        EXPECT_EQ(asked, c.yes + 1) << "nothing is asked after the stop";
+        EXPECT_EQ(test::FolderEntries(dir_.path()),
+                  (std::vector<std::string>{"norowid.db", "scenes.db"}))
+            << "neither the previous clip nor a part of this one stays";
+        // The abandoned copy let go of the file: another program writes at once, and the newer
+        // request is served on the same connection.
+        RawDb raw(c.path, false);
+        sqlite3_busy_timeout(raw.get(), 0);
+        EXPECT_EQ(raw.TryExec("update scenes set scene = 'seen' where id = '2'"), SQLITE_OK);
+        ASSERT_TRUE(db->ExtractClip(ById("2"), target, [] { return true; }));
+        EXPECT_EQ(test::ReadFileBytes(target), QByteArray("\x01\x02", 2));
     }
 }
 
@@ -331,14 +387,14 @@ TEST_F(SceneDatabaseTest, AClipChangedByAnotherProgramIsReadInItsNewForm) {
         store(first);
         auto db = SceneDatabase::Open(path);
         const QString target = dir_.filePath("clip.ogv");
-        ASSERT_TRUE(db->ExtractClip("1", target));
+        ASSERT_TRUE(db->ExtractClip(ById("1"), target));
         EXPECT_TRUE(test::ReadFileBytes(target) == first);
         store(second);
-        ASSERT_TRUE(db->ExtractClip("1", target));
+        ASSERT_TRUE(db->ExtractClip(ById("1"), target));
         EXPECT_TRUE(test::ReadFileBytes(target) == second);
         raw.Exec("pragma wal_checkpoint(truncate)");
         store(first);
-        ASSERT_TRUE(db->ExtractClip("1", target));
+        ASSERT_TRUE(db->ExtractClip(ById("1"), target));
         EXPECT_TRUE(test::ReadFileBytes(target) == first);
     }
 }

@@ -17,9 +17,10 @@
 namespace orvanta {
 namespace {
 
+using test::ById;
+using test::ByRowid;
 using test::RawDb;
 using ::testing::HasSubstr;
-using Row = SceneHistory::RowRef;
 
 // A clip of three pieces and a bit, so that piece boundaries and a short last piece are crossed.
 QByteArray RandomBytes(int size, unsigned seed) {
@@ -112,7 +113,7 @@ TEST_F(SceneHistoryTest, UndoOfASaveRestoresEachValueWithItsStorageClassAndRedoR
         const std::string before = State();
         auto history = History();
 
-        auto pending = history->BeginSave(Row::ByRowid(1));
+        auto pending = history->BeginSave(ByRowid(1));
         raw.Exec(std::string("update scenes set ") + c.column + " = " + c.after + " where id = 1");
         ASSERT_TRUE(history->CommitSave(std::move(pending)));
         const std::string after = State();
@@ -144,7 +145,7 @@ TEST_F(SceneHistoryTest, UndoOfADeletePutsTheRowAndItsClipBackByteForByte) {
     const std::string before = State();
     auto history = History();
 
-    auto pending = history->BeginDelete(Row::ByRowid(9));
+    auto pending = history->BeginDelete(ByRowid(9));
     EXPECT_EQ(SpillFiles().size(), 1u) << "the clip goes to a file";
     RawDb(path_, false).Exec("delete from scenes where id = 9");
     ASSERT_TRUE(history->CommitDelete(std::move(pending)));
@@ -175,7 +176,7 @@ TEST_F(SceneHistoryTest, DeleteCopiesAndDeletesInOneTransactionOrLeavesTheRow) {
         "create trigger kept before delete on scenes begin select raise(abort, 'scenes are "
         "kept'); end");
     EXPECT_THROW(
-        try { history->Delete(Row::ByRowid(9)); } catch (const DatabaseStatementError& e) {
+        try { history->Delete(ByRowid(9)); } catch (const DatabaseStatementError& e) {
             EXPECT_THAT(e.what(), HasSubstr("scenes are kept"));
             throw;
         },
@@ -183,10 +184,10 @@ TEST_F(SceneHistoryTest, DeleteCopiesAndDeletesInOneTransactionOrLeavesTheRow) {
     EXPECT_EQ(State(), before);
     EXPECT_FALSE(history->CanUndo());
     EXPECT_TRUE(SpillFiles().empty());
-    EXPECT_THROW(history->Delete(Row::ById("12")), DatabaseStatementError) << "no such scene";
+    EXPECT_THROW(history->Delete(ById("12")), DatabaseStatementError) << "no such scene";
     raw.Exec("drop trigger kept");
 
-    EXPECT_EQ(history->Delete(Row::ById("9")), QStringLiteral("9"));
+    EXPECT_EQ(history->Delete(ById("9")), QStringLiteral("9"));
     EXPECT_EQ(raw.Text("select group_concat(id) from scenes"), "4");
     EXPECT_EQ(SpillFiles().size(), 1u);
     EXPECT_EQ(history->UndoLabel(), QStringLiteral("Delete of scene 9"));
@@ -194,7 +195,7 @@ TEST_F(SceneHistoryTest, DeleteCopiesAndDeletesInOneTransactionOrLeavesTheRow) {
     EXPECT_EQ(State(), before);
     EXPECT_EQ(raw.Blob("select video from scenes where id = 9"), clip);
     // A new delete is a new branch: the undone one cannot be redone.
-    history->Delete(Row::ByRowid(4));
+    history->Delete(ByRowid(4));
     EXPECT_FALSE(history->CanRedo());
     EXPECT_EQ(history->UndoLabel(), QStringLiteral("Delete of scene 4"));
 }
@@ -204,7 +205,7 @@ TEST_F(SceneHistoryTest, EveryRowOfTheSampleDatabaseComesBackWhileTheStoreHasItO
     ASSERT_TRUE(fixtures) << "ORVANTA_FIXTURE_DIR is not set";
     ASSERT_TRUE(QFile::copy(QString::fromLocal8Bit(fixtures) + "/sample.db", path_));
     auto store = SceneDatabase::Open(path_);
-    const std::vector<SceneFields> listed = store->ReadSceneList(SortKey::Id);
+    const std::vector<SceneFields> listed = test::SceneTexts(*store, SortKey::Id);
     ASSERT_GE(listed.size(), 3u);
     const std::string original = State();
     RawDb raw(path_, false);
@@ -214,7 +215,7 @@ TEST_F(SceneHistoryTest, EveryRowOfTheSampleDatabaseComesBackWhileTheStoreHasItO
     auto history = History();
 
     for (const QString& rowid : QString::fromStdString(rowids).split(u',')) {
-        auto pending = history->BeginDelete(Row::ByRowid(rowid.toLongLong()));
+        auto pending = history->BeginDelete(ByRowid(rowid.toLongLong()));
         raw.Exec("delete from scenes where rowid = " + rowid.toStdString());
         ASSERT_TRUE(history->CommitDelete(std::move(pending)));
     }
@@ -222,7 +223,7 @@ TEST_F(SceneHistoryTest, EveryRowOfTheSampleDatabaseComesBackWhileTheStoreHasItO
     EXPECT_EQ(std::to_string(SpillFiles().size()), longClips);
     while (history->CanUndo()) history->Undo();
     EXPECT_EQ(State(), original);
-    EXPECT_TRUE(store->ReadSceneList(SortKey::Id) == listed);
+    EXPECT_TRUE(test::SceneTexts(*store, SortKey::Id) == listed);
 }
 
 TEST_F(SceneHistoryTest, StepsUndoNewestFirstAndRedoInTheirOrder) {
@@ -232,14 +233,14 @@ TEST_F(SceneHistoryTest, StepsUndoNewestFirstAndRedoInTheirOrder) {
     auto history = History();
     std::vector<std::string> states{State()};
     const auto save = [&](const std::string& sql) {
-        auto pending = history->BeginSave(Row::ById("1"));
+        auto pending = history->BeginSave(ById("1"));
         raw.Exec(sql);
         ASSERT_TRUE(history->CommitSave(std::move(pending)));
         states.push_back(State());
     };
     save("update scenes set scene = 'first' where id = 1");
     save("update scenes set scene = 'second', priority = 3 where id = 1");
-    auto pending = history->BeginDelete(Row::ById("1"));
+    auto pending = history->BeginDelete(ById("1"));
     raw.Exec("delete from scenes where id = 1");
     ASSERT_TRUE(history->CommitDelete(std::move(pending)));
     states.push_back(State());
@@ -261,13 +262,13 @@ TEST_F(SceneHistoryTest, ANewChangeAfterAnUndoClearsTheRedoSteps) {
     RawDb raw(path_, false);
     raw.Exec("insert into scenes (id, scene) values (1, 'one')");
     auto history = History();
-    auto pending = history->BeginSave(Row::ByRowid(1));
+    auto pending = history->BeginSave(ByRowid(1));
     raw.Exec("update scenes set scene = 'edited' where id = 1");
     history->CommitSave(std::move(pending));
     history->Undo();
     ASSERT_TRUE(history->CanRedo());
 
-    pending = history->BeginSave(Row::ByRowid(1));
+    pending = history->BeginSave(ByRowid(1));
     raw.Exec("update scenes set title = 'other' where id = 1");
     history->CommitSave(std::move(pending));
     EXPECT_FALSE(history->CanRedo());
@@ -292,7 +293,7 @@ TEST_F(SceneHistoryTest, TheClipFileGoesWhenItsStepLeavesTheHistory) {
         SetClip(1, RandomBytes(200000, 2));
         auto history = History();
         {
-            auto pending = history->BeginDelete(Row::ByRowid(1));
+            auto pending = history->BeginDelete(ByRowid(1));
             ASSERT_EQ(SpillFiles().size(), 1u);
             EXPECT_EQ(SpillFiles()[0].rfind("7_undo-", 0), 0u) << SpillFiles()[0];
             if (drop == Drop::NotCommitted) continue;  // the pending snapshot ends here
@@ -304,7 +305,7 @@ TEST_F(SceneHistoryTest, TheClipFileGoesWhenItsStepLeavesTheHistory) {
             case Drop::RedoCleared: {
                 history->Undo();
                 EXPECT_EQ(SpillFiles().size(), 1u) << "the redo step still needs it";
-                auto pending = history->BeginSave(Row::ByRowid(2));
+                auto pending = history->BeginSave(ByRowid(2));
                 raw.Exec("update scenes set scene = 'new' where rowid = 2");
                 history->CommitSave(std::move(pending));
                 break;
@@ -330,7 +331,7 @@ TEST_F(SceneHistoryTest, AFailedUndoReportsSqlitesMessageAndKeepsTheStep) {
     SceneHistory::Options options;
     options.busyTimeoutMs = 50;
     auto history = History(options);
-    auto save = history->BeginSave(Row::ByRowid(1));
+    auto save = history->BeginSave(ByRowid(1));
     raw.Exec("update scenes set scene = 'edited' where id = 1");
     ASSERT_TRUE(history->CommitSave(std::move(save)));
 
@@ -351,7 +352,7 @@ TEST_F(SceneHistoryTest, AFailedUndoReportsSqlitesMessageAndKeepsTheStep) {
     history->Redo();
 
     // A row put in the deleted one's place: the insert fails part way, after nothing.
-    auto remove = history->BeginDelete(Row::ByRowid(2));
+    auto remove = history->BeginDelete(ByRowid(2));
     raw.Exec("delete from scenes where id = 2");
     ASSERT_TRUE(history->CommitDelete(std::move(remove)));
     raw.Exec("insert into scenes (id, scene) values (2, 'squatter')");
@@ -382,8 +383,8 @@ TEST_F(SceneHistoryTest, WithDuplicateIdsOnlyTheOneRowIsTouched) {
     const std::string original = State();
     auto history = History();
 
-    EXPECT_THROW(history->BeginSave(Row::ById("5")), DatabaseStatementError);
-    auto save = history->BeginSave(Row::ByRowid(2));
+    EXPECT_THROW(history->BeginSave(ById("5")), DatabaseStatementError);
+    auto save = history->BeginSave(ByRowid(2));
     raw.Exec("update scenes set scene = 'both', video = x'cc' where id = 5");
     ASSERT_TRUE(history->CommitSave(std::move(save)));
     history->Undo();
@@ -394,13 +395,68 @@ TEST_F(SceneHistoryTest, WithDuplicateIdsOnlyTheOneRowIsTouched) {
     raw.Exec("update scenes set scene = 'first', video = x'aa' where rowid = 1");
     ASSERT_EQ(State(), original);
 
-    auto remove = history->BeginDelete(Row::ByRowid(1));
+    auto remove = history->BeginDelete(ByRowid(1));
     raw.Exec("delete from scenes where rowid = 1");
     ASSERT_TRUE(history->CommitDelete(std::move(remove)));
     history->Undo();
     EXPECT_EQ(State(), original);
     history->Redo();
     EXPECT_EQ(raw.Text("select group_concat(rowid || scene) from scenes"), "2second,3other");
+}
+
+TEST_F(SceneHistoryTest, TheHistoryAndTheStoreFindTheSameRowForEachKey) {
+    // One rule for both: a key without a rowid names the rows whose id reads as its text, in the
+    // id's own storage class, and must name exactly one.
+    const std::string withRowid =
+        "create table scenes (id, scene text, priority, date, time, title, location, latitude, "
+        "longitude, persons, description, file, position, duration, video blob)";
+    const std::string noRowid =
+        "create table scenes (id, scene text primary key, priority, date, time, title, location, "
+        "latitude, longitude, persons, description, file, position, duration, video blob) "
+        "without rowid";
+    const std::pair<const char*, const char*> cases[] = {
+        {"5", "dup1,dup2,null,real,text"},
+        {"2.5", "dup1,dup2,int,null,text"},
+        {"abc", "dup1,dup2,int,null,real"},
+        {"", "dup1,dup2,int,real,text"},
+        {"dup", "ambiguous"},
+        {"05", "none"},
+        {"5.0", "none"},
+        {"2.50", "none"},
+    };
+    const auto scenes = [this] {
+        return RawDb(path_, false)
+            .Text("select group_concat(scene) from (select scene from scenes order by scene)");
+    };
+    for (const std::string& schema : {withRowid, noRowid}) {
+        for (const auto& [id, expected] : cases) {
+            SCOPED_TRACE(schema.substr(schema.size() - 6) + " id '" + id + "'");
+            std::string outcomes[2];
+            for (std::string& outcome : outcomes) {
+                QFile::remove(path_);
+                MakeTable(schema);
+                RawDb(path_, false)
+                    .Exec(
+                        "insert into scenes (id, scene) values (5, 'int'), (2.5, 'real'), "
+                        "('abc', 'text'), (NULL, 'null'), ('dup', 'dup1'), ('dup', 'dup2')");
+                try {
+                    if (&outcome == &outcomes[0]) {
+                        outcome = SceneDatabase::Open(path_)->DeleteScene(ById(id)) == 1 ? scenes()
+                                                                                         : "none";
+                    } else {
+                        History()->Delete(ById(id));
+                        outcome = scenes();
+                    }
+                } catch (const AmbiguousSceneError&) {
+                    outcome = "ambiguous";
+                } catch (const DatabaseStatementError& e) {
+                    outcome = std::string(e.what()).find("No scene") == 0 ? "none" : e.what();
+                }
+            }
+            EXPECT_EQ(outcomes[0], expected) << "the store";
+            EXPECT_EQ(outcomes[1], expected) << "the history";
+        }
+    }
 }
 
 TEST_F(SceneHistoryTest, AColumnNamedRowidDoesNotHideTheRowid) {
@@ -411,10 +467,10 @@ TEST_F(SceneHistoryTest, AColumnNamedRowidDoesNotHideTheRowid) {
                                                          "select group_concat(_rowid_) "
                                                          "from scenes");
     auto history = History();
-    auto save = history->BeginSave(Row::ByRowid(2));
+    auto save = history->BeginSave(ByRowid(2));
     raw.Exec("update scenes set rowid = 'x', scene = 'edited' where _rowid_ = 2");
     ASSERT_TRUE(history->CommitSave(std::move(save)));
-    auto remove = history->BeginDelete(Row::ByRowid(1));
+    auto remove = history->BeginDelete(ByRowid(1));
     raw.Exec("delete from scenes where _rowid_ = 1");
     ASSERT_TRUE(history->CommitDelete(std::move(remove)));
     history->Undo();
@@ -432,12 +488,12 @@ TEST_F(SceneHistoryTest, ATableWithoutRowidsIsReachedByItsId) {
         "randomblob(100000))");
     const std::string original = State("1", false);
     auto history = History();
-    EXPECT_THROW(history->BeginSave(Row::ByRowid(1)), DatabaseStatementError);
+    EXPECT_THROW(history->BeginSave(ByRowid(1)), DatabaseStatementError);
 
-    auto save = history->BeginSave(Row::ById("b"));
+    auto save = history->BeginSave(ById("b"));
     raw.Exec("update scenes set scene = 'x', latitude = '2' where id = 'b'");
     ASSERT_TRUE(history->CommitSave(std::move(save)));
-    auto remove = history->BeginDelete(Row::ById("a"));
+    auto remove = history->BeginDelete(ById("a"));
     raw.Exec("delete from scenes where id = 'a'");
     ASSERT_TRUE(history->CommitDelete(std::move(remove)));
     const std::string changed = State("1", false);
@@ -455,14 +511,14 @@ TEST_F(SceneHistoryTest, AChangeThatChangedNothingRecordsNoStep) {
     RawDb raw(path_, false);
     raw.Exec("insert into scenes (id, scene, latitude) values (1, 'one', 2.5)");
     auto history = History();
-    auto save = history->BeginSave(Row::ByRowid(1));
+    auto save = history->BeginSave(ByRowid(1));
     raw.Exec("update scenes set scene = 'one', latitude = 2.5 where id = 1");
     EXPECT_FALSE(history->CommitSave(std::move(save)));
     // The same text, but stored as text instead of a number: that is a change.
-    save = history->BeginSave(Row::ByRowid(1));
+    save = history->BeginSave(ByRowid(1));
     raw.Exec("update scenes set latitude = '2.5' where id = 1");
     EXPECT_TRUE(history->CommitSave(std::move(save)));
-    auto remove = history->BeginDelete(Row::ByRowid(1));
+    auto remove = history->BeginDelete(ByRowid(1));
     EXPECT_FALSE(history->CommitDelete(std::move(remove))) << "the row is still there";
     EXPECT_EQ(history->UndoLabel(), QStringLiteral("Save of scene 1"));
     history->Undo();
@@ -476,14 +532,14 @@ TEST_F(SceneHistoryTest, ASaveOfNamedColumnsLeavesTheClipInTheDatabase) {
     const QByteArray clip = RandomBytes(500000, 4);
     SetClip(1, clip);
     auto history = History();
-    auto save = history->BeginSave(Row::ByRowid(1), {"scene", "TITLE"});
+    auto save = history->BeginSave(ByRowid(1), {"scene", "TITLE"});
     EXPECT_TRUE(SpillFiles().empty()) << "a save of the texts copies no clip";
     raw.Exec("update scenes set scene = 'two', title = 't' where id = 1");
     ASSERT_TRUE(history->CommitSave(std::move(save)));
     history->Undo();
     EXPECT_EQ(raw.Text("select scene || typeof(title) from scenes"), "onenull");
     EXPECT_EQ(raw.Blob("select video from scenes"), clip);
-    EXPECT_THROW(history->BeginSave(Row::ByRowid(1), {"no_such"}), DatabaseStatementError);
+    EXPECT_THROW(history->BeginSave(ByRowid(1), {"no_such"}), DatabaseStatementError);
 }
 
 }  // namespace

@@ -4,15 +4,19 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "store/SceneDatabase.h"
+#include "store/SceneTexts.h"
 
 namespace orvanta::test {
 
 // The key of a row found by its id alone, as in a table without row ids.
 inline SceneKey ById(const QString& id) { return SceneKey{std::nullopt, id}; }
+// The key of a row found by its rowid, as the list gives it where the table has row ids.
+inline SceneKey ByRowid(std::int64_t rowid) { return SceneKey{rowid, {}}; }
 
 // A second connection to the same file, used to build fixtures and to check what was stored.
 class RawDb {

@@ -23,6 +23,7 @@
 
 #include "LogCapture.h"
 #include "platform/StatusPanels.h"
+#include "session/ActiveScene.h"
 #include "state/AppState.h"
 #include "tables/JpegPicture.h"
 #include "tables/PageFileNames.h"
@@ -77,11 +78,17 @@ class TablesPageTest : public ::testing::Test {
         App();
         ASSERT_TRUE(QDir(dir_.path()).mkdir("work_space"));
         state_.ExeDir = EnvPath("ORVANTA_BIN_DIR");
-        state_.SceneVideoFile = FixturePath("clip.ogv");
         state_.TableImageBase = dir_.filePath("work_space/7_.jpg");
         page_ = std::make_unique<TablesPage>(state_);
         page_->resize(777, 493);
         page_->show();
+        ShowClip(FixturePath("clip.ogv"));
+    }
+
+    // The activation of a scene with this clip.
+    void ShowClip(const QString& clip) {
+        scene_.clipFile = clip;
+        page_->ShowScene(&scene_);
     }
 
     QString Page(int k) const { return dir_.filePath(QString("work_space/7_%1.jpg").arg(k)); }
@@ -103,7 +110,7 @@ class TablesPageTest : public ::testing::Test {
     // Page 1 is on screen, and its whole picture has replaced a reduced first decode.
     bool WaitForWholePage() {
         return PumpUntil(
-            [&] { return state_.SceneTablesMade && !page_->tableImage->showsReducedPicture(); });
+            [&] { return page_->Loaded() && !page_->tableImage->showsReducedPicture(); });
     }
 
     // The page's picture, decoded on the loader's thread, is whole and equals `expected`.
@@ -127,6 +134,7 @@ class TablesPageTest : public ::testing::Test {
 
     QTemporaryDir dir_;
     AppState state_;
+    ActiveScene scene_{{std::nullopt, "7"}, {}, true, {}, {}, {}};
     std::unique_ptr<TablesPage> page_;
 };
 
@@ -150,14 +158,14 @@ TEST_F(TablesPageTest, MakesTheTableAndPagesThroughIt) {
     Choose(4, 10, 2);
     EXPECT_EQ(page_->MakeCommandArguments(),
               QStringList({"cols=4", "rows=10", "pages=2", "width=1920", "border=4",
-                           "border_color=ffffff", state_.SceneVideoFile, state_.TableImageBase}));
+                           "border_color=ffffff", scene_.clipFile, state_.TableImageBase}));
     page_->scaleBox->setCurrentIndex(
         5);  // "150%", chosen before: the make command goes back to "Fit"
     ASSERT_TRUE(WriteJpeg(Page(1), {64, 48}, Qt::red));  // an earlier table's page 1 is never shown
 
     std::vector<int> made;
     QObject::connect(page_.get(), &TablesPage::pageMade, [&](int k) { made.push_back(k); });
-    page_->MakeTables();
+    page_->Load();
 
     EXPECT_EQ(page_->pageBar->minimum(), 1);
     EXPECT_EQ(page_->pageBar->maximum(), 2);
@@ -165,7 +173,7 @@ TEST_F(TablesPageTest, MakesTheTableAndPagesThroughIt) {
     EXPECT_EQ(page_->scaleBox->currentIndex(), 0);
     EXPECT_TRUE(page_->Making());
     // Page 1 is shown as soon as the maker says it is there (reduced first: it is fitted).
-    ASSERT_TRUE(PumpUntil([&] { return state_.SceneTablesMade; }));
+    ASSERT_TRUE(PumpUntil([&] { return page_->Loaded(); }));
     ASSERT_FALSE(made.empty());
     EXPECT_EQ(made.front(), 1);
     EXPECT_EQ(page_->tableImage->pageSize().width(), 1920);
@@ -222,10 +230,10 @@ TEST_F(TablesPageTest, ShowsAnOlderPageTwoWhenTheNewOneIsNotThere) {
     ASSERT_TRUE(WriteJpeg(Page(2), {320, 200}, Qt::yellow));
     Choose(3, 3, 2);
 
-    page_->MakeTables();
+    page_->Load();
     EXPECT_FALSE(QFile::exists(Page(1)));  // deleted by the make command
     EXPECT_TRUE(page_->tableImage->picture().isNull());
-    EXPECT_FALSE(state_.SceneTablesMade);
+    EXPECT_FALSE(page_->Loaded());
     // A maker that cannot start is told in the status bar, in the system's words.
     ASSERT_TRUE(PumpUntil([&] { return !page_->Making(); }));
     EXPECT_FALSE(page_->statusBar->panelText(0).isEmpty());
@@ -234,7 +242,7 @@ TEST_F(TablesPageTest, ShowsAnOlderPageTwoWhenTheNewOneIsNotThere) {
     page_->ShowNextPage();
     EXPECT_TRUE(WaitForPicture(LoadJpegPicture(Page(2))));
     EXPECT_EQ(page_->tableImage->picture().size(), QSize(320, 200));
-    EXPECT_TRUE(state_.SceneTablesMade);
+    EXPECT_TRUE(page_->Loaded());
 }
 
 // The next scene activation clears the table; a scene without a clip says so without a maker.
@@ -242,45 +250,52 @@ TEST_F(TablesPageTest, ClearingForgetsTheTableAndASceneWithoutAClipSaysSo) {
     ASSERT_TRUE(WriteJpeg(Page(1), {320, 200}, Qt::yellow));
     page_->ShowTablePage();
     ASSERT_TRUE(WaitForPicture(LoadJpegPicture(Page(1))));
-    page_->ClearScene();
+    EXPECT_TRUE(page_->Loaded());
+    page_->ShowScene(nullptr);
     EXPECT_TRUE(page_->tableImage->picture().isNull());
+    EXPECT_FALSE(page_->Loaded());
 
     QFile empty(dir_.filePath("empty.ogv"));
     ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
     empty.close();
-    state_.SceneVideoFile = empty.fileName();
-    state_.SceneWithoutClip = true;
-    page_->MakeTables();
+    scene_.hasClip = false;
+    ShowClip(empty.fileName());
+    page_->Load();
     EXPECT_EQ(page_->statusBar->panelText(0), "This scene has no clip");
     EXPECT_TRUE(page_->tableImage->picture().isNull());
     EXPECT_TRUE(QFile::exists(Page(1))) << "no maker ran, so no page was deleted";
-    page_->ClearScene();
+    page_->ShowScene(nullptr);
     EXPECT_EQ(page_->statusBar->panelText(0), "");
 }
 
-// A page that is damaged (cut short) is not shown: the previous picture and flag stay.
+// A page that is damaged (cut short) is not shown: the page is not loaded by it, and a picture
+// shown before stays.
 TEST_F(TablesPageTest, KeepsThePreviousPictureWhenAPageIsDamaged) {
-    ASSERT_TRUE(WriteJpeg(Page(2), {320, 200}, Qt::yellow));
-    page_->pagesBox->setCurrentText("2");
-    page_->pageBar->setMaximum(2);
-    page_->pageBar->setValue(2);
-    ASSERT_TRUE(WaitForPicture(LoadJpegPicture(Page(2))));
-    state_.SceneTablesMade = false;
-
     ASSERT_TRUE(WriteJpeg(Page(1), {640, 480}, Qt::green));
     QFile file(Page(1));
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     ASSERT_TRUE(file.resize(file.size() / 2));
     file.close();
     EXPECT_THROW(LoadJpegPicture(Page(1)), JpegLoadError);
-    LogCapture log;
-    page_->ShowFirstPage();
-    EXPECT_EQ(page_->pageBar->value(), 1);
-    // The loader has tried the page and said why it cannot be shown.
-    EXPECT_TRUE(PumpUntil([&] { return log.Has("orvanta.tables", "cannot be shown"); }))
-        << log.Text();
+    const auto showDamagedPage = [&](void (TablesPage::*show)()) {
+        LogCapture log;
+        (page_.get()->*show)();
+        EXPECT_EQ(page_->pageBar->value(), 1);
+        // The loader has tried the page and said why it cannot be shown.
+        EXPECT_TRUE(PumpUntil([&] { return log.Has("orvanta.tables", "cannot be shown"); }))
+            << log.Text();
+    };
+    showDamagedPage(&TablesPage::ShowTablePage);
+    EXPECT_TRUE(page_->tableImage->picture().isNull());
+    EXPECT_FALSE(page_->Loaded());
+
+    ASSERT_TRUE(WriteJpeg(Page(2), {320, 200}, Qt::yellow));
+    page_->pagesBox->setCurrentText("2");
+    page_->pageBar->setMaximum(2);
+    page_->pageBar->setValue(2);
+    ASSERT_TRUE(WaitForPicture(LoadJpegPicture(Page(2))));
+    showDamagedPage(&TablesPage::ShowFirstPage);
     EXPECT_EQ(page_->tableImage->picture().size(), QSize(320, 200));
-    EXPECT_FALSE(state_.SceneTablesMade);
 }
 
 // Whether a tessello that was given `argument` still runs.
@@ -307,13 +322,13 @@ TEST_F(TablesPageTest, ANewTableOrStopEndsTheMakerAtWork) {
         const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
         if (fd >= 0) ::close(fd);
     };
-    state_.SceneVideoFile = pipe;
-    page_->MakeTables();
-    EXPECT_FALSE(state_.SceneTablesMade);
+    ShowClip(pipe);
+    page_->Load();
+    EXPECT_FALSE(page_->Loaded());
     ASSERT_TRUE(PumpUntil([&] { return TesselloRunsWith(pipe); }));
 
-    state_.SceneVideoFile = FixturePath("clip.ogv");
-    page_->MakeTables();
+    ShowClip(FixturePath("clip.ogv"));
+    page_->Load();
     EXPECT_TRUE(PumpUntil([&] { return !TesselloRunsWith(pipe); }));
     release();
     // The new maker starts once the old one has gone, and its page 1 is shown.
@@ -321,11 +336,10 @@ TEST_F(TablesPageTest, ANewTableOrStopEndsTheMakerAtWork) {
     EXPECT_EQ(page_->tableImage->picture(), LoadJpegPicture(Page(1)));
     ASSERT_TRUE(PumpUntil([&] { return !page_->Making(); }));
 
-    state_.SceneVideoFile = pipe;
-    state_.SceneTablesMade = false;
-    page_->MakeTables();
+    ShowClip(pipe);
+    page_->Load();
     ASSERT_TRUE(PumpUntil([&] { return TesselloRunsWith(pipe); }));
-    page_->StopMaking();
+    page_->Unload();
     EXPECT_TRUE(PumpUntil([&] { return !TesselloRunsWith(pipe); }));
     release();
     EXPECT_FALSE(page_->Making());
@@ -334,7 +348,6 @@ TEST_F(TablesPageTest, ANewTableOrStopEndsTheMakerAtWork) {
 // The maker's own words when it fails; a new choice of columns, rows or pages makes the table of
 // the current scene anew, and before any table a choice makes nothing.
 TEST_F(TablesPageTest, ShowsTheMakersErrorAndRemakesForANewChoice) {
-    state_.DatabaseOpen = true;
     page_->columnsBox->setCurrentIndex(1);
     emit page_->columnsBox->activated(1);
     EXPECT_FALSE(page_->Making()) << "no table of this scene yet";
@@ -345,16 +358,16 @@ TEST_F(TablesPageTest, ShowsTheMakersErrorAndRemakesForANewChoice) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("this is no video at all");
     }
-    state_.SceneVideoFile = junk;
-    page_->MakeTables();
+    ShowClip(junk);
+    page_->Load();
     ASSERT_TRUE(PumpUntil([&] { return !page_->Making(); }));
     EXPECT_TRUE(page_->statusBar->panelText(0).startsWith("tessello: "))
         << page_->statusBar->panelText(0).toStdString();
-    EXPECT_FALSE(state_.SceneTablesMade);
+    EXPECT_FALSE(page_->Loaded());
 
-    state_.SceneVideoFile = FixturePath("clip.ogv");
+    ShowClip(FixturePath("clip.ogv"));
     Choose(3, 3, 1);
-    page_->MakeTables();
+    page_->Load();
     ASSERT_TRUE(WaitForWholePage());
     ASSERT_TRUE(PumpUntil([&] { return !page_->Making(); }));
     const QImage threeByThree = page_->tableImage->picture();

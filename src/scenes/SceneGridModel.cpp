@@ -1,4 +1,4 @@
-#include "store/SceneGridModel.h"
+#include "scenes/SceneGridModel.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 #include <QWidget>
 #include <array>
 
+#include "scenes/ScenesListWindow.h"
 #include "store/SceneDatabase.h"
-#include "store/ScenesListWindow.h"
 
 class QPlainTextEdit;
 class QPushButton;
@@ -12,19 +12,18 @@ class QTableWidget;
 
 namespace orvanta {
 
-struct AppState;
 class Dialogs;
-class ScenesListWindow;
+class SceneSession;
 
-class SceneDescriptionWindow : public QWidget {
+// Follows the session: filled when a scene is activated, emptied when none is, marked clean when
+// its scene was saved. Save and Delete go to the session.
+class SceneDescriptionWindow : public QWidget, public EditsSettler {
     Q_OBJECT
   public:
-    SceneDescriptionWindow(AppState& state, Dialogs& dialogs, ScenesListWindow& scenesList,
-                           QWidget* parent = nullptr);
+    SceneDescriptionWindow(SceneSession& session, Dialogs& dialogs, QWidget* parent = nullptr);
 
-    // Fills the editor from the scenes list's current row (scene activation); the window is not
-    // shown.
-    void FillFromCurrentRow();
+    // Fills the editor from the grid row of the scene being activated; the window is not shown.
+    void FillFromRow(const SceneKey& key, int row);
     // Empties the editor: no scene is active.
     void Clear();
     // The id of the scene the editor shows (read at activation).
@@ -39,8 +38,8 @@ class SceneDescriptionWindow : public QWidget {
     // Whether the fields differ from the scene's as they were filled.
     bool HasUnsavedEdits() const;
     // Asks "Save changes to scene <id>?" when there are unsaved edits and does what the answer
-    // says; nothing is asked without them.
-    UnsavedEdits SettleEdits();
+    // says (a save is started, not waited for); nothing is asked without them.
+    UnsavedEdits SettleEdits() override;
 
     QTableWidget* valueEditor;
     QPlainTextEdit* descriptionEdit;
@@ -55,23 +54,24 @@ class SceneDescriptionWindow : public QWidget {
     // The fields whose text differs from what the editor was filled with.
     std::vector<FieldEdit> ChangedFields() const;
     void KeepAsFilled();
-    // Writes the edits (with their undo step); false, with the user told why, when nothing was.
+    // Has the session write the edits (with their undo step); false, with the user told why,
+    // when it could not start.
     bool SaveEdits();
     void DiscardEdits();
-    // After a delete: the list re-read and the scene now in grid row `r` (or the last) activated.
-    void ShowDeleted(int r);
+    void TakeSaved(const SceneKey& key);
+    void TakeDeleted(const SceneKey& key);
     void ShowEditMark();
     // Whether the memo's text differs from what it was filled with.
     bool DescriptionEdited() const;
 
-    AppState& state_;
+    SceneSession& session_;
     Dialogs& dialogs_;
-    ScenesListWindow& list_;
     SceneKey activeKey_;
     std::array<QString, 14> filled_;  // the editor's texts as filled, by value row (1..13)
     QString filledDescription_;
     QString filledMemo_;  // the memo's text as filled (a long description is shown in part)
     bool hasScene_ = false;
+    bool hideWhenSaved_ = false;  // the Save button was pressed: the window goes once it is saved
 };
 
 }  // namespace orvanta

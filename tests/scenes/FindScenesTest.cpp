@@ -14,28 +14,25 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "AppFixture.h"
 #include "platform/ScriptedDialogs.h"
+#include "scenes/ScenesFixture.h"
+#include "scenes/ScenesListWindow.h"
 #include "state/AppState.h"
-#include "store/ScenesListWindow.h"
 
 using namespace orvanta;
 using namespace orvanta::test;
 
 namespace {
 
-QApplication* g_app = MakeApplication<QApplication>("app_findscenes_tests");
+QApplication* g_app = MakeApplication<QApplication>("scenes_find_tests");
 
 class FindScenes : public ScenesWindowsFixture {
   protected:
     void SetUp() override {
-        state.SceneVideoFile = dir.filePath("7.ogv");
         MakeList();
-        SceneListHooks hooks;
-        hooks.Play = [this] { played << grid.Cell(SceneColumn::Id, grid.CurrentRow()); };
-        list->SetHooks(std::move(hooks));
         ASSERT_TRUE(list->OpenFile(db));
-        played.clear();
+        ASSERT_TRUE(Settle());
+        calls.clear();
     }
 
     // The ids of the rows the table shows, top to bottom.
@@ -50,9 +47,7 @@ class FindScenes : public ScenesWindowsFixture {
         const auto* count = list->statusBar->findChild<QLabel*>("countText");
         return count && count->isVisibleTo(list.get()) ? count->text() : QString();
     }
-    QString CurrentId() const { return grid.Cell(SceneColumn::Id, grid.CurrentRow()); }
-
-    QStringList played;
+    QString CurrentId() const { return Grid().Cell(SceneColumn::Id, Grid().CurrentRow()); }
 };
 
 }  // namespace
@@ -98,7 +93,8 @@ TEST_F(FindScenes, EveryWordMustMatchOneOfTheSearchedFieldsWithoutRegardToCase) 
         list->filterEdit->setText(QString::fromUtf8(typed));
         EXPECT_EQ(ShownIds(), ids);
     }
-    EXPECT_TRUE(played.isEmpty()) << "typing activates nothing";
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(calls.empty()) << "typing activates nothing";
     EXPECT_TRUE(dialogs.messages.isEmpty());
 
     list->filterEdit->clear();
@@ -125,15 +121,20 @@ TEST_F(FindScenes, NavigationAndClicksFollowTheShownRows) {
     EXPECT_EQ(CurrentId(), "1");
     list->GoToNextRow();
     EXPECT_EQ(CurrentId(), "8");
+    ASSERT_TRUE(Settle());
     list->GoToNextRow();  // the last shown row
+    ASSERT_TRUE(Settle());
     list->GoToPreviousRow();
+    ASSERT_TRUE(Settle());
     list->GoToLastRow();
-    EXPECT_EQ(played, QStringList({"8", "1", "8"}));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Played(), QStringList({"8", "1", "8"}));
 
     // A click on a shown row activates the scene it shows, not the grid row at its place.
     list->sceneTable->setCurrentIndex(list->sceneTable->model()->index(0, SceneColumn::Title));
     EXPECT_EQ(CurrentId(), "1");
-    EXPECT_EQ(played.last(), "1");
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Played().last(), "1");
 
     // The active scene filtered out of sight stays active; Next goes to the next shown row after
     // it.
@@ -143,50 +144,56 @@ TEST_F(FindScenes, NavigationAndClicksFollowTheShownRows) {
     EXPECT_FALSE(list->sceneTable->currentIndex().isValid());
     list->GoToNextRow();
     EXPECT_EQ(CurrentId(), "2");
+    ASSERT_TRUE(Settle());
     list->GoToPreviousRow();  // nothing shown above 2
     EXPECT_EQ(CurrentId(), "2");
+    ASSERT_TRUE(Settle());
     // The current row's whole line is marked.
     EXPECT_EQ(list->sceneTable->selectionModel()->selectedIndexes().size(), SceneGrid::kColumns);
-    EXPECT_EQ(played, QStringList({"8", "1", "8", "1", "2"}));
+    EXPECT_EQ(Played(), QStringList({"8", "1", "8", "1", "2"}));
 }
 
 TEST_F(FindScenes, HeaderClicksSortByTheColumnAndMarkTheMenuAlike) {
     QHeaderView* header = list->sceneTable->horizontalHeader();
     // A column with a database order: the same as its menu item.
     list->SortByColumn(SceneColumn::Date);
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(list->sortItems->checkedAction(), list->sortByDateTime);
     EXPECT_EQ(header->sortIndicatorSection(), SceneColumn::Date);
-    EXPECT_EQ(played.size(), 1);
+    EXPECT_EQ(Played().size(), 1);
     QStringList dates;
-    for (int r = 1; r < grid.RowCount(); ++r)
-        dates << grid.Cell(SceneColumn::Date, r) + grid.Cell(SceneColumn::Time, r);
+    for (int r = 1; r < Grid().RowCount(); ++r)
+        dates << Grid().Cell(SceneColumn::Date, r) + Grid().Cell(SceneColumn::Time, r);
     QStringList sorted = dates;
     sorted.sort();
     EXPECT_EQ(dates, sorted);
 
     // A column without one: sorted in the list, no menu item marked, row 1 activated once.
     list->filterEdit->setText("a");
-    played.clear();
+    calls.clear();
     list->SortByColumn(SceneColumn::Title);
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(list->sortItems->checkedAction(), nullptr);
     EXPECT_EQ(header->sortIndicatorSection(), SceneColumn::Title);
     QStringList titles;
-    for (int r = 1; r < grid.RowCount(); ++r) titles << grid.Cell(SceneColumn::Title, r);
+    for (int r = 1; r < Grid().RowCount(); ++r) titles << Grid().Cell(SceneColumn::Title, r);
     EXPECT_EQ(titles, QStringList({"A<B & C", "Bridge <b>opening</b>", "Children's parade",
                                    "Harbour at dawn", "Market square", "Night train",
                                    "Rain on the roofs", "Rosa's \"big\" day"}));
-    EXPECT_EQ(played, QStringList({grid.Cell(SceneColumn::Id, 1)}));
+    EXPECT_EQ(Played(), QStringList({Grid().Cell(SceneColumn::Id, 1)}));
     EXPECT_EQ(ShownIds().size(), 8) << "the filter still applies to the sorted rows";
 
     // Numbers sort as numbers, empty cells last.
     list->SortByColumn(SceneColumn::Latitude);
+    ASSERT_TRUE(Settle());
     QStringList latitudes;
-    for (int r = 1; r < grid.RowCount(); ++r) latitudes << grid.Cell(SceneColumn::Latitude, r);
+    for (int r = 1; r < Grid().RowCount(); ++r) latitudes << Grid().Cell(SceneColumn::Latitude, r);
     EXPECT_EQ(latitudes.first(), "-33.8688");
     EXPECT_EQ(latitudes.last(), "");
 
     // The menu's own items move the mark back to their column.
     list->sortByPersons->trigger();
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(header->sortIndicatorSection(), SceneColumn::Persons);
     EXPECT_EQ(list->sortItems->checkedAction(), list->sortByPersons);
     EXPECT_TRUE(dialogs.messages.isEmpty());
@@ -201,15 +208,15 @@ TEST_F(FindScenes, ColumnsFitTitlesAndIsoDatesAndTheStatusBarStaysOneLine) {
     }
     const QFontMetrics cells(list->sceneTable->font());
     EXPECT_GT(list->sceneTable->columnWidth(SceneColumn::Date),
-              cells.horizontalAdvance(grid.Cell(SceneColumn::Date, 1)) + 6);
+              cells.horizontalAdvance(Grid().Cell(SceneColumn::Date, 1)) + 6);
 
     list->show();
     const int height = list->statusBar->sizeHint().height();
     const QModelIndex lines = list->sceneTable->model()->index(4, SceneColumn::Description);
     list->sceneTable->setCurrentIndex(lines);
-    ASSERT_TRUE(grid.Cell(SceneColumn::Description, 5).contains('\n'));
+    ASSERT_TRUE(Grid().Cell(SceneColumn::Description, 5).contains('\n'));
     EXPECT_EQ(list->statusBar->findChild<QLabel*>()->text(),
-              grid.Cell(SceneColumn::Description, 5));
+              Grid().Cell(SceneColumn::Description, 5));
     QApplication::processEvents();
     EXPECT_EQ(list->statusBar->sizeHint().height(), height);
     EXPECT_EQ(list->statusBar->height(), height);

@@ -1,4 +1,4 @@
-#include "store/ScenesListWindow.h"
+#include "scenes/ScenesListWindow.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -21,18 +21,16 @@
 #include "platform/Dialogs.h"
 #include "platform/Logging.h"
 #include "platform/UiBoundary.h"
-#include "state/AppState.h"
+#include "scenes/SceneGridModel.h"
 #include "store/ColumnOrder.h"
-#include "store/SceneGridModel.h"
 #include "store/SceneHistory.h"
 #include "store/ShownText.h"
 #include "text/TextRoutines.h"
 
 namespace orvanta {
 
-ScenesListWindow::ScenesListWindow(AppState& state, Dialogs& dialogs, SceneGrid& grid,
-                                   QWidget* parent)
-    : QWidget(parent, Qt::Window), state_(state), dialogs_(dialogs), grid_(grid) {
+ScenesListWindow::ScenesListWindow(SceneSession& session, Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent, Qt::Window), session_(session), dialogs_(dialogs), grid_(session.Grid()) {
     setWindowTitle(QStringLiteral("Scenes list"));
     setObjectName(QStringLiteral("scenesList"));
     move(0, 600);
@@ -52,14 +50,93 @@ ScenesListWindow::ScenesListWindow(AppState& state, Dialogs& dialogs, SceneGrid&
     layout->addWidget(sceneTable, 1);
     layout->addWidget(buttons);
     layout->addWidget(statusBar);
-
-    state_.SelectedRow = -1;
+    ConnectSession();
 }
 
 ScenesListWindow::~ScenesListWindow() {
-    // The running step ends in the history's destructor; its end is not shown any more.
-    if (StepRunning()) QApplication::restoreOverrideCursor();
+    // The running step ends with the session; its end is not shown any more.
+    if (session_.StepRunning()) QApplication::restoreOverrideCursor();
 }
+
+void ScenesListWindow::ConnectSession() {
+    connect(&session_, &SceneSession::listAboutToChange, this, [this] {
+        rowBeforeChange_ = grid_.CurrentRow();
+        model_->ShowRows(nullptr);
+        model_->BeginReset();
+    });
+    connect(&session_, &SceneSession::listChanged, this, &ScenesListWindow::TakeList);
+    connect(&session_, &SceneSession::databaseOpened, this, [this] {
+        filterEdit->clear();  // a search belongs to the database it was typed for
+        ActivateRow(1);
+    });
+    connect(&session_, &SceneSession::stepStarted, this, &ScenesListWindow::ShowStepRunning);
+    connect(&session_, &SceneSession::stepFinished, this, &ScenesListWindow::ShowStepEnded);
+    connect(&session_, &SceneSession::sceneSaved, this, [this] {
+        if (!afterSave_) return;
+        const auto then = std::move(afterSave_);
+        afterSave_ = nullptr;
+        then();
+    });
+    connect(&session_, &SceneSession::saveFailed, this, [this] {
+        // The user keeps the active scene and its edits.
+        if (!afterSave_) return;
+        afterSave_ = nullptr;
+        ReturnToActiveScene();
+    });
+}
+
+void ScenesListWindow::TakeList(const ListChange& change) {
+    model_->EndReset();
+    filter_.Reset();
+    ApplyFilter();  // placing rows leaves row 1 current, silently
+    using Cause = ListChange::Cause;
+    switch (change.cause) {
+        case Cause::Opened:
+            break;  // databaseOpened follows
+        case Cause::Reread:
+            // Another order: its first shown scene is activated.
+            if (session_.IsOpen()) ActivateFirstShownRow();
+            break;
+        case Cause::Saved: {
+            if (afterSave_) break;  // what waited for the save moves on from here
+            // The saved scene may have moved in the sort order: the current row follows it, and
+            // since it stays the active scene nothing is activated again (what plays goes on).
+            const int row = RowOfKey(change.key);
+            activatedRow_ = row > 0 ? row : rowBeforeChange_;
+            grid_.SetCurrentRow(activatedRow_);
+            SyncViewToGrid();
+            break;
+        }
+        case Cause::Deleted: {
+            // The scene that takes the deleted one's place is activated, once.
+            const int r = change.formerRow > 0 ? change.formerRow : rowBeforeChange_;
+            ActivateRow(std::min(r, grid_.RowCount() - 1));
+            break;
+        }
+        case Cause::Undone:
+        case Cause::Redone: {
+            // The step's own row, by its rowid where the table has them: ids may repeat. A scene
+            // a redo deleted again: the one that takes its place is activated, as after Delete.
+            int row = RowOfKey(change.key);
+            if (row <= 0)
+                row = std::min(change.formerRow > 0 ? change.formerRow : rowBeforeChange_,
+                               grid_.RowCount() - 1);
+            ActivateRow(row);
+            break;
+        }
+    }
+}
+
+void ScenesListWindow::ActivateRow(int row) {
+    activatedRow_ = -1;
+    grid_.SetCurrentRow(row);
+    SyncViewToGrid();
+    ActivateCurrentRow();
+}
+
+void ScenesListWindow::AfterSave(std::function<void()> then) { afterSave_ = std::move(then); }
+
+const SceneGrid& ScenesListWindow::Grid() const { return grid_; }
 
 void ScenesListWindow::BuildSceneTable() {
     model_ = new SceneGridModel(grid_, this);
@@ -156,8 +233,8 @@ QWidget* ScenesListWindow::BuildButtonPanel() {
     connect(previousButton, &QPushButton::clicked, this, &ScenesListWindow::GoToPreviousRow);
     connect(nextButton, &QPushButton::clicked, this, &ScenesListWindow::GoToNextRow);
     connect(lastButton, &QPushButton::clicked, this, &ScenesListWindow::GoToLastRow);
-    connect(viewInfoButton, &QPushButton::clicked, this, &ScenesListWindow::ViewInfoRequested);
-    connect(showMapButton, &QPushButton::clicked, this, &ScenesListWindow::ShowMapRequested);
+    connect(viewInfoButton, &QPushButton::clicked, this, &ScenesListWindow::viewInfoRequested);
+    connect(showMapButton, &QPushButton::clicked, this, &ScenesListWindow::showMapRequested);
     return panel;
 }
 
@@ -219,7 +296,6 @@ QAction* ScenesListWindow::AddSortItem(const QString& caption, SortKey key) {
     // Mark the item, then re-read in its order.
     connect(item, &QAction::triggered, this, [this, item, key] {
         item->setChecked(true);
-        listSortColumn_ = -1;
         ShowSortMark(SortKeyColumn(key));
         ResortAndActivateFirst();
     });
@@ -233,7 +309,7 @@ SortKey ScenesListWindow::MarkedSortKey() const {
 
 void ScenesListWindow::ChooseAndOpen() {
     const std::optional<QString> chosen = dialogs_.OpenFileName(
-        state_.DatabasePath, QString(),
+        session_.DatabasePath(), QString(),
         {QStringLiteral("Scene databases (*.db *.sqlite *.sqlite3 *.db3);;All files (*)"),
          startFolder_});
     if (!chosen) return;
@@ -241,100 +317,30 @@ void ScenesListWindow::ChooseAndOpen() {
 }
 
 bool ScenesListWindow::OpenFile(const QString& path) {
-    // The history's step ends with a re-read of this database; another one waits for it.
-    if (StepRunning()) return false;
-    const UnsavedEdits edits = SettleEdits();
-    if (edits == UnsavedEdits::Kept) return false;
-    show();
-    if (!ReadList(path)) {
-        // The list still shows the saved scene as it was before the save.
-        if (edits == UnsavedEdits::Saved && ReadList()) ReturnToActiveScene();
+    // A step ends with a re-read of this database; another one waits for it.
+    if (session_.StepRunning()) return false;
+    if (session_.Borrowed()) {
+        // The report being written reads the open database to its end.
+        dialogs_.ShowMessage(
+            QStringLiteral("The report is being written from the open database; \"%1\" can be "
+                           "opened when it is done.")
+                .arg(path));
         return false;
     }
-    filterEdit->clear();  // a search belongs to the database it was typed for
-    // Only an opening, not the re-read after a sort or a save: what belongs to the opened file
-    // (the source videos located by hand) lasts until the next opening.
-    if (hooks_.DatabaseOpened) hooks_.DatabaseOpened(state_.DatabasePath);
-    SetRow(1);
-    state_.SelectedRow = -1;
-    ActivateCurrentRow();
-    return true;
-}
-
-bool ScenesListWindow::ReadList(const QString& path) {
-    // A step writing the file holds its lock: the list is read again when the step has ended.
-    if (StepRunning()) return false;
-    const QString target = path.isEmpty() ? state_.DatabasePath : path;
-    // The new file is opened and read on its own connection first: a file that fails leaves the
-    // database that was open before open and in use, so Save and Delete never hit the wrong file.
-    std::unique_ptr<SceneDatabase> opened;
-    SceneDatabase* db = database_ && database_->Path() == target ? database_.get() : nullptr;
-    if (!db) {
-        try {
-            opened = SceneDatabase::Open(target);
-        } catch (const DatabaseOpenError& e) {
-            qCWarning(lcStore) << "cannot open" << target << ":" << e.what();
-            dialogs_.ShowMessage(QStringLiteral("Can't open file\n") + target +
-                                 QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    switch (SettleEdits()) {
+        case UnsavedEdits::Kept:
             return false;
-        }
-        db = opened.get();
+        case UnsavedEdits::Saved:
+            AfterSave([this, path] {
+                show();
+                session_.Open(path, MarkedSortKey());
+            });
+            return true;
+        case UnsavedEdits::Clean:
+            break;
     }
-    // Each row's bytes go straight into the new list's column blocks: no string per cell.
-    GridRows rows;
-    rows.ReserveLike(grid_.DataRows());
-    try {
-        db->ReadSceneListBytes(MarkedSortKey(), [&rows](const SceneDatabase::FieldBytes& fields,
-                                                        std::optional<std::int64_t> rowid) {
-            PlaceRow(rows, fields, rowid);
-        });
-    } catch (const DatabaseStatementError& e) {
-        qCWarning(lcStore) << "no scene list in" << target << ":" << e.what();
-        dialogs_.ShowMessage(QStringLiteral("The file holds no readable scene table:\n") + target +
-                             QStringLiteral("\n\n") + QString::fromUtf8(e.what()));
-        return false;
-    } catch (const DatabaseReadError& e) {
-        qCWarning(lcStore) << "scene list of" << target << "not read:" << e.what();
-        dialogs_.ShowMessage(QStringLiteral("Can't read information"));
-        return false;
-    }
-    if (opened) {
-        database_ = std::move(opened);
-        StartHistory();
-    }
-    state_.DatabasePath = target;
-    PlaceRows(std::move(rows));
-    state_.DatabaseOpen = true;
-    return true;
-}
-
-void ScenesListWindow::PlaceRow(GridRows& rows, const SceneDatabase::FieldBytes& fields,
-                                std::optional<std::int64_t> rowid) {
-    GridRows::Cells cells;
-    char number[24];
-    const auto end = std::to_chars(number, number + sizeof number, rows.size() + 1).ptr;
-    cells[SceneColumn::N] = std::string_view(number, static_cast<size_t>(end - number));
-    for (size_t f = 0; f < fields.size(); ++f) cells[f + 1] = fields[f];
-    // Coordinates are listed with a point, whatever separator the database holds.
-    std::array<std::string, 2> points;
-    for (size_t i = 0; i < points.size(); ++i) {
-        std::string_view& cell = cells[i == 0 ? SceneColumn::Latitude : SceneColumn::Longitude];
-        if (cell.find(',') == std::string_view::npos) continue;
-        points[i].assign(cell);
-        std::replace(points[i].begin(), points[i].end(), ',', '.');
-        cell = points[i];
-    }
-    rows.Append(cells, rowid);
-}
-
-void ScenesListWindow::PlaceRows(GridRows&& rows) {
-    model_->ShowRows(nullptr);
-    model_->BeginReset();
-    grid_.SetDataRows(std::move(rows));
-    if (listSortColumn_ >= 0) SortRowsByColumn(grid_, listSortColumn_);
-    model_->EndReset();
-    filter_.Reset();
-    ApplyFilter();  // placing rows leaves row 1 current, silently
+    show();
+    return session_.Open(path, MarkedSortKey());
 }
 
 void ScenesListWindow::ApplyFilter() {
@@ -358,24 +364,15 @@ void ScenesListWindow::SortByColumn(int column) {
         }
         return;
     }
-    listSortColumn_ = column;
+    if (session_.StepRunning()) return;
     if (QAction* marked = sortItems->checkedAction()) marked->setChecked(false);
     ShowSortMark(column);
-    model_->ShowRows(nullptr);
-    model_->BeginReset();
-    SortRowsByColumn(grid_, column);
-    model_->EndReset();
-    filter_.Reset();
-    ApplyFilter();
-    if (state_.DatabaseOpen) ActivateFirstShownRow();
+    session_.SortByColumn(column);
 }
 
 void ScenesListWindow::ActivateFirstShownRow() {
-    state_.SelectedRow = -1;
     const int first = ShownRow(INT_MIN);
-    grid_.SetCurrentRow(first > 0 ? first : 1);
-    SyncViewToGrid();
-    ActivateCurrentRow();
+    ActivateRow(first > 0 ? first : 1);
 }
 
 int ScenesListWindow::ShownRow(int step) const {
@@ -397,9 +394,7 @@ int ScenesListWindow::ShownRow(int step) const {
 }
 
 void ScenesListWindow::ResortAndActivateFirst() {
-    if (!state_.DatabaseOpen) return;
-    if (!ReadList()) return;
-    ActivateFirstShownRow();
+    if (session_.IsOpen()) session_.ReadList(MarkedSortKey());
 }
 
 void ScenesListWindow::SetRow(int row) {
@@ -433,61 +428,24 @@ void ScenesListWindow::OnViewCurrentChanged(int viewRow, int column) {
 void ScenesListWindow::ActivateCurrentRow() {
     statusText_->setText(ShownText(grid_.Cell(currentColumn_, grid_.CurrentRow())));
     // Before any database the empty starting rows hold no scene to activate.
-    if (!state_.DatabaseOpen) return;
+    if (!session_.IsOpen()) return;
     if (!grid_.HasDataRows()) {
         ClearActivation();
         return;
     }
-    if (grid_.CurrentRow() == state_.SelectedRow) return;
+    if (grid_.CurrentRow() == activatedRow_) return;
     if (!MayLeaveActiveScene()) return;
 
-    state_.SelectedRow = grid_.CurrentRow();
-    // The scene activated now (a saved frame is named after it).
-    state_.SceneId = grid_.Cell(SceneColumn::Id, grid_.CurrentRow());
+    activatedRow_ = grid_.CurrentRow();
     activeKey_ = CurrentKey();
-    RunHook(hooks_.Stop, "stopping the pages");
-    // Whatever fails below, no page goes on showing the previous scene.
-    RunHook(hooks_.ClearPages, "clearing the pages");
-    RunHook(hooks_.FillDescription, "filling the scene description");
-    if (!ExtractCurrentClip()) return;
-    RunHook(hooks_.RebuildMap, "rebuilding the map page");
-    RunHook(hooks_.Play, "playing the scene");
+    session_.Activate(activeKey_, activatedRow_);
 }
 
 void ScenesListWindow::ClearActivation() {
     // A database without scenes: nothing to activate, and nothing of the previous one stays.
-    state_.SelectedRow = -1;
-    state_.SceneId.clear();
+    activatedRow_ = -1;
     activeKey_ = SceneKey();
-    RunHook(hooks_.Stop, "stopping the pages");
-    RunHook(hooks_.ClearPages, "clearing the pages");
-    RunHook(hooks_.ClearDescription, "clearing the scene description");
-}
-
-bool ScenesListWindow::ExtractCurrentClip() {
-    state_.SceneWithoutClip = false;
-    if (!database_) return true;
-    const SceneKey key = CurrentKey();
-    try {
-        if (!database_->ExtractClip(key, state_.SceneVideoFile))
-            throw DatabaseReadError("the scene is no longer in the database");
-    } catch (const std::exception& e) {
-        // The old clip is gone, so nothing plays rather than another scene's clip.
-        qCWarning(lcStore) << "clip of scene" << key.id << "not read:" << e.what();
-        dialogs_.ShowMessage(QStringLiteral("Can't read video data from file\n\nThe clip of "
-                                            "scene %1 could not be read: %2")
-                                 .arg(key.id, QString::fromUtf8(e.what())));
-        return false;
-    }
-    // A NULL or empty video: the clip pages say so instead of failing to render it.
-    state_.SceneWithoutClip = QFileInfo(state_.SceneVideoFile).size() == 0;
-    return true;
-}
-
-void ScenesListWindow::RunHook(const std::function<void()>& hook, const char* what) {
-    // A step that fails is reported and the activation goes on: a map page that cannot be
-    // written must not keep the scene from playing.
-    if (hook) RunReportingFailure(dialogs_, lcApp(), what, hook);
+    session_.Deactivate();
 }
 
 SceneKey ScenesListWindow::CurrentKey() const {
@@ -508,20 +466,19 @@ int ScenesListWindow::RowOfId(const QString& id) const {
 
 // Navigation moves through the rows the filter shows.
 void ScenesListWindow::GoToFirstRow() {
-    if (state_.DatabaseOpen && ShownRow(INT_MIN) > 0) SetRow(ShownRow(INT_MIN));
+    if (session_.IsOpen() && ShownRow(INT_MIN) > 0) SetRow(ShownRow(INT_MIN));
 }
 
 void ScenesListWindow::GoToPreviousRow() {
-    if (state_.DatabaseOpen && ShownRow(-1) > 0) SetRow(ShownRow(-1));
+    if (session_.IsOpen() && ShownRow(-1) > 0) SetRow(ShownRow(-1));
 }
 
 void ScenesListWindow::GoToNextRow() {
-    if (state_.DatabaseOpen && ShownRow(1) > 0 && ShownRow(1) < grid_.RowCount())
-        SetRow(ShownRow(1));
+    if (session_.IsOpen() && ShownRow(1) > 0 && ShownRow(1) < grid_.RowCount()) SetRow(ShownRow(1));
 }
 
 void ScenesListWindow::GoToLastRow() {
-    if (state_.DatabaseOpen && ShownRow(INT_MAX) > 0) SetRow(ShownRow(INT_MAX));
+    if (session_.IsOpen() && ShownRow(INT_MAX) > 0) SetRow(ShownRow(INT_MAX));
 }
 
 }  // namespace orvanta

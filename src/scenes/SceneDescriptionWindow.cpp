@@ -1,4 +1,4 @@
-#include "store/SceneDescriptionWindow.h"
+#include "scenes/SceneDescriptionWindow.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,10 +11,8 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Logging.h"
-#include "state/AppState.h"
+#include "session/SceneSession.h"
 #include "store/SceneDatabase.h"
-#include "store/SceneHistory.h"
-#include "store/ScenesListWindow.h"
 #include "store/ShownText.h"
 
 namespace orvanta {
@@ -28,23 +26,11 @@ constexpr int kRows = 13;
 // The scenes list column that activation copies into each editor row (1-based rows).
 int ColumnOfRow(int row) { return row <= 10 ? row : row + 1; }
 
-SceneHistory::RowRef HistoryRow(const SceneKey& key) {
-    return key.rowid ? SceneHistory::RowRef::ByRowid(*key.rowid)
-                     : SceneHistory::RowRef::ById(key.id);
-}
-
-// The columns a save writes: the undo snapshot takes only these, never the clip.
-std::vector<QString> EditedColumns(const std::vector<FieldEdit>& edits) {
-    std::vector<QString> columns;
-    for (const FieldEdit& edit : edits) columns.push_back(SceneDatabase::FieldColumn(edit.field));
-    return columns;
-}
-
 }  // namespace
 
-SceneDescriptionWindow::SceneDescriptionWindow(AppState& state, Dialogs& dialogs,
-                                               ScenesListWindow& scenesList, QWidget* parent)
-    : QWidget(parent, Qt::Window), state_(state), dialogs_(dialogs), list_(scenesList) {
+SceneDescriptionWindow::SceneDescriptionWindow(SceneSession& session, Dialogs& dialogs,
+                                               QWidget* parent)
+    : QWidget(parent, Qt::Window), session_(session), dialogs_(dialogs) {
     setWindowTitle(QStringLiteral("Scene description"));
     setObjectName(QStringLiteral("description"));
     move(800, 0);
@@ -108,6 +94,13 @@ SceneDescriptionWindow::SceneDescriptionWindow(AppState& state, Dialogs& dialogs
     layout->addWidget(valueEditor);
     layout->addWidget(descriptionEdit, 1);
     layout->addWidget(panel);
+
+    // The session says which scene is active and what became of it.
+    connect(&session_, &SceneSession::sceneActivation, this, &SceneDescriptionWindow::FillFromRow);
+    connect(&session_, &SceneSession::sceneCleared, this, &SceneDescriptionWindow::Clear);
+    connect(&session_, &SceneSession::sceneSaved, this, &SceneDescriptionWindow::TakeSaved);
+    connect(&session_, &SceneSession::saveFailed, this, [this] { hideWhenSaved_ = false; });
+    connect(&session_, &SceneSession::sceneDeleted, this, &SceneDescriptionWindow::TakeDeleted);
 }
 
 QString SceneDescriptionWindow::Value(int row) const {
@@ -126,9 +119,8 @@ bool SceneDescriptionWindow::PlaceAt(const QString& latitude, const QString& lon
     return true;
 }
 
-void SceneDescriptionWindow::FillFromCurrentRow() {
-    const SceneGrid& grid = list_.Grid();
-    const int row = grid.CurrentRow();
+void SceneDescriptionWindow::FillFromRow(const SceneKey& key, int row) {
+    const SceneGrid& grid = session_.Grid();
     const QString description = grid.Cell(SceneColumn::Description, row);
     // An edit of a part would store the part, so a description too long to lay out is shown in
     // part and cannot be edited here; left unmodified, Save never writes it.
@@ -143,7 +135,7 @@ void SceneDescriptionWindow::FillFromCurrentRow() {
         valueEditor->item(r - 1, 1)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable |
                                               (editable ? Qt::ItemIsEditable : Qt::NoItemFlags));
     }
-    activeKey_ = list_.CurrentKey();
+    activeKey_ = key;
     hasScene_ = true;
     filledDescription_ = description;
     KeepAsFilled();
@@ -226,141 +218,51 @@ std::vector<FieldEdit> SceneDescriptionWindow::ChangedFields() const {
 }
 
 void SceneDescriptionWindow::SaveChanges() {
-    if (!SaveEdits()) return;
-    hide();
-    const int before = list_.Grid().CurrentRow();
-    if (!list_.ReadList()) return;
-    // The saved scene may have moved in the sort order: the current row follows it, and since it
-    // stays the selected scene nothing is activated again (what plays goes on playing).
-    const int row = list_.RowOfKey(activeKey_);
-    state_.SelectedRow = row > 0 ? row : before;
-    list_.SetRow(state_.SelectedRow);
-    list_.ActivateCurrentRow();
+    if (SaveEdits()) hideWhenSaved_ = true;
 }
 
 bool SceneDescriptionWindow::SaveEdits() {
-    SceneDatabase* db = list_.Database();
-    if (!db || !hasScene_) {
+    if (!session_.IsOpen() || !hasScene_) {
         dialogs_.ShowMessage(QStringLiteral("No scene is open to save."));
         return false;
     }
-    if (list_.StepRunning()) {
-        // The history's connection is busy with the step, and the save is recorded there.
-        dialogs_.ShowMessage(list_.HistorySteps()->RunningText() +
+    if (session_.StepRunning()) {
+        // The step's connection is busy, and the save would be recorded after it.
+        dialogs_.ShowMessage(session_.StepText() +
                              QStringLiteral(" has not ended yet; nothing was saved"));
         return false;
     }
-    const std::vector<FieldEdit> edits = ChangedFields();
-    SceneHistory* history = edits.empty() ? nullptr : list_.History();
-    SceneHistory::Pending pending;
-    if (history) {
-        try {
-            pending = history->BeginSave(HistoryRow(activeKey_), EditedColumns(edits));
-        } catch (const std::exception& e) {
-            // Without the values before, the save could not be undone (the history logged why).
-            dialogs_.ShowMessage(QString::fromUtf8(e.what()) +
-                                 QStringLiteral("; nothing was saved"));
-            return false;
-        }
-    }
-    SaveResult saved;
-    try {
-        saved = db->SaveScene(activeKey_, edits);
-    } catch (const AmbiguousSceneError& e) {
-        qCWarning(lcStore) << "save refused:" << e.what();
-        dialogs_.ShowMessage(QString::fromUtf8(e.what()) + QStringLiteral("; nothing was saved"));
-        return false;
-    } catch (const std::exception& e) {
-        qCWarning(lcStore) << "save failed:" << e.what();
-        dialogs_.ShowMessage(QString::fromUtf8(e.what()));
-        return false;
-    }
-    if (!saved.found) {
-        // The edits stay in the editor, so the user can still copy them somewhere.
-        dialogs_.ShowMessage(
-            QStringLiteral("The scene was not found in the database; nothing was saved"));
-        return false;
-    }
+    return session_.Save(activeKey_, ChangedFields());
+}
+
+void SceneDescriptionWindow::TakeSaved(const SceneKey& key) {
+    if (!hasScene_ || key.rowid != activeKey_.rowid || key.id != activeKey_.id) return;
     KeepAsFilled();
-    if (history) {
-        try {
-            history->CommitSave(std::move(pending));
-        } catch (const std::exception& e) {
-            qCWarning(lcStore) << "save not recorded for undo:" << e.what();
-            dialogs_.ShowMessage(QStringLiteral("The save cannot be undone: ") +
-                                 QString::fromUtf8(e.what()));
-        }
-        list_.AnnounceHistory();
-    }
-    return true;
+    if (hideWhenSaved_) hide();
+    hideWhenSaved_ = false;
 }
 
 void SceneDescriptionWindow::DeleteScene() {
     // One step at a time: the running one shows in the scenes list's status bar.
-    if (list_.StepRunning()) return;
+    if (session_.StepRunning()) return;
     // The question names the scene it is about: the window may stand far from the list.
     const QString scene = QStringLiteral("\n\n%1 (id %2)").arg(Value(6), activeKey_.id);
     if (!dialogs_.AskYesNo(QStringLiteral("Delete record?") + (hasScene_ ? scene : QString()),
                            QStringLiteral("Confirmation")))
         return;
-    SceneDatabase* db = list_.Database();
-    if (!db || !hasScene_) {
+    if (!session_.IsOpen() || !hasScene_) {
         dialogs_.ShowMessage(QStringLiteral("No scene is open to delete."));
         return;
     }
-    const int shown = list_.RowOfKey(activeKey_);
-    const int r = shown > 0 ? shown : list_.Grid().CurrentRow();
-    if (HistoryWorker* steps = list_.HistorySteps(); steps && list_.History()) {
-        // The copy of the row (its clip included) and the delete run on the history's thread, as
-        // one transaction: the windows keep answering while a long clip is copied.
-        const SceneHistory::RowRef row = HistoryRow(activeKey_);
-        QPointer<SceneDescriptionWindow> self(this);
-        steps->Run(
-            QStringLiteral("Deleting scene %1...").arg(activeKey_.id),
-            [row](SceneHistory& history) { return history.Delete(row); },
-            [self, r](const HistoryWorker::Outcome& outcome) {
-                if (!self) return;
-                if (outcome.error) {
-                    // The history logged SQLite's words.
-                    self->dialogs_.ShowMessage(*outcome.error +
-                                               QStringLiteral("; nothing was deleted"));
-                    return;
-                }
-                self->list_.AnnounceHistory();
-                self->ShowDeleted(r);
-            });
-        return;
-    }
-    int deleted = 0;
-    try {
-        deleted = db->DeleteScene(activeKey_);
-    } catch (const AmbiguousSceneError& e) {
-        qCWarning(lcStore) << "delete refused:" << e.what();
-        dialogs_.ShowMessage(QString::fromUtf8(e.what()) + QStringLiteral("; nothing was deleted"));
-        return;
-    } catch (const std::exception& e) {
-        qCWarning(lcStore) << "delete failed:" << e.what();
-        dialogs_.ShowMessage(QString::fromUtf8(e.what()));
-        return;
-    }
-    if (deleted == 0) {
-        dialogs_.ShowMessage(
-            QStringLiteral("The scene was not found in the database; nothing was deleted"));
-        return;
-    }
-    ShowDeleted(r);
+    // The copy of the row (its clip included) and the delete run on the session's thread.
+    session_.Delete(activeKey_);
 }
 
-void SceneDescriptionWindow::ShowDeleted(int r) {
+void SceneDescriptionWindow::TakeDeleted(const SceneKey& key) {
+    if (!hasScene_ || key.rowid != activeKey_.rowid || key.id != activeKey_.id) return;
     // Edits of the deleted scene have nothing left to be saved to.
     DiscardEdits();
     hide();
-    if (!list_.ReadList()) return;
-    const int rows = list_.Grid().RowCount();
-    // SelectedRow is cleared before the move, so the scene that takes the place is activated once.
-    state_.SelectedRow = -1;
-    list_.SetRow(r < rows ? r : rows - 1);
-    list_.ActivateCurrentRow();
 }
 
 }  // namespace orvanta

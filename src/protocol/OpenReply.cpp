@@ -1,4 +1,4 @@
-#include "frames/OpenReply.h"
+#include "protocol/OpenReply.h"
 
 #include <charconv>
 

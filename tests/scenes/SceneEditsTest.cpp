@@ -19,13 +19,12 @@
 #include <memory>
 #include <string>
 
-#include "AppFixture.h"
 #include "LogCapture.h"
 #include "platform/ScriptedDialogs.h"
-#include "state/AppState.h"
-#include "store/SceneDescriptionWindow.h"
-#include "store/SceneHistory.h"
-#include "store/ScenesListWindow.h"
+#include "scenes/SceneDescriptionWindow.h"
+#include "scenes/ScenesFixture.h"
+#include "scenes/ScenesListWindow.h"
+#include "session/SceneSession.h"
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -33,7 +32,7 @@ using Answer = Dialogs::SaveAnswer;
 
 namespace {
 
-QApplication* g_app = MakeApplication<QApplication>("app_sceneedits_tests");
+QApplication* g_app = MakeApplication<QApplication>("scenes_edits_tests");
 
 // Every row with its rowid, every column with its storage class and bytes, the clip included.
 QByteArray Everything(const QString& db) {
@@ -51,22 +50,14 @@ QString Title(const QString& db, const char* id) {
 
 class SceneEdits : public ScenesWindowsFixture {
   protected:
-    void SetUp() override {
-        state.WorkDir = dir.filePath("work") + "/";
-        ASSERT_TRUE(QDir().mkpath(state.WorkDir));
-        state.InstanceNumber = 7;
-        state.SceneVideoFile = state.WorkDir + "7.ogv";
-        MakeWindows();
-        SceneListHooks hooks;
-        hooks.FillDescription = [this] { editor->FillFromCurrentRow(); };
-        hooks.ClearDescription = [this] { editor->Clear(); };
-        hooks.Play = [this] { activated << grid.Cell(SceneColumn::Id, grid.CurrentRow()); };
-        hooks.SettleEdits = [this] { return editor->SettleEdits(); };
-        list->SetHooks(std::move(hooks));
-    }
+    void SetUp() override { MakeWindows(); }
 
     QString Copy(const QString& name) { return CopySampleDatabase(dir, name); }
-    QString CurrentId() const { return grid.Cell(SceneColumn::Id, grid.CurrentRow()); }
+    QString CurrentId() const { return Grid().Cell(SceneColumn::Id, Grid().CurrentRow()); }
+    // The undo history's files of deleted clips.
+    QStringList KeptClips() const {
+        return QDir(places.spillFolder).entryList({"7_undo-*"}, QDir::Files);
+    }
     // Opens `path` afresh in the order of ids: edits left by an earlier case are dropped first.
     void OpenAfresh(const QString& path) {
         if (editor->HasUnsavedEdits()) {
@@ -74,10 +65,13 @@ class SceneEdits : public ScenesWindowsFixture {
             ASSERT_EQ(editor->SettleEdits(), UnsavedEdits::Clean);
         }
         list->sortById->trigger();
+        ASSERT_TRUE(Settle());
         ASSERT_TRUE(list->OpenFile(path));
+        ASSERT_TRUE(Settle());
+        ASSERT_EQ(session->DatabasePath(), path);
         dialogs.unsavedQuestions.clear();
         dialogs.messages.clear();
-        activated.clear();
+        calls.clear();
     }
     void ClickRow(int gridRow) {
         const QRect cell = list->sceneTable->visualRect(
@@ -90,8 +84,6 @@ class SceneEdits : public ScenesWindowsFixture {
             header->viewport(), Qt::LeftButton, {},
             QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
     }
-
-    QStringList activated;
 };
 
 }  // namespace
@@ -119,12 +111,13 @@ TEST_F(SceneEdits, LeavingEditedSceneAsksAndEachAnswerDoesWhatItSays) {
             EXPECT_EQ(editor->windowTitle(), "Scene description *");
             dialogs.unsavedAnswers = {answer};
             move.run();
+            ASSERT_TRUE(Settle());
 
             EXPECT_EQ(dialogs.unsavedQuestions, QStringList{"Save changes to scene 1?"});
             EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
             EXPECT_EQ(Title(path, "1"), answer == Answer::Save ? "typed, not saved" : title);
             // The view, a click's own selection included, marks the current row alone.
-            const int viewRow = grid.CurrentRow() - 1;
+            const int viewRow = Grid().CurrentRow() - 1;
             EXPECT_TRUE(QTest::qWaitFor(
                 [&] {
                     const QModelIndexList rows = list->sceneTable->selectionModel()->selectedRows();
@@ -132,21 +125,29 @@ TEST_F(SceneEdits, LeavingEditedSceneAsksAndEachAnswerDoesWhatItSays) {
                            rows[0].row() == viewRow;
                 },
                 30000));
+            const std::vector<std::string> activated = calls;
             if (answer == Answer::Cancel) {
-                EXPECT_TRUE(activated.isEmpty());
+                EXPECT_TRUE(Played().isEmpty());
+                EXPECT_TRUE(activated.empty()) << "nothing was even asked for";
                 EXPECT_EQ(CurrentId(), "1");
-                EXPECT_EQ(state.SelectedRow, grid.CurrentRow());
+                ASSERT_NE(session->Active(), nullptr);
+                EXPECT_EQ(session->Active()->key.id, CurrentId());
                 EXPECT_EQ(editor->ActiveId(), "1");
                 EXPECT_EQ(editor->Value(SceneColumn::Title), "typed, not saved");
                 EXPECT_EQ(editor->windowTitle(), "Scene description *");
             } else {
-                ASSERT_EQ(activated.size(), 1);
-                EXPECT_NE(activated[0], "1");
-                EXPECT_EQ(CurrentId(), activated[0]);
-                EXPECT_EQ(editor->ActiveId(), activated[0]);
+                ASSERT_EQ(Played().size(), 1);
+                EXPECT_NE(Played()[0], "1");
+                EXPECT_EQ(activated,
+                          (std::vector<std::string>{"Activation:" + Played()[0].toStdString(),
+                                                    "Play:" + Played()[0].toStdString()}))
+                    << "the scene asked for, activated once";
+                EXPECT_EQ(CurrentId(), Played()[0]);
+                EXPECT_EQ(editor->ActiveId(), Played()[0]);
                 EXPECT_EQ(editor->windowTitle(), "Scene description");
                 // Back on scene 1, the editor shows what the database holds.
                 list->SetRow(list->RowOfId("1"));
+                ASSERT_TRUE(Settle());
                 EXPECT_EQ(editor->Value(SceneColumn::Title), Title(path, "1"));
             }
         }
@@ -161,10 +162,11 @@ TEST_F(SceneEdits, ASaveThatFailsKeepsTheEditedScene) {
     editor->SetValue(SceneColumn::Title, "typed");
     dialogs.unsavedAnswers = {Answer::Save};
     list->GoToNextRow();
+    ASSERT_TRUE(Settle());
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_TRUE(dialogs.messages[0].contains("scenes are frozen"))
         << dialogs.messages[0].toStdString();
-    EXPECT_TRUE(activated.isEmpty());
+    EXPECT_TRUE(calls.empty());
     EXPECT_EQ(CurrentId(), "1");
     EXPECT_EQ(editor->Value(SceneColumn::Title), "typed");
     EXPECT_EQ(editor->windowTitle(), "Scene description *");
@@ -186,8 +188,9 @@ TEST_F(SceneEdits, OpeningADatabaseAsksFirst) {
         editor->SetValue(SceneColumn::Title, "typed before opening");
         dialogs.unsavedAnswers = {c.answer};
         EXPECT_EQ(list->OpenFile(other), c.opens);
+        ASSERT_TRUE(Settle());
         EXPECT_EQ(dialogs.unsavedQuestions, QStringList{"Save changes to scene 1?"});
-        EXPECT_EQ(state.DatabasePath, c.opens ? other : db);
+        EXPECT_EQ(session->DatabasePath(), c.opens ? other : db);
         EXPECT_EQ(Title(db, "1"), c.written ? "typed before opening" : title);
         EXPECT_EQ(editor->HasUnsavedEdits(), !c.opens);
         if (c.written)
@@ -207,12 +210,13 @@ TEST_F(SceneEdits, TheTitleMarksUnsavedEdits) {
     QTest::keyClicks(editor->descriptionEdit, "more");
     EXPECT_EQ(editor->windowTitle(), "Scene description *");
     editor->SaveChanges();
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(editor->windowTitle(), "Scene description");
     EXPECT_TRUE(Query(db, "select description from scenes where id=1").endsWith("more"));
     // A place chosen on the map is an edit too; Discard puts the scene's values back.
     ASSERT_TRUE(editor->PlaceAt("1.5", "2.5"));
     EXPECT_EQ(editor->windowTitle(), "Scene description *");
-    const QString latitude = grid.Cell(SceneColumn::Latitude, grid.CurrentRow());
+    const QString latitude = Grid().Cell(SceneColumn::Latitude, Grid().CurrentRow());
     dialogs.unsavedAnswers = {Answer::Discard};
     EXPECT_EQ(editor->SettleEdits(), UnsavedEdits::Clean);
     EXPECT_EQ(editor->Value(SceneColumn::Latitude), latitude);
@@ -222,34 +226,38 @@ TEST_F(SceneEdits, TheTitleMarksUnsavedEdits) {
 TEST_F(SceneEdits, UndoAndRedoOfASaveRestoreValuesAndStorageClasses) {
     Exec(db, "update scenes set latitude = 55.75, longitude = 12 where id = 2");  // REAL, INTEGER
     OpenAfresh(db);
-    ASSERT_NE(list->History(), nullptr);
+    ASSERT_TRUE(session->HasHistory());
     list->GoToNextRow();
+    ASSERT_TRUE(Settle());
     const QByteArray before = Everything(db);
     editor->SetValue(SceneColumn::Longitude, "13");
     editor->SetValue(SceneColumn::Latitude, "north");
     editor->SetValue(SceneColumn::Title, "saved title");
     editor->SaveChanges();
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(Query(db, "select typeof(longitude) || typeof(latitude) from scenes where id = 2"),
               "integertext")
         << "a number typed over a number stays one";
     const QByteArray after = Everything(db);
-    EXPECT_EQ(list->History()->UndoLabel(), "Save of scene 2");
+    EXPECT_EQ(session->UndoLabel(), "Save of scene 2");
 
     list->GoToLastRow();  // the undo brings its scene back
-    activated.clear();
+    ASSERT_TRUE(Settle());
+    calls.clear();
     list->UndoStep();
-    ASSERT_TRUE(StepEnded(*list));
+    ASSERT_TRUE(Settle());
     EXPECT_TRUE(Everything(db) == before);
     EXPECT_EQ(Query(db, "select typeof(longitude) || typeof(latitude) from scenes where id = 2"),
               "integerreal");
-    EXPECT_EQ(activated, QStringList{"2"});
+    EXPECT_EQ(Played(), QStringList{"2"});
     EXPECT_EQ(editor->Value(SceneColumn::Latitude), "55.75");
-    EXPECT_EQ(editor->Value(SceneColumn::Title), grid.Cell(SceneColumn::Title, grid.CurrentRow()));
-    EXPECT_FALSE(list->History()->CanUndo());
-    EXPECT_EQ(list->History()->RedoLabel(), "Save of scene 2");
+    EXPECT_EQ(editor->Value(SceneColumn::Title),
+              Grid().Cell(SceneColumn::Title, Grid().CurrentRow()));
+    EXPECT_TRUE(session->UndoLabel().isEmpty()) << "nothing is left to undo";
+    EXPECT_EQ(session->RedoLabel(), "Save of scene 2");
 
     list->RedoStep();
-    ASSERT_TRUE(StepEnded(*list));
+    ASSERT_TRUE(Settle());
     EXPECT_TRUE(Everything(db) == after);
     EXPECT_EQ(editor->Value(SceneColumn::Title), "saved title");
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
@@ -259,17 +267,18 @@ TEST_F(SceneEdits, UnsavedEditsAreAskedAboutBeforeAnUndo) {
     OpenAfresh(db);
     editor->SetValue(SceneColumn::Title, "saved");
     editor->SaveChanges();
+    ASSERT_TRUE(Settle());
     editor->SetValue(SceneColumn::Title, "typed after");
     dialogs.unsavedAnswers = {Answer::Cancel};
     list->UndoStep();
-    ASSERT_TRUE(StepEnded(*list));
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(dialogs.unsavedQuestions, QStringList{"Save changes to scene 1?"});
     EXPECT_EQ(Title(db, "1"), "saved") << "nothing undone";
     EXPECT_EQ(editor->Value(SceneColumn::Title), "typed after");
 
     dialogs.unsavedAnswers = {Answer::Discard};
     list->UndoStep();
-    ASSERT_TRUE(StepEnded(*list));
+    ASSERT_TRUE(Settle());
     EXPECT_NE(Title(db, "1"), "saved");
     EXPECT_EQ(editor->Value(SceneColumn::Title), Title(db, "1"));
     EXPECT_FALSE(editor->HasUnsavedEdits());
@@ -278,37 +287,39 @@ TEST_F(SceneEdits, UnsavedEditsAreAskedAboutBeforeAnUndo) {
 TEST_F(SceneEdits, UndoOfADeleteKeepsTheClipInTheWorkspaceUntilAnotherDatabaseOpens) {
     OpenAfresh(db);
     list->SetRow(3);
+    ASSERT_TRUE(Settle());
     const QByteArray before = Everything(db);
     ASSERT_GT(Query(db, "select length(video) from scenes where id = 3").toInt(), 64 * 1024)
         << "a clip long enough to be kept in a file";
     dialogs.yesNoAnswers = {true};
     editor->DeleteScene();
-    ASSERT_TRUE(StepEnded(*list));
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(Query(db, "select count(*) from scenes where id = 3"), "0");
-    const QStringList kept = QDir(state.WorkDir).entryList({"7_undo-*"}, QDir::Files);
-    EXPECT_EQ(kept.size(), 1) << QDir(state.WorkDir).entryList().join(' ').toStdString();
+    EXPECT_EQ(KeptClips().size(), 1)
+        << QDir(places.spillFolder).entryList().join(' ').toStdString();
 
-    activated.clear();
+    calls.clear();
     list->UndoStep();
-    ASSERT_TRUE(StepEnded(*list));
+    ASSERT_TRUE(Settle());
     EXPECT_TRUE(Everything(db) == before) << "the row, its rowid and its clip byte for byte";
-    EXPECT_EQ(activated, QStringList{"3"});
+    EXPECT_EQ(Played(), QStringList{"3"});
     list->RedoStep();
-    ASSERT_TRUE(StepEnded(*list));
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(Query(db, "select count(*) from scenes where id = 3"), "0");
     EXPECT_EQ(CurrentId(), "4") << "the scene that takes its place";
 
     // Another database: a new history, the old one's files gone.
     OpenAfresh(Copy("other.db"));
-    EXPECT_FALSE(list->History()->CanUndo() || list->History()->CanRedo());
-    EXPECT_TRUE(QDir(state.WorkDir).entryList({"7_undo-*"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(session->UndoLabel().isEmpty() && session->RedoLabel().isEmpty());
+    EXPECT_TRUE(KeptClips().isEmpty());
 }
 
 TEST_F(SceneEdits, TheWindowsAnswerWhileALongClipIsDeletedAndASecondEditIsRefused) {
     Exec(db, "update scenes set video = randomblob(40 * 1024 * 1024) where id = 3");
     OpenAfresh(db);
     list->SetRow(3);
-    activated.clear();
+    ASSERT_TRUE(Settle());
+    calls.clear();
     const QByteArray before = Everything(db);
     // Another connection holds the write lock until this thread has answered a timer five times:
     // a delete that held this thread would never see it let go, and would fail.
@@ -331,7 +342,7 @@ TEST_F(SceneEdits, TheWindowsAnswerWhileALongClipIsDeletedAndASecondEditIsRefuse
     dialogs.yesNoAnswers = {true};
     editor->DeleteScene();
 
-    ASSERT_TRUE(list->StepRunning());
+    ASSERT_TRUE(session->StepRunning());
     EXPECT_EQ(list->statusBar->currentMessage(), "Deleting scene 3...");
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
@@ -348,22 +359,22 @@ TEST_F(SceneEdits, TheWindowsAnswerWhileALongClipIsDeletedAndASecondEditIsRefuse
     EXPECT_FALSE(list->sortMenu->isEnabled()) << "no new order is read while the step writes";
     EXPECT_FALSE(list->sceneTable->horizontalHeader()->sectionsClickable());
 
-    ASSERT_TRUE(StepEnded(*list));
+    ASSERT_TRUE(Settle());
     EXPECT_TRUE(list->sortMenu->isEnabled());
     EXPECT_TRUE(list->sceneTable->horizontalHeader()->sectionsClickable());
     timer.stop();
     EXPECT_GE(ticks, 5);
     EXPECT_EQ(Query(db, "select count(*) from scenes where id = 3"), "0");
     EXPECT_EQ(CurrentId(), "4") << "the scene that takes its place";
-    EXPECT_EQ(activated, QStringList{"4"});
+    EXPECT_EQ(Played(), QStringList{"4"});
     EXPECT_TRUE(list->statusBar->currentMessage().isEmpty());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(list->History()->UndoLabel(), "Delete of scene 3");
-    EXPECT_FALSE(list->History()->CanRedo()) << "the refused undo did nothing";
+    EXPECT_EQ(session->UndoLabel(), "Delete of scene 3");
+    EXPECT_TRUE(session->RedoLabel().isEmpty()) << "the refused undo did nothing";
 
     list->UndoStep();
-    EXPECT_TRUE(list->StepRunning());
-    ASSERT_TRUE(StepEnded(*list));
+    EXPECT_TRUE(session->StepRunning());
+    ASSERT_TRUE(Settle());
     EXPECT_TRUE(Everything(db) == before) << "the row, its rowid and its clip byte for byte";
     EXPECT_EQ(CurrentId(), "3");
     EXPECT_EQ(dialogs.messages.size(), 1) << dialogs.messages.join('|').toStdString();
@@ -373,15 +384,14 @@ TEST_F(SceneEdits, ClosingWhileADeleteRunsFinishesItFirst) {
     Exec(db, "update scenes set video = randomblob(40 * 1024 * 1024) where id = 3");
     OpenAfresh(db);
     list->SetRow(3);
+    ASSERT_TRUE(Settle());
     dialogs.yesNoAnswers = {true};
     editor->DeleteScene();
-    ASSERT_TRUE(list->StepRunning());
-    editor.reset();
-    list.reset();
+    ASSERT_TRUE(session->StepRunning());
+    DropWindows();
     EXPECT_EQ(Query(db, "select count(*) from scenes where id = 3"), "0") << "done, not dropped";
     EXPECT_EQ(Query(db, "pragma integrity_check"), "ok");
-    EXPECT_TRUE(QDir(state.WorkDir).entryList({"7_undo-*"}, QDir::Files).isEmpty())
-        << "the history's files go with it";
+    EXPECT_TRUE(KeptClips().isEmpty()) << "the history's files go with it";
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -389,31 +399,36 @@ TEST_F(SceneEdits, AnUndoThatFailsShowsTheDatabaseMessageAndKeepsTheStep) {
     OpenAfresh(db);
     editor->SetValue(SceneColumn::Title, "saved");
     editor->SaveChanges();
+    ASSERT_TRUE(Settle());
     Exec(db,
          "create trigger frozen before update on scenes begin select raise(abort, 'scenes are "
          "frozen'); end;");
     list->UndoStep();
-    ASSERT_TRUE(StepEnded(*list));
+    ASSERT_TRUE(Settle());
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_TRUE(dialogs.messages[0].startsWith("Can't undo Save of scene 1"));
     EXPECT_TRUE(dialogs.messages[0].contains("scenes are frozen"));
-    EXPECT_EQ(list->History()->UndoLabel(), "Save of scene 1");
+    EXPECT_EQ(session->UndoLabel(), "Save of scene 1");
     Exec(db, "drop trigger frozen");
     list->UndoStep();
-    ASSERT_TRUE(StepEnded(*list));
+    ASSERT_TRUE(Settle());
     EXPECT_NE(Title(db, "1"), "saved");
 }
 
 TEST_F(SceneEdits, WithoutAWorkspaceNothingCanBeUndoneAndSavesStillWork) {
-    state.WorkDir.clear();
+    // A session whose workspace is unusable has nowhere to keep deleted clips.
+    DropWindows();
+    places.spillFolder.clear();
+    MakeWindows();
     const LogCapture log;
     OpenAfresh(db);
-    EXPECT_EQ(list->History(), nullptr);
+    EXPECT_FALSE(session->HasHistory());
     EXPECT_TRUE(log.Has("orvanta.store", "no undo history")) << log.Text();
     editor->SetValue(SceneColumn::Title, "saved without history");
     editor->SaveChanges();
+    ASSERT_TRUE(Settle());
     list->UndoStep();
-    ASSERT_TRUE(StepEnded(*list));
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(Title(db, "1"), "saved without history");
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
 }

@@ -9,25 +9,22 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "StoreTestSupport.h"
 #include "platform/ScriptedDialogs.h"
-#include "state/AppState.h"
+#include "scenes/SceneDescriptionWindow.h"
+#include "scenes/ScenesFixture.h"
+#include "scenes/ScenesListWindow.h"
+#include "session/SceneSession.h"
 #include "store/ColumnOrder.h"
-#include "store/SceneDescriptionWindow.h"
 #include "store/SceneFilter.h"
 #include "store/SceneGrid.h"
-#include "store/SceneHistory.h"
-#include "store/ScenesListWindow.h"
+#include "store/StoreTestSupport.h"
 
 using namespace orvanta;
 using namespace orvanta::test;
 
 namespace {
 
-int g_argc = 1;
-char g_arg0[] = "store_list_tests";
-char* g_argv[] = {g_arg0, nullptr};
-QApplication* g_app = new QApplication(g_argc, g_argv);
+QApplication* g_app = MakeApplication<QApplication>("scenes_data_tests");
 
 SceneGrid::Row Row(const QString& n, const QString& title, const QString& location = {}) {
     SceneGrid::Row row;
@@ -107,7 +104,7 @@ TEST(SceneListData, RowsWhoseBytesAreNotUtf8AreFoundByTheirText) {
     });
     SceneGrid grid;
     grid.SetDataRows(std::move(rows));
-    const auto texts = db->ReadSceneList(SortKey::Id);
+    const auto texts = test::SceneTexts(*db, SortKey::Id);
     ASSERT_EQ(grid.RowCount(), 3);
     for (int r = 1; r < grid.RowCount(); ++r) {
         for (int f = 0; f < SceneField::Count; ++f)
@@ -123,11 +120,11 @@ TEST(SceneListData, RowsWhoseBytesAreNotUtf8AreFoundByTheirText) {
 namespace {
 
 // The scenes list and the description window over a table whose ids repeat.
-class ListWindows : public ::testing::Test {
+class ListWindows : public ScenesWindowsFixture {
   protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        db = dir.filePath("scenes.db");
+        db = dir.filePath("repeating.db");
         {
             RawDb raw(db);
             raw.Exec(
@@ -139,32 +136,11 @@ class ListWindows : public ::testing::Test {
                 "(1, 5, 'first five', 'one'), (2, 5, 'second five', 'two'), "
                 "(3, 6, 'six', 'three')");
         }
-        state.WorkDir = dir.filePath("work") + "/";
-        ASSERT_TRUE(QDir().mkpath(state.WorkDir));
-        state.InstanceNumber = 3;
-        state.SceneVideoFile = state.WorkDir + "3.ogv";
-        list = std::make_unique<ScenesListWindow>(state, dialogs, grid);
-        editor = std::make_unique<SceneDescriptionWindow>(state, dialogs, *list);
-        SceneListHooks hooks;
-        hooks.FillDescription = [this] { editor->FillFromCurrentRow(); };
-        hooks.ClearDescription = [this] { editor->Clear(); };
-        hooks.SettleEdits = [this] { return editor->SettleEdits(); };
-        list->SetHooks(std::move(hooks));
+        MakeWindows();
         ASSERT_TRUE(list->OpenFile(db));
+        ASSERT_TRUE(Settle());
     }
-    QString Title() const { return grid.Cell(SceneColumn::Title, grid.CurrentRow()); }
-    // Undo and redo run on the history's own thread; the list follows when the step has ended.
-    bool StepEnded() const {
-        return QTest::qWaitFor([this] { return !list->StepRunning(); }, 60000);
-    }
-
-    QTemporaryDir dir;
-    QString db;
-    AppState state;
-    ScriptedDialogs dialogs;
-    SceneGrid grid;
-    std::unique_ptr<ScenesListWindow> list;
-    std::unique_ptr<SceneDescriptionWindow> editor;
+    QString Title() const { return Grid().Cell(SceneColumn::Title, Grid().CurrentRow()); }
 };
 
 }  // namespace
@@ -185,8 +161,10 @@ TEST_F(ListWindows, TheEditMarkGoesWhenTheFieldsAreTypedBack) {
 
     // Leaving the scene asks nothing, and nothing is written.
     list->GoToNextRow();
+    ASSERT_TRUE(Settle());
     EXPECT_TRUE(dialogs.unsavedQuestions.isEmpty());
-    EXPECT_FALSE(list->History()->CanUndo());
+    ASSERT_TRUE(session->HasHistory());
+    EXPECT_TRUE(session->UndoLabel().isEmpty()) << "nothing was written";
 
     // A real change still counts after a change that was taken back.
     editor->descriptionEdit->moveCursor(QTextCursor::End);
@@ -199,23 +177,27 @@ TEST_F(ListWindows, TheEditMarkGoesWhenTheFieldsAreTypedBack) {
 
 TEST_F(ListWindows, UndoMakesTheStepsOwnRowCurrentWhereIdsRepeat) {
     list->SetRow(2);
+    ASSERT_TRUE(Settle());
     ASSERT_EQ(Title(), "second five");
     editor->SetValue(SceneColumn::Title, "renamed");
     editor->SaveChanges();
+    ASSERT_TRUE(Settle());
     ASSERT_EQ(Title(), "renamed");
     list->GoToLastRow();
+    ASSERT_TRUE(Settle());
     ASSERT_EQ(Title(), "six");
 
     list->UndoStep();
-    ASSERT_TRUE(StepEnded());
-    EXPECT_EQ(grid.CurrentRow(), 2) << "the row the save wrote, not the first with its id";
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Grid().CurrentRow(), 2) << "the row the save wrote, not the first with its id";
     EXPECT_EQ(Title(), "second five");
     EXPECT_EQ(editor->Value(SceneColumn::Title), "second five");
 
     list->GoToFirstRow();
+    ASSERT_TRUE(Settle());
     list->RedoStep();
-    ASSERT_TRUE(StepEnded());
-    EXPECT_EQ(grid.CurrentRow(), 2);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Grid().CurrentRow(), 2);
     EXPECT_EQ(Title(), "renamed");
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
 }

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTableWidget>
@@ -20,48 +21,33 @@
 #include <string>
 #include <vector>
 
-#include "AppFixture.h"
 #include "LogCapture.h"
 #include "platform/ScriptedDialogs.h"
-#include "state/AppState.h"
-#include "store/SceneDescriptionWindow.h"
-#include "store/ScenesListWindow.h"
+#include "scenes/SceneDescriptionWindow.h"
+#include "scenes/ScenesFixture.h"
+#include "scenes/ScenesListWindow.h"
+#include "session/SceneSession.h"
 
 using namespace orvanta;
 using namespace orvanta::test;
 
 namespace {
 
-QApplication* g_app = MakeApplication<QApplication>("app_sceneslist_tests");
+QApplication* g_app = MakeApplication<QApplication>("scenes_list_tests");
 
 class ScenesList : public ScenesWindowsFixture {
   protected:
     void SetUp() override {
-        state.SceneVideoFile = dir.filePath("7.ogv");
         MakeWindows();
-        SceneListHooks hooks;
-        hooks.Stop = [this] { calls.push_back("Stop"); };
-        hooks.ClearPages = [this] { calls.push_back("ClearPages"); };
-        hooks.FillDescription = [this] {
-            calls.push_back("Fill");
-            editor->FillFromCurrentRow();
-        };
-        hooks.ClearDescription = [this] {
-            calls.push_back("Clear");
-            editor->Clear();
-        };
-        hooks.RebuildMap = [this] {
-            calls.push_back("Map");
-            clipAtMap = QFile::exists(state.SceneVideoFile);
-        };
-        hooks.Play = [this] { calls.push_back("Play:" + Cell(SceneColumn::Id).toStdString()); };
-        hooks.DatabaseOpened = [this](const QString& path) { opened << path; };
-        list->SetHooks(std::move(hooks));
+        QObject::connect(session.get(), &SceneSession::databaseOpened, session.get(),
+                         [this](const QString& path) { opened << path; });
     }
 
     QString Cell(int column, int row = -1) const {
-        return grid.Cell(column, row < 0 ? grid.CurrentRow() : row);
+        return Grid().Cell(column, row < 0 ? Grid().CurrentRow() : row);
     }
+    // The clip file the session writes the active scene's clip to.
+    QString ClipFile() const { return places.clipFile; }
     std::vector<std::string> Activations() const {
         std::vector<std::string> plays;
         for (const auto& c : calls) {
@@ -71,13 +57,11 @@ class ScenesList : public ScenesWindowsFixture {
     }
     QStringList Column(int column) const {
         QStringList values;
-        for (int r = 1; r < grid.RowCount(); ++r) values << grid.Cell(column, r);
+        for (int r = 1; r < Grid().RowCount(); ++r) values << Grid().Cell(column, r);
         return values;
     }
 
-    std::vector<std::string> calls;
     QStringList opened;
-    bool clipAtMap = false;
 };
 
 using Calls = std::vector<std::string>;
@@ -87,61 +71,77 @@ using Calls = std::vector<std::string>;
 TEST_F(ScenesList, OpenListsEveryRowAndActivatesRowOneInOrder) {
     ASSERT_TRUE(list->OpenFile(db));
     EXPECT_TRUE(list->isVisible());
-    EXPECT_TRUE(state.DatabaseOpen);
-    EXPECT_EQ(state.DatabasePath, db);
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(session->IsOpen());
+    EXPECT_EQ(session->DatabasePath(), db);
     EXPECT_EQ(opened, QStringList{db});
-    ASSERT_EQ(grid.RowCount(), 9);
+    ASSERT_EQ(Grid().RowCount(), 9);
     EXPECT_EQ(Column(SceneColumn::N), QStringList({"1", "2", "3", "4", "5", "6", "7", "8"}));
     // Coordinates as numbers, as texts, and as texts with a decimal comma all read with a point.
-    EXPECT_EQ(grid.Cell(SceneColumn::Latitude, 1), "52.520008");
-    EXPECT_EQ(grid.Cell(SceneColumn::Latitude, 3), "-33.8688");
-    EXPECT_EQ(grid.Cell(SceneColumn::Longitude, 3), "151.2093");
-    EXPECT_EQ(grid.Cell(SceneColumn::Latitude, 6), "");
-    // The pages forget the previous scene before anything of the new one is loaded.
-    EXPECT_EQ(calls, (Calls{"Stop", "ClearPages", "Fill", "Map", "Play:1"}));
-    EXPECT_FALSE(state.SceneWithoutClip);
-    EXPECT_TRUE(clipAtMap) << "the clip is written before the map is rebuilt";
-    EXPECT_EQ(QFile(state.SceneVideoFile).size(),
-              Query(db, "select video from scenes where id=1").size());
+    EXPECT_EQ(Grid().Cell(SceneColumn::Latitude, 1), "52.520008");
+    EXPECT_EQ(Grid().Cell(SceneColumn::Latitude, 3), "-33.8688");
+    EXPECT_EQ(Grid().Cell(SceneColumn::Longitude, 3), "151.2093");
+    EXPECT_EQ(Grid().Cell(SceneColumn::Latitude, 6), "");
+    // The pages forget the previous scene (at the activation, the description already filled)
+    // before anything of the new one is loaded (once its clip is out).
+    EXPECT_EQ(calls, (Calls{"Activation:1", "Play:1"}));
+    ASSERT_NE(session->Active(), nullptr);
+    EXPECT_TRUE(session->Active()->hasClip);
+    EXPECT_EQ(session->Active()->clipFile, ClipFile());
+    const qint64 clip = Query(db, "select video from scenes where id=1").size();
+    EXPECT_EQ(clipAtPlay, clip) << "the clip is written before the pages are told to load it";
+    EXPECT_EQ(QFile(ClipFile()).size(), clip);
     EXPECT_EQ(editor->Value(1), "1");
-    EXPECT_EQ(editor->Value(6), grid.Cell(SceneColumn::Title, 1));
+    EXPECT_EQ(editor->Value(6), Grid().Cell(SceneColumn::Title, 1));
     EXPECT_EQ(editor->descriptionEdit->toPlainText(),
-              QString(grid.Cell(SceneColumn::Description, 1)).replace("\r\n", "\n"));
+              QString(Grid().Cell(SceneColumn::Description, 1)).replace("\r\n", "\n"));
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
 TEST_F(ScenesList, NavigationActivatesOnlyWhenTheRowMoves) {
     list->GoToNextRow();  // before any database: nothing
     list->sortByScene->trigger();
+    ASSERT_TRUE(Settle());
     EXPECT_TRUE(calls.empty());
     EXPECT_TRUE(list->sortByScene->isChecked());
     list->sortById->trigger();
 
     ASSERT_TRUE(list->OpenFile(db));
+    ASSERT_TRUE(Settle());
     calls.clear();
     list->GoToFirstRow();     // First on row 1
     list->GoToPreviousRow();  // Previous on row 1
+    ASSERT_TRUE(Settle());
     EXPECT_TRUE(Activations().empty());
     list->GoToNextRow();
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(Activations(), Calls{"2"});
     list->GoToLastRow();
+    ASSERT_TRUE(Settle());
     list->GoToNextRow();  // Next on the last row
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(Activations(), (Calls{"2", "8"}));
     list->GoToPreviousRow();
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(Activations(), (Calls{"2", "8", "7"}));
     // The scene without a clip gives an empty clip file, and the pages hear of it.
     EXPECT_EQ(Cell(SceneColumn::Id), "7");
-    EXPECT_EQ(QFile(state.SceneVideoFile).size(), 0);
-    EXPECT_TRUE(state.SceneWithoutClip);
+    EXPECT_EQ(QFile(ClipFile()).size(), 0);
+    ASSERT_NE(session->Active(), nullptr);
+    EXPECT_FALSE(session->Active()->hasClip);
     EXPECT_TRUE(dialogs.messages.isEmpty());
     list->GoToPreviousRow();
-    EXPECT_FALSE(state.SceneWithoutClip);
+    ASSERT_TRUE(Settle());
+    ASSERT_NE(session->Active(), nullptr);
+    EXPECT_TRUE(session->Active()->hasClip);
     list->GoToNextRow();
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(Activations(), (Calls{"2", "8", "7", "6", "7"}));
     // A click on another cell of the active row shows its text and activates nothing.
     const QModelIndex title =
-        list->sceneTable->model()->index(grid.CurrentRow() - 1, SceneColumn::Title);
+        list->sceneTable->model()->index(Grid().CurrentRow() - 1, SceneColumn::Title);
     list->sceneTable->setCurrentIndex(title);
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(Activations().size(), 5u);
     EXPECT_EQ(list->statusBar->findChild<QLabel*>()->text(), Cell(SceneColumn::Title));
 }
@@ -163,20 +163,23 @@ TEST_F(ScenesList, EverySortItemRereadsInItsOrderAndActivatesRowOneOnce) {
         {&ScenesListWindow::sortById, {}},
     };
     ASSERT_TRUE(list->OpenFile(db));
+    ASSERT_TRUE(Settle());
     for (const Case& c : cases) {
         list->GoToLastRow();
+        ASSERT_TRUE(Settle());
         calls.clear();
         (list.get()->*c.item)->trigger();
+        ASSERT_TRUE(Settle());
         EXPECT_EQ(list->sortItems->checkedAction(), list.get()->*c.item);
         EXPECT_EQ(Activations().size(), 1u) << (list.get()->*c.item)->text().toStdString();
-        EXPECT_EQ(grid.CurrentRow(), 1);
+        EXPECT_EQ(Grid().CurrentRow(), 1);
         EXPECT_EQ(Column(SceneColumn::N).first(), "1");
-        for (int r = 2; r < grid.RowCount(); ++r) {
+        for (int r = 2; r < Grid().RowCount(); ++r) {
             QStringList a, b;
-            for (int col : c.columns) a << grid.Cell(col, r - 1), b << grid.Cell(col, r);
+            for (int col : c.columns) a << Grid().Cell(col, r - 1), b << Grid().Cell(col, r);
             if (c.columns.empty()) {
-                EXPECT_LT(grid.Cell(SceneColumn::Id, r - 1).toInt(),
-                          grid.Cell(SceneColumn::Id, r).toInt());
+                EXPECT_LT(Grid().Cell(SceneColumn::Id, r - 1).toInt(),
+                          Grid().Cell(SceneColumn::Id, r).toInt());
             } else {
                 EXPECT_LE(a.join('\x1f').toUtf8(), b.join('\x1f').toUtf8())
                     << (list.get()->*c.item)->text().toStdString() << " row " << r;
@@ -191,6 +194,7 @@ TEST_F(ScenesList, EverySortItemRereadsInItsOrderAndActivatesRowOneOnce) {
 // every time and activates nothing; the left one still picks a scene.
 TEST_F(ScenesList, ARightClickOpensTheSortMenuEveryTimeAndActivatesNothing) {
     ASSERT_TRUE(list->OpenFile(db));
+    ASSERT_TRUE(Settle());
     list->resize(900, 400);
     QWindow* window = list->windowHandle();
     ASSERT_NE(window, nullptr);
@@ -208,17 +212,21 @@ TEST_F(ScenesList, ARightClickOpensTheSortMenuEveryTimeAndActivatesNothing) {
         list->sortMenu->close();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !list->sortMenu->isVisible(); }, 30000));
     }
-    EXPECT_TRUE(Activations().empty());
-    EXPECT_EQ(grid.CurrentRow(), 1);
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(calls.empty()) << "nothing was even asked for";
+    EXPECT_EQ(Grid().CurrentRow(), 1);
 
     QTest::mouseClick(window, Qt::LeftButton, {}, pointOfRow(4));
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(Activations(), Calls{Cell(SceneColumn::Id, 4).toStdString()});
 }
 
 TEST_F(ScenesList, SaveStoresTextsUnchangedAndFollowsTheSavedScene) {
     list->sortByScene->trigger();
     ASSERT_TRUE(list->OpenFile(db));
+    ASSERT_TRUE(Settle());
     list->GoToNextRow();
+    ASSERT_TRUE(Settle());
     const QString id = editor->ActiveId();
     const QString description = "It's a \"quoted\" line\nC:\\path\\with\\backslashes\nthird line";
     // Typed over the whole memo, as the user would.
@@ -229,12 +237,13 @@ TEST_F(ScenesList, SaveStoresTextsUnchangedAndFollowsTheSavedScene) {
     editor->show();
     calls.clear();
     editor->SaveChanges();
+    ASSERT_TRUE(Settle());
 
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
     EXPECT_FALSE(editor->isVisible());
-    EXPECT_EQ(grid.CurrentRow(), grid.RowCount() - 1) << "the row follows the saved scene";
+    EXPECT_EQ(Grid().CurrentRow(), Grid().RowCount() - 1) << "the row follows the saved scene";
     EXPECT_EQ(Cell(SceneColumn::Id), id);
-    EXPECT_TRUE(Activations().empty()) << "what plays goes on playing";
+    EXPECT_TRUE(calls.empty()) << "what plays goes on playing";
     EXPECT_EQ(opened, QStringList{db}) << "a save is no opening";
     EXPECT_EQ(editor->ActiveId(), id);
     EXPECT_EQ(
@@ -244,7 +253,9 @@ TEST_F(ScenesList, SaveStoresTextsUnchangedAndFollowsTheSavedScene) {
 
     // Activated again, the editor shows exactly what was typed.
     list->GoToFirstRow();
+    ASSERT_TRUE(Settle());
     list->GoToLastRow();
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(editor->descriptionEdit->toPlainText(), description);
     EXPECT_EQ(editor->Value(2), "zzz last in order");
 }
@@ -267,6 +278,7 @@ TEST_F(ScenesList, SaveWritesOnlyWhatTheUserChangedAndKeepsTheRestByteForByte) {
          "description = 'a' || char(10) || 'b' || char(13) || 'c' || char(8232) || 'd', "
          "latitude = 55.75, longitude = 37.5 where id = 1");
     ASSERT_TRUE(list->OpenFile(db));
+    ASSERT_TRUE(Settle());
     const QByteArray before = RowsAsStored(db);
     const std::string priority =
         Query(db, "select quote(priority) from scenes where id = 1").toStdString();
@@ -274,6 +286,7 @@ TEST_F(ScenesList, SaveWritesOnlyWhatTheUserChangedAndKeepsTheRestByteForByte) {
         << "the id names the row and is not editable";
     editor->SetValue(3, "4");  // Priority
     editor->SaveChanges();
+    ASSERT_TRUE(Settle());
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
     EXPECT_EQ(Query(db, "select priority from scenes where id = 1"), "4");
     EXPECT_EQ(Query(db, "select typeof(latitude) || typeof(title) from scenes where id = 1"),
@@ -289,38 +302,67 @@ TEST_F(ScenesList, SaveAndDeleteActOnTheShownRowWhereIdsRepeat) {
          "create table copy as select * from scenes; drop table scenes; "
          "alter table copy rename to scenes; update scenes set id = 2 where id = 3");
     ASSERT_TRUE(list->OpenFile(db));
+    ASSERT_TRUE(Settle());
     list->SetRow(3);
+    ASSERT_TRUE(Settle());
     ASSERT_EQ(editor->ActiveId(), "2");
     const QByteArray firstTwo = Query(db, "select title from scenes where rowid = 2");
     editor->SetValue(6, "only this one");
     editor->SaveChanges();
+    ASSERT_TRUE(Settle());
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
     EXPECT_EQ(Query(db, "select title from scenes where rowid = 3"), "only this one");
     EXPECT_TRUE(Query(db, "select title from scenes where rowid = 2") == firstTwo);
-    EXPECT_EQ(grid.CurrentRow(), 3) << "the list follows the saved row, not the first of its id";
+    EXPECT_EQ(Grid().CurrentRow(), 3) << "the list follows the saved row, not the first of its id";
 
     dialogs.yesNoAnswers = {true};
     editor->DeleteScene();
-    ASSERT_TRUE(StepEnded(*list));
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(Query(db, "select group_concat(rowid, ',') from scenes where id = 2"), "2");
 }
 
 TEST_F(ScenesList, ARowThatIsGoneKeepsTheEditsAndSaysNothingWasSavedOrDeleted) {
-    ASSERT_TRUE(list->OpenFile(db));
-    editor->show();
-    editor->SetValue(6, "typed by the user");
-    Exec(db, "delete from scenes where id = 1");  // another program
-    calls.clear();
-    editor->SaveChanges();
-    dialogs.yesNoAnswers = {true};
-    editor->DeleteScene();
-    ASSERT_TRUE(StepEnded(*list));
-    EXPECT_EQ(dialogs.messages,
-              QStringList({"The scene was not found in the database; nothing was saved",
-                           "The scene was not found in the database; nothing was deleted"}));
-    EXPECT_TRUE(editor->isVisible());
-    EXPECT_EQ(editor->Value(6), "typed by the user");
-    EXPECT_TRUE(calls.empty());
+    // Without an undo history the store finds no row to write; with one, the history finds none
+    // to take its copy of first.
+    struct Case {
+        const char* name;
+        bool history;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {"without an undo history",
+         false,
+         {"The scene was not found in the database; nothing was saved",
+          "The scene was not found in the database; nothing was deleted"}},
+        {"with an undo history",
+         true,
+         {"No scene has the rowid 1; nothing was saved",
+          "No scene has the rowid 1; nothing was deleted"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DropWindows();
+        db = CopySampleDatabase(dir, QString("gone%1.db").arg(c.history));
+        places.spillFolder = c.history ? dir.path() : QString();
+        MakeWindows();
+        ASSERT_TRUE(list->OpenFile(db));
+        ASSERT_TRUE(Settle());
+        ASSERT_EQ(session->HasHistory(), c.history);
+        editor->show();
+        editor->SetValue(6, "typed by the user");
+        Exec(db, "delete from scenes where id = 1");  // another program
+        calls.clear();
+        editor->SaveChanges();
+        ASSERT_TRUE(Settle());
+        dialogs.yesNoAnswers = {true};
+        editor->DeleteScene();
+        ASSERT_TRUE(Settle());
+        EXPECT_EQ(dialogs.messages, c.messages) << dialogs.messages.join('|').toStdString();
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_EQ(editor->Value(6), "typed by the user");
+        EXPECT_TRUE(calls.empty());
+        dialogs.messages.clear();
+    }
 }
 
 TEST_F(ScenesList, AClipThatCannotBeReadLeavesNoOtherScenesClipToPlay) {
@@ -348,16 +390,20 @@ TEST_F(ScenesList, AClipThatCannotBeReadLeavesNoOtherScenesClipToPlay) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(list->OpenFile(db));
-        ASSERT_TRUE(QFile::exists(state.SceneVideoFile));
+        ASSERT_TRUE(Settle());
+        ASSERT_TRUE(QFile::exists(ClipFile()));
         dialogs.messages.clear();
         calls.clear();
         c.step();
+        // The lock is held until the clip's reading has given up.
+        ASSERT_TRUE(Settle());
         sqlite3_close(locker);
         locker = nullptr;
-        EXPECT_FALSE(QFile::exists(state.SceneVideoFile));
+        EXPECT_FALSE(QFile::exists(ClipFile()));
         ASSERT_EQ(dialogs.messages.size(), 1);
         EXPECT_TRUE(dialogs.messages[0].contains(c.reason)) << dialogs.messages[0].toStdString();
         EXPECT_TRUE(Activations().empty()) << "nothing plays";
+        EXPECT_EQ(session->Active(), nullptr) << "no scene is active";
     }
 }
 
@@ -370,6 +416,7 @@ TEST_F(ScenesList, HugeFieldsAreShownInPartAndStoredWhole) {
     const QByteArray stored = Query(db, "select description || title from scenes where id = 1");
     ASSERT_EQ(stored.size(), 15000006);
     ASSERT_TRUE(list->OpenFile(db));
+    ASSERT_TRUE(Settle());
     const QAbstractItemModel* model = list->sceneTable->model();
     for (int column : {SceneColumn::Description, SceneColumn::Title}) {
         SCOPED_TRACE(column);
@@ -389,45 +436,52 @@ TEST_F(ScenesList, HugeFieldsAreShownInPartAndStoredWhole) {
 
     editor->SetValue(3, "5");  // Priority
     editor->SaveChanges();
+    ASSERT_TRUE(Settle());
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
     EXPECT_TRUE(Query(db, "select description || title from scenes where id = 1") == stored);
     list->GoToNextRow();
+    ASSERT_TRUE(Settle());
     EXPECT_FALSE(editor->descriptionEdit->isReadOnly()) << "an ordinary description is editable";
 }
 
 TEST_F(ScenesList, DeleteActivatesTheSceneThatTakesItsPlace) {
     ASSERT_TRUE(list->OpenFile(db));
+    ASSERT_TRUE(Settle());
     list->SetRow(3);
+    ASSERT_TRUE(Settle());
     calls.clear();
     dialogs.yesNoAnswers = {false};
     editor->show();
     editor->DeleteScene();
-    ASSERT_TRUE(StepEnded(*list));
+    ASSERT_TRUE(Settle());
     // The question names the scene.
     EXPECT_EQ(dialogs.questions, QStringList{"Delete record?\n\n" + Cell(SceneColumn::Title) +
                                              " (id " + Cell(SceneColumn::Id) + ")"});
     EXPECT_TRUE(editor->isVisible());
-    EXPECT_EQ(grid.RowCount(), 9);
+    EXPECT_EQ(Grid().RowCount(), 9);
 
     dialogs.yesNoAnswers = {true};
     editor->DeleteScene();
-    ASSERT_TRUE(StepEnded(*list));
-    EXPECT_EQ(grid.RowCount(), 8);
-    EXPECT_EQ(grid.CurrentRow(), 3);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Grid().RowCount(), 8);
+    EXPECT_EQ(Grid().CurrentRow(), 3);
     EXPECT_EQ(Activations(), Calls{"4"}) << "the scene that followed, activated once";
+    EXPECT_FALSE(editor->isVisible()) << "the description goes with its scene";
 
     list->GoToLastRow();
+    ASSERT_TRUE(Settle());
     calls.clear();
     dialogs.yesNoAnswers = {true};
     editor->DeleteScene();
-    ASSERT_TRUE(StepEnded(*list));
-    EXPECT_EQ(grid.RowCount(), 7);
-    EXPECT_EQ(grid.CurrentRow(), 6);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Grid().RowCount(), 7);
+    EXPECT_EQ(Grid().CurrentRow(), 6);
     EXPECT_EQ(Activations(), Calls{"7"}) << "the new last scene, activated once";
 }
 
 TEST_F(ScenesList, AFailedSaveShowsTheDatabaseMessageAndKeepsEverything) {
     ASSERT_TRUE(list->OpenFile(db));
+    ASSERT_TRUE(Settle());
     Exec(db,
          "create trigger frozen before update on scenes begin select raise(abort, 'scenes are "
          "frozen'); end;");
@@ -435,6 +489,7 @@ TEST_F(ScenesList, AFailedSaveShowsTheDatabaseMessageAndKeepsEverything) {
     editor->SetValue(6, "changed");
     calls.clear();
     editor->SaveChanges();
+    ASSERT_TRUE(Settle());
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_TRUE(dialogs.messages[0].contains("scenes are frozen"))
         << dialogs.messages[0].toStdString();
@@ -443,11 +498,13 @@ TEST_F(ScenesList, AFailedSaveShowsTheDatabaseMessageAndKeepsEverything) {
     // The transaction was ended: a later change on the same connection still lands.
     Exec(db, "drop trigger frozen");
     editor->SaveChanges();
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(QString::fromUtf8(Query(db, "select title from scenes where id=1")), "changed");
 }
 
 TEST_F(ScenesList, AFileThatFailsToOpenLeavesTheOpenDatabaseInUse) {
     ASSERT_TRUE(list->OpenFile(db));
+    ASSERT_TRUE(Settle());
     const QString notSqlite = dir.filePath("notes.txt");
     QFile f(notSqlite);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -473,35 +530,44 @@ TEST_F(ScenesList, AFileThatFailsToOpenLeavesTheOpenDatabaseInUse) {
         calls.clear();
         dialogs.openAnswers = {c.path};
         const LogCapture log;
+        QSignalSpy failedOpen(session.get(), &SceneSession::openFailed);
         list->ChooseAndOpen();
+        ASSERT_TRUE(Settle());
+        EXPECT_EQ(failedOpen.size(), 1);
         ASSERT_EQ(dialogs.messages.size(), 1) << c.path.toStdString();
         EXPECT_TRUE(dialogs.messages[0].startsWith(c.message)) << dialogs.messages[0].toStdString();
         EXPECT_GT(dialogs.messages[0].size(), c.message.size()) << "the reason is given";
         EXPECT_TRUE(log.Has("orvanta.store", c.path) && log.Has("orvanta.store", c.logged))
             << log.Text();
-        EXPECT_EQ(state.DatabasePath, db);
-        EXPECT_EQ(grid.RowCount(), 9);
+        EXPECT_EQ(session->DatabasePath(), db);
+        EXPECT_EQ(Grid().RowCount(), 9);
         EXPECT_TRUE(calls.empty());
     }
     EXPECT_FALSE(QFile::exists(missing)) << "opening never creates a file";
     // The database that was open still takes the edits.
     editor->SetValue(6, "still here");
     editor->SaveChanges();
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(QString::fromUtf8(Query(db, "select title from scenes where id=1")), "still here");
 }
 
 TEST_F(ScenesList, ADatabaseWithoutScenesShowsAnEmptyListAndActivatesNothing) {
     ASSERT_TRUE(list->OpenFile(db));
+    ASSERT_TRUE(Settle());
     const QString empty = dir.filePath("empty.db");
     ASSERT_TRUE(QFile::copy(db, empty));
     Exec(empty, "delete from scenes");
     calls.clear();
     ASSERT_TRUE(list->OpenFile(empty));
-    EXPECT_EQ(grid.RowCount(), 1);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Grid().RowCount(), 1);
     EXPECT_EQ(list->sceneTable->model()->rowCount(), 0);
-    EXPECT_EQ(calls, (Calls{"Stop", "ClearPages", "Clear"}));
+    // The pages and the description drop the previous database's scene.
+    EXPECT_EQ(calls, (Calls{"Clear"}));
+    EXPECT_EQ(session->Active(), nullptr);
     EXPECT_TRUE(editor->ActiveId().isEmpty());
     list->GoToLastRow();
     list->GoToNextRow();
+    ASSERT_TRUE(Settle());
     EXPECT_TRUE(Activations().empty());
 }

@@ -1,0 +1,478 @@
+#include "session/SceneSession.h"
+
+#include <QFileInfo>
+#include <exception>
+
+#include "platform/Logging.h"
+#include "session/DatabaseThread.h"
+#include "session/ListRead.h"
+#include "store/ColumnOrder.h"
+
+namespace orvanta {
+
+struct SceneSession::Labels {
+    bool hasHistory = false;
+    QString undo;
+    QString redo;
+};
+
+namespace {
+
+using Labels = SceneSession::Labels;
+
+Labels LabelsOf(const DatabaseConnections& c) {
+    if (!c.history) return {};
+    return {true, c.history->UndoLabel(), c.history->RedoLabel()};
+}
+
+// The columns a save writes: the undo snapshot takes only these, never the clip.
+std::vector<QString> EditedColumns(const std::vector<FieldEdit>& edits) {
+    std::vector<QString> columns;
+    for (const FieldEdit& edit : edits) columns.push_back(SceneDatabase::FieldColumn(edit.field));
+    return columns;
+}
+
+// A list read on the database thread, or the user's message of why it was not.
+struct ListResult {
+    GridRows rows;
+    std::optional<QString> message;
+};
+
+ListResult ReadListOf(SceneDatabase& database, SortKey order, const GridRows& sizeHint) {
+    ListResult result;
+    const QString& path = database.Path();
+    try {
+        result.rows = ReadGridRows(database, order, sizeHint);
+    } catch (const DatabaseStatementError& e) {
+        qCWarning(lcStore) << "no scene list in" << path << ":" << e.what();
+        result.message = QStringLiteral("The file holds no readable scene table:\n") + path +
+                         QStringLiteral("\n\n") + QString::fromUtf8(e.what());
+    } catch (const std::exception& e) {
+        qCWarning(lcStore) << "scene list of" << path << "not read:" << e.what();
+        result.message = QStringLiteral("Can't read information");
+    }
+    return result;
+}
+
+struct OpenResult {
+    ListResult list;
+    Labels labels;
+};
+
+struct ActivationResult {
+    bool skipped = false;  // a newer activation came first
+    bool hasClip = false;
+    std::optional<QString> message;
+};
+
+// The outcome of a write step: what the user is told, and the list read after it.
+struct StepResult {
+    bool done = false;
+    std::optional<QString> message;  // why nothing was written
+    std::optional<QString> warning;  // written, but with something to tell
+    SceneKey acted;                  // the scene acted on
+    std::optional<ListResult> list;  // read again after a step that wrote
+    Labels labels;
+};
+
+}  // namespace
+
+SceneSession::SceneSession(Places places, QObject* parent)
+    : QObject(parent),
+      places_(std::move(places)),
+      thread_(std::make_unique<DatabaseThread>()),
+      newestActivation_(std::make_shared<std::atomic<quint64>>(0)) {}
+
+SceneSession::~SceneSession() {
+    // While this object is whole: the step at hand ends, nothing queued after it runs.
+    newestActivation_->fetch_add(1);
+    thread_.reset();
+}
+
+template <typename Result, typename Job, typename Done>
+void SceneSession::Post(Job job, Done done) {
+    ++jobs_;
+    DatabaseConnections* connections = thread_->worker();
+    QMetaObject::invokeMethod(
+        connections,
+        [this, connections, job = std::move(job), done = std::move(done)]() mutable {
+            Result result = job(*connections);
+            // Back on the GUI thread; dropped with this object if it is gone by then.
+            QMetaObject::invokeMethod(
+                this,
+                [this, result = std::move(result), done = std::move(done)]() mutable {
+                    --jobs_;
+                    done(std::move(result));
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+bool SceneSession::Open(const QString& path, SortKey order) {
+    if (StepRunning() || Borrowed()) return false;
+    const Places places = places_;
+    Post<OpenResult>(
+        [path, order, places](DatabaseConnections& c) {
+            OpenResult result;
+            // The same file is read again on its own connection, keeping its history.
+            const bool same = c.database && c.database->Path() == path;
+            std::unique_ptr<SceneDatabase> opened;
+            SceneDatabase* database = same ? c.database.get() : nullptr;
+            if (!database) {
+                try {
+                    opened = SceneDatabase::Open(path);
+                } catch (const std::exception& e) {
+                    qCWarning(lcStore) << "cannot open" << path << ":" << e.what();
+                    result.list.message = QStringLiteral("Can't open file\n") + path +
+                                          QStringLiteral(": ") + QString::fromUtf8(e.what());
+                    return result;
+                }
+                database = opened.get();
+            }
+            result.list = ReadListOf(*database, order, GridRows());
+            if (result.list.message) return result;
+            if (opened) {
+                // The file read well: it replaces the one open before, with a history of its own.
+                c.history.reset();
+                c.database = std::move(opened);
+                if (places.spillFolder.isEmpty()) {
+                    // Deleted clips are kept in the workspace; without one nothing can be undone.
+                    qCWarning(lcStore) << "no undo history: the workspace folder is unusable";
+                } else {
+                    try {
+                        c.history = std::make_unique<SceneHistory>(path, places.spillFolder,
+                                                                   places.spillPrefix);
+                    } catch (const std::exception& e) {
+                        qCWarning(lcStore) << "no undo history for" << path << ":" << e.what();
+                    }
+                }
+            }
+            result.labels = LabelsOf(c);
+            return result;
+        },
+        [this, path, order](OpenResult result) {
+            if (result.list.message) {
+                emit failed(*result.list.message);
+                emit openFailed(path);
+                return;
+            }
+            path_ = path;
+            order_ = order;
+            listColumn_ = -1;
+            open_ = true;
+            hasHistory_ = result.labels.hasHistory;
+            undoLabel_ = result.labels.undo;
+            redoLabel_ = result.labels.redo;
+            PlaceRows(std::move(result.list.rows), ListChange{ListChange::Cause::Opened, {}, 0});
+            emit databaseOpened(path);
+            emit historyChanged();
+        });
+    return true;
+}
+
+bool SceneSession::ReadList(SortKey order) {
+    if (!open_ || StepRunning()) return false;
+    Post<ListResult>(
+        [order](DatabaseConnections& c) {
+            if (!c.database) return ListResult{{}, QStringLiteral("Can't read information")};
+            return ReadListOf(*c.database, order, GridRows());
+        },
+        [this, order](ListResult result) {
+            if (result.message) {
+                emit failed(*result.message);
+                return;
+            }
+            order_ = order;
+            listColumn_ = -1;
+            PlaceRows(std::move(result.rows), ListChange{ListChange::Cause::Reread, {}, 0});
+        });
+    return true;
+}
+
+void SceneSession::SortByColumn(int column) {
+    listColumn_ = column;
+    emit listAboutToChange();
+    SortRowsByColumn(grid_, column);
+    emit listChanged(ListChange{ListChange::Cause::Reread, {}, 0});
+}
+
+void SceneSession::PlaceRows(GridRows rows, const ListChange& change) {
+    ListChange placed = change;
+    if (change.formerRow == 0 && (change.key.rowid || !change.key.id.isEmpty()))
+        placed.formerRow = RowOfKey(change.key);
+    emit listAboutToChange();
+    grid_.SetDataRows(std::move(rows));
+    if (listColumn_ >= 0) SortRowsByColumn(grid_, listColumn_);
+    emit listChanged(placed);
+}
+
+int SceneSession::RowOfKey(const SceneKey& key) const {
+    if (!key.rowid) return grid_.FindRow(SceneColumn::Id, key.id);
+    for (int r = 1; r < grid_.RowCount(); ++r)
+        if (grid_.RowidOf(r) == key.rowid) return r;
+    return 0;
+}
+
+void SceneSession::Activate(const SceneKey& key, int row) {
+    const quint64 generation = newestActivation_->fetch_add(1) + 1;
+    wanted_ = key;
+    active_.reset();
+    emit sceneActivation(key, row);
+    ActiveScene scene;
+    scene.key = key;
+    scene.clipFile = places_.clipFile;
+    scene.sourceFile = grid_.Cell(SceneColumn::File, row);
+    scene.sourcePosition = grid_.Cell(SceneColumn::Position, row);
+    scene.databasePath = path_;
+    const auto newest = newestActivation_;
+    const QString clipFile = places_.clipFile;
+    Post<ActivationResult>(
+        [key, clipFile, generation, newest](DatabaseConnections& c) {
+            ActivationResult result;
+            const auto superseded = [&] { return newest->load() != generation; };
+            if (superseded()) {
+                result.skipped = true;
+                return result;
+            }
+            if (!c.database) return result;
+            try {
+                // A newer activation abandons this copy between two pieces.
+                if (!c.database->ExtractClip(key, clipFile, [&] { return !superseded(); }))
+                    throw DatabaseReadError("the scene is no longer in the database");
+            } catch (const ClipExtractionAbandoned&) {
+                result.skipped = true;
+                return result;
+            } catch (const std::exception& e) {
+                if (superseded()) {
+                    result.skipped = true;
+                    return result;
+                }
+                // The old clip is gone, so nothing plays rather than another scene's clip.
+                qCWarning(lcStore) << "clip of scene" << key.id << "not read:" << e.what();
+                result.message = QStringLiteral(
+                                     "Can't read video data from file\n\nThe clip of "
+                                     "scene %1 could not be read: %2")
+                                     .arg(key.id, QString::fromUtf8(e.what()));
+                return result;
+            }
+            // A NULL or empty video: the clip pages say so instead of failing to render it.
+            result.hasClip = QFileInfo(clipFile).size() > 0;
+            return result;
+        },
+        [this, generation, scene = std::move(scene)](ActivationResult result) mutable {
+            if (result.skipped || newestActivation_->load() != generation) return;
+            if (result.message) {
+                emit failed(*result.message);
+                return;
+            }
+            scene.hasClip = result.hasClip;
+            active_ = std::move(scene);
+            emit sceneActivated(*active_);
+        });
+}
+
+void SceneSession::Deactivate() {
+    newestActivation_->fetch_add(1);
+    wanted_ = SceneKey();
+    active_.reset();
+    emit sceneCleared();
+}
+
+bool SceneSession::StartStep(const QString& text) {
+    if (StepRunning()) return false;
+    stepText_ = text;
+    emit stepStarted(text);
+    return true;
+}
+
+void SceneSession::EndStep(const Labels& labels) {
+    stepText_.clear();
+    hasHistory_ = labels.hasHistory;
+    undoLabel_ = labels.undo;
+    redoLabel_ = labels.redo;
+    emit stepFinished();
+    emit historyChanged();
+}
+
+bool SceneSession::Save(const SceneKey& key, std::vector<FieldEdit> edits) {
+    if (!open_) return false;
+    if (!StartStep(QStringLiteral("Saving scene %1...").arg(key.id))) return false;
+    const SortKey order = order_;
+    Post<StepResult>(
+        [key, edits = std::move(edits), order](DatabaseConnections& c) {
+            StepResult result;
+            result.acted = key;
+            result.labels = LabelsOf(c);
+            if (!c.database) {
+                result.message = QStringLiteral("No scene is open to save.");
+                return result;
+            }
+            SceneHistory* history = edits.empty() ? nullptr : c.history.get();
+            SceneHistory::Pending pending;
+            if (history) {
+                try {
+                    pending = history->BeginSave(key, EditedColumns(edits));
+                } catch (const std::exception& e) {
+                    // Without the values before, the save could not be undone (logged there).
+                    result.message =
+                        QString::fromUtf8(e.what()) + QStringLiteral("; nothing was saved");
+                    return result;
+                }
+            }
+            SaveResult saved;
+            try {
+                saved = c.database->SaveScene(key, edits);
+            } catch (const AmbiguousSceneError& e) {
+                qCWarning(lcStore) << "save refused:" << e.what();
+                result.message =
+                    QString::fromUtf8(e.what()) + QStringLiteral("; nothing was saved");
+                return result;
+            } catch (const std::exception& e) {
+                qCWarning(lcStore) << "save failed:" << e.what();
+                result.message = QString::fromUtf8(e.what());
+                return result;
+            }
+            if (!saved.found) {
+                result.message =
+                    QStringLiteral("The scene was not found in the database; nothing was saved");
+                return result;
+            }
+            result.done = true;
+            if (history) {
+                try {
+                    history->CommitSave(std::move(pending));
+                } catch (const std::exception& e) {
+                    qCWarning(lcStore) << "save not recorded for undo:" << e.what();
+                    result.warning =
+                        QStringLiteral("The save cannot be undone: ") + QString::fromUtf8(e.what());
+                }
+            }
+            result.labels = LabelsOf(c);
+            result.list = ReadListOf(*c.database, order, GridRows());
+            return result;
+        },
+        [this](StepResult result) {
+            EndStep(result.labels);
+            if (!result.done) {
+                emit failed(*result.message);
+                emit saveFailed(result.acted);
+                return;
+            }
+            if (result.warning) emit failed(*result.warning);
+            // The saved scene's cells, and perhaps its place in the order, changed.
+            if (result.list && !result.list->message)
+                PlaceRows(std::move(result.list->rows),
+                          ListChange{ListChange::Cause::Saved, result.acted, 0});
+            else if (result.list)
+                emit failed(*result.list->message);
+            emit sceneSaved(result.acted);
+        });
+    return true;
+}
+
+bool SceneSession::Delete(const SceneKey& key) {
+    if (!open_) return false;
+    if (!StartStep(QStringLiteral("Deleting scene %1...").arg(key.id))) return false;
+    const SortKey order = order_;
+    Post<StepResult>(
+        [key, order](DatabaseConnections& c) {
+            StepResult result;
+            result.acted = key;
+            result.labels = LabelsOf(c);
+            if (!c.database) {
+                result.message = QStringLiteral("No scene is open to delete.");
+                return result;
+            }
+            try {
+                if (c.history) {
+                    // The copy of the row (its clip included) and the delete are one transaction.
+                    c.history->Delete(key);
+                } else if (c.database->DeleteScene(key) == 0) {
+                    result.message = QStringLiteral(
+                        "The scene was not found in the database; nothing was deleted");
+                    return result;
+                }
+            } catch (const AmbiguousSceneError& e) {
+                qCWarning(lcStore) << "delete refused:" << e.what();
+                result.message =
+                    QString::fromUtf8(e.what()) + QStringLiteral("; nothing was deleted");
+                return result;
+            } catch (const std::exception& e) {
+                qCWarning(lcStore) << "delete failed:" << e.what();
+                result.message = c.history ? QString::fromUtf8(e.what()) +
+                                                 QStringLiteral("; nothing was deleted")
+                                           : QString::fromUtf8(e.what());
+                return result;
+            }
+            result.done = true;
+            result.labels = LabelsOf(c);
+            result.list = ReadListOf(*c.database, order, GridRows());
+            return result;
+        },
+        [this](StepResult result) {
+            EndStep(result.labels);
+            if (!result.done) {
+                emit failed(*result.message);
+                return;
+            }
+            // Before the list is placed: the deleted scene's unsaved edits are dropped before the
+            // scene that takes its place is activated (they are not asked about).
+            emit sceneDeleted(result.acted);
+            if (result.list && !result.list->message)
+                PlaceRows(std::move(result.list->rows),
+                          ListChange{ListChange::Cause::Deleted, result.acted, 0});
+            else if (result.list)
+                emit failed(*result.list->message);
+        });
+    return true;
+}
+
+bool SceneSession::Undo() { return ApplyHistoryStep(true); }
+
+bool SceneSession::Redo() { return ApplyHistoryStep(false); }
+
+bool SceneSession::ApplyHistoryStep(bool undo) {
+    const QString label = undo ? undoLabel_ : redoLabel_;
+    if (!open_ || !hasHistory_ || label.isEmpty()) return false;
+    const QString verb = undo ? QStringLiteral("undo") : QStringLiteral("redo");
+    if (!StartStep((undo ? QStringLiteral("Undoing ") : QStringLiteral("Redoing ")) + label +
+                   QStringLiteral("...")))
+        return false;
+    const SortKey order = order_;
+    Post<StepResult>(
+        [undo, order, label, verb](DatabaseConnections& c) {
+            StepResult result;
+            result.labels = LabelsOf(c);
+            if (!c.history || !c.database) return result;
+            try {
+                result.acted.id = undo ? c.history->Undo() : c.history->Redo();
+                result.acted.rowid = c.history->ActedRowid();
+            } catch (const std::exception& e) {
+                // The history logged SQLite's words.
+                result.message = QStringLiteral("Can't %1 %2:\n%3")
+                                     .arg(verb, label, QString::fromUtf8(e.what()));
+                return result;
+            }
+            result.done = true;
+            result.labels = LabelsOf(c);
+            result.list = ReadListOf(*c.database, order, GridRows());
+            return result;
+        },
+        [this, undo](StepResult result) {
+            EndStep(result.labels);
+            if (!result.done) {
+                if (result.message) emit failed(*result.message);
+                return;
+            }
+            if (result.list && !result.list->message)
+                PlaceRows(std::move(result.list->rows),
+                          ListChange{undo ? ListChange::Cause::Undone : ListChange::Cause::Redone,
+                                     result.acted, 0});
+            else if (result.list)
+                emit failed(*result.list->message);
+        });
+    return true;
+}
+
+}  // namespace orvanta

@@ -1,0 +1,231 @@
+// The scene session on real database files: the GUI thread keeps running while the database
+// thread writes a large clip out or waits for a lock, the newest activation wins, and a failure
+// reaches the user once with the file and the reason.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+#include <string>
+
+#include "session/SceneSession.h"
+
+using namespace orvanta;
+
+namespace {
+
+QCoreApplication* g_app = [] {
+    static int argc = 1;
+    static char name[] = "session_tests";
+    static char* argv[] = {name, nullptr};
+    return new QCoreApplication(argc, argv);
+}();
+
+constexpr int kDeadlineMs = 60000;
+
+// A plain connection of another "process": set-up, locks and the independent read-back.
+class Peer {
+  public:
+    explicit Peer(const QString& path) {
+        EXPECT_EQ(sqlite3_open(path.toUtf8().constData(), &db_), SQLITE_OK);
+    }
+    ~Peer() { sqlite3_close(db_); }
+    void Exec(const std::string& sql) {
+        char* err = nullptr;
+        const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
+        EXPECT_EQ(rc, SQLITE_OK) << (err ? err : "") << " in " << sql;
+        sqlite3_free(err);
+    }
+    QByteArray Blob(const std::string& sql) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr);
+        QByteArray out;
+        if (sqlite3_step(st) == SQLITE_ROW)
+            out = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, 0)),
+                             sqlite3_column_bytes(st, 0));
+        sqlite3_finalize(st);
+        return out;
+    }
+
+  private:
+    sqlite3* db_ = nullptr;
+};
+
+class Session : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath("scenes.db");
+        Peer peer(path);
+        peer.Exec(
+            "create table scenes (id integer primary key, scene text, priority integer, date "
+            "text, time text, title text, location text, latitude real, longitude real, persons "
+            "text, description text, file text, position real, duration real, video blob);"
+            "insert into scenes (id, title, file, position, video) values "
+            "(1, 'large', 'a.mp4', 0, randomblob(40 * 1024 * 1024)),"
+            "(2, 'small', 'a.mp4', 5, x'4f676753'),"
+            "(3, 'none', 'a.mp4', 9, null);");
+        session = std::make_unique<SceneSession>(SceneSession::Places{
+            dir.filePath("7.ogv"), dir.path() + QStringLiteral("/"), QStringLiteral("7_")});
+        QObject::connect(session.get(), &SceneSession::failed,
+                         [this](const QString& message) { messages << message; });
+    }
+
+    bool Settled() {
+        return QTest::qWaitFor([this] { return session->Idle() && !session->StepRunning(); },
+                               kDeadlineMs);
+    }
+    void OpenAndSettle() {
+        ASSERT_TRUE(session->Open(path, SortKey::Id));
+        ASSERT_TRUE(Settled());
+        ASSERT_TRUE(session->IsOpen());
+    }
+    SceneKey KeyOf(int row) const {
+        return {session->Grid().RowidOf(row), session->Grid().Cell(SceneColumn::Id, row)};
+    }
+    QByteArray ClipBytes() const {
+        QFile clip(dir.filePath("7.ogv"));
+        return clip.open(QIODevice::ReadOnly) ? clip.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<SceneSession> session;
+    QStringList messages;
+};
+
+// Counts the ticks of a 10 ms timer: it only ticks while the GUI thread's loop runs.
+struct Ticker {
+    Ticker() {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this] { ++ticks; });
+        timer.start();
+    }
+    QTimer timer;
+    int ticks = 0;
+};
+
+}  // namespace
+
+TEST_F(Session, LargeClipIsWrittenOutWhileTheLoopRuns) {
+    OpenAndSettle();
+    QSignalSpy activated(session.get(), &SceneSession::sceneActivated);
+    // Another process holds the file: the clip cannot be read until it lets go, so the
+    // activation only ends after the loop has ticked, which it cannot if the copy held it.
+    auto peer = std::make_unique<Peer>(path);
+    peer->Exec("begin exclusive");
+    Ticker ticker;
+    session->Activate(KeyOf(1), 1);
+    EXPECT_TRUE(session->Active() == nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticker.ticks >= 5; }, kDeadlineMs));
+    EXPECT_EQ(activated.count(), 0);
+    peer->Exec("commit");
+    ASSERT_TRUE(activated.wait(kDeadlineMs) || activated.count() == 1);
+    ASSERT_NE(session->Active(), nullptr);
+    EXPECT_TRUE(session->Active()->hasClip);
+    EXPECT_EQ(ClipBytes(), peer->Blob("select video from scenes where id = 1"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(Session, TheNewestActivationWins) {
+    OpenAndSettle();
+    QSignalSpy started(session.get(), &SceneSession::sceneActivation);
+    QSignalSpy activated(session.get(), &SceneSession::sceneActivated);
+    auto peer = std::make_unique<Peer>(path);
+    peer->Exec("begin exclusive");
+    session->Activate(KeyOf(1), 1);  // waits for the lock on the database thread
+    session->Activate(KeyOf(3), 3);
+    session->Activate(KeyOf(2), 2);
+    EXPECT_EQ(started.count(), 3);  // each one drops the scene before it at once
+    peer->Exec("commit");
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(activated.count(), 1);
+    const auto scene = activated.at(0).at(0).value<ActiveScene>();
+    EXPECT_EQ(scene.key.id, "2");
+    EXPECT_EQ(scene.sourcePosition, "5.0");  // a REAL as the list shows it
+    EXPECT_EQ(session->Active()->key.id, "2");
+    EXPECT_EQ(ClipBytes(), QByteArray("OggS"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+    // A scene without a clip is told as such; the file is there, empty.
+    session->Activate(KeyOf(3), 3);
+    ASSERT_TRUE(activated.wait(kDeadlineMs) || activated.count() == 2);
+    EXPECT_FALSE(session->Active()->hasClip);
+    EXPECT_EQ(ClipBytes(), QByteArray());
+}
+
+TEST_F(Session, AFailureReachesTheUserOnceWithTheFileAndTheReason) {
+    struct Case {
+        const char* name;
+        QString file;
+        QString reason;
+    };
+    const QString garbage = dir.filePath("notes.db");
+    {
+        QFile f(garbage);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    const QString foreign = dir.filePath("foreign.db");
+    Peer(foreign).Exec("create table foo (a)");
+    const Case cases[] = {
+        {"not a database", garbage, "file is not a database"},
+        {"missing", dir.filePath("gone/none.db"), "unable to open database file"},
+        {"no scenes table", foreign, "no such table: scenes"},
+    };
+    OpenAndSettle();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        QSignalSpy failedOpen(session.get(), &SceneSession::openFailed);
+        ASSERT_TRUE(session->Open(c.file, SortKey::Id));
+        ASSERT_TRUE(Settled());
+        ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+        EXPECT_TRUE(messages[0].contains(c.file)) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(c.reason)) << messages[0].toStdString();
+        EXPECT_EQ(failedOpen.count(), 1);
+        // The database open before stays open and in use.
+        EXPECT_EQ(session->DatabasePath(), path);
+        EXPECT_EQ(session->Grid().RowCount(), 4);
+    }
+}
+
+TEST_F(Session, SaveOnALockedDatabaseKeepsTheLoopRunningUntilTheLockTimesOut) {
+    OpenAndSettle();
+    QSignalSpy saved(session.get(), &SceneSession::sceneSaved);
+    QSignalSpy refused(session.get(), &SceneSession::saveFailed);
+    Peer peer(path);
+    peer.Exec("begin exclusive");
+    Ticker ticker;
+    ASSERT_TRUE(session->Save(KeyOf(2), {FieldEdit{SceneField::Title, "renamed"}}));
+    EXPECT_TRUE(session->StepRunning());
+    // One step at a time, and no other database meanwhile.
+    EXPECT_FALSE(session->Delete(KeyOf(3)));
+    EXPECT_FALSE(session->Open(path, SortKey::Id));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticker.ticks >= 5; }, kDeadlineMs));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_EQ(refused.count(), 1);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("database is locked")) << messages[0].toStdString();
+    peer.Exec("commit");
+
+    // Once the file is free the same save goes through, the list is read again with it, and the
+    // step can be undone.
+    messages.clear();
+    ASSERT_TRUE(session->Save(KeyOf(2), {FieldEdit{SceneField::Title, "renamed"}}));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(saved.count(), 1);
+    EXPECT_EQ(session->Grid().Cell(SceneColumn::Title, 2), "renamed");
+    EXPECT_EQ(session->UndoLabel(), "Save of scene 2");
+    ASSERT_TRUE(session->Undo());
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(session->Grid().Cell(SceneColumn::Title, 2), "small");
+    EXPECT_EQ(peer.Blob("select title from scenes where id = 2"), QByteArray("small"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
