@@ -103,7 +103,10 @@ int main(int argc, char** argv) {
         windows.OpenAtStart(database);
         if (!ended) app.exec();
     } catch (const std::exception& e) {
+        // Scripts and the desktop must see that the program did not start.
         dialogs.ShowMessage(QString::fromUtf8(e.what()));
+        std::fprintf(stderr, "orvanta: %s\n", e.what());
+        return 1;
     }
     return 0;
 }

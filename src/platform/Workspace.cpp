@@ -197,13 +197,14 @@ int InstanceNumberOfFileName(const QString& fileName) {
 }
 
 QString WorkspaceFolder() {
-    std::optional<QString> named = NamedBase();
-    if (!named) return QStringLiteral("/tmp/Orvanta-") + QString::number(::geteuid());
-    QString base = *named;
+    QString base = WorkspaceBase();
     // The names made from the folder must not change meaning when the current folder does.
     if (QDir::isRelativePath(base)) base = QDir::current().absoluteFilePath(base);
     while (base.size() > 1 && base.endsWith(u'/')) base.chop(1);
-    return (base == QStringLiteral("/") ? QString() : base) + QStringLiteral("/Orvanta");
+    // The user's own name in every base: a base shared by several users (TMPDIR=/tmp is common)
+    // must neither refuse the second user nor let one user make the folder first for another.
+    return (base == QStringLiteral("/") ? QString() : base) + QStringLiteral("/Orvanta-") +
+           QString::number(::geteuid());
 }
 
 Workspace PrepareWorkspace() {

@@ -27,8 +27,8 @@ struct Workspace {
 
 // The base folder: $TEMP, else $XDG_RUNTIME_DIR, else $TMPDIR, else /tmp.
 QString WorkspaceBase();
-// The workspace folder, without a trailing "/": "Orvanta" in a base that a variable names, else
-// "/tmp/Orvanta-<uid>" (a folder shared by all users could be made first by any one of them).
+// The workspace folder, without a trailing "/": "Orvanta-<uid>" in the base (a folder shared by
+// all users could be made first by any one of them, and would refuse every other).
 QString WorkspaceFolder();
 
 // Creates the workspace (mode 0700, a real folder owned by the user), draws a free instance

@@ -1,6 +1,7 @@
 // The whole program's windows, built as main builds them, with real pages, real pipelines and
 // the real companions, on a sample database: start-up state, activation and the page rules.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -73,7 +74,7 @@ TEST_F(Windows, StartUpState) {
     EXPECT_TRUE(app->session->Wanted().id.isEmpty()) << "no scene is even asked for";
 
     // The per-instance names: the workspace under TEMP, the number without leading zeros.
-    EXPECT_EQ(s.WorkDir, dir.filePath("tmp") + "/Orvanta/");
+    EXPECT_EQ(s.WorkDir, dir.filePath("tmp") + "/Orvanta-" + QString::number(::geteuid()) + "/");
     const QString n = QString::number(s.InstanceNumber);
     EXPECT_TRUE(QRegularExpression("^(0|[1-9][0-9]{0,2})$").match(n).hasMatch()) << n.toStdString();
     EXPECT_EQ(s.SceneVideoFile, s.WorkDir + n + ".ogv");

@@ -8,7 +8,7 @@ source "$(dirname "$0")/program-window.sh"
 
 clip_written() {
     local clip
-    for clip in "$TEMP"/Orvanta/*.ogv; do [ -s "$clip" ] && return 0; done
+    for clip in "$TEMP"/Orvanta-"$(id -u)"/*.ogv; do [ -s "$clip" ] && return 0; done
     return 1
 }
 

@@ -106,7 +106,36 @@ TEST(WorkspaceTest, WithoutAnyVariableEachUserGetsAFolderOfTheirOwn) {
     EXPECT_EQ(st.st_mode & 07777, 0700u);
 
     env.Set("TEMP", "/t/temp");
-    EXPECT_EQ(WorkspaceFolder(), "/t/temp/Orvanta") << "a named base keeps its Orvanta folder";
+    EXPECT_EQ(WorkspaceFolder(), "/t/temp/Orvanta-" + QString::number(::geteuid()))
+        << "a named base holds a folder of each user's own too";
+}
+
+TEST(WorkspaceTest, TwoUsersSharingOneBaseBothGetAWorkspace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as a second user needs root";
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    // A base like /tmp: everyone may make folders in it.
+    ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), 01777), 0);
+    Environment env;
+    for (const char* name : {"TEMP", "XDG_RUNTIME_DIR"}) env.Set(name, std::nullopt);
+    env.Set("TMPDIR", base.path().toStdString());
+    constexpr uid_t kNobody = 65534;
+    // The other user starts first, as the one who could have blocked everybody else.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+        const Workspace theirs = PrepareWorkspace();
+        const QString expected = base.path() + "/Orvanta-" + QString::number(kNobody) + "/";
+        ::_exit(theirs.error.isEmpty() && theirs.dir == expected ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user got no workspace of their own";
+    const Workspace mine = PrepareWorkspace();
+    EXPECT_EQ(mine.error, "");
+    EXPECT_EQ(mine.dir, base.path() + "/Orvanta-0/");
 }
 
 class PreparedWorkspaceTest : public ::testing::Test {
@@ -114,7 +143,7 @@ class PreparedWorkspaceTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(base_.isValid());
         env_.Set("TEMP", base_.path().toStdString());
-        folder_ = base_.path() + "/Orvanta/";
+        folder_ = base_.path() + "/Orvanta-" + QString::number(::geteuid()) + "/";
     }
     QTemporaryDir base_;
     Environment env_;
@@ -258,18 +287,19 @@ TEST_F(PreparedWorkspaceTest, AFolderThatCannotBeUsedIsRefusedWithAReason) {
         EXPECT_TRUE(ws.error.contains("Not a directory")) << ws.error.toStdString();
     }
     // "Orvanta" is a plain file.
-    Touch(base_.path() + "/Orvanta", "a file");
+    Touch(base_.path() + "/Orvanta-" + QString::number(::geteuid()), "a file");
     Workspace file = PrepareWorkspace();
     EXPECT_EQ(file.dir, "");
     EXPECT_TRUE(file.error.contains("is not a folder")) << file.error.toStdString();
-    ASSERT_TRUE(QFile::remove(base_.path() + "/Orvanta"));
+    ASSERT_TRUE(QFile::remove(base_.path() + "/Orvanta-" + QString::number(::geteuid())));
 
     // "Orvanta" is a link to someone else's folder: nothing in there is touched.
     const QString elsewhere = base_.path() + "/elsewhere";
     ASSERT_TRUE(QDir().mkpath(elsewhere));
     Touch(elsewhere + "/5.ogv");
     ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(),
-                        QFile::encodeName(base_.path() + "/Orvanta").constData()),
+                        QFile::encodeName(base_.path() + "/Orvanta-" + QString::number(::geteuid()))
+                            .constData()),
               0);
     Workspace link = PrepareWorkspace();
     EXPECT_EQ(link.dir, "");
