@@ -16,7 +16,58 @@ constexpr float kMargin = 0.05f;
 // neighbourhood (a still picture with a little noise has a median near zero).
 constexpr float kFloor = 0.08f;
 
+// Frame durations this close (relative) count as the same duration.
+constexpr double kSameDuration = 0.02;
+// A rate within this of a declared or a usual one is that rate, its timestamps rounded.
+constexpr double kSameRate = 0.015;
+
 }  // namespace
+
+FrameRate NominalRate(const std::vector<double>& times, const std::vector<FrameRate>& declared) {
+    std::vector<double> durations;
+    for (size_t i = 1; i < times.size(); ++i)
+        if (times[i] > times[i - 1]) durations.push_back(times[i] - times[i - 1]);
+    const auto valid = [](const FrameRate& r) {
+        return r.num > 0 && r.den > 0 && r.num < 1000 * r.den;
+    };
+    if (durations.size() < 2) {
+        for (const FrameRate& r : declared)
+            if (valid(r)) return r;
+        return {};
+    }
+    // The most common duration: the widest crowd of durations within a small relative span,
+    // then its median, so that a phone's jitter of a millisecond does not split it.
+    std::sort(durations.begin(), durations.end());
+    size_t bestFrom = 0, bestTo = 0;
+    for (size_t from = 0, to = 0; from < durations.size(); ++from) {
+        to = std::max(to, from);
+        while (to < durations.size() && durations[to] <= durations[from] * (1 + 2 * kSameDuration))
+            ++to;
+        if (to - from > bestTo - bestFrom) {
+            bestFrom = from;
+            bestTo = to;
+        }
+    }
+    // Jitter spreads the durations evenly about the true one: the median of the crowd's
+    // surroundings finds it.
+    const double centre = durations[(bestFrom + bestTo) / 2];
+    const auto from =
+        std::lower_bound(durations.begin(), durations.end(), centre * (1 - 5 * kSameDuration));
+    const auto to = std::upper_bound(from, durations.end(), centre * (1 + 5 * kSameDuration));
+    const double typical = *(from + (to - from) / 2);
+    const auto near = [&](const FrameRate& r) {
+        return valid(r) && std::fabs(r.FrameSeconds() - typical) <= kSameRate * typical;
+    };
+    for (const FrameRate& r : declared)
+        if (near(r)) return r;
+    static const FrameRate kUsual[] = {{24000, 1001}, {24, 1},  {25, 1},        {30000, 1001},
+                                       {30, 1},       {50, 1},  {60000, 1001},  {60, 1},
+                                       {15, 1},       {48, 1},  {120000, 1001}, {120, 1},
+                                       {240, 1},      {100, 1}, {20, 1},        {10, 1}};
+    for (const FrameRate& r : kUsual)
+        if (near(r)) return r;
+    return {static_cast<int>(std::lround(1000.0 / typical)), 1000};
+}
 
 std::vector<size_t> ContentCuts(const std::vector<float>& scores, const std::vector<double>& times,
                                 double minSeconds) {

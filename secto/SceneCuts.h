@@ -14,6 +14,19 @@ struct SceneSpan {
     double end = 0;
 };
 
+// A frame rate as a fraction, frames per second = num / den.
+struct FrameRate {
+    int num = 25;
+    int den = 1;
+    double FrameSeconds() const { return static_cast<double>(den) / num; }
+};
+
+// The rate a source's frames are meant to come at, which its scenes' clips are written at: a
+// declared rate (the stream's own, then its average) when the most common frame duration keeps
+// to it, else that duration itself (a usual rate when it is close to one). Phones' variable
+// rates and joined sources' gaps make the average lower than the rate the frames come at.
+FrameRate NominalRate(const std::vector<double>& times, const std::vector<FrameRate>& declared);
+
 struct CutRules {
     double minSeconds = 1.0;
     double maxSeconds = 60.0;

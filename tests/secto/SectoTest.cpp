@@ -307,11 +307,12 @@ TEST_F(SectoTest, WritesTheRowsTheProgramReads) {
         EXPECT_EQ(row[0], QString::number(k + 1));
         EXPECT_EQ(row[1], "shot");
         EXPECT_EQ(row[2], "3");
-        // Recorded 2024-05-01 10:20:30; a scene's time is that plus its position.
+        // Recorded 2024-05-01 10:20:30 UTC in Munich, 12:20:30 there (summer time); a scene's
+        // time is that plus its position.
         const int second = 30 + static_cast<int>(std::floor(position + 1e-6));
         EXPECT_EQ(row[3], "2024-05-01");
         EXPECT_EQ(row[4],
-                  QString("10:%1:%2").arg(20 + second / 60).arg(second % 60, 2, 10, QChar('0')));
+                  QString("12:%1:%2").arg(20 + second / 60).arg(second % 60, 2, 10, QChar('0')));
         EXPECT_EQ(row[5], QString("joined.mp4, scene %1").arg(k + 1));
         EXPECT_FALSE(row[6].isEmpty());
         EXPECT_NEAR(row[7].toDouble(), 48.1372, 1e-9);
