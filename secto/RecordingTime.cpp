@@ -29,7 +29,8 @@ constexpr size_t kLongitudeColumn = 5;
 constexpr size_t kZoneColumn = 17;
 
 void OnSphere(double latitude, double longitude, double& x, double& y, double& z) {
-    const double phi = latitude * std::numbers::pi / 180, lambda = longitude * std::numbers::pi / 180;
+    const double phi = latitude * std::numbers::pi / 180,
+                 lambda = longitude * std::numbers::pi / 180;
     x = std::cos(phi) * std::cos(lambda);
     y = std::cos(phi) * std::sin(lambda);
     z = std::sin(phi);
@@ -60,17 +61,19 @@ PlaceZones::PlaceZones(const std::string& file) {
         }
         if (fields.size() <= kZoneColumn || fields[kZoneColumn].empty()) continue;
         char* end = nullptr;
-        const std::string latitudeText(fields[kLatitudeColumn]), longitudeText(fields[kLongitudeColumn]);
+        const std::string latitudeText(fields[kLatitudeColumn]),
+            longitudeText(fields[kLongitudeColumn]);
         const double latitude = std::strtod(latitudeText.c_str(), &end);
         if (end == latitudeText.c_str()) continue;
         const double longitude = std::strtod(longitudeText.c_str(), &end);
         if (end == longitudeText.c_str()) continue;
-        const auto [at, added] =
-            zoneIndex.try_emplace(std::string(fields[kZoneColumn]), static_cast<unsigned>(zones_.size()));
+        const auto [at, added] = zoneIndex.try_emplace(std::string(fields[kZoneColumn]),
+                                                       static_cast<unsigned>(zones_.size()));
         if (added) zones_.emplace_back(fields[kZoneColumn]);
         double x, y, z;
         OnSphere(latitude, longitude, x, y, z);
-        places_.push_back({static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), at->second});
+        places_.push_back(
+            {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), at->second});
     }
 }
 
@@ -102,7 +105,8 @@ std::string PlaceZonesFile() {
     return ORVANTA_ZONE_PLACES;
 }
 
-RecordingClock ChooseRecordingClock(const TaggedTime& recorded, const std::optional<GeoPoint>& place,
+RecordingClock ChooseRecordingClock(const TaggedTime& recorded,
+                                    const std::optional<GeoPoint>& place,
                                     const PlaceZones* places) {
     RecordingClock clock;
     if (recorded.offsetSeconds) {
@@ -126,15 +130,16 @@ RecordingClock ChooseRecordingClock(const TaggedTime& recorded, const std::optio
 }
 
 DateTimeTexts LocalDateTime(const RecordingClock& clock, double seconds) {
-    const auto instant = std::chrono::system_clock::from_time_t(0) +
-                         std::chrono::seconds(clock.utcSeconds +
-                                              static_cast<long long>(std::floor(seconds)));
+    const auto instant =
+        std::chrono::system_clock::from_time_t(0) +
+        std::chrono::seconds(clock.utcSeconds + static_cast<long long>(std::floor(seconds)));
     const cctz::civil_second local =
         cctz::convert(std::chrono::time_point_cast<cctz::seconds>(instant), ZoneOf(clock));
     char date[32], time[16];
-    std::snprintf(date, sizeof date, "%04d-%02d-%02d", static_cast<int>(local.year()), local.month(),
-                  local.day());
-    std::snprintf(time, sizeof time, "%02d:%02d:%02d", local.hour(), local.minute(), local.second());
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", static_cast<int>(local.year()),
+                  local.month(), local.day());
+    std::snprintf(time, sizeof time, "%02d:%02d:%02d", local.hour(), local.minute(),
+                  local.second());
     return {date, time};
 }
 

@@ -34,16 +34,16 @@ std::string PlaceZonesFile();
 
 // The recording's start and the clock its dates and times are told on.
 struct RecordingClock {
-    long long utcSeconds = 0;           // the start, seconds since 1970 UTC
-    std::string zone;                   // a tz database name; empty: the fixed offset below
-    int offsetSeconds = 0;              // east of UTC, when `zone` is empty
+    long long utcSeconds = 0;  // the start, seconds since 1970 UTC
+    std::string zone;          // a tz database name; empty: the fixed offset below
+    int offsetSeconds = 0;     // east of UTC, when `zone` is empty
     enum class From { Tag, Place, Machine } from = From::Machine;
 };
 
 // The tag's own offset when it has one; else its UTC time in the zone of `place` (looked up in
 // `places`, which is read only then); else the machine's zone. `places` may be null.
-RecordingClock ChooseRecordingClock(const TaggedTime& recorded, const std::optional<GeoPoint>& place,
-                                    const PlaceZones* places);
+RecordingClock ChooseRecordingClock(const TaggedTime& recorded,
+                                    const std::optional<GeoPoint>& place, const PlaceZones* places);
 
 // The date and time `seconds` after the start, on the clock's zone with that zone's rules on
 // that day (from the system's time zone database).

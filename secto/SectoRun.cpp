@@ -249,7 +249,7 @@ class Run {
                 },
                 &stop_);
             times = scores.times;
-            cuts = ContentCuts(scores.scores, times, options_.minSeconds);
+            cuts = ContentCuts(scores.evidence, times, options_.minSeconds, options_.transitions);
         }
         if (stop_) return false;
         if (times.empty()) throw SourceError("\"" + source.path + "\": no picture can be decoded");
