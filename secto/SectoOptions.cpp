@@ -27,9 +27,11 @@ const char kSectoUsage[] =
     "\n"
     "A scene's date and time are the recording's local time: from a creation date that carries\n"
     "its own offset (QuickTime's com.apple.quicktime.creationdate) when there is one, else the\n"
-    "UTC creation time in the time zone of the video's GPS position (the zone of the nearest town\n"
-    "in " ORVANTA_ZONE_PLACES_TEXT
-    ", or $ORVANTA_ZONE_PLACES), else in this machine's zone.\n"
+    "UTC creation time in the time zone of the video's GPS position, else in this machine's\n"
+    "zone. A position's zone is that of the nearest town in this list of places with their zones\n"
+    "($ORVANTA_ZONE_PLACES names another):\n"
+    "  " ORVANTA_ZONE_PLACES_TEXT
+    "\n"
     "\n"
     "Options:\n"
     "  --min-length SECONDS    shortest scene by content (default 1)\n"

@@ -8,6 +8,10 @@
 #include <deque>
 #include <optional>
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
 namespace orvanta::secto {
 namespace {
 
@@ -59,6 +63,58 @@ float HistogramChange(const std::uint8_t* a, const std::uint8_t* b) {
     int moved = 0;
     for (int k = 0; k < Bins; ++k) moved += std::abs(ha[k] - hb[k]);
     return static_cast<float>(moved) / (2.0f * kPlane);
+}
+
+// The small picture of a frame in planar 8-bit YUV (the decoders' usual output): each pixel the
+// mean of samples spread over its block of the frame. A fraction of the cost of a full area
+// average, on which the analysis waited while the decoder's threads were idle; the scores hardly
+// see the difference. False for any other layout (then swscale does it).
+bool Shrink(const AVFrame* frame, std::uint8_t* picture) {
+    const AVPixFmtDescriptor* format =
+        av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+    if (!format || format->nb_components < 3 || (format->flags & AV_PIX_FMT_FLAG_RGB) ||
+        !(format->flags & AV_PIX_FMT_FLAG_PLANAR) || (format->flags & AV_PIX_FMT_FLAG_BE))
+        return false;
+    for (int c = 0; c < 3; ++c)
+        if (format->comp[c].depth != 8 || format->comp[c].step != 1 || format->comp[c].plane != c)
+            return false;
+    for (int plane = 0; plane < 3; ++plane) {
+        const int width =
+            plane == 0 ? frame->width : AV_CEIL_RSHIFT(frame->width, format->log2_chroma_w);
+        const int height =
+            plane == 0 ? frame->height : AV_CEIL_RSHIFT(frame->height, format->log2_chroma_h);
+        if (width < kSmallWidth || height < kSmallHeight) return false;
+        const std::uint8_t* data = frame->data[plane];
+        const int stride = frame->linesize[plane];
+        std::uint8_t* out = picture + plane * kPlane;
+        // Samples evenly inside each block: a few rows, more along each row, since a row's
+        // cache lines are read whole anyway (reading the frame, not adding, is the cost).
+        constexpr int kRows = 1, kAlong = 16;
+        const int across = std::min(kAlong, width / kSmallWidth);
+        const int down = std::min(kRows, height / kSmallHeight);
+        std::array<int, kSmallWidth * kAlong> columns{};
+        for (int x = 0; x < kSmallWidth; ++x) {
+            const int x0 = x * width / kSmallWidth, x1 = (x + 1) * width / kSmallWidth;
+            for (int i = 0; i < across; ++i)
+                columns[x * across + i] = x0 + (2 * i + 1) * (x1 - x0) / (2 * across);
+        }
+        const int samples = across * down;
+        for (int y = 0; y < kSmallHeight; ++y) {
+            const int y0 = y * height / kSmallHeight, y1 = (y + 1) * height / kSmallHeight;
+            std::array<int, kSmallWidth> sums{};
+            for (int j = 0; j < down; ++j) {
+                const std::uint8_t* row =
+                    data +
+                    static_cast<ptrdiff_t>(y0 + (2 * j + 1) * (y1 - y0) / (2 * down)) * stride;
+                for (int x = 0; x < kSmallWidth; ++x)
+                    for (int i = 0; i < across; ++i) sums[x] += row[columns[x * across + i]];
+            }
+            for (int x = 0; x < kSmallWidth; ++x)
+                out[y * kSmallWidth + x] =
+                    static_cast<std::uint8_t>((sums[x] + samples / 2) / samples);
+        }
+    }
+    return true;
 }
 
 float Spread(const std::uint8_t* luma) {
@@ -292,15 +348,18 @@ FrameScores AnalyseShots(SourceInput& source, const std::function<void(double se
     double lastReport = -1e9;
 
     auto onVideo = [&](AVFrame* frame) {
-        scaler.reset(sws_getCachedContext(scaler.release(), frame->width, frame->height,
-                                          static_cast<AVPixelFormat>(frame->format), kSmallWidth,
-                                          kSmallHeight, AV_PIX_FMT_YUV444P, SWS_AREA, nullptr,
-                                          nullptr, nullptr));
-        if (!scaler) throw SourceError("\"" + source.Path() + "\": cannot scale its pictures");
-        std::uint8_t* planes[4] = {current.data(), current.data() + kPlane,
-                                   current.data() + 2 * kPlane, nullptr};
-        const int strides[4] = {kSmallWidth, kSmallWidth, kSmallWidth, 0};
-        sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+        if (!Shrink(frame, current.data())) {
+            scaler.reset(sws_getCachedContext(scaler.release(), frame->width, frame->height,
+                                              static_cast<AVPixelFormat>(frame->format),
+                                              kSmallWidth, kSmallHeight, AV_PIX_FMT_YUV444P,
+                                              SWS_AREA, nullptr, nullptr, nullptr));
+            if (!scaler) throw SourceError("\"" + source.Path() + "\": cannot scale its pictures");
+            std::uint8_t* planes[4] = {current.data(), current.data() + kPlane,
+                                       current.data() + 2 * kPlane, nullptr};
+            const int strides[4] = {kSmallWidth, kSmallWidth, kSmallWidth, 0};
+            sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes,
+                      strides);
+        }
 
         double t = source.VideoTime(frame);
         // A frame without a time, or one out of order, follows the one before it.
