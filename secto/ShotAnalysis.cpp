@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <exception>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <thread>
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -16,6 +21,8 @@ namespace orvanta::secto {
 namespace {
 
 constexpr int kPlane = kSmallWidth * kSmallHeight;
+// Decoded frames waiting for the analysis at most (each holds a decoder's picture buffer).
+constexpr size_t kHandedFrames = 4;
 constexpr int kPicture = 3 * kPlane;
 constexpr int kLumaBins = 32;
 constexpr int kChromaBins = 16;
@@ -341,43 +348,104 @@ float PictureDifference(const std::uint8_t* a, const std::uint8_t* b) {
 FrameScores AnalyseShots(SourceInput& source, const std::function<void(double seconds)>& progress,
                          const std::atomic<bool>* stop) {
     FrameScores result;
-    ffmpeg::ScalerHandle scaler;
-    std::vector<std::uint8_t> current(kPicture);
-    const double frameSeconds = 1.0 / source.FrameRate();
-    Analysis analysis(source.FrameRate());
-    double lastReport = -1e9;
+    const double frameRate = source.FrameRate();
+    const double frameSeconds = 1.0 / frameRate;
+    const std::string path = source.Path();
 
-    auto onVideo = [&](AVFrame* frame) {
-        if (!Shrink(frame, current.data())) {
-            scaler.reset(sws_getCachedContext(scaler.release(), frame->width, frame->height,
-                                              static_cast<AVPixelFormat>(frame->format),
-                                              kSmallWidth, kSmallHeight, AV_PIX_FMT_YUV444P,
-                                              SWS_AREA, nullptr, nullptr, nullptr));
-            if (!scaler) throw SourceError("\"" + source.Path() + "\": cannot scale its pictures");
-            std::uint8_t* planes[4] = {current.data(), current.data() + kPlane,
-                                       current.data() + 2 * kPlane, nullptr};
-            const int strides[4] = {kSmallWidth, kSmallWidth, kSmallWidth, 0};
-            sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes,
-                      strides);
+    // The analysis runs beside the decoding: the pump hands each frame over and reads on at once,
+    // so that the decoder's threads are fed while the last frame is measured.
+    struct Handed {
+        ffmpeg::FrameHandle frame;
+        double time;
+    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Handed> queue;
+    bool closed = false;
+    std::exception_ptr failure;
+
+    std::thread analyst([&] {
+        ffmpeg::ScalerHandle scaler;
+        std::vector<std::uint8_t> current(kPicture);
+        Analysis analysis(frameRate);
+        try {
+            for (;;) {
+                Handed handed;
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return closed || !queue.empty(); });
+                    if (queue.empty()) break;
+                    handed = std::move(queue.front());
+                    queue.pop_front();
+                }
+                changed.notify_all();
+                const AVFrame* frame = handed.frame.get();
+                if (!Shrink(frame, current.data())) {
+                    scaler.reset(sws_getCachedContext(scaler.release(), frame->width, frame->height,
+                                                      static_cast<AVPixelFormat>(frame->format),
+                                                      kSmallWidth, kSmallHeight, AV_PIX_FMT_YUV444P,
+                                                      SWS_AREA, nullptr, nullptr, nullptr));
+                    if (!scaler) throw SourceError("\"" + path + "\": cannot scale its pictures");
+                    std::uint8_t* planes[4] = {current.data(), current.data() + kPlane,
+                                               current.data() + 2 * kPlane, nullptr};
+                    const int strides[4] = {kSmallWidth, kSmallWidth, kSmallWidth, 0};
+                    sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes,
+                              strides);
+                }
+                handed.frame.reset();
+                analysis.Add(current, result.evidence);
+                result.times.push_back(handed.time);
+            }
+            analysis.Finish(result.evidence);
+        } catch (...) {
+            std::lock_guard lock(mutex);
+            failure = std::current_exception();
+            closed = true;
+            queue.clear();
         }
+        changed.notify_all();
+    });
 
+    double last = -1, lastReport = -1e9;
+    auto onVideo = [&](AVFrame* frame) {
         double t = source.VideoTime(frame);
         // A frame without a time, or one out of order, follows the one before it.
-        if (t < 0 || (!result.times.empty() && t <= result.times.back()))
-            t = result.times.empty() ? 0.0 : result.times.back() + frameSeconds;
-        analysis.Add(current, result.evidence);
-        result.times.push_back(t);
+        if (t < 0 || (last >= 0 && t <= last)) t = last < 0 ? 0.0 : last + frameSeconds;
+        last = t;
+        ffmpeg::FrameHandle copy(av_frame_clone(frame));
+        if (!copy) throw SourceError("out of memory");
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return closed || queue.size() < kHandedFrames; });
+            if (closed) return false;
+            queue.push_back({std::move(copy), t});
+        }
+        changed.notify_all();
         if (progress && t - lastReport >= 1.0) {
             lastReport = t;
             progress(t);
         }
         return true;
     };
-    source.Pump(
-        onVideo, [](AVFrame*) { return true; }, stop);
+    const auto finish = [&] {
+        {
+            std::lock_guard lock(mutex);
+            closed = true;
+        }
+        changed.notify_all();
+        analyst.join();
+    };
+    try {
+        source.Pump(
+            onVideo, [](AVFrame*) { return true; }, stop);
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    if (failure) std::rethrow_exception(failure);
     if (result.times.empty() && !(stop && *stop))
-        throw SourceError("\"" + source.Path() + "\": no picture can be decoded");
-    analysis.Finish(result.evidence);
+        throw SourceError("\"" + path + "\": no picture can be decoded");
     return result;
 }
 
