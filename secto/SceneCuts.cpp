@@ -43,6 +43,7 @@ std::optional<size_t> FadeAround(const std::vector<float>& spread, const std::ve
     to = std::min(to, spread.size() ? spread.size() - 1 : 0);
     for (size_t f = from; f <= to && f < spread.size(); ++f) {
         if (spread[f] >= kFlatSpread) continue;
+        while (f > 0 && spread[f - 1] < kFlatSpread) --f;  // the whole flat run
         size_t end = f;
         while (end + 1 < spread.size() && spread[end + 1] < kFlatSpread) ++end;
         if (times[end] - times[f] > kLongestFadeHoldSeconds) return std::nullopt;
@@ -160,6 +161,12 @@ std::vector<size_t> ContentCuts(const FrameEvidence& evidence, const std::vector
                     strength = std::max(strength, evidence.gradual[j]);
                     reach = std::max(reach, static_cast<size_t>(std::max(0, evidence.reach[j])));
                 }
+            // Steady change for longer than any transition is the shot itself drifting (a zoom,
+            // a slow swing of the light), not a way from one shot to the next.
+            if (times[last] - times[i] > kLongestTransitionSeconds) {
+                i = last + 1;
+                continue;
+            }
             const size_t from = i > reach ? i - reach : 0, to = std::min(m - 1, last + reach);
             size_t middle = (i + last + 1) / 2;
             if (const auto fade = FadeAround(evidence.spread, times, from, to)) middle = *fade;

@@ -44,16 +44,23 @@ constexpr int kChromaBlock = 16;
 constexpr int kCoarse = (kSmallWidth / kLumaBlock) * (kSmallHeight / kLumaBlock) +
                         2 * (kSmallWidth / kChromaBlock) * (kSmallHeight / kChromaBlock);
 // ... the two sides at least this different (mean brightness or colour steps of the blocks) ...
-constexpr float kLeastTransitionChange = 12.0f;
+constexpr float kLeastTransitionChange = 20.0f;
+// ... not the same picture in another light (brightness blocks ranked alike this well; blocks
+// within this many steps of each other are flat, no layout) ...
+constexpr double kSameLayout = 0.75;
+constexpr float kFlatLayout = 12.0f;
 // ... the middle the average of the two sides within this share of their difference ...
 constexpr float kMostBlendError = 0.25f;
 // ... no single step of the window more than this share of it (that is an abrupt cut) ...
 constexpr float kMostSingleStep = 0.5f;
 // ... a straight path: the steps add up to at most this many times the difference ...
 constexpr float kMostPath = 2.0f;
-// ... changing at least as fast inside as in the same length before and after (a slow drift of
-// the whole shot, a zoom, changes alike everywhere) ...
+// ... changing at least as fast inside as in the same length before and after, and, unless the
+// change is strong, this much more across the window than across the windows before and after
+// it (a shot's own drift, a zoom, changes alike everywhere) ...
 constexpr float kLeastContrast = 1.0f;
+constexpr float kLeastRise = 1.25f;
+constexpr float kStrongChange = 40.0f;
 // ... and not a camera moving: a step that a shift of the picture explains to within this share
 // counts as motion, and a window whose steps are mostly motion is a pan.
 constexpr float kShiftExplains = 0.5f;
@@ -154,6 +161,41 @@ Coarse MakeCoarse(const std::uint8_t* picture) {
     return coarse;
 }
 
+// True when the brightness blocks of `a` and `b` rank alike (a rank correlation, which clipping
+// at white does not upset): one picture lit differently, not two pictures. A flat picture (a
+// fade's black) has no layout to share.
+bool SameLayout(const Coarse& a, const Coarse& b) {
+    constexpr int kLuma = (kSmallWidth / kLumaBlock) * (kSmallHeight / kLumaBlock);
+    const auto ranks = [](const Coarse& c) {
+        std::array<int, kLuma> order{};
+        for (int i = 0; i < kLuma; ++i) order[i] = i;
+        std::sort(order.begin(), order.end(), [&](int x, int y) { return c[x] < c[y]; });
+        std::array<double, kLuma> rank{};
+        // Ties share their mean rank.
+        for (int i = 0; i < kLuma;) {
+            int j = i;
+            while (j + 1 < kLuma && c[order[j + 1]] - c[order[i]] < 0.5f) ++j;
+            for (int k = i; k <= j; ++k) rank[order[k]] = (i + j) / 2.0;
+            i = j + 1;
+        }
+        return rank;
+    };
+    const auto spread = [](const Coarse& c) {
+        const auto [low, high] = std::minmax_element(c.begin(), c.begin() + kLuma);
+        return *high - *low;
+    };
+    if (spread(a) < kFlatLayout || spread(b) < kFlatLayout) return false;
+    const auto ra = ranks(a), rb = ranks(b);
+    const double mean = (kLuma - 1) / 2.0;
+    double ab = 0, aa = 0, bb = 0;
+    for (int i = 0; i < kLuma; ++i) {
+        ab += (ra[i] - mean) * (rb[i] - mean);
+        aa += (ra[i] - mean) * (ra[i] - mean);
+        bb += (rb[i] - mean) * (rb[i] - mean);
+    }
+    return aa > 0 && bb > 0 && ab / std::sqrt(aa * bb) > kSameLayout;
+}
+
 float CoarseDistance(const Coarse& a, const Coarse& b) {
     float sum = 0;
     for (int i = 0; i < kCoarse; ++i) sum += std::fabs(a[i] - b[i]);
@@ -220,8 +262,8 @@ class Analysis {
                 std::max<size_t>(2, static_cast<size_t>(std::lround(seconds * frameRate)));
             if (halves_.empty() || k > halves_.back()) halves_.push_back(k);
         }
-        // A transition's middle is judged once the frames two windows after it are in.
-        delay_ = 2 * halves_.back();
+        // A transition's middle is judged once the frames three windows after it are in.
+        delay_ = 3 * halves_.back();
         recent_.emplace(2 * delay_ + 2);
     }
 
@@ -300,6 +342,7 @@ class Analysis {
             const Coarse& after = recent_->CoarseOf(c + k);
             const float change = CoarseDistance(before, after);
             if (change < kLeastTransitionChange || change <= best) continue;
+            if (SameLayout(before, after)) continue;
             float blendError = 0;
             for (int i = 0; i < kCoarse; ++i)
                 blendError += std::fabs(middle[i] - (before[i] + after[i]) / 2);
@@ -315,6 +358,13 @@ class Analysis {
             const float outside =
                 (MeanStep(c > 2 * k ? c - 2 * k : 0, c - k) + MeanStep(c + k, c + 2 * k)) / 2;
             if (inside < kLeastContrast * std::max(outside, 0.5f)) continue;
+            if (change < kStrongChange) {
+                const size_t early = c >= 3 * k ? c - 3 * k : 0, late = std::min(n - 1, c + 3 * k);
+                const float around = std::max(
+                    recent_->Has(early) ? CoarseDistance(recent_->CoarseOf(early), before) : 0.0f,
+                    CoarseDistance(after, recent_->CoarseOf(late)));
+                if (change < kLeastRise * std::max(around, 1.0f)) continue;
+            }
             if (MovingShare(c, k) > kMostMovingShare) continue;
             best = change;
             reach = k;
