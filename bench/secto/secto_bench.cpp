@@ -6,10 +6,10 @@
 //   CPU seconds, peak memory, cuts found, the ratio to decoding alone;
 //   a whole database from the first D minutes (default 2): wall seconds against the source length;
 //   accuracy on the test sources with known truth (tools/make-scene-fixtures: joined clips,
-//   dissolves, fades, flashes, pans), for secto in both transition modes, ffmpeg's scene score at
-//   0.3 and 0.4 and its scdet filter: abrupt cuts hit within one frame, dissolves and fades hit
-//   with their middle within a quarter of their length, cuts inside a flash or a pan, other false
-//   cuts.
+//   dissolves, fades, flashes, pans, a zoom and a change of light), for secto in both transition
+//   modes, ffmpeg's scene score at 0.3 and 0.4 and its scdet filter: abrupt cuts hit within one
+//   frame, dissolves and fades hit with their middle within a quarter of their length, cuts
+//   inside a flash, a pan, a zoom or a change of light, other false cuts.
 // Figures, not pass or fail. The sources are made with the ffmpeg command on first use.
 #include <fcntl.h>
 #include <spawn.h>
@@ -172,8 +172,8 @@ Tally Judge(const std::vector<double>& found, const std::vector<Event>& events) 
                         [&](const Event& e) { return matches(e, t); }))
             continue;
         const bool inside = std::any_of(events.begin(), events.end(), [&](const Event& e) {
-            return (e.kind == "flash" || e.kind == "pan") && t >= e.start * kFrame - 1e-6 &&
-                   t <= (e.start + e.length + 1) * kFrame + 1e-6;
+            return e.kind != "cut" && e.kind != "dissolve" && e.kind != "fade" &&
+                   t >= e.start * kFrame - 1e-6 && t <= (e.start + e.length + 1) * kFrame + 1e-6;
         });
         inside ? ++tally.inside : ++tally.wrong;
     }
@@ -348,7 +348,7 @@ int main(int argc, char** argv) {
         {"ffmpeg scene > 0.4", {}, true, "select='gt(scene,0.4)',showinfo"},
         {"ffmpeg scdet (threshold 10)", {}, true, "scdet=s=1,showinfo"},
     };
-    const char* sources[] = {"joined", "dissolve", "fade", "flash", "pan"};
+    const char* sources[] = {"joined", "dissolve", "fade", "flash", "pan", "drift"};
     std::printf("  %-28s %-9s %11s %11s %7s %6s\n", "method", "source", "cuts hit", "dissolves",
                 "inside", "false");
     std::printf("  %-28s %-9s %11s %11s %7s %6s\n", "", "", "(1 frame)", "and fades", "flash", "");

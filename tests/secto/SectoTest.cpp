@@ -663,9 +663,10 @@ std::vector<double> CutTimes(const SectoRun& run) {
 }
 
 // Edited footage: an abrupt cut is found within a frame, a dissolve or a fade as one cut at its
-// middle within a quarter of its length; nothing else, so no cut inside a flash or a pan.
+// middle within a quarter of its length; nothing else, so no cut inside a flash, a pan, a zoom or
+// a change of light.
 TEST(SectoDetection, TransitionsFlashesAndPans) {
-    for (const char* name : {"dissolve", "fade", "flash", "pan"}) {
+    for (const char* name : {"dissolve", "fade", "flash", "pan", "drift"}) {
         SCOPED_TRACE(name);
         const std::vector<TruthEvent> events = ReadEvents(name);
         ASSERT_FALSE(events.empty());
