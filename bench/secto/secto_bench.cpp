@@ -351,8 +351,10 @@ int main(int argc, char** argv) {
     const char* sources[] = {"joined", "dissolve", "fade", "flash", "pan", "drift"};
     std::printf("  %-28s %-9s %11s %11s %7s %6s\n", "method", "source", "cuts hit", "dissolves",
                 "inside", "false");
-    std::printf("  %-28s %-9s %11s %11s %7s %6s\n", "", "", "(1 frame)", "and fades", "flash", "");
-    std::printf("  %-28s %-9s %11s %11s %7s %6s\n", "", "", "", "(1/4 len)", "or pan", "");
+    std::printf("  %-28s %-9s %11s %11s %7s %6s\n", "", "", "(1 frame)", "and fades", "flash,", "");
+    std::printf("  %-28s %-9s %11s %11s %7s %6s\n", "", "", "", "(1/4 len)", "pan,", "");
+    std::printf("  %-28s %-9s %11s %11s %7s %6s\n", "", "", "", "", "zoom,", "");
+    std::printf("  %-28s %-9s %11s %11s %7s %6s\n", "", "", "", "", "light", "");
     for (const Method& m : methods) {
         Tally total;
         for (const char* name : sources) {
