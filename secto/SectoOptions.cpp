@@ -5,6 +5,10 @@
 #include <cstdlib>
 
 #include "version/Version.h"
+#ifndef ORVANTA_ZONE_PLACES
+#error "ORVANTA_ZONE_PLACES (the places-with-zones file) is set by secto/CMakeLists.txt"
+#endif
+#define ORVANTA_ZONE_PLACES_TEXT ORVANTA_ZONE_PLACES
 
 namespace orvanta::secto {
 
@@ -13,17 +17,29 @@ const char kSectoVersion[] = "secto " ORVANTA_VERSION;
 const char kSectoUsage[] =
     "usage: secto [OPTIONS] DATABASE VIDEO...\n"
     "       secto --detect-only [OPTIONS] VIDEO...\n"
-    "Cuts each VIDEO into scenes where the picture changes abruptly and adds every scene to the\n"
-    "scene database DATABASE (made when it does not exist) as a row of the table `scenes` with "
-    "its\n"
-    "own Ogg clip (Theora video, Vorbis audio when the video has sound). Scenes already in the\n"
-    "database (same file, same position) are kept and skipped, so an interrupted run can simply\n"
-    "be started again.\n"
+    "Cuts each VIDEO into scenes where the picture changes abruptly and in the middle of each\n"
+    "dissolve or fade, and adds every scene to the scene database DATABASE (made when it does\n"
+    "not exist) as a row of the table `scenes` with its own Ogg clip (Theora video, Vorbis audio\n"
+    "when the video has sound). A clip holds every frame of its scene at the video's nominal "
+    "frame\n"
+    "rate (gaps in a variable-rate video repeat the frame shown then), turned upright when the\n"
+    "video says it was filmed turned. Scenes already in the database (same file, same position)\n"
+    "are kept and skipped, so an interrupted run can simply be started again.\n"
+    "\n"
+    "A scene's date and time are the recording's local time: from a creation date that carries\n"
+    "its own offset (QuickTime's com.apple.quicktime.creationdate) when there is one, else the\n"
+    "UTC creation time in the time zone of the video's GPS position, else in this machine's\n"
+    "zone. A position's zone is that of the nearest town in this list of places with their zones\n"
+    "($ORVANTA_ZONE_PLACES names another):\n"
+    "  " ORVANTA_ZONE_PLACES_TEXT
+    "\n"
     "\n"
     "Options:\n"
     "  --min-length SECONDS    shortest scene by content (default 1)\n"
     "  --max-length SECONDS    longest scene; a longer shot is split evenly (default 60)\n"
     "  --fixed-length SECONDS  cut every SECONDS instead of by content\n"
+    "  --transitions KIND      all (default): cut at abrupt changes and in the middle of\n"
+    "                          dissolves and fades (0.3 to 2 s); abrupt: at abrupt changes only\n"
     "  --max-height LINES      clip picture height at most, aspect kept (default 480)\n"
     "  --jobs N                scenes encoded at once (default: one per core)\n"
     "  --detect-only           print the scenes found, write nothing\n"
@@ -118,6 +134,14 @@ SectoOptions ParseSectoOptions(const std::vector<std::string>& arguments) {
             options.maxSeconds = Seconds(argument, takeValue());
         } else if (argument == "--fixed-length") {
             options.fixedSeconds = Seconds(argument, takeValue());
+        } else if (argument == "--transitions") {
+            const std::string kind = takeValue();
+            if (kind == "all")
+                options.transitions = Transitions::All;
+            else if (kind == "abrupt")
+                options.transitions = Transitions::Abrupt;
+            else
+                throw UsageError("--transitions needs all or abrupt, not \"" + kind + "\"");
         } else if (argument == "--max-height") {
             options.maxHeight = Count(argument, takeValue(), 16, 4320);
         } else if (argument == "--jobs") {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "ProgressLines.h"
+#include "RecordingTime.h"
 #include "SceneCuts.h"
 #include "SceneEncoder.h"
 #include "SceneStore.h"
@@ -29,6 +30,7 @@ struct Source {
     size_t index;      // 1-based, in the order of the command line
     std::string path;  // absolute
     SourceFacts facts;
+    std::optional<RecordingClock> clock;  // when the source says when it was recorded
 };
 
 // Encodes the scenes of one source on `jobs` threads; hands the clips back in scene order, so
@@ -36,12 +38,13 @@ struct Source {
 class ClipPool {
   public:
     ClipPool(const std::string& source, const std::vector<SceneSpan>& scenes,
-             const std::vector<bool>& wanted, int maxHeight, int jobs,
+             const std::vector<bool>& wanted, int maxHeight, FrameRate rate, int jobs,
              const std::atomic<bool>& stop)
         : source_(source),
           scenes_(scenes),
           wanted_(wanted),
           maxHeight_(maxHeight),
+          rate_(rate),
           stop_(stop),
           results_(scenes.size()),
           lookahead_(static_cast<size_t>(2 * jobs)) {
@@ -89,8 +92,8 @@ class ClipPool {
             }
             Result result;
             try {
-                result.clip =
-                    EncodeClip({source_, scenes_[k].start, scenes_[k].end, maxHeight_}, stop_);
+                result.clip = EncodeClip(
+                    {source_, scenes_[k].start, scenes_[k].end, maxHeight_, rate_}, stop_);
             } catch (const std::exception& e) {
                 result.error = e.what();
             }
@@ -106,6 +109,7 @@ class ClipPool {
     const std::vector<SceneSpan>& scenes_;
     const std::vector<bool>& wanted_;
     int maxHeight_;
+    FrameRate rate_;
     const std::atomic<bool>& stop_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -156,7 +160,8 @@ class Run {
             const std::string path = Absolute(options_.sources[i]);
             try {
                 SourceInput input(path, 1, SourceInput::Sound::Ignore);
-                sources.push_back({i + 1, path, input.Facts()});
+                const SourceFacts facts = input.Facts();
+                sources.push_back({i + 1, path, facts, ClockOf(facts)});
             } catch (const SourceError& e) {
                 Failed(i + 1, path, e.what());
             }
@@ -218,7 +223,6 @@ class Run {
                      {"duration", NumberText(source.facts.duration)},
                      {"file", source.path}});
         estimate_->StartDetect(i);
-        const double frameSeconds = 1.0 / source.facts.frameRate;
 
         std::vector<double> times;
         std::vector<size_t> cuts;
@@ -245,10 +249,12 @@ class Run {
                 },
                 &stop_);
             times = scores.times;
-            cuts = ContentCuts(scores.scores, times, options_.minSeconds);
+            cuts = ContentCuts(scores.evidence, times, options_.minSeconds, options_.transitions);
         }
         if (stop_) return false;
         if (times.empty()) throw SourceError("\"" + source.path + "\": no picture can be decoded");
+        const FrameRate rate = NominalRate(times, source.facts.declaredRates);
+        const double frameSeconds = rate.FrameSeconds();
         estimate_->DetectDone(times.back() + frameSeconds);
         const std::vector<SceneSpan> scenes =
             ScenesBetween(cuts, times, frameSeconds, options_.maxSeconds);
@@ -276,7 +282,7 @@ class Run {
 
         estimate_->StartEncode(toEncode);
         bool complete = true;
-        ClipPool pool(source.path, scenes, wanted, options_.maxHeight, jobs_, stop_);
+        ClipPool pool(source.path, scenes, wanted, options_.maxHeight, rate, jobs_, stop_);
         for (size_t k = 0; k < scenes.size() && !stop_; ++k) {
             if (!wanted[k]) {
                 ++present_;
@@ -306,11 +312,27 @@ class Run {
         return complete && !stop_;
     }
 
+    // The clock of the source's dates and times; the places are read once, for the first source
+    // that needs them.
+    std::optional<RecordingClock> ClockOf(const SourceFacts& facts) {
+        if (!facts.recorded) return std::nullopt;
+        if (facts.place && !facts.recorded->offsetSeconds && !places_) {
+            const std::string file = PlaceZonesFile();
+            places_.emplace(file);
+            if (!places_->Loaded())
+                std::fprintf(err_,
+                             "secto: cannot read the places with their time zones (%s); times are "
+                             "told in this machine's zone\n",
+                             file.c_str());
+        }
+        return ChooseRecordingClock(*facts.recorded, facts.place, places_ ? &*places_ : nullptr);
+    }
+
     SceneRow Row(const Source& source, size_t k, const SceneSpan& scene) const {
         SceneRow row;
         row.title = FileName(source.path) + ", scene " + std::to_string(k + 1);
-        if (source.facts.recorded) {
-            const DateTimeTexts when = DateTimeAfter(*source.facts.recorded, scene.start);
+        if (source.clock) {
+            const DateTimeTexts when = LocalDateTime(*source.clock, scene.start);
             row.date = when.date;
             row.time = when.time;
         }
@@ -347,6 +369,7 @@ class Run {
     int jobs_ = 1;
     std::unique_ptr<SceneStore> store_;
     std::optional<RunEstimate> estimate_;
+    std::optional<PlaceZones> places_;
     int added_ = 0, present_ = 0, failed_ = 0;
 };
 
