@@ -531,7 +531,7 @@ TEST(SectoClips, VariableRateClipsKeepEveryFrame) {
     const SectoRun run = RunSecto({database, Fixture("VID_20191220_170832.mp4")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     auto db = SceneDatabase::Open(database);
-    const std::vector<SceneFields> rows = db->ReadSceneList(SortKey::Id);
+    const std::vector<SceneFields> rows = test::SceneTexts(*db, SortKey::Id);
     ASSERT_EQ(rows.size(), truth.cuts.size() + 1);
     for (size_t k = 0; k < rows.size(); ++k) {
         SCOPED_TRACE(k);
@@ -544,7 +544,7 @@ TEST(SectoClips, VariableRateClipsKeepEveryFrame) {
         EXPECT_EQ(rows[k][4], QString("17:08:%1").arg(second, 2, 10, QChar('0')));
 
         const QString clip = dir.filePath("clip" + rows[k][0] + ".ogv");
-        ASSERT_TRUE(db->ExtractClip(rows[k][0], clip));
+        ASSERT_TRUE(db->ExtractClip(SceneKey{std::nullopt, rows[k][0]}, clip));
         EXPECT_EQ(Ffprobe({"-select_streams", "v:0", "-show_entries", "stream=r_frame_rate", "-of",
                            "csv=p=0", clip}),
                   "25/1");
@@ -572,10 +572,10 @@ TEST(SectoClips, TurnedVideoIsShownUpright) {
     const SectoRun run = RunSecto({database, Fixture("rotated.mp4")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     auto db = SceneDatabase::Open(database);
-    const std::vector<SceneFields> rows = db->ReadSceneList(SortKey::Id);
+    const std::vector<SceneFields> rows = test::SceneTexts(*db, SortKey::Id);
     ASSERT_EQ(rows.size(), 1u);
     const QString clip = dir.filePath("clip.ogv");
-    ASSERT_TRUE(db->ExtractClip(rows[0][0], clip));
+    ASSERT_TRUE(db->ExtractClip(SceneKey{std::nullopt, rows[0][0]}, clip));
     EXPECT_EQ(Ffprobe({"-show_entries", "stream=width,height", "-of", "csv=p=0", clip}), "120,160");
     const QByteArray picture = RunTool(
         "ffmpeg", {"-i", clip, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
