@@ -24,7 +24,14 @@ const char kSectoUsage[] =
     "frame\n"
     "rate (gaps in a variable-rate video repeat the frame shown then), turned upright when the\n"
     "video says it was filmed turned. Scenes already in the database (same file, same position)\n"
-    "are kept and skipped, so an interrupted run can simply be started again.\n"
+    "are kept and skipped, so an interrupted run can simply be started again. One run at a time\n"
+    "writes into a database: a second one waits until the first has ended.\n"
+    "\n"
+    "A row holds the position, the duration, the latitude and the longitude as numbers (REAL),\n"
+    "the priority as a whole number and the location as the coordinates' text. DATABASE may be\n"
+    "new, an empty file or a scene database (its table `scenes` with every column the program\n"
+    "reads, and no other column that must be given a value); a file holding other tables and no\n"
+    "`scenes` is refused unless --add-table is given.\n"
     "\n"
     "A scene's date and time are the recording's local time: from a creation date that carries\n"
     "its own offset (QuickTime's com.apple.quicktime.creationdate) when there is one, else the\n"
@@ -43,27 +50,38 @@ const char kSectoUsage[] =
     "  --max-height LINES      clip picture height at most, aspect kept (default 480)\n"
     "  --jobs N                scenes encoded at once (default: one per core)\n"
     "  --detect-only           print the scenes found, write nothing\n"
+    "  --add-table             make the table scenes also in a database that holds other\n"
+    "                          tables (refused otherwise)\n"
     "  -h, --help              this text\n"
     "  --version               the program's version\n"
     "\n"
     "Progress goes to standard output, one record a line: a word, then fields KEY=VALUE, all\n"
     "separated by tabs; in a value a tab, a line break and a backslash are written \\t, \\n, "
     "\\\\.\n"
+    "  wait     database=PATH         (another secto is writing into it; this run starts\n"
+    "                                 when that one ends)\n"
     "  start    sources=N jobs=J database=PATH\n"
     "  source   source=I of=N duration=SECONDS file=PATH\n"
     "  detect   source=I done=SECONDS duration=SECONDS progress=FRACTION eta=SECONDS\n"
     "  scenes   source=I found=K present=P\n"
-    "  scene    source=I scene=S of=K status=added|present id=ID position=SECONDS\n"
+    "  scene    source=I scene=S of=K status=added|present|found id=ID position=SECONDS\n"
     "           duration=SECONDS progress=FRACTION eta=SECONDS\n"
+    "           (found: with --detect-only; present: already in the database)\n"
     "  failed   source=I file=PATH reason=TEXT      (the run goes on with the next video)\n"
-    "  end      added=A present=P failed=F seconds=SECONDS\n"
+    "  failed   source=I scene=S file=PATH reason=TEXT   (one scene could not be encoded or\n"
+    "                                 written; the run goes on with the next scene)\n"
+    "  failed   source=I file=PATH reason=TEXT kept=K   (after its scenes: the video ends before\n"
+    "                                 the length it states, cut short or damaged; its K scenes\n"
+    "                                 before that are kept, or listed with --detect-only)\n"
+    "  end      added=A present=P failed=F seconds=SECONDS   (F counts every failed record)\n"
     "progress is the whole run's done fraction (0..1); eta the estimated seconds left (-1: not\n"
     "known yet). Messages for people go to standard error.\n"
     "\n"
-    "Exit status: 0 when the run did its work (some videos may have failed, see the failed\n"
-    "records); 1 when nothing could be done (no video could be read, or the database cannot be\n"
-    "opened or written); 2 for a bad command line; 3 when stopped by a signal (the scenes\n"
-    "written so far stay in the database).\n";
+    "Exit status: 0 when the run did its work: scenes of some video are in the database (or\n"
+    "listed), though some videos or scenes may have failed (see the failed records); 1 when\n"
+    "nothing could be done (no video could be read, or the database is refused, cannot be\n"
+    "opened or cannot be written: the scenes written before such a failure stay); 2 for a bad\n"
+    "command line; 3 when stopped by a signal (the scenes written so far stay in the database).\n";
 
 namespace {
 
@@ -128,6 +146,9 @@ SectoOptions ParseSectoOptions(const std::vector<std::string>& arguments) {
         } else if (argument == "--detect-only") {
             noValue();
             options.detectOnly = true;
+        } else if (argument == "--add-table") {
+            noValue();
+            options.addTable = true;
         } else if (argument == "--min-length") {
             options.minSeconds = Seconds(argument, takeValue());
         } else if (argument == "--max-length") {

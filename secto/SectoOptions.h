@@ -23,6 +23,7 @@ struct SectoOptions {
     int maxHeight = 480;
     int jobs = 0;  // 0: one per core
     bool detectOnly = false;
+    bool addTable = false;  // make the table scenes in a database that holds other tables
     bool help = false;
     bool version = false;
 };

@@ -100,6 +100,17 @@ SourceFacts SourceInput::Facts() const {
         facts.duration = static_cast<double>(format_->duration) / AV_TIME_BASE;
     else if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
         facts.duration = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+    if (format_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
+        const double unit = av_q2d(stream->time_base);
+        if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+            const double start = stream->start_time != AV_NOPTS_VALUE
+                                     ? static_cast<double>(stream->start_time) * unit - origin_
+                                     : 0.0;
+            facts.statedEnd = start + static_cast<double>(stream->duration) * unit;
+        } else {
+            facts.statedEnd = facts.duration;
+        }
+    }
     facts.frameRate = FrameRate();
     for (const AVRational rate : {stream->r_frame_rate, stream->avg_frame_rate})
         if (rate.num > 0 && rate.den > 0) facts.declaredRates.push_back({rate.num, rate.den});

@@ -20,7 +20,10 @@ struct SourceError : std::runtime_error {
 
 // What the scene rows take from a source without decoding it.
 struct SourceFacts {
-    double duration = 0;                   // seconds; 0 when the container does not say
+    double duration = 0;  // seconds; 0 when the container does not say
+    // Where the video stream says its pictures end, in seconds on the source's clock; 0 when it
+    // does not say, or only guesses from the bit rate.
+    double statedEnd = 0;
     double frameRate = 0;                  // frames per second of the video stream
     std::vector<FrameRate> declaredRates;  // the stream's own rate, then its average
     int width = 0, height = 0;

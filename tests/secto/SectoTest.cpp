@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "SectoProcess.h"
 #include "store/SceneDatabase.h"
 #include "store/SceneTexts.h"
 
@@ -20,77 +21,13 @@ namespace orvanta {
 namespace {
 
 constexpr double kFrame = 1.0 / 25;
-constexpr int kDeadlineMs = 240000;
+constexpr int kDeadlineMs = test::kSectoDeadlineMs;
 
-QString Env(const char* name) { return QString::fromLocal8Bit(std::getenv(name)); }
-QString SectoPath() { return Env("ORVANTA_BIN_DIR") + "/secto"; }
-QString Fixture(const QString& name) { return Env("ORVANTA_FIXTURE_DIR") + "/scenes/" + name; }
-
-struct Record {
-    QString word;
-    QMap<QString, QString> fields;
-};
-
-QString Unescape(const QString& value) {
-    QString out;
-    for (int i = 0; i < value.size(); ++i) {
-        if (value[i] == '\\' && i + 1 < value.size()) {
-            const QChar c = value[++i];
-            out += c == 't' ? QChar('\t') : c == 'n' ? QChar('\n') : c == 'r' ? QChar('\r') : c;
-        } else {
-            out += value[i];
-        }
-    }
-    return out;
-}
-
-Record ParseRecord(const QString& line) {
-    Record record;
-    const QStringList parts = line.split('\t');
-    record.word = parts.value(0);
-    for (int i = 1; i < parts.size(); ++i) {
-        const int equals = parts[i].indexOf('=');
-        record.fields.insert(parts[i].left(equals), Unescape(parts[i].mid(equals + 1)));
-    }
-    return record;
-}
-
-struct SectoRun {
-    int exitCode = -1;
-    std::vector<Record> records;
-    QString out, err;
-    std::vector<Record> Of(const QString& word) const {
-        std::vector<Record> found;
-        for (const auto& r : records)
-            if (r.word == word) found.push_back(r);
-        return found;
-    }
-};
-
-// `environment`: NAME=VALUE entries added to (or replacing) this process's own.
-SectoRun RunSecto(const QStringList& arguments, const QStringList& environment = {}) {
-    QProcess process;
-    if (!environment.isEmpty()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const QString& entry : environment)
-            env.insert(entry.section('=', 0, 0), entry.section('=', 1));
-        process.setProcessEnvironment(env);
-    }
-    process.start(SectoPath(), arguments);
-    SectoRun run;
-    if (!process.waitForFinished(kDeadlineMs)) {
-        process.kill();
-        process.waitForFinished();
-        run.err = "secto did not finish";
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    for (const QString& line : run.out.split('\n', Qt::SkipEmptyParts))
-        run.records.push_back(ParseRecord(line));
-    return run;
-}
+using test::Fixture;
+using test::Record;
+using test::RunSecto;
+using test::SectoPath;
+using test::SectoRun;
 
 // The frames where the joined fixture's clips start, as its maker wrote them.
 std::vector<int> KnownCuts(int* totalFrames) {
@@ -199,6 +136,9 @@ TEST(SectoCommandLine, HelpVersionAndRefusals) {
         {"short help", {"-h"}, 0, "--fixed-length SECONDS", ""},
         {"version", {"--version"}, 0, "secto 1.0", ""},
         {"help names the transitions", {"--help"}, 0, "--transitions KIND", ""},
+        {"help names the foreign files' option", {"--help"}, 0, "--add-table", ""},
+        {"help names the waiting record", {"--help"}, 0, "wait     database=PATH", ""},
+        {"a switch takes no value", {"--add-table=yes", "a.db", "v.mp4"}, 2, "", "takes no value"},
         {"unknown transitions",
          {"--transitions", "soft", "a.db", "v.mp4"},
          2,
@@ -469,7 +409,74 @@ TEST_F(SectoTest, AddsToAnExistingDatabase) {
     ASSERT_EQ(rows.size(), 12u);
     EXPECT_EQ(Dump(target).mid(0, before.size()), before);
     EXPECT_EQ(rows.back()[0], "13");
-    EXPECT_EQ(rows.back()[12], "0.000");
+    // The program reads the REAL position 0 as "0.0".
+    EXPECT_EQ(rows.back()[12], "0.0");
+}
+
+// Numbers go in as numbers: position, duration and the coordinates as REAL, the priority as an
+// INTEGER; the location is the coordinates' text. A source without a place leaves them NULL.
+TEST_F(SectoTest, StoresNumbersAsNumbers) {
+    ASSERT_EQ(run_->exitCode, 0) << run_->err.toStdString();
+    test::PlainDb db(database_);
+    const QStringList classes = db.Rows(
+        "select typeof(id), typeof(priority), typeof(position), typeof(duration), "
+        "typeof(latitude), typeof(longitude), typeof(location), typeof(scene) "
+        "from scenes order by id");
+    ASSERT_EQ(classes.size(), 12);
+    for (int k = 0; k < 11; ++k)
+        EXPECT_EQ(classes[k], "integer|integer|real|real|real|real|text|text") << k;
+    EXPECT_EQ(classes[11], "integer|integer|real|real|null|null|text|text");
+    EXPECT_EQ(db.Rows("select priority, position, duration, location from scenes where id = 2")
+                  .join(';')
+                  .toStdString(),
+              "3|1.6|1.4|48.13720, 11.57550");
+}
+
+// A run started again where the first scenes are all there (at least twice --jobs of them, then
+// some in between) finishes the others, with the rows of a whole run.
+TEST(SectoResume, FinishesWhenScenesBeforeTheMissingOnesArePresent) {
+    struct Case {
+        const char* name;
+        int jobs;
+        const char* deleted;  // the rows taken out before the second run
+        int present;
+    } cases[] = {
+        {"one job, the first two there", 1, "id > 2", 2},
+        {"two jobs, the first four there", 2, "id > 4", 4},
+        {"one job, holes between", 1, "id in (3, 6)", 4},
+        {"three jobs, only the last missing", 3, "id = 6", 5},
+    };
+    QTemporaryDir dir;
+    const QStringList rules{"--fixed-length", "0.4"};
+    const QString whole = dir.filePath("whole.db");
+    const SectoRun first = RunSecto(rules + QStringList{whole, Fixture("plain.ogv")});
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    const QStringList wholeRows = test::PlainDb(whole).Rows(
+        "select id, file, position, duration, length(video) from scenes order by id");
+    ASSERT_EQ(wholeRows.size(), 6);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString database =
+            dir.filePath(QString("resumed%1.db").arg(c.name).replace(' ', '-'));
+        ASSERT_TRUE(QFile::copy(whole, database));
+        EXPECT_EQ(test::PlainDb(database).Exec(QString("delete from scenes where ") + c.deleted),
+                  "");
+        const SectoRun again = RunSecto(
+            rules + QStringList{"--jobs", QString::number(c.jobs), database, Fixture("plain.ogv")},
+            {}, 120000);
+        ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+        EXPECT_EQ(again.End("present"), QString::number(c.present));
+        EXPECT_EQ(again.End("added"), QString::number(6 - c.present));
+        const QStringList rows = test::PlainDb(database).Rows(
+            "select id, file, position, duration, length(video) from scenes order by position");
+        // Added scenes take new ids after the others; the rest of each row is the whole run's.
+        const auto withoutId = [](QStringList list) {
+            for (QString& row : list) row = row.section('|', 1);
+            return list;
+        };
+        EXPECT_EQ(withoutId(rows).join('\n').toStdString(),
+                  withoutId(wholeRows).join('\n').toStdString());
+    }
 }
 
 // The phone fixture's truth: every frame's time, and the frames where a shot starts.
@@ -739,6 +746,47 @@ TEST(SectoFailures, NothingDoneIsAnError) {
         const SectoRun run = RunSecto(c.arguments);
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.err.contains(c.stderrHas)) << run.err.toStdString();
+    }
+}
+
+// A source cut short (its index says 14.4 s, its data ends near 5 s): the scenes it holds are kept,
+// and the source is reported as failed, with how far it could be read and how many it kept.
+TEST(SectoFailures, CutShortSourceKeepsItsScenesAndSaysSo) {
+    QTemporaryDir dir;
+    const QString database = dir.filePath("cut.db");
+    const SectoRun run = RunSecto({database, Fixture("truncated.mp4"), Fixture("plain.ogv")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const std::vector<SceneFields> rows = ReadRows(database);
+    ASSERT_GE(rows.size(), 3u);
+    const QString file = QFileInfo(Fixture("truncated.mp4")).absoluteFilePath();
+    int kept = 0;
+    double reached = 0;
+    for (const SceneFields& row : rows) {
+        if (row[11] != file) continue;
+        ++kept;
+        reached = std::max(reached, row[12].toDouble() + row[13].toDouble());
+    }
+    EXPECT_GE(kept, 2);
+    EXPECT_LT(reached, 10.0);
+    const auto failed = run.Of("failed");
+    ASSERT_EQ(failed.size(), 1u) << run.out.toStdString();
+    EXPECT_EQ(failed[0].fields["source"], "1");
+    EXPECT_EQ(failed[0].fields["file"], file);
+    EXPECT_EQ(failed[0].fields["kept"], QString::number(kept));
+    EXPECT_TRUE(failed[0].fields["reason"].contains("14.4"))
+        << failed[0].fields["reason"].toStdString();
+    EXPECT_EQ(run.End("failed"), "1");
+    EXPECT_EQ(run.End("added"), QString::number(rows.size()));
+    EXPECT_TRUE(run.err.contains("truncated.mp4")) << run.err.toStdString();
+
+    // Only looking, and cutting at fixed lengths, it is reported the same way.
+    for (const QStringList& options :
+         {QStringList{"--detect-only"}, QStringList{"--detect-only", "--fixed-length", "2"}}) {
+        SCOPED_TRACE(options.join(' ').toStdString());
+        const SectoRun look = RunSecto(options + QStringList{Fixture("truncated.mp4")});
+        EXPECT_EQ(look.exitCode, 0) << look.err.toStdString();
+        ASSERT_EQ(look.Of("failed").size(), 1u) << look.out.toStdString();
+        EXPECT_EQ(look.End("failed"), "1");
     }
 }
 
