@@ -57,8 +57,8 @@ class ClipMaker {
         SetUpVideo();
         if (input_.SoundCodec()) SetUpSound();
         OpenOutput();
-        const double frameSeconds = 1.0 / input_.FrameRate();
-        slack_ = frameSeconds / 2;
+        frameSeconds_ = request_.rate.FrameSeconds();
+        slack_ = frameSeconds_ / 2;
 
         // A coarse index can land after the start; then go back further until the first frame
         // decoded is at or before it.
@@ -82,7 +82,7 @@ class ClipMaker {
                               " s and " + std::to_string(request_.end) + " s");
         Finish();
         Clip clip;
-        clip.frames = frames_;
+        clip.frames = static_cast<int>(nextSlot_);
         clip.hasSound = soundEncoder_ != nullptr;
         std::uint8_t* data = nullptr;
         const int size = avio_close_dyn_buf(memory_.release(), &data);
@@ -100,16 +100,18 @@ class ClipMaker {
 
     void SetUpVideo() {
         const SourceFacts facts = input_.Facts();
-        height_ = std::min(request_.maxHeight, facts.height) & ~1;
-        width_ = std::max(2, static_cast<int>(std::lround(height_ * facts.displayAspect / 2)) * 2);
+        turns_ = facts.quarterTurns;
+        const bool sideways = turns_ % 2 == 1;
+        const int uprightHeight = sideways ? facts.width : facts.height;
+        const double uprightAspect = sideways ? 1 / facts.displayAspect : facts.displayAspect;
+        height_ = std::min(request_.maxHeight, uprightHeight) & ~1;
+        width_ = std::max(2, static_cast<int>(std::lround(height_ * uprightAspect / 2)) * 2);
         height_ = std::max(height_, 2);
         const AVCodec* theora = avcodec_find_encoder_by_name("libtheora");
         if (!theora) throw SourceError("this FFmpeg has no Theora encoder (libtheora)");
         videoEncoder_.reset(avcodec_alloc_context3(theora));
         if (!videoEncoder_) throw SourceError("out of memory");
-        AVRational rate = input_.VideoStream()->avg_frame_rate;
-        if (rate.num <= 0 || rate.den <= 0 || av_q2d(rate) >= 1000)
-            rate = av_d2q(input_.FrameRate(), 100000);
+        const AVRational rate{request_.rate.num, request_.rate.den};
         videoEncoder_->width = width_;
         videoEncoder_->height = height_;
         videoEncoder_->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -176,45 +178,116 @@ class ClipMaker {
     }
 
     bool OnVideo(AVFrame* frame) {
-        const double t = input_.VideoTime(frame);
+        double t = input_.VideoTime(frame);
         if (t >= 0 && t < request_.start - slack_) return true;
         if (t >= request_.end - slack_) {
             videoDone_ = true;
             return SoundStillNeeded();
         }
         if (t < 0 && frames_ == 0) return true;  // no time and nothing taken yet: before the scene
-        scaler_.reset(sws_getCachedContext(scaler_.release(), frame->width, frame->height,
-                                           static_cast<AVPixelFormat>(frame->format), width_,
-                                           height_, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr,
-                                           nullptr, nullptr));
-        if (!scaler_) throw SourceError(where_ + "cannot scale its pictures");
-        ffmpeg::FrameHandle picture(av_frame_alloc());
-        if (!picture) throw SourceError("out of memory");
-        picture->format = AV_PIX_FMT_YUV420P;
-        picture->width = width_;
-        picture->height = height_;
-        if (const int rc = av_frame_get_buffer(picture.get(), 0); rc < 0)
-            throw SourceError("out of memory");
-        sws_scale(scaler_.get(), frame->data, frame->linesize, 0, frame->height, picture->data,
-                  picture->linesize);
-        // One picture is held back, so that the last one is known when it is encoded.
-        if (held_) EncodePicture(false);
+        ffmpeg::FrameHandle picture = Picture(frame);
+        // The slot this frame is shown at on the clip's even clock: the nearest to its time, and
+        // never one already taken, so that no frame is lost to a jittery timestamp.
+        int64_t slot = nextSlot_;
+        if (t >= 0)
+            slot = std::max<int64_t>(slot, std::llround((t - request_.start) / frameSeconds_));
+        // The held picture is shown until this one: a gap repeats it. The first picture starts
+        // the clip.
+        if (held_)
+            EmitHeld(slot, false);
+        else
+            slot = 0;
         held_ = std::move(picture);
+        heldSlot_ = slot;
+        nextSlot_ = slot + 1;
         ++frames_;
         return true;
     }
 
-    void EncodePicture(bool last) {
-        // Theora codes a picture equal to the one before as an empty packet, which libavcodec
-        // drops and the Ogg muxer does not flush at the end of the file: a still shot would lose
-        // its last frames and end early. The empty packets go into the file as the format has
-        // them (repeats of the frame before); a last picture that would be one gets a small
-        // brighter corner block, so that its packet has bytes and the clip its full length.
-        if (last && previous_ && SamePicture(held_.get(), previous_.get())) MarkCorner(held_.get());
-        held_->pts = encoded_++;
-        if (Encode(videoEncoder_.get(), held_.get(), videoOut_) == 0)
-            WriteRepeatedFrame(held_->pts);
+    // The frame scaled to the clip's size, turned upright.
+    ffmpeg::FrameHandle Picture(const AVFrame* frame) {
+        const bool sideways = turns_ % 2 == 1;
+        const int scaledWidth = sideways ? height_ : width_;
+        const int scaledHeight = sideways ? width_ : height_;
+        scaler_.reset(sws_getCachedContext(scaler_.release(), frame->width, frame->height,
+                                           static_cast<AVPixelFormat>(frame->format), scaledWidth,
+                                           scaledHeight, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr,
+                                           nullptr, nullptr));
+        if (!scaler_) throw SourceError(where_ + "cannot scale its pictures");
+        ffmpeg::FrameHandle scaled = NewPicture(scaledWidth, scaledHeight);
+        sws_scale(scaler_.get(), frame->data, frame->linesize, 0, frame->height, scaled->data,
+                  scaled->linesize);
+        if (turns_ == 0) return scaled;
+        ffmpeg::FrameHandle upright = NewPicture(width_, height_);
+        for (int plane = 0; plane < 3; ++plane) {
+            const int shift = plane == 0 ? 0 : 1;
+            Turn(scaled->data[plane], scaled->linesize[plane], scaledWidth >> shift,
+                 scaledHeight >> shift, upright->data[plane], upright->linesize[plane]);
+        }
+        return upright;
+    }
+
+    static ffmpeg::FrameHandle NewPicture(int width, int height) {
+        ffmpeg::FrameHandle picture(av_frame_alloc());
+        if (!picture) throw SourceError("out of memory");
+        picture->format = AV_PIX_FMT_YUV420P;
+        picture->width = width;
+        picture->height = height;
+        if (const int rc = av_frame_get_buffer(picture.get(), 0); rc < 0)
+            throw SourceError("out of memory");
+        return picture;
+    }
+
+    // Turns a plane of `width` x `height` clockwise by `turns_` quarter turns into `to`.
+    void Turn(const std::uint8_t* from, int fromStride, int width, int height, std::uint8_t* to,
+              int toStride) const {
+        const int toWidth = turns_ % 2 == 1 ? height : width;
+        const int toHeight = turns_ % 2 == 1 ? width : height;
+        for (int y = 0; y < toHeight; ++y) {
+            std::uint8_t* row = to + static_cast<ptrdiff_t>(y) * toStride;
+            for (int x = 0; x < toWidth; ++x) {
+                int sx = x, sy = y;
+                if (turns_ == 1) {
+                    sx = y;
+                    sy = height - 1 - x;
+                } else if (turns_ == 2) {
+                    sx = width - 1 - x;
+                    sy = height - 1 - y;
+                } else if (turns_ == 3) {
+                    sx = width - 1 - y;
+                    sy = x;
+                }
+                row[x] = from[static_cast<ptrdiff_t>(sy) * fromStride + sx];
+            }
+        }
+    }
+
+    // The held picture shown on slots [heldSlot_, until). Theora codes a picture equal to the one
+    // before as an empty packet, which libavcodec drops and the Ogg muxer does not flush at the
+    // end of the file: a still or repeated last picture would end the clip early. The empty
+    // packets go into the file as the format has them (repeats of the frame before); a last
+    // picture that would be one gets a small brighter corner block, so that its packet has bytes
+    // and the clip its full length.
+    void EmitHeld(int64_t until, bool last) {
+        until = std::max(until, heldSlot_ + 1);
+        for (int64_t slot = heldSlot_; slot < until; ++slot) {
+            if (last && slot + 1 == until &&
+                (slot > heldSlot_ || (previous_ && SamePicture(held_.get(), previous_.get())))) {
+                ffmpeg::FrameHandle marked(av_frame_clone(held_.get()));
+                if (!marked) throw SourceError("out of memory");
+                MarkCorner(marked.get());
+                EncodeAt(marked.get(), slot);
+            } else {
+                EncodeAt(held_.get(), slot);
+            }
+        }
+        nextSlot_ = std::max(nextSlot_, until);
         previous_ = std::move(held_);
+    }
+
+    void EncodeAt(AVFrame* picture, int64_t slot) {
+        picture->pts = slot;
+        if (Encode(videoEncoder_.get(), picture, videoOut_) == 0) WriteRepeatedFrame(slot);
     }
 
     bool SamePicture(const AVFrame* a, const AVFrame* b) const {
@@ -342,7 +415,8 @@ class ClipMaker {
     }
 
     void Finish() {
-        if (held_) EncodePicture(true);
+        // The clip lasts the scene: the last picture is shown until its end.
+        if (held_) EmitHeld(std::llround((request_.end - request_.start) / frameSeconds_), true);
         Encode(videoEncoder_.get(), nullptr, videoOut_);
         if (soundEncoder_) {
             SendSound(true);
@@ -356,12 +430,14 @@ class ClipMaker {
     const std::atomic<bool>& stop_;
     SourceInput input_;
     std::string where_;
+    double frameSeconds_ = 0.04;
     double slack_ = 0;
     double firstTime_ = -1;
     double lastBack_ = 0;
     int width_ = 0, height_ = 0;
-    int frames_ = 0;
-    int64_t encoded_ = 0;
+    int turns_ = 0;
+    int frames_ = 0;  // frames of the source taken
+    int64_t heldSlot_ = 0, nextSlot_ = 0;
     bool videoDone_ = false;
     bool soundDone_ = false;
     int soundRate_ = 0;

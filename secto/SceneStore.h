@@ -1,7 +1,7 @@
 #pragma once
-// The target database as secto writes it: the table `scenes` exactly as the program reads it,
-// made in a new file with 64 KiB pages. Every value goes in bound; every scene is one
-// transaction, so an interrupted run leaves a valid database holding every scene it finished.
+// The target database as secto writes it: the table `scenes` as the program reads it, made in a
+// new file with 64 KiB pages, numbers stored as numbers. Every value goes in bound; every scene is
+// one transaction, so an interrupted run leaves a valid database holding every scene it finished.
 // Written through the store's SQLite layer, whose column list it shares with the program.
 #include <cstdint>
 #include <optional>
@@ -9,13 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/UniqueFd.h"
 #include "store/SqliteConnection.h"
 
 namespace orvanta::secto {
 
-// The database cannot be opened, made or written; the text names the file and SQLite's reason.
+// The database cannot be opened, made or written, or is not one secto may write into; the text
+// names the file and the reason (SQLite's own where it has one).
 struct StoreError : std::runtime_error {
     using std::runtime_error::runtime_error;
+};
+
+// The table refused one row (a constraint or a trigger); the database itself can take others.
+struct RowRefused : StoreError {
+    using StoreError::StoreError;
 };
 
 struct SceneRow {
@@ -25,25 +32,60 @@ struct SceneRow {
     double position = 0, duration = 0;
 };
 
-class SceneStore {
+// One secto at a time writes into a database: a second run waits until the first has ended and
+// then finds its scenes there. The lock is an open file description lock on one byte of the
+// database file that SQLite never locks (its own are 512 bytes from 1 GiB on, in a page it never
+// uses), so it neither meets SQLite's locks nor those of a program reading the file meanwhile,
+// and it goes with the process however that ends.
+class WriterLock {
   public:
-    // Opens the database, making the file and the table when they are not there. Refuses a
-    // table `scenes` that lacks any of the program's columns.
-    explicit SceneStore(const std::string& path);
-    SceneStore(const SceneStore&) = delete;
-    SceneStore& operator=(const SceneStore&) = delete;
-
-    // True when a scene of `file` starts within `tolerance` seconds of `position`.
-    bool Has(const std::string& file, double position, double tolerance);
-    // Adds the scene with its clip in one transaction; returns its id.
-    std::int64_t Add(const SceneRow& row, const std::vector<std::uint8_t>& clip);
-
-    // The texts secto writes for seconds: three decimals, a point.
-    static std::string SecondsText(double seconds);
+    // Opens the database file, making an empty one (a new database) when there is none. Throws
+    // StoreError.
+    explicit WriterLock(const std::string& path);
+    // Takes the lock without waiting: false while another secto holds it. Where the file system
+    // keeps no record locks it counts as taken, but not as held.
+    bool TryTake();
+    // True when the lock keeps every other secto out.
+    bool Held() const { return held_; }
 
   private:
     std::string path_;
+    UniqueFd fd_;
+    bool held_ = false;
+};
+
+class SceneStore {
+  public:
+    // Opens the database that `lock` (taken) holds, making the table when it is not there.
+    // Before anything is written, refuses a file that holds other tables and no `scenes` unless
+    // `addTable`, a table `scenes` that lacks any of the program's columns, and one with a column
+    // secto cannot fill (NOT NULL without a default); the message names them.
+    SceneStore(const std::string& path, bool addTable, WriterLock lock);
+    SceneStore(const SceneStore&) = delete;
+    SceneStore& operator=(const SceneStore&) = delete;
+
+    // Where the scenes of `file` in the database start, in seconds, in no order.
+    std::vector<double> Positions(const std::string& file);
+    // Adds the scene with its clip in one transaction and returns its id, a number no other row
+    // holds whatever the type of the id column. Where the lock is not held, another run may
+    // write meanwhile: nothing is added then when a scene of the file already starts within
+    // `tolerance` of its position. Throws RowRefused when the table refuses the row, StoreError
+    // when the database cannot be written.
+    std::optional<std::int64_t> Add(const SceneRow& row, const std::vector<std::uint8_t>& clip,
+                                    double tolerance);
+
+  private:
+    void Prepare(bool addTable);
+    bool Holds(const std::string& file, double position, double tolerance);
+    std::int64_t NextId();
+
+    std::string path_;
+    // Declared before the connection, so it goes after it: closing a descriptor of the file while
+    // SQLite holds its locks would drop them.
+    WriterLock lock_;
     SqliteConnection db_;
+    bool idIsRowid_ = false;           // ids are the rowid: the largest is found at once
+    bool coordinatesNotNull_ = false;  // the table wants a value even where there is no place
 };
 
 }  // namespace orvanta::secto

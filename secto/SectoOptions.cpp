@@ -5,6 +5,10 @@
 #include <cstdlib>
 
 #include "version/Version.h"
+#ifndef ORVANTA_ZONE_PLACES
+#error "ORVANTA_ZONE_PLACES (the places-with-zones file) is set by secto/CMakeLists.txt"
+#endif
+#define ORVANTA_ZONE_PLACES_TEXT ORVANTA_ZONE_PLACES
 
 namespace orvanta::secto {
 
@@ -13,41 +17,71 @@ const char kSectoVersion[] = "secto " ORVANTA_VERSION;
 const char kSectoUsage[] =
     "usage: secto [OPTIONS] DATABASE VIDEO...\n"
     "       secto --detect-only [OPTIONS] VIDEO...\n"
-    "Cuts each VIDEO into scenes where the picture changes abruptly and adds every scene to the\n"
-    "scene database DATABASE (made when it does not exist) as a row of the table `scenes` with "
-    "its\n"
-    "own Ogg clip (Theora video, Vorbis audio when the video has sound). Scenes already in the\n"
-    "database (same file, same position) are kept and skipped, so an interrupted run can simply\n"
-    "be started again.\n"
+    "Cuts each VIDEO into scenes where the picture changes abruptly and in the middle of each\n"
+    "dissolve or fade, and adds every scene to the scene database DATABASE (made when it does\n"
+    "not exist) as a row of the table `scenes` with its own Ogg clip (Theora video, Vorbis audio\n"
+    "when the video has sound). A clip holds every frame of its scene at the video's nominal "
+    "frame\n"
+    "rate (gaps in a variable-rate video repeat the frame shown then), turned upright when the\n"
+    "video says it was filmed turned. Scenes already in the database (same file, same position)\n"
+    "are kept and skipped, so an interrupted run can simply be started again. One run at a time\n"
+    "writes into a database: a second one waits until the first has ended.\n"
+    "\n"
+    "A row holds the position, the duration, the latitude and the longitude as numbers (REAL),\n"
+    "the priority as a whole number and the location as the coordinates' text. DATABASE may be\n"
+    "new, an empty file or a scene database (its table `scenes` with every column the program\n"
+    "reads, and no other column that must be given a value); a file holding other tables and no\n"
+    "`scenes` is refused unless --add-table is given.\n"
+    "\n"
+    "A scene's date and time are the recording's local time: from a creation date that carries\n"
+    "its own offset (QuickTime's com.apple.quicktime.creationdate) when there is one, else the\n"
+    "UTC creation time in the time zone of the video's GPS position, else in this machine's\n"
+    "zone. A position's zone is that of the nearest town in this list of places with their zones\n"
+    "($ORVANTA_ZONE_PLACES names another):\n"
+    "  " ORVANTA_ZONE_PLACES_TEXT
+    "\n"
     "\n"
     "Options:\n"
     "  --min-length SECONDS    shortest scene by content (default 1)\n"
     "  --max-length SECONDS    longest scene; a longer shot is split evenly (default 60)\n"
     "  --fixed-length SECONDS  cut every SECONDS instead of by content\n"
+    "  --transitions KIND      all (default): cut at abrupt changes and in the middle of\n"
+    "                          dissolves and fades (0.3 to 2 s); abrupt: at abrupt changes only\n"
     "  --max-height LINES      clip picture height at most, aspect kept (default 480)\n"
     "  --jobs N                scenes encoded at once (default: one per core)\n"
     "  --detect-only           print the scenes found, write nothing\n"
+    "  --add-table             make the table scenes also in a database that holds other\n"
+    "                          tables (refused otherwise)\n"
     "  -h, --help              this text\n"
     "  --version               the program's version\n"
     "\n"
     "Progress goes to standard output, one record a line: a word, then fields KEY=VALUE, all\n"
     "separated by tabs; in a value a tab, a line break and a backslash are written \\t, \\n, "
     "\\\\.\n"
+    "  wait     database=PATH         (another secto is writing into it; this run starts\n"
+    "                                 when that one ends)\n"
     "  start    sources=N jobs=J database=PATH\n"
     "  source   source=I of=N duration=SECONDS file=PATH\n"
     "  detect   source=I done=SECONDS duration=SECONDS progress=FRACTION eta=SECONDS\n"
     "  scenes   source=I found=K present=P\n"
-    "  scene    source=I scene=S of=K status=added|present id=ID position=SECONDS\n"
+    "  scene    source=I scene=S of=K status=added|present|found id=ID position=SECONDS\n"
     "           duration=SECONDS progress=FRACTION eta=SECONDS\n"
+    "           (found: with --detect-only; present: already in the database)\n"
     "  failed   source=I file=PATH reason=TEXT      (the run goes on with the next video)\n"
-    "  end      added=A present=P failed=F seconds=SECONDS\n"
+    "  failed   source=I scene=S file=PATH reason=TEXT   (one scene could not be encoded or\n"
+    "                                 written; the run goes on with the next scene)\n"
+    "  failed   source=I file=PATH reason=TEXT kept=K   (after its scenes: the video ends before\n"
+    "                                 the length it states, cut short or damaged; its K scenes\n"
+    "                                 before that are kept, or listed with --detect-only)\n"
+    "  end      added=A present=P failed=F seconds=SECONDS   (F counts every failed record)\n"
     "progress is the whole run's done fraction (0..1); eta the estimated seconds left (-1: not\n"
     "known yet). Messages for people go to standard error.\n"
     "\n"
-    "Exit status: 0 when the run did its work (some videos may have failed, see the failed\n"
-    "records); 1 when nothing could be done (no video could be read, or the database cannot be\n"
-    "opened or written); 2 for a bad command line; 3 when stopped by a signal (the scenes\n"
-    "written so far stay in the database).\n";
+    "Exit status: 0 when the run did its work: scenes of some video are in the database (or\n"
+    "listed), though some videos or scenes may have failed (see the failed records); 1 when\n"
+    "nothing could be done (no video could be read, or the database is refused, cannot be\n"
+    "opened or cannot be written: the scenes written before such a failure stay); 2 for a bad\n"
+    "command line; 3 when stopped by a signal (the scenes written so far stay in the database).\n";
 
 namespace {
 
@@ -112,12 +146,23 @@ SectoOptions ParseSectoOptions(const std::vector<std::string>& arguments) {
         } else if (argument == "--detect-only") {
             noValue();
             options.detectOnly = true;
+        } else if (argument == "--add-table") {
+            noValue();
+            options.addTable = true;
         } else if (argument == "--min-length") {
             options.minSeconds = Seconds(argument, takeValue());
         } else if (argument == "--max-length") {
             options.maxSeconds = Seconds(argument, takeValue());
         } else if (argument == "--fixed-length") {
             options.fixedSeconds = Seconds(argument, takeValue());
+        } else if (argument == "--transitions") {
+            const std::string kind = takeValue();
+            if (kind == "all")
+                options.transitions = Transitions::All;
+            else if (kind == "abrupt")
+                options.transitions = Transitions::Abrupt;
+            else
+                throw UsageError("--transitions needs all or abrupt, not \"" + kind + "\"");
         } else if (argument == "--max-height") {
             options.maxHeight = Count(argument, takeValue(), 16, 4320);
         } else if (argument == "--jobs") {

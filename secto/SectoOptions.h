@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "SceneCuts.h"
+
 namespace orvanta::secto {
 
 // A command line that cannot be run; the text names the option and the reason.
@@ -17,9 +19,11 @@ struct SectoOptions {
     double minSeconds = 1.0;
     double maxSeconds = 60.0;
     double fixedSeconds = 0.0;  // > 0: cut every fixedSeconds instead of by content
+    Transitions transitions = Transitions::All;
     int maxHeight = 480;
     int jobs = 0;  // 0: one per core
     bool detectOnly = false;
+    bool addTable = false;  // make the table scenes in a database that holds other tables
     bool help = false;
     bool version = false;
 };

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "ProgressLines.h"
+#include "RecordingTime.h"
 #include "SceneCuts.h"
 #include "SceneEncoder.h"
 #include "SceneStore.h"
@@ -24,11 +25,16 @@ using Clock = std::chrono::steady_clock;
 // Progress of the analysis is written at most this often.
 constexpr auto kDetectReportEvery = std::chrono::milliseconds(500);
 constexpr auto kStopPoll = std::chrono::milliseconds(100);
+// A video whose pictures end this much before its stated length is reported as cut short; less
+// is the usual play of containers (sound a little longer than the pictures, a last frame's
+// length).
+constexpr double kShortfallSeconds = 1.0;
 
 struct Source {
     size_t index;      // 1-based, in the order of the command line
     std::string path;  // absolute
     SourceFacts facts;
+    std::optional<RecordingClock> clock;  // when the source says when it was recorded
 };
 
 // Encodes the scenes of one source on `jobs` threads; hands the clips back in scene order, so
@@ -36,12 +42,13 @@ struct Source {
 class ClipPool {
   public:
     ClipPool(const std::string& source, const std::vector<SceneSpan>& scenes,
-             const std::vector<bool>& wanted, int maxHeight, int jobs,
+             const std::vector<bool>& wanted, int maxHeight, FrameRate rate, int jobs,
              const std::atomic<bool>& stop)
         : source_(source),
           scenes_(scenes),
           wanted_(wanted),
           maxHeight_(maxHeight),
+          rate_(rate),
           stop_(stop),
           results_(scenes.size()),
           lookahead_(static_cast<size_t>(2 * jobs)) {
@@ -66,8 +73,8 @@ class ClipPool {
         // A signal sets `stop` without a notification; look again now and then.
         while (!results_[k].has_value() && !stop_) changed_.wait_for(lock, kStopPoll);
         Result result = results_[k] ? std::move(*results_[k]) : Result{};
+        if (results_[k]) --held_;
         results_[k].reset();
-        taken_ = k + 1;
         changed_.notify_all();
         return result;
     }
@@ -78,19 +85,22 @@ class ClipPool {
             size_t k = 0;
             {
                 std::unique_lock lock(mutex_);
-                // Clips wait in memory for their turn; a bounded lead keeps that memory small.
+                // Clips wait in memory for their turn; a bounded number of them keeps that
+                // memory small. Counted in clips, not in scenes: scenes already in the database
+                // are never taken, and must not use up the lead.
                 const auto ready = [&] {
                     while (next_ < scenes_.size() && !wanted_[next_]) ++next_;
-                    return quit_ || stop_ || next_ >= scenes_.size() || next_ < taken_ + lookahead_;
+                    return quit_ || stop_ || next_ >= scenes_.size() || held_ < lookahead_;
                 };
                 while (!ready()) changed_.wait_for(lock, kStopPoll);
                 if (quit_ || stop_ || next_ >= scenes_.size()) return;
                 k = next_++;
+                ++held_;
             }
             Result result;
             try {
-                result.clip =
-                    EncodeClip({source_, scenes_[k].start, scenes_[k].end, maxHeight_}, stop_);
+                result.clip = EncodeClip(
+                    {source_, scenes_[k].start, scenes_[k].end, maxHeight_, rate_}, stop_);
             } catch (const std::exception& e) {
                 result.error = e.what();
             }
@@ -106,12 +116,13 @@ class ClipPool {
     const std::vector<SceneSpan>& scenes_;
     const std::vector<bool>& wanted_;
     int maxHeight_;
+    FrameRate rate_;
     const std::atomic<bool>& stop_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::optional<Result>> results_;
     size_t next_ = 0;
-    size_t taken_ = 0;
+    size_t held_ = 0;  // clips being encoded or waiting to be taken
     size_t lookahead_;
     bool quit_ = false;
     std::vector<std::thread> workers_;
@@ -140,7 +151,13 @@ class Run {
         const auto started = Clock::now();
         if (!options_.detectOnly) {
             try {
-                store_ = std::make_unique<SceneStore>(options_.database);
+                WriterLock lock(options_.database);
+                if (!WaitFor(lock)) {
+                    std::fprintf(err_, "secto: stopped while waiting; nothing was written\n");
+                    return kExitStopped;
+                }
+                store_ = std::make_unique<SceneStore>(options_.database, options_.addTable,
+                                                      std::move(lock));
             } catch (const StoreError& e) {
                 std::fprintf(err_, "secto: %s\n", e.what());
                 return kExitNothingDone;
@@ -156,7 +173,8 @@ class Run {
             const std::string path = Absolute(options_.sources[i]);
             try {
                 SourceInput input(path, 1, SourceInput::Sound::Ignore);
-                sources.push_back({i + 1, path, input.Facts()});
+                const SourceFacts facts = input.Facts();
+                sources.push_back({i + 1, path, facts, ClockOf(facts)});
             } catch (const SourceError& e) {
                 Failed(i + 1, path, e.what());
             }
@@ -168,7 +186,7 @@ class Run {
         int done = 0;
         for (size_t i = 0; i < sources.size() && !stop_; ++i) {
             try {
-                if (DoSource(i, sources[i])) ++done;
+                if (DoSource(i, sources[i]) > 0) ++done;
             } catch (const SourceError& e) {
                 if (stop_) break;
                 Failed(sources[i].index, sources[i].path, e.what());
@@ -188,6 +206,21 @@ class Run {
     }
 
   private:
+    // Takes the database from another secto writing into it once that one has ended; false
+    // when stopped meanwhile.
+    bool WaitFor(WriterLock& lock) {
+        if (lock.TryTake()) return true;
+        const std::string database = Absolute(options_.database);
+        WriteRecord(out_, "wait", {{"database", database}});
+        std::fprintf(err_, "secto: another secto is writing into %s; waiting until it ends\n",
+                     database.c_str());
+        while (!lock.TryTake()) {
+            if (stop_) return false;
+            std::this_thread::sleep_for(kStopPoll);
+        }
+        return true;
+    }
+
     void Failed(size_t index, const std::string& path, const std::string& reason) {
         ++failed_;
         WriteRecord(out_, "failed",
@@ -209,8 +242,9 @@ class Run {
                 {"eta", NumberText(estimate_->SecondsLeft(), 1)}};
     }
 
-    // Returns true when the source's scenes are all in the database afterwards.
-    bool DoSource(size_t i, const Source& source) {
+    // Returns the number of the source's scenes in the database afterwards (listed, with
+    // --detect-only).
+    size_t DoSource(size_t i, const Source& source) {
         const std::string index = std::to_string(source.index);
         WriteRecord(out_, "source",
                     {{"source", index},
@@ -218,7 +252,6 @@ class Run {
                      {"duration", NumberText(source.facts.duration)},
                      {"file", source.path}});
         estimate_->StartDetect(i);
-        const double frameSeconds = 1.0 / source.facts.frameRate;
 
         std::vector<double> times;
         std::vector<size_t> cuts;
@@ -245,11 +278,14 @@ class Run {
                 },
                 &stop_);
             times = scores.times;
-            cuts = ContentCuts(scores.scores, times, options_.minSeconds);
+            cuts = ContentCuts(scores.evidence, times, options_.minSeconds, options_.transitions);
         }
-        if (stop_) return false;
+        if (stop_) return 0;
         if (times.empty()) throw SourceError("\"" + source.path + "\": no picture can be decoded");
-        estimate_->DetectDone(times.back() + frameSeconds);
+        const FrameRate rate = NominalRate(times, source.facts.declaredRates);
+        const double frameSeconds = rate.FrameSeconds();
+        const double reached = times.back() + frameSeconds;
+        estimate_->DetectDone(reached);
         const std::vector<SceneSpan> scenes =
             ScenesBetween(cuts, times, frameSeconds, options_.maxSeconds);
 
@@ -257,8 +293,16 @@ class Run {
         double toEncode = 0;
         int present = 0;
         if (store_) {
+            // One look at the table per source: each look reads every row.
+            std::vector<double> there = store_->Positions(source.path);
+            std::sort(there.begin(), there.end());
+            const auto has = [&](double position) {
+                const auto near =
+                    std::lower_bound(there.begin(), there.end(), position - frameSeconds / 2);
+                return near != there.end() && *near < position + frameSeconds / 2;
+            };
             for (size_t k = 0; k < scenes.size(); ++k) {
-                wanted[k] = !store_->Has(source.path, scenes[k].start, frameSeconds / 2);
+                wanted[k] = !has(scenes[k].start);
                 if (wanted[k])
                     toEncode += scenes[k].end - scenes[k].start;
                 else
@@ -271,46 +315,103 @@ class Run {
                      {"present", std::to_string(present)}});
         if (!store_) {
             for (size_t k = 0; k < scenes.size(); ++k) SceneRecord(index, k, scenes, "found", "");
-            return true;
+            CheckWhole(source, reached, scenes.size());
+            return scenes.size();
         }
 
         estimate_->StartEncode(toEncode);
-        bool complete = true;
-        ClipPool pool(source.path, scenes, wanted, options_.maxHeight, jobs_, stop_);
+        size_t kept = 0;
+        ClipPool pool(source.path, scenes, wanted, options_.maxHeight, rate, jobs_, stop_);
         for (size_t k = 0; k < scenes.size() && !stop_; ++k) {
             if (!wanted[k]) {
                 ++present_;
+                ++kept;
                 SceneRecord(index, k, scenes, "present", "");
                 continue;
             }
             ClipPool::Result result = pool.Take(k);
             if (stop_) break;
             const double length = scenes[k].end - scenes[k].start;
+            estimate_->Encoded(length);
             if (!result.clip) {
-                complete = false;
-                estimate_->Encoded(length);
-                ++failed_;
-                WriteRecord(out_, "failed",
-                            {{"source", index},
-                             {"scene", std::to_string(k + 1)},
-                             {"file", source.path},
-                             {"reason", result.error}});
-                std::fprintf(err_, "secto: scene %zu skipped: %s\n", k + 1, result.error.c_str());
+                SceneFailed(index, k, source.path, result.error);
                 continue;
             }
-            const std::int64_t id = store_->Add(Row(source, k, scenes[k]), result.clip->bytes);
+            std::optional<std::int64_t> id;
+            try {
+                id = store_->Add(Row(source, k, scenes[k]), result.clip->bytes, frameSeconds / 2);
+            } catch (const RowRefused& e) {
+                SceneFailed(index, k, source.path, e.what());
+                continue;
+            } catch (const StoreError& e) {
+                // The database takes no more: the scene is counted, the run ends.
+                SceneFailed(index, k, source.path, e.what());
+                throw;
+            }
+            ++kept;
+            if (!id) {
+                // Another run wrote it meanwhile.
+                ++present_;
+                SceneRecord(index, k, scenes, "present", "");
+                continue;
+            }
             ++added_;
-            estimate_->Encoded(length);
-            SceneRecord(index, k, scenes, "added", std::to_string(id));
+            SceneRecord(index, k, scenes, "added", std::to_string(*id));
         }
-        return complete && !stop_;
+        if (!stop_) CheckWhole(source, reached, kept);
+        return kept;
+    }
+
+    void SceneFailed(const std::string& index, size_t k, const std::string& path,
+                     const std::string& reason) {
+        ++failed_;
+        WriteRecord(out_, "failed",
+                    {{"source", index},
+                     {"scene", std::to_string(k + 1)},
+                     {"file", path},
+                     {"reason", reason}});
+        std::fprintf(err_, "secto: scene %zu skipped: %s\n", k + 1, reason.c_str());
+    }
+
+    // A video whose pictures end well before the length it states was cut short (a copy or a
+    // download broken off) or is damaged: what it holds is kept, and it is reported.
+    void CheckWhole(const Source& source, double reached, size_t kept) {
+        const double stated = source.facts.statedEnd;
+        if (stated <= 0 || reached >= stated - kShortfallSeconds) return;
+        ++failed_;
+        const std::string reason = "\"" + source.path + "\": its pictures end at " +
+                                   NumberText(reached) + " s of the " + NumberText(stated) +
+                                   " s it states: the file is cut short or damaged";
+        WriteRecord(out_, "failed",
+                    {{"source", std::to_string(source.index)},
+                     {"file", source.path},
+                     {"reason", reason},
+                     {"kept", std::to_string(kept)}});
+        std::fprintf(err_, "secto: %s; %s %zu scenes before that\n", reason.c_str(),
+                     store_ ? "kept its" : "listed its", kept);
+    }
+
+    // The clock of the source's dates and times; the places are read once, for the first source
+    // that needs them.
+    std::optional<RecordingClock> ClockOf(const SourceFacts& facts) {
+        if (!facts.recorded) return std::nullopt;
+        if (facts.place && !facts.recorded->offsetSeconds && !places_) {
+            const std::string file = PlaceZonesFile();
+            places_.emplace(file);
+            if (!places_->Loaded())
+                std::fprintf(err_,
+                             "secto: cannot read the places with their time zones (%s); times are "
+                             "told in this machine's zone\n",
+                             file.c_str());
+        }
+        return ChooseRecordingClock(*facts.recorded, facts.place, places_ ? &*places_ : nullptr);
     }
 
     SceneRow Row(const Source& source, size_t k, const SceneSpan& scene) const {
         SceneRow row;
         row.title = FileName(source.path) + ", scene " + std::to_string(k + 1);
-        if (source.facts.recorded) {
-            const DateTimeTexts when = DateTimeAfter(*source.facts.recorded, scene.start);
+        if (source.clock) {
+            const DateTimeTexts when = LocalDateTime(*source.clock, scene.start);
             row.date = when.date;
             row.time = when.time;
         }
@@ -347,6 +448,7 @@ class Run {
     int jobs_ = 1;
     std::unique_ptr<SceneStore> store_;
     std::optional<RunEstimate> estimate_;
+    std::optional<PlaceZones> places_;
     int added_ = 0, present_ = 0, failed_ = 0;
 };
 

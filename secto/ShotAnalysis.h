@@ -1,18 +1,21 @@
 #pragma once
 // The one decoding pass over a source that scene detection needs: every frame, shrunk to a
-// small picture, compared with the one before it.
+// small picture, compared with the one before it, with the few just before and after it (a flash
+// is a picture that comes back), and with those a transition's length away on both sides (a
+// dissolve or a fade is a steady blend from one picture to another).
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
+#include "SceneCuts.h"
 #include "SourceInput.h"
 
 namespace orvanta::secto {
 
 struct FrameScores {
     std::vector<double> times;  // seconds on the source's clock, one per frame in order
-    std::vector<float> scores;  // scores[i]: difference of frame i from frame i - 1 (0..1)
+    FrameEvidence evidence;     // one entry per frame, in the same order
 };
 
 // The difference of two small pictures (planes Y, U, V of `kSmallWidth` x `kSmallHeight`): the

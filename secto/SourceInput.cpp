@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+extern "C" {
+#include <libavutil/display.h>
+}
+
 namespace orvanta::secto {
 namespace {
 
@@ -96,7 +100,20 @@ SourceFacts SourceInput::Facts() const {
         facts.duration = static_cast<double>(format_->duration) / AV_TIME_BASE;
     else if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
         facts.duration = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+    if (format_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
+        const double unit = av_q2d(stream->time_base);
+        if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+            const double start = stream->start_time != AV_NOPTS_VALUE
+                                     ? static_cast<double>(stream->start_time) * unit - origin_
+                                     : 0.0;
+            facts.statedEnd = start + static_cast<double>(stream->duration) * unit;
+        } else {
+            facts.statedEnd = facts.duration;
+        }
+    }
     facts.frameRate = FrameRate();
+    for (const AVRational rate : {stream->r_frame_rate, stream->avg_frame_rate})
+        if (rate.num > 0 && rate.den > 0) facts.declaredRates.push_back({rate.num, rate.den});
     facts.width = stream->codecpar->width;
     facts.height = stream->codecpar->height;
     const AVRational sar =
@@ -104,12 +121,24 @@ SourceFacts SourceInput::Facts() const {
     const double pixel = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0;
     facts.displayAspect = facts.width * pixel / facts.height;
     facts.hasSound = soundIndex_ >= 0;
+    // Phones store the picture as the sensor saw it and say in a display matrix how to turn it.
+    if (const auto* matrix = reinterpret_cast<const int32_t*>(av_stream_get_side_data(
+            const_cast<AVStream*>(stream), AV_PKT_DATA_DISPLAYMATRIX, nullptr))) {
+        const double counterclockwise = av_display_rotation_get(matrix);
+        if (std::isfinite(counterclockwise))
+            facts.quarterTurns =
+                ((static_cast<int>(std::lround(-counterclockwise / 90)) % 4) + 4) % 4;
+    }
 
-    // A phone's own creation date keeps its local clock; the container's is usually UTC.
+    // A phone's own creation date carries the offset of its local clock; the container's
+    // creation time is UTC. The one with an offset wins.
     for (const AVDictionary* tags : {format_->metadata, stream->metadata}) {
         for (const char* key : {"com.apple.quicktime.creationdate", "creation_time", "date"}) {
-            if (const char* value = Tag(tags, key); value && !facts.recorded)
-                facts.recorded = ParseCreationTime(value);
+            const char* value = Tag(tags, key);
+            const auto parsed = value ? ParseCreationTime(value) : std::nullopt;
+            if (parsed &&
+                (!facts.recorded || (parsed->offsetSeconds && !facts.recorded->offsetSeconds)))
+                facts.recorded = parsed;
         }
         for (const char* key :
              {"location", "com.apple.quicktime.location.ISO6709", "location-eng"}) {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "SceneCuts.h"
 #include "SourceTags.h"
 #include "platform/FfmpegHandles.h"
 
@@ -19,12 +20,17 @@ struct SourceError : std::runtime_error {
 
 // What the scene rows take from a source without decoding it.
 struct SourceFacts {
-    double duration = 0;   // seconds; 0 when the container does not say
-    double frameRate = 0;  // frames per second of the video stream
+    double duration = 0;  // seconds; 0 when the container does not say
+    // Where the video stream says its pictures end, in seconds on the source's clock; 0 when it
+    // does not say, or only guesses from the bit rate.
+    double statedEnd = 0;
+    double frameRate = 0;                  // frames per second of the video stream
+    std::vector<FrameRate> declaredRates;  // the stream's own rate, then its average
     int width = 0, height = 0;
-    double displayAspect = 0;  // width / height as shown (pixel aspect applied)
+    double displayAspect = 0;  // width / height as stored (pixel aspect applied), before turning
     bool hasSound = false;
-    std::optional<CivilTime> recorded;
+    int quarterTurns = 0;  // clockwise turns of the stored picture that show it upright (0..3)
+    std::optional<TaggedTime> recorded;
     std::optional<GeoPoint> place;
 };
 

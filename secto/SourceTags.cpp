@@ -65,7 +65,7 @@ std::optional<GeoPoint> ParseIso6709(std::string_view text) {
     return GeoPoint{*latitude, *longitude};
 }
 
-std::optional<CivilTime> ParseCreationTime(std::string_view text) {
+std::optional<TaggedTime> ParseCreationTime(std::string_view text) {
     CivilTime t{};
     t.year = Digits(text, 0, 4);
     t.month = Digits(text, 5, 2);
@@ -85,19 +85,39 @@ std::optional<CivilTime> ParseCreationTime(std::string_view text) {
          t.second == 0) ||
         (t.year == 1904 && t.month == 1 && t.day == 1))
         return std::nullopt;
-    return t;
+    TaggedTime tagged{t, std::nullopt};
+    size_t at = 19;
+    if (at < text.size() && text[at] == '.')
+        while (++at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) {
+        }
+    while (at < text.size() && text[at] == ' ') ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        const int sign = text[at] == '-' ? -1 : 1;
+        const int hours = Digits(text, at + 1, 2);
+        const size_t minutesAt = at + 3 + (at + 3 < text.size() && text[at + 3] == ':' ? 1 : 0);
+        const int minutes = minutesAt < text.size() ? Digits(text, minutesAt, 2) : 0;
+        // An offset past 14 hours is no zone on Earth: the tag is damaged there, its clock kept.
+        if (hours >= 0 && hours <= 14 && minutes >= 0 && minutes < 60)
+            tagged.offsetSeconds = sign * (hours * 3600 + minutes * 60);
+    }
+    return tagged;
+}
+
+long long SecondsSinceEpoch(const CivilTime& time) {
+    std::tm fields{};
+    fields.tm_year = time.year - 1900;
+    fields.tm_mon = time.month - 1;
+    fields.tm_mday = time.day;
+    fields.tm_hour = time.hour;
+    fields.tm_min = time.minute;
+    fields.tm_sec = time.second;
+    return static_cast<long long>(timegm(&fields));
 }
 
 DateTimeTexts DateTimeAfter(const CivilTime& start, double seconds) {
-    // timegm/gmtime_r do the calendar arithmetic on the tag's own clock; no time zone is involved.
-    std::tm fields{};
-    fields.tm_year = start.year - 1900;
-    fields.tm_mon = start.month - 1;
-    fields.tm_mday = start.day;
-    fields.tm_hour = start.hour;
-    fields.tm_min = start.minute;
-    fields.tm_sec = start.second;
-    const std::time_t at = timegm(&fields) + static_cast<std::time_t>(std::floor(seconds));
+    // timegm/gmtime_r do the calendar arithmetic on the given clock; no time zone is involved.
+    const auto at = static_cast<std::time_t>(SecondsSinceEpoch(start) +
+                                             static_cast<long long>(std::floor(seconds)));
     std::tm shifted{};
     gmtime_r(&at, &shifted);
     char date[32], time[16];

@@ -1,11 +1,15 @@
 // bench_secto [--minutes M] [--database-minutes D]
 //
-// Prints, for secto and its peer (ffmpeg's scene score, select='gt(scene,0.3)'):
+// Prints, for secto and its peers (ffmpeg's scene score, select='gt(scene,0.3)', and ffmpeg
+// decoding the source alone):
 //   detection alone on an M-minute (default 10) 1920x1080 H.264 source with known cuts: wall and
-//   CPU seconds, peak memory, cuts found;
+//   CPU seconds, peak memory, cuts found, the ratio to decoding alone;
 //   a whole database from the first D minutes (default 2): wall seconds against the source length;
-//   accuracy on the joined test clips (tools/make-scene-fixtures): cuts hit within one frame,
-//   missed, and false.
+//   accuracy on the test sources with known truth (tools/make-scene-fixtures: joined clips,
+//   dissolves, fades, flashes, pans, a zoom and a change of light), for secto in both transition
+//   modes, ffmpeg's scene score at 0.3 and 0.4 and its scdet filter: abrupt cuts hit within one
+//   frame, dissolves and fades hit with their middle within a quarter of their length, cuts
+//   inside a flash, a pan, a zoom or a change of light, other false cuts.
 // Figures, not pass or fail. The sources are made with the ffmpeg command on first use.
 #include <fcntl.h>
 #include <spawn.h>
@@ -15,6 +19,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -110,6 +115,69 @@ std::vector<double> FfmpegCuts(const std::string& out) {
         if (std::regex_search(line, m, info)) cuts.push_back(std::stod(m[1]));
     }
     return cuts;
+}
+
+// One event of a test source's truth, in frames at 25 fps.
+struct Event {
+    std::string kind;  // cut, dissolve, fade, flash, pan
+    int start = 0, length = 0;
+};
+
+std::vector<Event> ReadEvents(const std::string& path) {
+    std::vector<Event> events;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        Event e;
+        if (!(words >> e.kind >> e.start)) continue;
+        if (e.kind == "cuts") {  // the joined clips' list: "cuts N N ..."
+            events.push_back({"cut", e.start, 0});
+            for (int frame; words >> frame;) events.push_back({"cut", frame, 0});
+            continue;
+        }
+        if (e.kind == "fps" || e.kind == "frames") continue;
+        words >> e.length;
+        events.push_back(e);
+    }
+    return events;
+}
+
+struct Tally {
+    int cuts = 0, cutsHit = 0, transitions = 0, transitionsHit = 0, inside = 0, wrong = 0;
+    void Add(const Tally& o) {
+        cuts += o.cuts, cutsHit += o.cutsHit, transitions += o.transitions;
+        transitionsHit += o.transitionsHit, inside += o.inside, wrong += o.wrong;
+    }
+};
+
+Tally Judge(const std::vector<double>& found, const std::vector<Event>& events) {
+    constexpr double kFrame = 1.0 / 25;
+    Tally tally;
+    const auto matches = [&](const Event& e, double t) {
+        if (e.kind == "cut") return std::fabs(t - e.start * kFrame) <= kFrame + 1e-6;
+        if (e.kind == "dissolve" || e.kind == "fade")
+            return std::fabs(t - (e.start + e.length / 2.0) * kFrame) <=
+                   e.length * kFrame / 4 + 1e-6;
+        return false;
+    };
+    for (const Event& e : events) {
+        const bool hit =
+            std::any_of(found.begin(), found.end(), [&](double t) { return matches(e, t); });
+        if (e.kind == "cut") ++tally.cuts, tally.cutsHit += hit;
+        if (e.kind == "dissolve" || e.kind == "fade")
+            ++tally.transitions, tally.transitionsHit += hit;
+    }
+    for (double t : found) {
+        if (std::any_of(events.begin(), events.end(),
+                        [&](const Event& e) { return matches(e, t); }))
+            continue;
+        const bool inside = std::any_of(events.begin(), events.end(), [&](const Event& e) {
+            return e.kind != "cut" && e.kind != "dissolve" && e.kind != "fade" &&
+                   t >= e.start * kFrame - 1e-6 && t <= (e.start + e.length + 1) * kFrame + 1e-6;
+        });
+        inside ? ++tally.inside : ++tally.wrong;
+    }
+    return tally;
 }
 
 struct Accuracy {
@@ -223,13 +291,18 @@ int main(int argc, char** argv) {
                 longCuts.size());
     const Run ours = Execute({secto, "--detect-only", source}, dir + "/secto.log");
     Must(ours, "secto --detect-only");
+    const Run decode = Execute({"ffmpeg", "-nostats", "-i", source, "-an", "-f", "null", "-"},
+                               dir + "/decode.log");
+    Must(decode, "ffmpeg decoding alone");
     const Run peer = Execute({"ffmpeg", "-nostats", "-i", source, "-an", "-vf",
                               "scale=192:108,select='gt(scene,0.3)',showinfo", "-f", "null", "-"},
                              dir + "/ffmpeg.log");
     Must(peer, "ffmpeg scene score");
     PrintRun("secto --detect-only", ours, seconds);
+    PrintRun("ffmpeg decoding alone", decode, seconds);
     PrintRun("ffmpeg select gt(scene,0.3)", peer, seconds);
-    std::printf("  secto / ffmpeg wall time: %.2f\n", ours.seconds / peer.seconds);
+    std::printf("  secto / ffmpeg decoding alone wall time: %.2f\n", ours.seconds / decode.seconds);
+    std::printf("  secto / ffmpeg scene score wall time: %.2f\n", ours.seconds / peer.seconds);
     const Accuracy oursLong = Score(SectoCuts(ours.out), longCuts, 0.04);
     const Accuracy peerLong = Score(FfmpegCuts(peer.out), longCuts, 0.04);
     std::printf("  cuts hit/missed/false: secto %d/%d/%d, ffmpeg %d/%d/%d\n", oursLong.hits,
@@ -253,27 +326,56 @@ int main(int argc, char** argv) {
     std::printf("  database %.1f MiB, %.2f s of work per second of source\n",
                 info.st_size / 1048576.0, whole.seconds / (databaseMinutes * 60.0));
 
-    std::printf("\naccuracy on the joined test clips (cuts within one frame)\n");
+    std::printf("\naccuracy on the test sources with known truth (tools/make-scene-fixtures)\n");
     const std::string fixtures = dir + "/fixtures";
     Must(Execute(
              {"python3", std::string(ORVANTA_SOURCE_DIR) + "/tools/make-scene-fixtures", fixtures},
              dir + "/make.log"),
          "making the fixtures");
-    std::vector<double> truth;
-    {
-        std::ifstream cutsFile(fixtures + "/joined.cuts");
-        for (std::string word; cutsFile >> word;)
-            if (word == "cuts")
-                for (int frame; cutsFile >> frame;) truth.push_back(frame / 25.0);
+    struct Method {
+        const char* name;
+        std::vector<std::string> command;  // the source is added at the end (after "-i" for ffmpeg)
+        bool ffmpeg;
+        const char* filter;
+    };
+    const Method methods[] = {
+        {"secto", {secto, "--detect-only"}, false, nullptr},
+        {"secto --transitions abrupt",
+         {secto, "--detect-only", "--transitions", "abrupt"},
+         false,
+         nullptr},
+        {"ffmpeg scene > 0.3", {}, true, "select='gt(scene,0.3)',showinfo"},
+        {"ffmpeg scene > 0.4", {}, true, "select='gt(scene,0.4)',showinfo"},
+        {"ffmpeg scdet (threshold 10)", {}, true, "scdet=s=1,showinfo"},
+    };
+    const char* sources[] = {"joined", "dissolve", "fade", "flash", "pan", "drift"};
+    std::printf("  %-28s %-9s %11s %11s %7s %6s\n", "method", "source", "cuts hit", "dissolves",
+                "inside", "false");
+    std::printf("  %-28s %-9s %11s %11s %7s %6s\n", "", "", "(1 frame)", "and fades", "flash,", "");
+    std::printf("  %-28s %-9s %11s %11s %7s %6s\n", "", "", "", "(1/4 len)", "pan,", "");
+    std::printf("  %-28s %-9s %11s %11s %7s %6s\n", "", "", "", "", "zoom,", "");
+    std::printf("  %-28s %-9s %11s %11s %7s %6s\n", "", "", "", "", "light", "");
+    for (const Method& m : methods) {
+        Tally total;
+        for (const char* name : sources) {
+            const std::string video = fixtures + "/" + name + ".mp4";
+            const std::string truth =
+                fixtures + "/" + name + (std::string(name) == "joined" ? ".cuts" : ".truth");
+            std::vector<std::string> command = m.command;
+            if (m.ffmpeg)
+                command = {"ffmpeg", "-nostats", "-i", video,  "-an",
+                           "-vf",    m.filter,   "-f", "null", "-"};
+            else
+                command.push_back(video);
+            const Run run = Execute(command, dir + "/accuracy.log");
+            const Tally t =
+                Judge(m.ffmpeg ? FfmpegCuts(run.out) : SectoCuts(run.out), ReadEvents(truth));
+            total.Add(t);
+            std::printf("  %-28s %-9s %5d of %-3d %5d of %-3d %7d %6d\n", m.name, name, t.cutsHit,
+                        t.cuts, t.transitionsHit, t.transitions, t.inside, t.wrong);
+        }
+        std::printf("  %-28s %-9s %5d of %-3d %5d of %-3d %7d %6d\n", m.name, "all", total.cutsHit,
+                    total.cuts, total.transitionsHit, total.transitions, total.inside, total.wrong);
     }
-    const std::string joined = fixtures + "/joined.mp4";
-    const Run oursJoined = Execute({secto, "--detect-only", joined}, dir + "/secto-joined.log");
-    const Run peerJoined = Execute({"ffmpeg", "-nostats", "-i", joined, "-an", "-vf",
-                                    "select='gt(scene,0.3)',showinfo", "-f", "null", "-"},
-                                   dir + "/ffmpeg-joined.log");
-    const Accuracy a = Score(SectoCuts(oursJoined.out), truth, 0.04);
-    const Accuracy b = Score(FfmpegCuts(peerJoined.out), truth, 0.04);
-    std::printf("  %zu true cuts; hit/missed/false: secto %d/%d/%d, ffmpeg scene>0.3 %d/%d/%d\n",
-                truth.size(), a.hits, a.missed, a.wrong, b.hits, b.missed, b.wrong);
     return 0;
 }

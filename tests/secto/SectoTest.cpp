@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "SectoProcess.h"
 #include "store/SceneDatabase.h"
 #include "store/SceneTexts.h"
 
@@ -20,70 +21,13 @@ namespace orvanta {
 namespace {
 
 constexpr double kFrame = 1.0 / 25;
-constexpr int kDeadlineMs = 240000;
+constexpr int kDeadlineMs = test::kSectoDeadlineMs;
 
-QString Env(const char* name) { return QString::fromLocal8Bit(std::getenv(name)); }
-QString SectoPath() { return Env("ORVANTA_BIN_DIR") + "/secto"; }
-QString Fixture(const QString& name) { return Env("ORVANTA_FIXTURE_DIR") + "/scenes/" + name; }
-
-struct Record {
-    QString word;
-    QMap<QString, QString> fields;
-};
-
-QString Unescape(const QString& value) {
-    QString out;
-    for (int i = 0; i < value.size(); ++i) {
-        if (value[i] == '\\' && i + 1 < value.size()) {
-            const QChar c = value[++i];
-            out += c == 't' ? QChar('\t') : c == 'n' ? QChar('\n') : c == 'r' ? QChar('\r') : c;
-        } else {
-            out += value[i];
-        }
-    }
-    return out;
-}
-
-Record ParseRecord(const QString& line) {
-    Record record;
-    const QStringList parts = line.split('\t');
-    record.word = parts.value(0);
-    for (int i = 1; i < parts.size(); ++i) {
-        const int equals = parts[i].indexOf('=');
-        record.fields.insert(parts[i].left(equals), Unescape(parts[i].mid(equals + 1)));
-    }
-    return record;
-}
-
-struct SectoRun {
-    int exitCode = -1;
-    std::vector<Record> records;
-    QString out, err;
-    std::vector<Record> Of(const QString& word) const {
-        std::vector<Record> found;
-        for (const auto& r : records)
-            if (r.word == word) found.push_back(r);
-        return found;
-    }
-};
-
-SectoRun RunSecto(const QStringList& arguments) {
-    QProcess process;
-    process.start(SectoPath(), arguments);
-    SectoRun run;
-    if (!process.waitForFinished(kDeadlineMs)) {
-        process.kill();
-        process.waitForFinished();
-        run.err = "secto did not finish";
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    for (const QString& line : run.out.split('\n', Qt::SkipEmptyParts))
-        run.records.push_back(ParseRecord(line));
-    return run;
-}
+using test::Fixture;
+using test::Record;
+using test::RunSecto;
+using test::SectoPath;
+using test::SectoRun;
 
 // The frames where the joined fixture's clips start, as its maker wrote them.
 std::vector<int> KnownCuts(int* totalFrames) {
@@ -130,6 +74,13 @@ int PageSize(const QString& path) {
         size = sqlite3_column_int(s, 0);
     sqlite3_finalize(s);
     return size;
+}
+
+QByteArray RunTool(const QString& tool, const QStringList& arguments) {
+    QProcess process;
+    process.start(tool, QStringList{"-v", "error"} + arguments);
+    if (!process.waitForFinished(kDeadlineMs) || process.exitCode() != 0) return {};
+    return process.readAllStandardOutput();
 }
 
 QString Ffprobe(const QStringList& arguments) {
@@ -184,6 +135,15 @@ TEST(SectoCommandLine, HelpVersionAndRefusals) {
         {"help", {"--help"}, 0, "usage: secto", ""},
         {"short help", {"-h"}, 0, "--fixed-length SECONDS", ""},
         {"version", {"--version"}, 0, "secto 1.0", ""},
+        {"help names the transitions", {"--help"}, 0, "--transitions KIND", ""},
+        {"help names the foreign files' option", {"--help"}, 0, "--add-table", ""},
+        {"help names the waiting record", {"--help"}, 0, "wait     database=PATH", ""},
+        {"a switch takes no value", {"--add-table=yes", "a.db", "v.mp4"}, 2, "", "takes no value"},
+        {"unknown transitions",
+         {"--transitions", "soft", "a.db", "v.mp4"},
+         2,
+         "",
+         "--transitions needs all or abrupt"},
         {"unknown option", {"--fast", "a.db", "v.mp4"}, 2, "", "unknown option --fast"},
         {"no video", {"a.db"}, 2, "", "no video named"},
         {"nothing", {}, 2, "", "usage: secto"},
@@ -308,11 +268,12 @@ TEST_F(SectoTest, WritesTheRowsTheProgramReads) {
         EXPECT_EQ(row[0], QString::number(k + 1));
         EXPECT_EQ(row[1], "shot");
         EXPECT_EQ(row[2], "3");
-        // Recorded 2024-05-01 10:20:30; a scene's time is that plus its position.
+        // Recorded 2024-05-01 10:20:30 UTC in Munich, 12:20:30 there (summer time); a scene's
+        // time is that plus its position.
         const int second = 30 + static_cast<int>(std::floor(position + 1e-6));
         EXPECT_EQ(row[3], "2024-05-01");
         EXPECT_EQ(row[4],
-                  QString("10:%1:%2").arg(20 + second / 60).arg(second % 60, 2, 10, QChar('0')));
+                  QString("12:%1:%2").arg(20 + second / 60).arg(second % 60, 2, 10, QChar('0')));
         EXPECT_EQ(row[5], QString("joined.mp4, scene %1").arg(k + 1));
         EXPECT_FALSE(row[6].isEmpty());
         EXPECT_NEAR(row[7].toDouble(), 48.1372, 1e-9);
@@ -448,7 +409,309 @@ TEST_F(SectoTest, AddsToAnExistingDatabase) {
     ASSERT_EQ(rows.size(), 12u);
     EXPECT_EQ(Dump(target).mid(0, before.size()), before);
     EXPECT_EQ(rows.back()[0], "13");
-    EXPECT_EQ(rows.back()[12], "0.000");
+    // The program reads the REAL position 0 as "0.0".
+    EXPECT_EQ(rows.back()[12], "0.0");
+}
+
+// Numbers go in as numbers: position, duration and the coordinates as REAL, the priority as an
+// INTEGER; the location is the coordinates' text. A source without a place leaves them NULL.
+TEST_F(SectoTest, StoresNumbersAsNumbers) {
+    ASSERT_EQ(run_->exitCode, 0) << run_->err.toStdString();
+    test::PlainDb db(database_);
+    const QStringList classes = db.Rows(
+        "select typeof(id), typeof(priority), typeof(position), typeof(duration), "
+        "typeof(latitude), typeof(longitude), typeof(location), typeof(scene) "
+        "from scenes order by id");
+    ASSERT_EQ(classes.size(), 12);
+    for (int k = 0; k < 11; ++k)
+        EXPECT_EQ(classes[k], "integer|integer|real|real|real|real|text|text") << k;
+    EXPECT_EQ(classes[11], "integer|integer|real|real|null|null|text|text");
+    EXPECT_EQ(db.Rows("select priority, position, duration, location from scenes where id = 2")
+                  .join(';')
+                  .toStdString(),
+              "3|1.6|1.4|48.13720, 11.57550");
+}
+
+// A run started again where the first scenes are all there (at least twice --jobs of them, then
+// some in between) finishes the others, with the rows of a whole run.
+TEST(SectoResume, FinishesWhenScenesBeforeTheMissingOnesArePresent) {
+    struct Case {
+        const char* name;
+        int jobs;
+        const char* deleted;  // the rows taken out before the second run
+        int present;
+    } cases[] = {
+        {"one job, the first two there", 1, "id > 2", 2},
+        {"two jobs, the first four there", 2, "id > 4", 4},
+        {"one job, holes between", 1, "id in (3, 6)", 4},
+        {"three jobs, only the last missing", 3, "id = 6", 5},
+    };
+    QTemporaryDir dir;
+    const QStringList rules{"--fixed-length", "0.4"};
+    const QString whole = dir.filePath("whole.db");
+    const SectoRun first = RunSecto(rules + QStringList{whole, Fixture("plain.ogv")});
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    const QStringList wholeRows = test::PlainDb(whole).Rows(
+        "select id, file, position, duration, length(video) from scenes order by id");
+    ASSERT_EQ(wholeRows.size(), 6);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString database =
+            dir.filePath(QString("resumed%1.db").arg(c.name).replace(' ', '-'));
+        ASSERT_TRUE(QFile::copy(whole, database));
+        EXPECT_EQ(test::PlainDb(database).Exec(QString("delete from scenes where ") + c.deleted),
+                  "");
+        const SectoRun again = RunSecto(
+            rules + QStringList{"--jobs", QString::number(c.jobs), database, Fixture("plain.ogv")},
+            {}, 120000);
+        ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+        EXPECT_EQ(again.End("present"), QString::number(c.present));
+        EXPECT_EQ(again.End("added"), QString::number(6 - c.present));
+        const QStringList rows = test::PlainDb(database).Rows(
+            "select id, file, position, duration, length(video) from scenes order by position");
+        // Added scenes take new ids after the others; the rest of each row is the whole run's.
+        const auto withoutId = [](QStringList list) {
+            for (QString& row : list) row = row.section('|', 1);
+            return list;
+        };
+        EXPECT_EQ(withoutId(rows).join('\n').toStdString(),
+                  withoutId(wholeRows).join('\n').toStdString());
+    }
+}
+
+// The phone fixture's truth: every frame's time, and the frames where a shot starts.
+struct PhoneTruth {
+    std::vector<double> times;
+    std::vector<int> cuts;
+};
+
+PhoneTruth ReadPhoneTruth() {
+    PhoneTruth truth;
+    QFile file(Fixture("VID_20191220_170832.frames"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.value(0) == "frame") truth.times.push_back(words.value(2).toDouble());
+        if (words.value(0) == "cut") truth.cuts.push_back(words.value(1).toInt());
+    }
+    return truth;
+}
+
+// The frame numbers a clip shows on each 1/25 s of its length, as a player shows it (a frame
+// stays until the next one's time), read from the bar code along the top of each picture.
+std::vector<int> ShownFrameNumbers(const QString& clip) {
+    const QByteArray pixels = RunTool("ffmpeg", {"-i", clip, "-fps_mode", "passthrough", "-f",
+                                                 "rawvideo", "-pix_fmt", "gray", "-"});
+    const QStringList times =
+        QString::fromUtf8(RunTool("ffprobe", {"-select_streams", "v:0", "-show_entries",
+                                              "frame=pts_time", "-of", "csv=p=0", clip}))
+            .split('\n', Qt::SkipEmptyParts);
+    const double length =
+        Ffprobe({"-show_entries", "format=duration", "-of", "csv=p=0", clip}).toDouble();
+    constexpr int kWidth = 160, kPicture = 160 * 120;
+    if (pixels.size() != times.size() * kPicture) return {};
+    std::vector<int> numbers;
+    for (int f = 0; f < times.size(); ++f) {
+        int number = 0;
+        for (int bit = 0; bit < 10; ++bit)
+            if (static_cast<unsigned char>(pixels[f * kPicture + 8 * kWidth + 16 * bit + 8]) > 128)
+                number |= 1 << bit;
+        numbers.push_back(number);
+    }
+    std::vector<int> shown;
+    for (int slot = 0; slot < std::lround(length / kFrame); ++slot) {
+        int at = 0;
+        while (at + 1 < times.size() && times[at + 1].toDouble() <= slot * kFrame + 1e-3) ++at;
+        shown.push_back(numbers[at]);
+    }
+    return shown;
+}
+
+// A phone's variable-rate video with gaps in its timestamps: each scene starts at a shot, and its
+// clip shows every frame of the source in its time, a gap filled with the frame shown then, at
+// the nominal 25 fps, as long as the row says, its sound as long. Its times are Brasilia's.
+TEST(SectoClips, VariableRateClipsKeepEveryFrame) {
+    const PhoneTruth truth = ReadPhoneTruth();
+    ASSERT_EQ(truth.times.size(), 135u);
+    QTemporaryDir dir;
+    const QString database = dir.filePath("phone.db");
+    const SectoRun run = RunSecto({database, Fixture("VID_20191220_170832.mp4")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    auto db = SceneDatabase::Open(database);
+    const std::vector<SceneFields> rows = test::SceneTexts(*db, SortKey::Id);
+    ASSERT_EQ(rows.size(), truth.cuts.size() + 1);
+    for (size_t k = 0; k < rows.size(); ++k) {
+        SCOPED_TRACE(k);
+        const double position = rows[k][12].toDouble(), duration = rows[k][13].toDouble();
+        const int first = k == 0 ? 0 : truth.cuts[k - 1];
+        EXPECT_NEAR(position, truth.times[static_cast<size_t>(first)], kFrame / 2);
+        // Recorded 2019-12-20 20:08:34 UTC at -15.8355, -48.0153: Brasilia, three hours behind.
+        const int second = 34 + static_cast<int>(std::floor(position + 1e-6));
+        EXPECT_EQ(rows[k][3], "2019-12-20");
+        EXPECT_EQ(rows[k][4], QString("17:08:%1").arg(second, 2, 10, QChar('0')));
+
+        const QString clip = dir.filePath("clip" + rows[k][0] + ".ogv");
+        ASSERT_TRUE(db->ExtractClip(SceneKey{std::nullopt, rows[k][0]}, clip));
+        EXPECT_EQ(Ffprobe({"-select_streams", "v:0", "-show_entries", "stream=r_frame_rate", "-of",
+                           "csv=p=0", clip}),
+                  "25/1");
+        std::vector<int> expected;
+        for (int slot = 0; slot < std::lround(duration / kFrame); ++slot) {
+            int shown = first;
+            while (static_cast<size_t>(shown + 1) < truth.times.size() &&
+                   truth.times[static_cast<size_t>(shown + 1)] <= position + (slot + 0.5) * kFrame)
+                ++shown;
+            expected.push_back(shown);
+        }
+        EXPECT_EQ(ShownFrameNumbers(clip), expected);
+        const double sound = Ffprobe({"-select_streams", "a:0", "-show_entries", "stream=duration",
+                                      "-of", "csv=p=0", clip})
+                                 .toDouble();
+        EXPECT_NEAR(sound, duration, kFrame);
+    }
+}
+
+// A phone held upright stores its picture turned and says so in a display matrix: the clip is
+// upright, 120x160, the white mark at its top left.
+TEST(SectoClips, TurnedVideoIsShownUpright) {
+    QTemporaryDir dir;
+    const QString database = dir.filePath("turned.db");
+    const SectoRun run = RunSecto({database, Fixture("rotated.mp4")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    auto db = SceneDatabase::Open(database);
+    const std::vector<SceneFields> rows = test::SceneTexts(*db, SortKey::Id);
+    ASSERT_EQ(rows.size(), 1u);
+    const QString clip = dir.filePath("clip.ogv");
+    ASSERT_TRUE(db->ExtractClip(SceneKey{std::nullopt, rows[0][0]}, clip));
+    EXPECT_EQ(Ffprobe({"-show_entries", "stream=width,height", "-of", "csv=p=0", clip}), "120,160");
+    const QByteArray picture = RunTool(
+        "ffmpeg", {"-i", clip, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+    ASSERT_EQ(picture.size(), 120 * 160);
+    const auto meanOf = [&](int x0, int y0) {  // a 16x16 block
+        int sum = 0;
+        for (int y = y0; y < y0 + 16; ++y)
+            for (int x = x0; x < x0 + 16; ++x)
+                sum += static_cast<unsigned char>(picture[y * 120 + x]);
+        return sum / 256;
+    };
+    EXPECT_GT(meanOf(4, 4), 200) << "top left";
+    EXPECT_LT(meanOf(100, 4), 100) << "top right";
+    EXPECT_LT(meanOf(4, 140), 100) << "bottom left";
+    EXPECT_LT(meanOf(100, 140), 100) << "bottom right";
+}
+
+struct LocalTimeCase {
+    const char* name;
+    const char* source;
+    QStringList environment;
+    const char* date;
+    const char* time;
+    const char* stderrHas;
+};
+
+// The date and time are the recording's local time: a tag's own offset first (over a UTC time and
+// a place in Tokyo), then the zone of the GPS position (over the machine's zone), then the
+// machine's zone, also when the places cannot be read.
+TEST(SectoTimes, LocalTimeFromTagPlaceOrMachine) {
+    const LocalTimeCase cases[] = {
+        {"tag with its offset", "offset.mov", {"TZ=Asia/Tokyo"}, "2019-12-20", "17:08:32", ""},
+        {"gps position",
+         "VID_20191220_170832.mp4",
+         {"TZ=Asia/Tokyo"},
+         "2019-12-20",
+         "17:08:34",
+         ""},
+        {"machine zone", "utc.mp4", {"TZ=Asia/Tokyo"}, "2019-12-21", "05:08:34", ""},
+        {"machine zone, another", "utc.mp4", {"TZ=America/New_York"}, "2019-12-20", "15:08:34", ""},
+        {"no places to look the position up",
+         "VID_20191220_170832.mp4",
+         {"TZ=Asia/Tokyo", "ORVANTA_ZONE_PLACES=/nonexistent/places.txt"},
+         "2019-12-21",
+         "05:08:34",
+         "/nonexistent/places.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString database = dir.filePath("times.db");
+        const SectoRun run =
+            RunSecto({"--fixed-length", "60", database, Fixture(c.source)}, c.environment);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(c.stderrHas)) << run.err.toStdString();
+        const std::vector<SceneFields> rows = ReadRows(database);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0][3], c.date);
+        EXPECT_EQ(rows[0][4], c.time);
+    }
+}
+
+struct TruthEvent {
+    QString kind;  // cut, dissolve, fade, flash, pan
+    int start = 0, length = 0;
+};
+
+std::vector<TruthEvent> ReadEvents(const QString& name) {
+    std::vector<TruthEvent> events;
+    QFile file(Fixture(name + ".truth"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() >= 2)
+            events.push_back(
+                {QString::fromUtf8(words[0]), words[1].toInt(), words.value(2).toInt()});
+    }
+    return events;
+}
+
+std::vector<double> CutTimes(const SectoRun& run) {
+    std::vector<double> cuts;
+    for (const Record& scene : run.Of("scene"))
+        if (scene.fields["scene"] != "1") cuts.push_back(scene.fields["position"].toDouble());
+    return cuts;
+}
+
+// Edited footage: an abrupt cut is found within a frame, a dissolve or a fade as one cut at its
+// middle within a quarter of its length; nothing else, so no cut inside a flash, a pan, a zoom or
+// a change of light.
+TEST(SectoDetection, TransitionsFlashesAndPans) {
+    for (const char* name : {"dissolve", "fade", "flash", "pan", "drift"}) {
+        SCOPED_TRACE(name);
+        const std::vector<TruthEvent> events = ReadEvents(name);
+        ASSERT_FALSE(events.empty());
+        const SectoRun run = RunSecto({"--detect-only", Fixture(QString(name) + ".mp4")});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        std::vector<double> cuts = CutTimes(run);
+        size_t expected = 0;
+        for (const TruthEvent& e : events) {
+            SCOPED_TRACE((e.kind + " at frame " + QString::number(e.start)).toStdString());
+            const bool transition = e.kind == "dissolve" || e.kind == "fade";
+            if (e.kind == "cut" || transition) {
+                ++expected;
+                const double at =
+                    transition ? (e.start + e.length / 2.0) * kFrame : e.start * kFrame;
+                const double within = transition ? e.length * kFrame / 4 : kFrame;
+                EXPECT_TRUE(
+                    std::any_of(cuts.begin(), cuts.end(),
+                                [&](double t) { return std::fabs(t - at) <= within + 1e-6; }))
+                    << "no cut near " << at << " s";
+            } else {
+                const double from = e.start * kFrame, to = (e.start + e.length + 1) * kFrame;
+                EXPECT_FALSE(std::any_of(cuts.begin(), cuts.end(), [&](double t) {
+                    return t >= from && t <= to;
+                })) << "a cut inside";
+            }
+        }
+        EXPECT_EQ(cuts.size(), expected);
+    }
+    // Abrupt cuts only: the long dissolve's middle is no cut then.
+    const SectoRun abrupt =
+        RunSecto({"--detect-only", "--transitions", "abrupt", Fixture("dissolve.mp4")});
+    ASSERT_EQ(abrupt.exitCode, 0) << abrupt.err.toStdString();
+    for (const TruthEvent& e : ReadEvents("dissolve")) {
+        if (e.length < 25) continue;
+        const double middle = (e.start + e.length / 2.0) * kFrame;
+        for (double t : CutTimes(abrupt)) EXPECT_GT(std::fabs(t - middle), e.length * kFrame / 4);
+    }
 }
 
 TEST(SectoFailures, NothingDoneIsAnError) {
@@ -483,6 +746,47 @@ TEST(SectoFailures, NothingDoneIsAnError) {
         const SectoRun run = RunSecto(c.arguments);
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.err.contains(c.stderrHas)) << run.err.toStdString();
+    }
+}
+
+// A source cut short (its index says 14.4 s, its data ends near 5 s): the scenes it holds are kept,
+// and the source is reported as failed, with how far it could be read and how many it kept.
+TEST(SectoFailures, CutShortSourceKeepsItsScenesAndSaysSo) {
+    QTemporaryDir dir;
+    const QString database = dir.filePath("cut.db");
+    const SectoRun run = RunSecto({database, Fixture("truncated.mp4"), Fixture("plain.ogv")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const std::vector<SceneFields> rows = ReadRows(database);
+    ASSERT_GE(rows.size(), 3u);
+    const QString file = QFileInfo(Fixture("truncated.mp4")).absoluteFilePath();
+    int kept = 0;
+    double reached = 0;
+    for (const SceneFields& row : rows) {
+        if (row[11] != file) continue;
+        ++kept;
+        reached = std::max(reached, row[12].toDouble() + row[13].toDouble());
+    }
+    EXPECT_GE(kept, 2);
+    EXPECT_LT(reached, 10.0);
+    const auto failed = run.Of("failed");
+    ASSERT_EQ(failed.size(), 1u) << run.out.toStdString();
+    EXPECT_EQ(failed[0].fields["source"], "1");
+    EXPECT_EQ(failed[0].fields["file"], file);
+    EXPECT_EQ(failed[0].fields["kept"], QString::number(kept));
+    EXPECT_TRUE(failed[0].fields["reason"].contains("14.4"))
+        << failed[0].fields["reason"].toStdString();
+    EXPECT_EQ(run.End("failed"), "1");
+    EXPECT_EQ(run.End("added"), QString::number(rows.size()));
+    EXPECT_TRUE(run.err.contains("truncated.mp4")) << run.err.toStdString();
+
+    // Only looking, and cutting at fixed lengths, it is reported the same way.
+    for (const QStringList& options :
+         {QStringList{"--detect-only"}, QStringList{"--detect-only", "--fixed-length", "2"}}) {
+        SCOPED_TRACE(options.join(' ').toStdString());
+        const SectoRun look = RunSecto(options + QStringList{Fixture("truncated.mp4")});
+        EXPECT_EQ(look.exitCode, 0) << look.err.toStdString();
+        ASSERT_EQ(look.Of("failed").size(), 1u) << look.out.toStdString();
+        EXPECT_EQ(look.End("failed"), "1");
     }
 }
 

@@ -63,7 +63,7 @@ TEST(SourceTags, DatesAndTimesFollowTheTagAndThePosition) {
         const auto start = ParseCreationTime(c.tag);
         ASSERT_EQ(start.has_value(), c.date != nullptr);
         if (!start) continue;
-        const DateTimeTexts when = DateTimeAfter(*start, c.after);
+        const DateTimeTexts when = DateTimeAfter(start->clock, c.after);
         EXPECT_EQ(when.date, c.date);
         EXPECT_EQ(when.time, c.time);
     }
