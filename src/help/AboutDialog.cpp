@@ -72,7 +72,11 @@ AboutDialog::AboutDialog(DocumentOpener& opener, QWidget* parent)
     commentsLink = new LinkLabel(bevelPanel);
     commentsLink->setObjectName(QStringLiteral("commentsLink"));
     commentsLink->setWordWrap(true);
-    commentsLink->setText(AboutLinkText());
+    // Without an address there is nothing to follow: no link at all rather than a dead one.
+    const QString linkAddress = AboutLinkAddress();
+    const QString linkText = AboutLinkText();
+    commentsLink->setText(linkText.isEmpty() ? linkAddress : linkText);
+    commentsLink->setHidden(linkAddress.isEmpty());
     commentsLink->move(5, 141);
     commentsLink->setFixedWidth(kCommentsWidth);
     commentsLink->setFixedHeight(commentsLink->heightForWidth(kCommentsWidth));

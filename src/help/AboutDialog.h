@@ -37,7 +37,7 @@ class AboutDialog : public QDialog {
     QTimer* gazeTimer = nullptr;
 
   public slots:
-    // The link label: opens the setting AboutLinkAddress.
+    // The link label: opens the setting AboutLinkAddress. Hidden when there is no address.
     void OpenCommentsLink();
     // Every 100 ms: shows the picture that looks toward the pointer, hides the other eight.
     void FollowPointer();

@@ -21,6 +21,16 @@ void HelpCommands::OpenManual() {
     opener_.Open(manual);
 }
 
-void HelpCommands::OpenOnlineHelp() { opener_.Open(OnlineHelpAddress()); }
+// The project may have no on-line help yet; the user then learns where an address would go.
+void HelpCommands::OpenOnlineHelp() {
+    const QString address = OnlineHelpAddress();
+    if (address.isEmpty()) {
+        qCInfo(lcHelp) << "no on-line help address";
+        dialogs_.ShowMessage(
+            QStringLiteral("No address is set for the on-line help (setting OnlineHelpAddress)."));
+        return;
+    }
+    opener_.Open(address);
+}
 
 }  // namespace orvanta

@@ -16,7 +16,8 @@ class HelpCommands {
     // Help > Manual: the HTML manual that the build puts beside the executable; a message names
     // the file when it is missing.
     void OpenManual();
-    // Help > On-line help: the address of the setting OnlineHelpAddress.
+    // Help > On-line help: the address of the setting OnlineHelpAddress; without one, a message
+    // says so.
     void OpenOnlineHelp();
 
     // The manual's full path, ExeDir + "/Orvanta.html".

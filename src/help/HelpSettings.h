@@ -1,13 +1,16 @@
 #pragma once
-// The help settings and our own defaults for them: the project's pages. Each is read when it is
-// used, so a changed setting or environment variable applies without a restart.
+// The help settings and our own defaults for them: the project's pages, empty while the project
+// has none (then there is no link to show or follow). Each is read when it is used, so a changed
+// setting or environment variable applies without a restart.
 #include <QString>
+
+#include "help/ProjectAddresses.h"
 
 namespace orvanta {
 
-inline constexpr const char* kDefaultOnlineHelpAddress = "https://orvanta.example.org/help";
-inline constexpr const char* kDefaultAboutLinkText = "orvanta.example.org";
-inline constexpr const char* kDefaultAboutLinkAddress = "https://orvanta.example.org/";
+inline constexpr const char* kDefaultOnlineHelpAddress = kProjectHelpAddress;
+inline constexpr const char* kDefaultAboutLinkText = kProjectHomepage;
+inline constexpr const char* kDefaultAboutLinkAddress = kProjectHomepage;
 
 // Web address of the online help (setting OnlineHelpAddress).
 QString OnlineHelpAddress();

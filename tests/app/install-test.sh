@@ -2,7 +2,7 @@
 # Installs the build into a temporary prefix and starts the installed program (through the
 # <prefix>/bin link) under Xvfb on a sample database: its window shows the database, and Ctrl+2
 # (the scene images page) starts the frame server from <prefix>/lib/orvanta, found beside the
-# resolved executable as the manual is.
+# resolved executable as the manual is. secto, a command of its own, is linked there too.
 set -euo pipefail
 build=$1
 fixtures=$2
@@ -11,18 +11,22 @@ source "$(dirname "$0")/program-window.sh"
 run() {
     local prefix=$work/prefix
     cmake --install "$build" --prefix "$prefix" >"$work/install.log"
-    local program
-    program=$(readlink -f "$prefix/bin/orvanta")
-    [ "$program" = "$prefix/lib/orvanta/orvanta" ] || { echo "bin/orvanta leads to $program"; return 1; }
-    for f in lib/orvanta/pellux lib/orvanta/tessello lib/orvanta/secto lib/orvanta/Orvanta.html \
+    local program command
+    for command in orvanta secto; do
+        program=$(readlink -f "$prefix/bin/$command")
+        [ "$program" = "$prefix/lib/orvanta/$command" ] || { echo "bin/$command leads to $program"; return 1; }
+        # The installed commands answer through their links, without a display.
+        "$prefix/bin/$command" --version | grep -q "^$command 1\.0" || { echo "no version from bin/$command"; return 1; }
+    done
+    for f in lib/orvanta/pellux lib/orvanta/tessello lib/orvanta/Orvanta.html \
         lib/orvanta/Orvanta-manual/scene-video.png share/applications/orvanta.desktop \
         share/icons/hicolor/scalable/apps/orvanta.svg share/icons/hicolor/48x48/apps/orvanta.png \
-        share/man/man1/orvanta.1.gz; do
+        share/man/man1/orvanta.1.gz share/man/man1/secto.1.gz share/man/man1/pellux.1.gz \
+        share/man/man1/tessello.1.gz; do
         [ -s "$prefix/$f" ] || { echo "not installed: $f"; return 1; }
     done
+    [ ! -e "$prefix/bin/pellux" ] && [ ! -e "$prefix/bin/tessello" ] || { echo "a companion is on the PATH"; return 1; }
     ls "$prefix"/share/metainfo/*.metainfo.xml >/dev/null
-    # The installed program answers through its link, without a display.
-    "$prefix/bin/orvanta" --version | grep -q '^orvanta 1\.0' || { echo "no version from bin/orvanta"; return 1; }
 
     export TEMP="$work/tmp" XDG_CONFIG_HOME="$work/config" GST_AUDIOSINK=fakesink QT_QPA_PLATFORM=xcb
     mkdir -p "$TEMP"

@@ -15,6 +15,7 @@
 
 #include "help/AboutDialog.h"
 #include "help/BevelPanel.h"
+#include "help/HelpSettings.h"
 #include "help/LinkLabel.h"
 #include "platform/ScriptedDialogs.h"
 
@@ -156,6 +157,28 @@ TEST_F(AboutDialogTest, LinkStaysReadableUnderADarkStyleSheet) {
             << "not plain text colour";
     }
     qApp->setStyleSheet(QString());
+}
+
+// Without an address of the project or of the settings there is no link to show; the text
+// alone, without an address, shows nothing either, and an address without a text is its own text.
+TEST_F(AboutDialogTest, LinkLabelNeedsAnAddress) {
+    if (*kDefaultAboutLinkAddress != '\0') GTEST_SKIP() << "the project has a home page";
+    qunsetenv("AboutLinkAddress");
+    {
+        AboutDialog box(opener);
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        EXPECT_FALSE(box.commentsLink->isVisible());
+        box.okButton->setFocus();
+        QTest::keyClick(box.okButton, Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), box.commentsLink) << "Tab reaches a hidden link";
+    }
+    qunsetenv("AboutLinkText");
+    qputenv("AboutLinkAddress", "https://about.example/only-an-address");
+    AboutDialog box(opener);
+    EXPECT_FALSE(box.commentsLink->isHidden());
+    EXPECT_EQ(box.commentsLink->text(), QStringLiteral("https://about.example/only-an-address"));
+    EXPECT_TRUE(opener.opened.isEmpty());
 }
 
 TEST_F(AboutDialogTest, LinkLabelOpensTheAddressSetting) {

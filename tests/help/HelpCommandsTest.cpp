@@ -67,9 +67,17 @@ TEST_F(HelpSettingsTest, OnlineHelpOpensTheSettingsAddress) {
     help.OpenOnlineHelp();
     qputenv("OnlineHelpAddress", "https://env.example/help");
     help.OpenOnlineHelp();
-    EXPECT_EQ(opener.opened, QStringList({QString::fromLatin1(kDefaultOnlineHelpAddress),
-                                          QStringLiteral("https://stored.example/help"),
-                                          QStringLiteral("https://env.example/help")}));
+    QStringList expected{QStringLiteral("https://stored.example/help"),
+                         QStringLiteral("https://env.example/help")};
+    // The project's own address, when it has one, is the default; without one the desktop is
+    // handed nothing and the user is told where an address would go.
+    const QString projectHelp = QString::fromLatin1(kDefaultOnlineHelpAddress);
+    if (!projectHelp.isEmpty()) expected.prepend(projectHelp);
+    EXPECT_EQ(opener.opened, expected);
+    EXPECT_EQ(dialogs.messages, projectHelp.isEmpty()
+                                    ? QStringList{"No address is set for the on-line help (setting "
+                                                  "OnlineHelpAddress)."}
+                                    : QStringList{});
 }
 
 TEST(HelpCommands, ManualOpensTheFileBesideTheExecutable) {
