@@ -3,6 +3,7 @@
 // runs in tests with a scripted stand-in for the person (ScriptedDialogs) and for real with
 // QtDialogs. No handler calls QMessageBox or QFileDialog directly.
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -34,8 +35,10 @@ class Dialogs {
     virtual ~Dialogs() = default;
     // A plain modal message box with an OK button.
     virtual void ShowMessage(const QString& text) = 0;
-    // A Yes/No question; true only for Yes.
-    virtual bool AskYesNo(const QString& text, const QString& caption) = 0;
+    // A Yes/No question; true only for Yes. `preset` is the answer that Enter gives.
+    enum class DefaultAnswer { No, Yes };
+    virtual bool AskYesNo(const QString& text, const QString& caption,
+                          DefaultAnswer preset = DefaultAnswer::No) = 0;
     // A question about unsaved changes with Save, Discard and Cancel buttons.
     enum class SaveAnswer { Save, Discard, Cancel };
     virtual SaveAnswer AskSaveDiscardCancel(const QString& text) = 0;
@@ -43,6 +46,12 @@ class Dialogs {
     // one); nullopt when the user cancels.
     virtual std::optional<QString> OpenFileName(const QString& current, const QString& title,
                                                 const FileDialogHints& hints = {}) = 0;
+    // An open-file dialog that takes several files at once, starting at `current`; the files in
+    // the order chosen, none when the user cancels.
+    virtual QStringList OpenFileNames(const QString& current, const QString& title,
+                                      const FileDialogHints& hints = {}) = 0;
+    // A folder chooser starting at `current`; nullopt when the user cancels.
+    virtual std::optional<QString> ExistingFolder(const QString& current, const QString& title) = 0;
     // A save-file dialog proposing `current`; nullopt when the user cancels.
     virtual std::optional<QString> SaveFileName(const QString& current,
                                                 const FileDialogHints& hints = {}) = 0;

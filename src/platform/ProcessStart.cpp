@@ -37,20 +37,35 @@ Children& TheChildren() {
 }
 
 // One watcher a child: it waits for the end without reaping, then reaps under the lock, so that
-// a pid is never signalled after the kernel may have given it to another process.
-void WatchChild(pid_t pid) {
-    std::thread([pid] {
+// a pid is never signalled after the kernel may have given it to another process. `endedSign` is
+// the write end of the caller's sign of the end, closed once the status is recorded.
+void WatchChild(pid_t pid, UniqueFd endedSign) {
+    std::thread([pid, sign = std::move(endedSign)]() mutable {
         siginfo_t info{};
         while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 &&
                errno == EINTR) {
         }
         Children& children = TheChildren();
-        std::lock_guard lock(children.mutex);
-        int status = 0;
-        if (waitpid(pid, &status, 0) != pid) status = 0;
-        children.status[pid] = status;
-        children.ended.notify_all();
+        {
+            std::lock_guard lock(children.mutex);
+            int status = 0;
+            if (waitpid(pid, &status, 0) != pid) status = 0;
+            children.status[pid] = status;
+            children.ended.notify_all();
+        }
+        sign.reset();
     }).detach();
+}
+
+// A pipe whose ends are close-on-exec (a child gets its end by dup2 only); the read end does not
+// block.
+bool MakePipe(UniqueFd& readEnd, UniqueFd& writeEnd) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+    readEnd.reset(ends[0]);
+    writeEnd.reset(ends[1]);
+    ::fcntl(readEnd.get(), F_SETFL, O_NONBLOCK);
+    return true;
 }
 
 class SpawnAttributes {
@@ -78,26 +93,28 @@ class SpawnAttributes {
 
 class FileActions {
   public:
-    FileActions() {
-        posix_spawn_file_actions_init(&actions_);
-        // Hidden: the companion's own output does not belong on the program's terminal.
-        posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", O_WRONLY, 0);
-    }
-    // The child's standard error into `fd` (dup2 clears close-on-exec on the child's copy only).
-    void RedirectErrorTo(int fd) { posix_spawn_file_actions_adddup2(&actions_, fd, 2); }
+    FileActions() { posix_spawn_file_actions_init(&actions_); }
     ~FileActions() { posix_spawn_file_actions_destroy(&actions_); }
     FileActions(const FileActions&) = delete;
     FileActions& operator=(const FileActions&) = delete;
+    // The child's descriptor `target` as a copy of our `fd` (dup2 clears close-on-exec on the
+    // child's copy only), or on /dev/null when `fd` is not open.
+    void Set(int target, int fd, int nullMode) {
+        if (fd >= 0)
+            posix_spawn_file_actions_adddup2(&actions_, fd, target);
+        else
+            posix_spawn_file_actions_addopen(&actions_, target, "/dev/null", nullMode, 0);
+    }
     const posix_spawn_file_actions_t* get() const { return &actions_; }
 
   private:
     posix_spawn_file_actions_t actions_;
 };
 
-}  // namespace
-
-pid_t StartProcess(const QString& program, const QStringList& arguments, UniqueFd* errorOutput) {
+// The common start: `output` and `errors` ask for pipes (the child's standard output otherwise
+// goes to /dev/null, its standard error to ours), `ended` for the sign of its end.
+pid_t Spawn(const QString& program, const QStringList& arguments, UniqueFd* output,
+            UniqueFd* errors, UniqueFd* ended) {
     std::vector<std::string> storage;
     storage.push_back(program.toStdString());
     for (const QString& a : arguments) storage.push_back(a.toStdString());
@@ -105,17 +122,20 @@ pid_t StartProcess(const QString& program, const QStringList& arguments, UniqueF
     for (auto& s : storage) argv.push_back(s.data());
     argv.push_back(nullptr);
 
-    FileActions actions;
-    UniqueFd readEnd, writeEnd;
-    if (errorOutput) {
-        int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) == 0) {
-            readEnd.reset(ends[0]);
-            writeEnd.reset(ends[1]);
-            ::fcntl(readEnd.get(), F_SETFL, O_NONBLOCK);
-            actions.RedirectErrorTo(writeEnd.get());
-        }
+    UniqueFd outputRead, outputWrite, errorsRead, errorsWrite, endedRead, endedWrite;
+    if ((output && !MakePipe(outputRead, outputWrite)) ||
+        (errors && !MakePipe(errorsRead, errorsWrite)) ||
+        (ended && !MakePipe(endedRead, endedWrite))) {
+        const int reason = errno;
+        qCWarning(lcPlatform) << "cannot start" << program << ":" << std::strerror(reason);
+        errno = reason;
+        return -1;
     }
+    FileActions actions;
+    // Hidden: the companion's own output does not belong on the program's terminal.
+    actions.Set(0, -1, O_RDONLY);
+    actions.Set(1, output ? outputWrite.get() : -1, O_WRONLY);
+    if (errors) actions.Set(2, errorsWrite.get(), O_WRONLY);
     const SpawnAttributes attributes;
     Children& children = TheChildren();
     // Registered under the lock before its watcher can report it.
@@ -125,12 +145,25 @@ pid_t StartProcess(const QString& program, const QStringList& arguments, UniqueF
                                    argv.data(), environ);
         rc != 0) {
         qCWarning(lcPlatform) << "cannot start" << program << ":" << std::strerror(rc);
+        errno = rc;
         return -1;
     }
-    if (errorOutput) *errorOutput = std::move(readEnd);
+    if (output) *output = std::move(outputRead);
+    if (errors) *errors = std::move(errorsRead);
+    if (ended) *ended = std::move(endedRead);
     children.status[pid] = std::nullopt;
-    WatchChild(pid);
+    WatchChild(pid, std::move(endedWrite));
     return pid;
+}
+
+}  // namespace
+
+pid_t StartProcess(const QString& program, const QStringList& arguments, UniqueFd* errorOutput) {
+    return Spawn(program, arguments, nullptr, errorOutput, nullptr);
+}
+
+pid_t StartProcess(const QString& program, const QStringList& arguments, ProcessPipes& pipes) {
+    return Spawn(program, arguments, &pipes.output, &pipes.errors, &pipes.ended);
 }
 
 bool ProcessRunning(pid_t pid) {

@@ -17,9 +17,23 @@ namespace orvanta {
 // signal at its default action, whatever the caller's thread blocks. Every child is reaped as soon
 // as it ends, so none stays a zombie; its pid must then be asked about only through the functions
 // below. With `errorOutput`, the child's standard error goes into a pipe whose read end
-// (non-blocking) is put there; otherwise the child shares ours.
+// (non-blocking) is put there; otherwise the child shares ours. When it cannot start, errno holds
+// the reason.
 pid_t StartProcess(const QString& program, const QStringList& arguments,
                    UniqueFd* errorOutput = nullptr);
+
+// The read ends (non-blocking, close-on-exec) that a child started with them hands back, so that
+// an event loop can follow it with socket notifiers: no thread of the caller's and no wait.
+struct ProcessPipes {
+    UniqueFd output;  // the child's standard output
+    UniqueFd errors;  // its standard error
+    // Reaches its end (a read gives 0) once the child has ended and been reaped: WaitForProcess
+    // then gives its status at once.
+    UniqueFd ended;
+};
+
+// As above, with the child's standard output and error in pipes and a sign of its end.
+pid_t StartProcess(const QString& program, const QStringList& arguments, ProcessPipes& pipes);
 
 // True while a child started by StartProcess has not ended.
 bool ProcessRunning(pid_t pid);

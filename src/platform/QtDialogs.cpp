@@ -20,10 +20,12 @@ void QtDialogs::ShowMessage(const QString& text) {
     QMessageBox::warning(owner_, QApplication::applicationName(), text);
 }
 
-bool QtDialogs::AskYesNo(const QString& text, const QString& caption) {
+bool QtDialogs::AskYesNo(const QString& text, const QString& caption, DefaultAnswer preset) {
     // The confirmation has no owner window, so it stands on its own above every window.
-    return QMessageBox::question(nullptr, caption, text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+    return QMessageBox::question(
+               nullptr, caption, text, QMessageBox::Yes | QMessageBox::No,
+               preset == DefaultAnswer::Yes ? QMessageBox::Yes : QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 Dialogs::SaveAnswer QtDialogs::AskSaveDiscardCancel(const QString& text) {
@@ -46,6 +48,18 @@ std::optional<QString> QtDialogs::OpenFileName(const QString& current, const QSt
         owner_, title, current.isEmpty() ? hints.startFolder : current, hints.filter);
     if (name.isEmpty()) return std::nullopt;
     return name;
+}
+
+QStringList QtDialogs::OpenFileNames(const QString& current, const QString& title,
+                                     const FileDialogHints& hints) {
+    return QFileDialog::getOpenFileNames(
+        owner_, title, current.isEmpty() ? hints.startFolder : current, hints.filter);
+}
+
+std::optional<QString> QtDialogs::ExistingFolder(const QString& current, const QString& title) {
+    const QString folder = QFileDialog::getExistingDirectory(owner_, title, current);
+    if (folder.isEmpty()) return std::nullopt;
+    return folder;
 }
 
 std::optional<QString> QtDialogs::SaveFileName(const QString& current,

@@ -11,10 +11,14 @@ class QtDialogs : public Dialogs {
     // `owner` is the window the dialogs are centred on (may be null).
     explicit QtDialogs(QWidget* owner = nullptr) : owner_(owner) {}
     void ShowMessage(const QString& text) override;
-    bool AskYesNo(const QString& text, const QString& caption) override;
+    bool AskYesNo(const QString& text, const QString& caption,
+                  DefaultAnswer preset = DefaultAnswer::No) override;
     SaveAnswer AskSaveDiscardCancel(const QString& text) override;
     std::optional<QString> OpenFileName(const QString& current, const QString& title,
                                         const FileDialogHints& hints = {}) override;
+    QStringList OpenFileNames(const QString& current, const QString& title,
+                              const FileDialogHints& hints = {}) override;
+    std::optional<QString> ExistingFolder(const QString& current, const QString& title) override;
     std::optional<QString> SaveFileName(const QString& current,
                                         const FileDialogHints& hints = {}) override;
     std::optional<ReportChoice> SaveReportName(const QString& current, bool webCopies,

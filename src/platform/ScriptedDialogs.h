@@ -11,18 +11,23 @@ namespace orvanta {
 
 class ScriptedDialogs : public Dialogs {
   public:
-    QStringList messages;              // texts of ShowMessage, in order
-    QStringList questions;             // texts of AskYesNo, in order
-    QStringList openProposals;         // `current` of each OpenFileName
-    QStringList openTitles;            // `title` of each OpenFileName
-    QStringList saveProposals;         // `current` of each SaveFileName
-    QList<FileDialogHints> openHints;  // the hints of each OpenFileName
+    QStringList messages;                  // texts of ShowMessage, in order
+    QStringList questions;                 // texts of AskYesNo, in order
+    QList<DefaultAnswer> questionPresets;  // the preset answer of each AskYesNo
+    QStringList openProposals;             // `current` of each OpenFileName
+    QStringList openTitles;                // `title` of each OpenFileName
+    QStringList saveProposals;             // `current` of each SaveFileName
+    QList<FileDialogHints> openHints;      // the hints of each OpenFileName
     QList<FileDialogHints> saveHints;
     std::deque<bool> yesNoAnswers;
     QStringList unsavedQuestions;  // texts of AskSaveDiscardCancel, in order
     std::deque<SaveAnswer> unsavedAnswers;
     std::deque<std::optional<QString>> openAnswers;  // nullopt = Cancel
     std::deque<std::optional<QString>> saveAnswers;
+    QStringList openManyProposals;                     // `current` of each OpenFileNames
+    std::deque<QStringList> openManyAnswers;           // empty = Cancel
+    QStringList folderProposals;                       // `current` of each ExistingFolder
+    std::deque<std::optional<QString>> folderAnswers;  // nullopt = Cancel
     QList<bool> webCopiesProposals;     // the check box as each SaveReportName proposed it
     std::deque<bool> webCopiesAnswers;  // the box as the person leaves it; the proposal when empty
     // Step(done) returns false once done >= this (when >= 0). The steps may come from a worker
@@ -33,8 +38,10 @@ class ScriptedDialogs : public Dialogs {
     QList<QWidget*> progressOwners;  // its owner
 
     void ShowMessage(const QString& text) override { messages << text; }
-    bool AskYesNo(const QString& text, const QString& /*caption*/) override {
+    bool AskYesNo(const QString& text, const QString& /*caption*/,
+                  DefaultAnswer preset = DefaultAnswer::No) override {
         questions << text;
+        questionPresets << preset;
         return Take(yesNoAnswers, "AskYesNo");
     }
     SaveAnswer AskSaveDiscardCancel(const QString& text) override {
@@ -47,6 +54,16 @@ class ScriptedDialogs : public Dialogs {
         openTitles << title;
         openHints << hints;
         return Take(openAnswers, "OpenFileName");
+    }
+    QStringList OpenFileNames(const QString& current, const QString& /*title*/,
+                              const FileDialogHints& /*hints*/ = {}) override {
+        openManyProposals << current;
+        return Take(openManyAnswers, "OpenFileNames");
+    }
+    std::optional<QString> ExistingFolder(const QString& current,
+                                          const QString& /*title*/) override {
+        folderProposals << current;
+        return Take(folderAnswers, "ExistingFolder");
     }
     std::optional<QString> SaveFileName(const QString& current,
                                         const FileDialogHints& hints = {}) override {

@@ -1,17 +1,23 @@
 #include "scenemaker/NewDatabaseDialog.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "platform/Dialogs.h"
@@ -29,6 +35,15 @@ QDoubleSpinBox* SecondsSpin(double value, double lowest, double highest) {
     return spin;
 }
 
+// The local files and folders a drag carries.
+QStringList LocalPaths(const QMimeData* data) {
+    QStringList paths;
+    if (data == nullptr || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty()) paths << url.toLocalFile();
+    return paths;
+}
+
 }  // namespace
 
 NewDatabaseDialog::NewDatabaseDialog(Dialogs& dialogs, QWidget* parent)
@@ -37,10 +52,15 @@ NewDatabaseDialog::NewDatabaseDialog(Dialogs& dialogs, QWidget* parent)
 
     videoList = new QListWidget;
     videoList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    addVideoButton = new QPushButton("Add video...");
+    // The names, not the paths, so that the extensions show (the path is the tooltip); a name too
+    // long for the list loses its middle.
+    videoList->setTextElideMode(Qt::ElideMiddle);
+    addVideosButton = new QPushButton("Add videos...");
+    addFolderButton = new QPushButton("Add folder...");
     removeVideoButton = new QPushButton("Remove");
     auto* videoButtons = new QVBoxLayout;
-    videoButtons->addWidget(addVideoButton);
+    videoButtons->addWidget(addVideosButton);
+    videoButtons->addWidget(addFolderButton);
     videoButtons->addWidget(removeVideoButton);
     videoButtons->addStretch();
     auto* videos = new QHBoxLayout;
@@ -102,8 +122,10 @@ NewDatabaseDialog::NewDatabaseDialog(Dialogs& dialogs, QWidget* parent)
     layout->addWidget(messagesView);
     layout->addLayout(buttons);
     resize(640, 520);
+    setAcceptDrops(true);
 
-    connect(addVideoButton, &QPushButton::clicked, this, &NewDatabaseDialog::ChooseVideo);
+    connect(addVideosButton, &QPushButton::clicked, this, &NewDatabaseDialog::ChooseVideos);
+    connect(addFolderButton, &QPushButton::clicked, this, &NewDatabaseDialog::ChooseFolder);
     connect(removeVideoButton, &QPushButton::clicked, this, &NewDatabaseDialog::RemoveVideo);
     connect(chooseDatabaseButton, &QPushButton::clicked, this, &NewDatabaseDialog::ChooseDatabase);
     connect(fixedLengthCheck, &QCheckBox::toggled, this, [this](bool on) {
@@ -113,16 +135,79 @@ NewDatabaseDialog::NewDatabaseDialog(Dialogs& dialogs, QWidget* parent)
     });
     connect(databaseEdit, &QLineEdit::textChanged, this, &NewDatabaseDialog::UpdateButtons);
     connect(startButton, &QPushButton::clicked, this, &NewDatabaseDialog::StartMaking);
+    // Close while idle; Cancel while running, which stops the run and stays for its summary.
     connect(closeButton, &QPushButton::clicked, this, &NewDatabaseDialog::reject);
     connect(&job_, &SectoJob::RecordArrived, this, &NewDatabaseDialog::OnRecord);
     connect(&job_, &SectoJob::Finished, this, &NewDatabaseDialog::OnFinished);
+    connect(search_.worker(), &VideoSearch::Found, this, &NewDatabaseDialog::OnVideosFound);
     UpdateButtons();
 }
 
-void NewDatabaseDialog::AddVideo(const QString& path) {
-    if (path.isEmpty() || !videoList->findItems(path, Qt::MatchExactly).isEmpty()) return;
-    videoList->addItem(path);
+NewDatabaseDialog::~NewDatabaseDialog() {
+    // A folder search at hand ends early, so that the search thread's end does not wait for it.
+    search_.worker()->abandon = true;
+}
+
+void NewDatabaseDialog::AddVideo(const QString& path) { AddVideos({path}); }
+
+void NewDatabaseDialog::AddVideos(const QStringList& paths) {
+    QStringList known = Videos();
+    for (const QString& path : paths) {
+        if (path.isEmpty() || known.contains(path)) continue;
+        known << path;
+        auto* item = new QListWidgetItem(videoList);
+        item->setData(Qt::UserRole, path);
+        item->setToolTip(QDir::toNativeSeparators(path));
+    }
+    LabelVideos();
     UpdateButtons();
+}
+
+void NewDatabaseDialog::AddFilesAndFolders(const QStringList& paths) {
+    if (paths.isEmpty()) return;
+    ++searching_;
+    statusLabel->setText("Looking for videos...");
+    UpdateButtons();
+    VideoSearch* search = search_.worker();
+    QMetaObject::invokeMethod(search, [search, paths] { search->Expand(paths); });
+}
+
+QStringList NewDatabaseDialog::Videos() const {
+    QStringList paths;
+    for (int i = 0; i < videoList->count(); ++i)
+        paths << videoList->item(i)->data(Qt::UserRole).toString();
+    return paths;
+}
+
+void NewDatabaseDialog::OnVideosFound(const QStringList& requested, const QStringList& files) {
+    --searching_;
+    const int before = videoList->count();
+    AddVideos(files);
+    const int added = videoList->count() - before;
+    if (added > 0)
+        statusLabel->setText(QString("%1 videos added.").arg(added));
+    else if (files.isEmpty())
+        statusLabel->setText(QString("No video files in %1.")
+                                 .arg(requested.size() == 1
+                                          ? QDir::toNativeSeparators(requested.first())
+                                          : QString("what was added")));
+    else
+        statusLabel->setText("Those videos are in the list already.");
+}
+
+// A name shared by videos from different folders gets its folder's name, so that no two lines
+// of the list look the same.
+void NewDatabaseDialog::LabelVideos() {
+    QHash<QString, int> uses;
+    const QStringList paths = Videos();
+    for (const QString& path : paths) ++uses[QFileInfo(path).fileName()];
+    for (int i = 0; i < videoList->count(); ++i) {
+        const QFileInfo file(paths[i]);
+        videoList->item(i)->setText(
+            uses.value(file.fileName()) > 1
+                ? QString("%1 (in %2)").arg(file.fileName(), file.dir().dirName())
+                : file.fileName());
+    }
 }
 
 void NewDatabaseDialog::SetDatabase(const QString& path) { databaseEdit->setText(path); }
@@ -138,20 +223,40 @@ QStringList NewDatabaseDialog::SectoArguments() const {
     arguments << "--max-height" << QString::number(maxHeightSpin->value());
     // "--" keeps a file whose name starts with "-" from being read as an option.
     arguments << "--" << databaseEdit->text().trimmed();
-    for (int i = 0; i < videoList->count(); ++i) arguments << videoList->item(i)->text();
+    arguments << Videos();
     return arguments;
 }
 
-void NewDatabaseDialog::ChooseVideo() {
-    const QString current =
-        videoList->count() ? videoList->item(videoList->count() - 1)->text() : QString();
-    if (const auto chosen = dialogs_.OpenFileName(current, QStringLiteral("Add a video")))
-        AddVideo(*chosen);
+void NewDatabaseDialog::ChooseVideos() {
+    const QStringList videos = Videos();
+    const QString current = videos.isEmpty() ? QString() : videos.last();
+    AddVideos(dialogs_.OpenFileNames(current, QStringLiteral("Add videos"),
+                                     {VideoFileFilter(), QString()}));
+}
+
+void NewDatabaseDialog::ChooseFolder() {
+    const QStringList videos = Videos();
+    const QString current = videos.isEmpty() ? QString() : QFileInfo(videos.last()).path();
+    if (const auto folder =
+            dialogs_.ExistingFolder(current, QStringLiteral("Add the videos of a folder")))
+        AddFilesAndFolders({*folder});
 }
 
 void NewDatabaseDialog::RemoveVideo() {
     qDeleteAll(videoList->selectedItems());
+    LabelVideos();
     UpdateButtons();
+}
+
+void NewDatabaseDialog::dragEnterEvent(QDragEnterEvent* event) {
+    if (!IsRunning() && !LocalPaths(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void NewDatabaseDialog::dropEvent(QDropEvent* event) {
+    const QStringList paths = LocalPaths(event->mimeData());
+    if (IsRunning() || paths.isEmpty()) return;
+    event->acceptProposedAction();
+    AddFilesAndFolders(paths);
 }
 
 void NewDatabaseDialog::ChooseDatabase() {
@@ -160,7 +265,9 @@ void NewDatabaseDialog::ChooseDatabase() {
 }
 
 void NewDatabaseDialog::StartMaking() {
-    if (IsRunning() || videoList->count() == 0 || databaseEdit->text().trimmed().isEmpty()) return;
+    if (IsRunning() || searching_ > 0 || videoList->count() == 0 ||
+        databaseEdit->text().trimmed().isEmpty())
+        return;
     runningDatabase_ = QFileInfo(databaseEdit->text().trimmed()).absoluteFilePath();
     added_ = present_ = failed_ = 0;
     messagesView->clear();
@@ -173,13 +280,14 @@ void NewDatabaseDialog::StartMaking() {
 void NewDatabaseDialog::CancelMaking() {
     if (!IsRunning()) return;
     statusLabel->setText("Stopping; the scenes written so far stay in the database...");
+    closeButton->setEnabled(false);
     job_.Cancel();
 }
 
 void NewDatabaseDialog::reject() {
+    // Esc, the close box and Cancel during a run stop it; the window stays to show what was
+    // written and to offer the database.
     if (IsRunning()) {
-        // Closing stops the scene maker first; the window goes when it has ended.
-        closeWhenStopped_ = true;
         CancelMaking();
         return;
     }
@@ -222,45 +330,39 @@ void NewDatabaseDialog::OnFinished(int exitCode, const QString& errorText) {
     if (exitCode == 0) {
         progressBar->setValue(progressBar->maximum());
         statusLabel->setText("Done: " + summary + ".");
-    } else if (exitCode == 3) {
+    } else if (exitCode == SectoJob::kExitStopped) {
         statusLabel->setText("Stopped: " + summary + ".");
     } else {
         statusLabel->setText("Nothing could be done.");
         if (!errorText.isEmpty()) messagesView->appendPlainText(errorText);
-        if (!closeWhenStopped_)
-            dialogs_.ShowMessage(errorText.isEmpty() ? QString("The scene maker failed.")
-                                                     : errorText);
+        dialogs_.ShowMessage(errorText.isEmpty() ? QString("The scene maker failed.") : errorText);
     }
     emit MakingFinished(exitCode);
-    if (closeWhenStopped_) {
-        closeWhenStopped_ = false;
-        QDialog::reject();
-        return;
-    }
-    if (kept > 0 && (exitCode == 0 || exitCode == 3) &&
+    if (kept > 0 && (exitCode == 0 || exitCode == SectoJob::kExitStopped) &&
         dialogs_.AskYesNo(
             QString("%1.\nOpen the scene database %2 now?").arg(summary, runningDatabase_),
-            "New scene database")) {
+            "New scene database", Dialogs::DefaultAnswer::Yes)) {
         emit openDatabaseRequested(runningDatabase_);
         accept();
     }
 }
 
 void NewDatabaseDialog::SetRunning(bool running) {
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{videoList, addVideoButton, removeVideoButton, databaseEdit,
-                                         chooseDatabaseButton, fixedLengthCheck, maxHeightSpin})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             videoList, addVideosButton, addFolderButton, removeVideoButton, databaseEdit,
+             chooseDatabaseButton, fixedLengthCheck, maxHeightSpin})
         w->setEnabled(!running);
     fixedLengthSpin->setEnabled(!running && fixedLengthCheck->isChecked());
     minLengthSpin->setEnabled(!running && !fixedLengthCheck->isChecked());
     maxLengthSpin->setEnabled(!running && !fixedLengthCheck->isChecked());
     closeButton->setText(running ? "Cancel" : "Close");
+    closeButton->setEnabled(true);
     UpdateButtons();
     if (running) startButton->setEnabled(false);
 }
 
 void NewDatabaseDialog::UpdateButtons() {
-    startButton->setEnabled(!IsRunning() && videoList->count() > 0 &&
+    startButton->setEnabled(!IsRunning() && searching_ == 0 && videoList->count() > 0 &&
                             !databaseEdit->text().trimmed().isEmpty());
     removeVideoButton->setEnabled(!IsRunning() && videoList->count() > 0);
 }

@@ -1,25 +1,56 @@
 #include "scenemaker/SectoJob.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QLoggingCategory>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/ProcessStart.h"
 
 namespace orvanta {
+namespace {
+
+Q_LOGGING_CATEGORY(lcScenemaker, "orvanta.scenemaker")
+
+// Appends what `fd` holds now (it does not block); false once its writer has closed it.
+bool ReadAvailable(int fd, QByteArray& into) {
+    char chunk[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n > 0) {
+            into.append(chunk, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        return n < 0;  // EAGAIN: more may come; 0: the end
+    }
+}
+
+}  // namespace
 
 SectoJob::SectoJob(QObject* parent) : QObject(parent) {
-    connect(&process_, &QProcess::readyReadStandardOutput, this, &SectoJob::ReadLines);
-    connect(&process_, &QProcess::readyReadStandardError, this,
-            [this] { errorText_ += QString::fromUtf8(process_.readAllStandardError()); });
-    connect(&process_, &QProcess::finished, this, &SectoJob::OnFinished);
-    connect(&process_, &QProcess::errorOccurred, this, &SectoJob::OnError);
+    killTimer_.setSingleShot(true);
+    connect(&killTimer_, &QTimer::timeout, this, [this] {
+        if (pid_ > 0 && SignalProcess(pid_, SIGKILL))
+            qCWarning(lcScenemaker)
+                << "the scene maker did not stop within" << kStopGraceMs << "ms; killed";
+    });
 }
 
 SectoJob::~SectoJob() {
-    if (IsRunning()) {
-        // Closing the window mid-run: secto stops at once; committed scenes stay.
-        process_.disconnect(this);
-        process_.terminate();
-        if (!process_.waitForFinished(3000)) process_.kill();
-    }
+    if (pid_ <= 0) return;
+    // The window goes mid-run: secto stops on its own and keeps what it committed; the kill
+    // after the grace is left to the application, since nothing here may wait.
+    SignalProcess(pid_, SIGTERM);
+    if (auto* app = QCoreApplication::instance())
+        QTimer::singleShot(kStopGraceMs, app, [pid = pid_] { SignalProcess(pid, SIGKILL); });
+    StopWatching();
 }
 
 QString SectoJob::DefaultProgram() {
@@ -27,20 +58,49 @@ QString SectoJob::DefaultProgram() {
 }
 
 void SectoJob::Start(const QString& program, const QStringList& arguments) {
+    if (active_) return;
+    active_ = true;
+    stopRequested_ = false;
     pending_.clear();
-    errorText_.clear();
-    reported_ = false;
-    process_.setProgram(program);
-    process_.setArguments(arguments);
-    process_.start(QIODevice::ReadOnly);
+    errorBytes_.clear();
+    ProcessPipes pipes;
+    const pid_t pid = StartProcess(program, arguments, pipes);
+    if (pid <= 0) {
+        const QString why = QString("The scene maker %1 cannot be started: %2")
+                                .arg(program, QString::fromLocal8Bit(std::strerror(errno)));
+        QMetaObject::invokeMethod(
+            this,
+            [this, why] {
+                active_ = false;
+                emit Finished(-1, why);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    pid_ = pid;
+    output_ = std::move(pipes.output);
+    errors_ = std::move(pipes.errors);
+    ended_ = std::move(pipes.ended);
+    outputReady_ = new QSocketNotifier(output_.get(), QSocketNotifier::Read, this);
+    errorsReady_ = new QSocketNotifier(errors_.get(), QSocketNotifier::Read, this);
+    endedReady_ = new QSocketNotifier(ended_.get(), QSocketNotifier::Read, this);
+    connect(outputReady_, &QSocketNotifier::activated, this, &SectoJob::ReadOutput);
+    connect(errorsReady_, &QSocketNotifier::activated, this, &SectoJob::ReadErrors);
+    connect(endedReady_, &QSocketNotifier::activated, this, &SectoJob::OnEnded);
 }
 
 void SectoJob::Cancel() {
-    if (IsRunning()) process_.terminate();
+    if (pid_ <= 0 || stopRequested_) return;
+    stopRequested_ = true;
+    SignalProcess(pid_, SIGTERM);
+    killTimer_.start(kStopGraceMs);
 }
 
-void SectoJob::ReadLines() {
-    pending_ += process_.readAllStandardOutput();
+void SectoJob::ReadOutput() {
+    if (!output_) return;
+    // At the end of the output the notifier would fire for ever; the end itself comes from the
+    // starter's sign.
+    if (!ReadAvailable(output_.get(), pending_)) outputReady_->setEnabled(false);
     for (qsizetype end = pending_.indexOf('\n'); end >= 0; end = pending_.indexOf('\n')) {
         const QString line = QString::fromUtf8(pending_.left(end));
         pending_.remove(0, end + 1);
@@ -49,19 +109,48 @@ void SectoJob::ReadLines() {
     }
 }
 
-void SectoJob::OnFinished(int exitCode, QProcess::ExitStatus status) {
-    ReadLines();
-    errorText_ += QString::fromUtf8(process_.readAllStandardError());
-    if (reported_) return;
-    reported_ = true;
-    emit Finished(status == QProcess::NormalExit ? exitCode : -1, errorText_.trimmed());
+void SectoJob::ReadErrors() {
+    if (errors_ && !ReadAvailable(errors_.get(), errorBytes_)) errorsReady_->setEnabled(false);
 }
 
-void SectoJob::OnError(QProcess::ProcessError error) {
-    if (error != QProcess::FailedToStart || reported_) return;
-    reported_ = true;
-    emit Finished(-1, QString("The scene maker %1 cannot be started: %2")
-                          .arg(process_.program(), process_.errorString()));
+void SectoJob::OnEnded() {
+    // secto has ended and been reaped: all it wrote is in the pipes.
+    ReadOutput();
+    ReadErrors();
+    const std::optional<int> status = WaitForProcess(pid_, std::chrono::milliseconds(0));
+    const bool stopped = stopRequested_;
+    StopWatching();
+    QString errorText = QString::fromLocal8Bit(errorBytes_).trimmed();
+    int exitCode = -1;
+    if (status && WIFEXITED(*status)) {
+        exitCode = WEXITSTATUS(*status);
+    } else if (status && WIFSIGNALED(*status) && stopped) {
+        exitCode = kExitStopped;  // killed after Cancel: what it committed stays all the same
+    } else {
+        const QString how =
+            status && WIFSIGNALED(*status)
+                ? QString("The scene maker ended on signal %1.").arg(WTERMSIG(*status))
+                : QString("The scene maker ended.");
+        errorText = errorText.isEmpty() ? how : errorText + '\n' + how;
+    }
+    if (!errorText.isEmpty()) qCInfo(lcScenemaker).noquote() << errorText;
+    active_ = false;
+    emit Finished(exitCode, errorText);
+}
+
+void SectoJob::StopWatching() {
+    killTimer_.stop();
+    // Notifiers go before their descriptors; deleteLater, since one of them may be calling.
+    for (QSocketNotifier* n : {outputReady_, errorsReady_, endedReady_}) {
+        if (!n) continue;
+        n->setEnabled(false);
+        n->deleteLater();
+    }
+    outputReady_ = errorsReady_ = endedReady_ = nullptr;
+    output_.reset();
+    errors_.reset();
+    ended_.reset();
+    pid_ = 0;
 }
 
 }  // namespace orvanta
