@@ -148,7 +148,7 @@ TEST_F(Windows, ADatabaseMadeFromVideosOpensAndItsFirstScenePlays) {
     maker.SetDatabase(made);
     dialogs.yesNoAnswers = {true};  // "open it now?"
     maker.StartMaking();
-    QTRY_VERIFY_WITH_TIMEOUT(app->session->DatabasePath() == made, 240000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->session->DatabasePath() == made; }, 240000));
     ASSERT_TRUE(Settle());
     EXPECT_EQ(app->mainWindow->windowTitle(), "Orvanta - " + made);
     EXPECT_TRUE(app->scenePage->Loaded()) << dialogs.messages.join('|').toStdString();
@@ -206,7 +206,7 @@ TEST_F(Windows, AFailureThatReachesTheEventLoopIsShownWithARealText) {
     // the user something and logs where it came from.
     const LogCapture log;
     QTimer::singleShot(0, app->mainWindow.get(), [] { throw 42; });
-    QTRY_COMPARE_WITH_TIMEOUT(dialogs.messages.size(), 1, 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.messages.size() == 1; }, 30000));
     EXPECT_FALSE(dialogs.messages[0].trimmed().isEmpty());
     EXPECT_TRUE(log.Has("orvanta.app", "uncaught failure")) << log.Text();
 }

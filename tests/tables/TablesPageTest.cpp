@@ -599,10 +599,10 @@ TEST(TableMakerProcess, TheMakersStandardErrorGoesToTheTablesLog) {
     maker.Start(QString::fromLocal8Bit(qgetenv("ORVANTA_BIN_DIR")) + "/tessello",
                 {"cols=2", "rows=2", "pages=1", "width=320", "border=1", "border_color=FFFFFF",
                  dir.filePath("missing.ogv"), dir.filePath("7_.jpg")});
-    QTRY_VERIFY_WITH_TIMEOUT(log.Has("orvanta.tables", "tessello: "), 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.Has("orvanta.tables", "tessello: "); }, 30000));
     EXPECT_TRUE(log.Has("orvanta.tables", "missing.ogv")) << log.Text();
     // The same words are the failure the page shows.
-    QTRY_VERIFY_WITH_TIMEOUT(!why.isEmpty(), 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !why.isEmpty(); }, 30000));
     EXPECT_TRUE(why.startsWith("tessello: ")) << why.toStdString();
 }
 
