@@ -196,10 +196,17 @@ void Composition::WireMainWindow() {
     QObject::connect(m, &MainWindow::exportRequested, m, [this] {
         if (session->IsOpen()) report->Export(session->DatabasePath(), session->Grid());
     });
-    QObject::connect(m, &MainWindow::scenesListRequested, scenesList.get(), [this] {
-        scenesList->show();
-        scenesList->raise();
-    });
+    const auto bringForward = [](QWidget* window) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    };
+    QObject::connect(m, &MainWindow::scenesListRequested, scenesList.get(),
+                     [this, bringForward] { bringForward(scenesList.get()); });
+    QObject::connect(m, &MainWindow::descriptionRequested, description.get(),
+                     [this, bringForward] { bringForward(description.get()); });
+    QObject::connect(m, &MainWindow::mapRequested, sceneMap.get(),
+                     [this, bringForward] { bringForward(sceneMap.get()); });
     QObject::connect(m, &MainWindow::manualRequested, m, [this] { help->OpenManual(); });
     QObject::connect(m, &MainWindow::onlineHelpRequested, m, [this] { help->OpenOnlineHelp(); });
     QObject::connect(m, &MainWindow::aboutRequested, m, [this] {
@@ -271,6 +278,9 @@ void Composition::OpenRecent(const QString& path) {
 }
 
 void Composition::OpenAtStart(const QString& named) {
+    // The description and the map come back as they were left; the list follows the database.
+    for (QWidget* window : remembered->OpenAtExit({description.get(), sceneMap.get()}))
+        window->show();
     if (!named.isEmpty()) {
         scenesList->OpenFile(QFileInfo(named).absoluteFilePath());
         return;

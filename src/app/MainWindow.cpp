@@ -46,6 +46,15 @@ void MainWindow::BuildMenus() {
     QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
     scenesListAction =
         window->addAction(QStringLiteral("&Scenes list"), this, &MainWindow::scenesListRequested);
+    descriptionAction = window->addAction(QStringLiteral("Scene &description"), this,
+                                          &MainWindow::descriptionRequested);
+    mapAction = window->addAction(QStringLiteral("Scene &map"), this, &MainWindow::mapRequested);
+    scenesListAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+    descriptionAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+    mapAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
+    // The keys bring a window forward from any of the program's windows.
+    for (QAction* action : {scenesListAction, descriptionAction, mapAction})
+        action->setShortcutContext(Qt::ApplicationShortcut);
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     manualAction = help->addAction(QStringLiteral("&Manual"), this, &MainWindow::manualRequested);
     manualAction->setShortcut(QKeySequence::HelpContents);

@@ -42,6 +42,8 @@ class MainWindow : public QMainWindow {
     QAction* undoAction;
     QAction* redoAction;
     QAction* scenesListAction;
+    QAction* descriptionAction;
+    QAction* mapAction;
     QAction* manualAction;
     QAction* onlineHelpAction;
     QAction* aboutAction;
@@ -52,6 +54,8 @@ class MainWindow : public QMainWindow {
     void newDatabaseRequested();                    // File > New scene database from videos...
     void exportRequested();                         // File > Export to HTML
     void scenesListRequested();                     // Window > Scenes list
+    void descriptionRequested();                    // Window > Scene description
+    void mapRequested();                            // Window > Scene map
     void manualRequested();
     void onlineHelpRequested();
     void aboutRequested();

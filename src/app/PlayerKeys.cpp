@@ -85,11 +85,18 @@ bool PlayerKeys::Handle(const QKeyEvent& key) {
         case Qt::Key_Space:
             PlayOrPause();
             return true;
+        // On the images page the arrows step frames, as the manual has them; elsewhere they seek.
         case Qt::Key_Left:
-            Seek(-kSeekTenths);
+            if (page == kFramesPage)
+                pages_.frames->previousButton->click();
+            else
+                Seek(-kSeekTenths);
             return true;
         case Qt::Key_Right:
-            Seek(kSeekTenths);
+            if (page == kFramesPage)
+                pages_.frames->nextButton->click();
+            else
+                Seek(kSeekTenths);
             return true;
         case Qt::Key_BracketLeft:
             MoveBar(speedBar, speedBar->value() - 1);

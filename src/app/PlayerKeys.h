@@ -1,9 +1,9 @@
 #pragma once
 // The keys of the VLC and mpv habit on the main window, whatever control has focus: Space plays or
-// pauses the shown video page, Left/Right seek, [ ] and Backspace set the speed, m mutes, 9 and 0
-// change the volume, . and , step frames, Ctrl+1..4 choose a page, F11 toggles full screen. A text
-// field that takes typing keeps its own keys. The keys act through the pages' controls, as a click
-// or a drag would, and ask the pages whether they play.
+// pauses the shown video page, Left/Right seek (step frames on the images page), [ ] and Backspace
+// set the speed, m mutes, 9 and 0 change the volume, . and , step frames, Ctrl+1..4 choose a page,
+// F11 toggles full screen. A text field that takes typing keeps its own keys. The keys act through
+// the pages' controls, as a click or a drag would, and ask the pages whether they play.
 #include <QObject>
 
 class QKeyEvent;

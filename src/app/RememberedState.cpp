@@ -50,15 +50,28 @@ void RememberedState::PlaceWindows(const std::vector<QWidget*>& windows) {
         }
         const QScreen* screen = window->screen();
         if (!screen) continue;
-        window->setGeometry(
-            FirstStartPlace(window->geometry(), screen->availableGeometry(), kAssumedFrame));
+        const QRect place =
+            ArrangeFirstStart(screen->availableGeometry(), kAssumedFrame).Of(window->objectName());
+        if (place.isValid()) window->setGeometry(place);
     }
+}
+
+std::vector<QWidget*> RememberedState::OpenAtExit(const std::vector<QWidget*>& windows) const {
+    std::vector<QWidget*> open;
+    for (QWidget* window : windows) {
+        if (settings_
+                .value(QStringLiteral("Windows/") + window->objectName() + QStringLiteral("/Open"))
+                .toBool())
+            open.push_back(window);
+    }
+    return open;
 }
 
 void RememberedState::SaveWindows(const std::vector<QWidget*>& windows) {
     for (const QWidget* window : windows) {
         const QString key = QStringLiteral("Windows/") + window->objectName();
         settings_.setValue(key + QStringLiteral("/Geometry"), window->saveGeometry());
+        settings_.setValue(key + QStringLiteral("/Open"), window->isVisible());
         if (const auto* main = qobject_cast<const QMainWindow*>(window))
             settings_.setValue(key + QStringLiteral("/State"), main->saveState());
     }

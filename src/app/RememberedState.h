@@ -29,10 +29,13 @@ class RememberedState {
 
     RememberedState();
 
-    // Each window by its object name: the remembered place when there is a usable one, else the
-    // place its constructor gave it, fitted to the screen it is on.
+    // Each window by its object name: the remembered place when there is a usable one, else its
+    // share of the screen it is on (ArrangeFirstStart).
     void PlaceWindows(const std::vector<QWidget*>& windows);
+    // Their places and whether each was open.
     void SaveWindows(const std::vector<QWidget*>& windows);
+    // Those of `windows` that were open when the program last ended.
+    std::vector<QWidget*> OpenAtExit(const std::vector<QWidget*>& windows) const;
     void RestoreControls(const Controls& controls);
     void SaveControls(const Controls& controls);
 

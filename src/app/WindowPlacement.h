@@ -1,16 +1,22 @@
 #pragma once
-// Where a window goes on the first start: the arrangement its constructor gives it (laid out for a
-// large screen) scaled down to the available screen and then moved and cut so that the whole
-// window, frame included, lies on it.
+// Where the windows go on the first start: they share the screen's free area, none covering
+// another. The main window takes the upper left, the scenes list the strip below it, the
+// description the upper right and the map the lower right; the sizes follow the screen.
 #include <QMargins>
 #include <QRect>
+#include <QString>
 
 namespace orvanta {
 
-// The screen the constructors' arrangement was laid out for; larger screens keep it as it is.
-inline constexpr QSize kArrangementScreen{1600, 960};
+struct FirstStartLayout {
+    QRect mainWindow, scenesList, description, sceneMap;
 
-// `frame` is what the window manager adds around the window (title bar, borders).
-QRect FirstStartPlace(const QRect& arranged, const QRect& available, const QMargins& frame);
+    // The place of the window of this object name; a null rectangle for any other.
+    QRect Of(const QString& objectName) const;
+};
+
+// `frame` is what the window manager adds around a window (title bar, borders); the rectangles
+// are the windows' own, without it, and each one with its frame lies on `available`.
+FirstStartLayout ArrangeFirstStart(const QRect& available, const QMargins& frame);
 
 }  // namespace orvanta

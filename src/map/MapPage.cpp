@@ -204,7 +204,22 @@ QString InfoTable(const SceneGrid& grid, int row) {
     return info;
 }
 
+QString UnlocatedNote(const SceneGrid& grid, int row) {
+    return ScriptValue(QStringLiteral("Scene %1 has no location: right-click the map and choose "
+                                      "Set location to place it.")
+                           .arg(grid.Cell(SceneColumn::Id, row)));
+}
+
 namespace {
+
+int FirstLocatedRow(const SceneGrid& grid) {
+    for (int row = 1; row < grid.RowCount(); ++row) {
+        if (IsLocated(ReadNumber(grid.CellBytes(SceneColumn::Latitude, row)),
+                      ReadNumber(grid.CellBytes(SceneColumn::Longitude, row))))
+            return row;
+    }
+    return 0;
+}
 
 // One statement a located scene, each ending in a single LF; Google markers are numbered 1, 2, ...
 // without gaps, Leaflet markers go through the page's marker() function into the cluster group.
@@ -242,12 +257,20 @@ void AppendMarkers(std::string& page, const SceneGrid& grid, bool keyless) {
 const std::string& MapPageBuilder::Build(const SceneGrid& grid, const MapPageOptions& options) {
     page_.clear();  // keeps the capacity
     const int selected = grid.CurrentRow();
-    const double latitude = ReadNumber(grid.CellBytes(SceneColumn::Latitude, selected));
-    const double longitude = ReadNumber(grid.CellBytes(SceneColumn::Longitude, selected));
-    if (!IsLocated(latitude, longitude)) {
-        const QByteArray empty = EmptyPageBytes();
-        page_.assign(empty.constData(), static_cast<size_t>(empty.size()));
-        return page_;
+    double latitude = ReadNumber(grid.CellBytes(SceneColumn::Latitude, selected));
+    double longitude = ReadNumber(grid.CellBytes(SceneColumn::Longitude, selected));
+    const bool selectedLocated = IsLocated(latitude, longitude);
+    if (!selectedLocated) {
+        // A scene without a place still shows the others, so that a right-click can place it
+        // among them: the map opens on the first located scene. With none, there is no map.
+        const int first = FirstLocatedRow(grid);
+        if (first < 1) {
+            const QByteArray empty = EmptyPageBytes();
+            page_.assign(empty.constData(), static_cast<size_t>(empty.size()));
+            return page_;
+        }
+        latitude = ReadNumber(grid.CellBytes(SceneColumn::Latitude, first));
+        longitude = ReadNumber(grid.CellBytes(SceneColumn::Longitude, first));
     }
 
     const bool keyless = options.serviceKey.isEmpty();
@@ -268,7 +291,8 @@ const std::string& MapPageBuilder::Build(const SceneGrid& grid, const MapPageOpt
                 AppendText(page_, IntegerText(options.zoom));
                 break;
             case Slot::Info:
-                AppendText(page_, InfoTable(grid, selected));
+                AppendText(page_, selectedLocated ? InfoTable(grid, selected)
+                                                  : UnlocatedNote(grid, selected));
                 break;
             case Slot::Markers:
                 AppendMarkers(page_, grid, keyless);

@@ -42,6 +42,9 @@ QByteArray BuildMapPage(const SceneGrid& grid, const MapPageOptions& options);
 // The info table of a row: one line of HTML whose values are escaped for HTML and then for an
 // apostrophe-delimited script string, the place where it stands in the page.
 QString InfoTable(const SceneGrid& grid, int row);
+// What the info box says, escaped alike, when the current scene has no place: the map then opens
+// on the first located scene.
+QString UnlocatedNote(const SceneGrid& grid, int row);
 
 // The page template as stored among the program's resources (for tests that compare against it).
 QString MapTemplateText();

@@ -44,6 +44,7 @@ void PrepareProfile(QWebEngineProfile* profile) {
 
 SceneMapWindow::SceneMapWindow(AppState& state, const SceneGrid& grid, QWidget* parent)
     : QMainWindow(parent), state_(state), grid_(grid) {
+    setObjectName(QStringLiteral("sceneMap"));  // its remembered place is kept under this name
     setWindowTitle(QStringLiteral("Scene map"));
     // A tool window: closing it hides it, and it never keeps the program running on its own.
     setAttribute(Qt::WA_QuitOnClose, false);

@@ -154,10 +154,11 @@ ReportExport::~ReportExport() {
 
 void ReportExport::Export(const QString& databasePath, const SceneGrid& grid) {
     if (Running() || databasePath.isEmpty()) return;
-    // The check box starts as the user last left it; the first report of a run is proposed beside
+    // The check box starts as the user last left it, and ticked for a new user: without the web
+    // copies today's browsers cannot play the clips. The first report of a run is proposed beside
     // the open database.
     const std::optional<Dialogs::ReportChoice> chosen =
-        dialogs_.SaveReportName(lastFileName_, Setting(kWebCopiesSetting) == QLatin1String("true"),
+        dialogs_.SaveReportName(lastFileName_, Setting(kWebCopiesSetting) != QLatin1String("false"),
                                 {QString(), QFileInfo(databasePath).absolutePath()});
     if (!chosen || chosen->fileName.isEmpty()) return;
     const QString reportPath = ReportFileName(chosen->fileName);

@@ -40,9 +40,11 @@ SceneDescriptionWindow::SceneDescriptionWindow(SceneSession& session, Dialogs& d
     valueEditor->setObjectName(QStringLiteral("valueEditor"));
     valueEditor->setHorizontalHeaderLabels({QStringLiteral("Key"), QStringLiteral("Value")});
     valueEditor->verticalHeader()->hide();
+    // The values take the width that is left: nothing is wider than the view, so an edited value
+    // never scrolls the key column out of sight.
+    valueEditor->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+    valueEditor->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     valueEditor->setColumnWidth(0, 78);
-    valueEditor->setColumnWidth(1, 355);
-    valueEditor->horizontalHeader()->setStretchLastSection(true);
     valueEditor->setFixedHeight(273);
     // The thirteen rows and the title fit the window height without a scroll bar.
     valueEditor->verticalHeader()->setMinimumSectionSize(18);

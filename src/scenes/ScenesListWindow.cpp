@@ -144,6 +144,8 @@ void ScenesListWindow::BuildSceneTable() {
     sceneTable->setObjectName(QStringLiteral("sceneTable"));
     sceneTable->setModel(model_);
     sceneTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab moves on to the next control rather than from cell to cell.
+    sceneTable->setTabKeyNavigation(false);
     // The whole line of the current row is marked; the current cell still picks the status text.
     sceneTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     sceneTable->setSelectionMode(QAbstractItemView::ContiguousSelection);

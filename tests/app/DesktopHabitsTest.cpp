@@ -17,10 +17,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -131,10 +133,7 @@ void ExpectOnScreen(const std::vector<QWidget*>& windows) {
 
 }  // namespace
 
-TEST(FirstStartPlace, EveryArrangedWindowFitsCommonScreens) {
-    // The constructors' arrangement: main window, scenes list, description, map.
-    const QRect arranged[] = {
-        {0, 0, 777, 493}, {0, 600, 1118, 301}, {800, 0, 439, 482}, {1000, 0, 579, 490}};
+TEST(FirstStartLayout, TheWindowsShareCommonScreensWithoutCoveringEachOther) {
     const QMargins frame(4, 30, 4, 4);
     const struct {
         const char* name;
@@ -142,21 +141,46 @@ TEST(FirstStartPlace, EveryArrangedWindowFitsCommonScreens) {
     } screens[] = {{"1366x768", {0, 0, 1366, 768}},
                    {"1920x1080 below a panel", {0, 32, 1920, 1048}},
                    {"1024x600", {0, 0, 1024, 600}},
+                   {"2560x1440", {0, 0, 2560, 1440}},
                    {"second screen at the right", {1920, 0, 1280, 720}}};
     for (const auto& s : screens) {
         SCOPED_TRACE(s.name);
-        for (const QRect& a : arranged) {
-            const QRect placed = FirstStartPlace(a, s.screen, frame);
-            EXPECT_TRUE(s.screen.contains(placed.marginsAdded(frame)))
-                << placed.x() << "," << placed.y() << " " << placed.width() << "x"
-                << placed.height();
-            const double scale = std::min(1.0, s.screen.width() / 1600.0);
-            EXPECT_GE(placed.width(), int(a.width() * scale) - 1) << "scaled, not cut further";
+        const FirstStartLayout layout = ArrangeFirstStart(s.screen, frame);
+        const QRect windows[] = {layout.mainWindow, layout.scenesList, layout.description,
+                                 layout.sceneMap};
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            const QRect framed = windows[i].marginsAdded(frame);
+            EXPECT_TRUE(s.screen.contains(framed)) << framed.x() << "," << framed.y() << " "
+                                                   << framed.width() << "x" << framed.height();
+            for (int j = i + 1; j < 4; ++j)
+                EXPECT_FALSE(framed.intersects(windows[j].marginsAdded(frame))) << "covers " << j;
         }
+        // The windows grow with the screen: the main window takes more than half of its width
+        // and of its height, and the whole area is used.
+        EXPECT_GT(layout.mainWindow.width(), s.screen.width() / 2);
+        EXPECT_GT(layout.mainWindow.height(), s.screen.height() / 2);
+        EXPECT_EQ(layout.sceneMap.marginsAdded(frame).bottomRight(), s.screen.bottomRight());
+        EXPECT_EQ(layout.Of("sceneMap"), layout.sceneMap);
+        EXPECT_EQ(layout.Of("description"), layout.description);
     }
-    // A screen as large as the arrangement's keeps it as it is.
-    EXPECT_EQ(FirstStartPlace({800, 0, 439, 482}, {0, 0, 1920, 1080}, frame),
-              QRect(804, 30, 439, 482));
+}
+
+// Run on the 1366x768 screen and again on a 1920x1080 one.
+TEST_F(DesktopHabits, FirstStartSharesTheScreenAmongTheWindows) {
+    Start();
+    ShowAll();
+    const QRect screen = app->mainWindow->screen()->availableGeometry();
+    ExpectOnScreen(app->PlacedWindows());
+    const std::vector<QWidget*> windows = app->PlacedWindows();
+    for (size_t i = 0; i < windows.size(); ++i) {
+        for (size_t j = i + 1; j < windows.size(); ++j)
+            EXPECT_FALSE(windows[i]->frameGeometry().intersects(windows[j]->frameGeometry()))
+                << windows[i]->objectName().toStdString() << " covers "
+                << windows[j]->objectName().toStdString();
+    }
+    EXPECT_GT(app->mainWindow->width(), screen.width() / 2);
+    EXPECT_GT(app->mainWindow->height(), screen.height() / 2);
 }
 
 TEST_F(DesktopHabits, FirstStartPutsEveryWindowOnThe1366x768Screen) {
@@ -183,6 +207,10 @@ TEST_F(DesktopHabits, PlacesAndChoicesSurviveARestart) {
     app->tablesPage->columnsBox->setCurrentText("3");
     app->tablesPage->pagesBox->setCurrentIndex(app->tablesPage->pagesBox->count() - 1);
     app->tablesPage->scaleBox->setCurrentIndex(2);
+    const QRect mapPlace(760, 300, 500, 380);
+    app->sceneMap->setGeometry(mapPlace);
+    ASSERT_TRUE(WaitUntil([&] { return app->sceneMap->geometry() == mapPlace; }));
+    app->description->hide();
     app->sceneMap->zoomBar->setValue(7);
     app->sceneMap->satelliteAction->trigger();
     const QString pages = app->tablesPage->pagesBox->currentText();
@@ -191,9 +219,14 @@ TEST_F(DesktopHabits, PlacesAndChoicesSurviveARestart) {
     ASSERT_TRUE(QFile::exists(settingsFile));
 
     Start();
+    // The map comes back as it was left open, the description stays closed as it was left.
+    app->OpenAtStart();
+    EXPECT_TRUE(app->sceneMap->isVisible());
+    EXPECT_FALSE(app->description->isVisible());
     ShowAll();
     EXPECT_EQ(app->mainWindow->geometry(), mainPlace);
     EXPECT_EQ(app->scenesList->geometry(), listPlace);
+    EXPECT_EQ(app->sceneMap->geometry(), mapPlace);
     EXPECT_EQ(app->scenePage->volumeBar->value(), 35);
     EXPECT_EQ(app->sourcePage->volumeBar->value(), 35) << "the source page's bar follows";
     EXPECT_EQ(app->tablesPage->columnsBox->currentText(), "3");
@@ -439,7 +472,7 @@ TEST_F(DesktopHabits, PlayerKeysActOnThePagesWhateverHasFocus) {
     EXPECT_TRUE(WaitUntil([&] { return graphTenths() >= playingAt + PlayerKeys::kSeekTenths + 5; }))
         << "plays on past the new place: " << graphTenths();
 
-    // Ctrl+2: the images page; . and , step one frame.
+    // Ctrl+2: the images page; . and , and Right and Left step one frame.
     press(sourcePlay, Qt::Key_2, Qt::ControlModifier);
     ASSERT_EQ(app->mainWindow->pageTabs->currentIndex(), 1);
     ASSERT_TRUE(WaitUntil([&] { return app->framesPage->Loaded(); }));
@@ -450,6 +483,12 @@ TEST_F(DesktopHabits, PlayerKeysActOnThePagesWhateverHasFocus) {
     EXPECT_EQ(frame->value(), first + 2);
     press(app->framesPage->firstButton, Qt::Key_Comma);
     EXPECT_EQ(frame->value(), first + 1);
+    press(frame, Qt::Key_Right);
+    press(app->framesPage->firstButton, Qt::Key_Right);
+    EXPECT_EQ(frame->value(), first + 3);
+    press(app->framesPage->nextButton, Qt::Key_Left);
+    EXPECT_EQ(frame->value(), first + 2);
+    EXPECT_EQ(app->mainWindow->pageTabs->currentIndex(), 1) << "no seek took another page";
 
     // Keys typed into another window's text field stay there.
     app->description->activateWindow();
@@ -471,6 +510,87 @@ TEST_F(DesktopHabits, PlayerKeysActOnThePagesWhateverHasFocus) {
     dialogs.unsavedAnswers = {Dialogs::SaveAnswer::Discard};
     Stop();
     EXPECT_EQ(dialogs.unsavedQuestions.size(), 1);
+}
+
+TEST_F(DesktopHabits, TabLeavesTheTableAndTheWindowMenuReachesEveryWindow) {
+    Start();
+    ShowAll();
+    ASSERT_TRUE(app->scenesList->OpenFile(db));
+    ASSERT_TRUE(Settle());
+    QTableView* table = app->scenesList->sceneTable;
+    app->scenesList->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app->scenesList.get(), kDeadlineMs));
+    table->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return table->hasFocus(); }));
+    const QModelIndex current = table->currentIndex();
+    QTest::keyClick(table, Qt::Key_Tab);
+    EXPECT_TRUE(WaitUntil([&] { return !table->hasFocus(); })) << "Tab stays in the table";
+    EXPECT_EQ(table->currentIndex(), current) << "Tab moved the current cell";
+
+    // Each item of the Window menu has a key and brings its window forward, from any window.
+    app->scenesList->hide();
+    app->description->hide();
+    app->sceneMap->hide();
+    const struct {
+        const char* name;
+        QAction* action;
+        QWidget* window;
+    } items[] = {{"scenes list", app->mainWindow->scenesListAction, app->scenesList.get()},
+                 {"description", app->mainWindow->descriptionAction, app->description.get()},
+                 {"map", app->mainWindow->mapAction, app->sceneMap.get()}};
+    QStringList keys;
+    for (const auto& item : items) {
+        SCOPED_TRACE(item.name);
+        EXPECT_FALSE(item.action->shortcut().isEmpty());
+        EXPECT_EQ(item.action->shortcutContext(), Qt::ApplicationShortcut);
+        keys << item.action->shortcut().toString();
+        item.action->trigger();
+        EXPECT_TRUE(item.window->isVisible());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(item.window, kDeadlineMs));
+    }
+    EXPECT_EQ(keys.removeDuplicates(), 0) << keys.join(' ').toStdString();
+    // The key itself, pressed in another of the program's windows.
+    app->sceneMap->hide();
+    app->scenesList->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app->scenesList.get(), kDeadlineMs));
+    QTest::keySequence(table, app->mainWindow->mapAction->shortcut());
+    EXPECT_TRUE(WaitUntil([&] { return app->sceneMap->isVisible(); }));
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
+}
+
+// A value being edited, even in a narrow window, leaves the key column in view.
+TEST_F(DesktopHabits, TheDescriptionKeepsItsKeysInViewWhileAValueIsEdited) {
+    Start();
+    ShowAll();
+    ASSERT_TRUE(app->scenesList->OpenFile(db));
+    ASSERT_TRUE(Settle());
+    QTableWidget* editor = app->description->valueEditor;
+    // The open editor: a line edit on the table's viewport.
+    const auto openEditor = [&]() -> QLineEdit* {
+        for (QLineEdit* line : editor->viewport()->findChildren<QLineEdit*>())
+            if (line->isVisible()) return line;
+        return nullptr;
+    };
+    for (const int width : {439, 300}) {
+        SCOPED_TRACE(width);
+        app->description->resize(width, app->description->height());
+        ASSERT_TRUE(WaitUntil([&] { return app->description->width() == width; }));
+        for (const int row : {2, 5, 9}) {
+            SCOPED_TRACE(row);
+            editor->setCurrentCell(row, 1);
+            editor->editItem(editor->item(row, 1));
+            ASSERT_TRUE(WaitUntil([&] { return openEditor() != nullptr; }));
+            EXPECT_EQ(editor->horizontalScrollBar()->value(), 0);
+            const QRect key = editor->visualItemRect(editor->item(row, 0));
+            EXPECT_TRUE(editor->viewport()->rect().contains(key))
+                << key.x() << "," << key.y() << " " << key.width();
+            EXPECT_LE(editor->visualItemRect(editor->item(row, 1)).right(),
+                      editor->viewport()->width())
+                << "the value fits the view";
+            QTest::keyClick(openEditor(), Qt::Key_Escape);
+            ASSERT_TRUE(WaitUntil([&] { return openEditor() == nullptr; }));
+        }
+    }
 }
 
 TEST_F(DesktopHabits, EverySliderButtonAndPictureHasAnAccessibleName) {

@@ -99,4 +99,58 @@ TEST(Manual, EveryPictureIsASmallPngBesideTheManual) {
     }
 }
 
+// What the program does is in the manual, by the names the program shows; the messages it quotes
+// are the program's own words, taken from the sources that show them.
+TEST(Manual, DescribesWhatTheProgramDoesAndQuotesItsCurrentMessages) {
+    const QString source = EnvPath("ORVANTA_SOURCE_DIR");
+    const QString html = BuiltManual().html;
+    ASSERT_FALSE(html.isEmpty() || source.isEmpty());
+    const QString sources[] = {
+        QString::fromUtf8(ReadAll(source + "/src/playback/GraphLifecycle.cpp")),
+        QString::fromUtf8(ReadAll(source + "/src/frames/FramesPage.cpp")),
+        QString::fromUtf8(ReadAll(source + "/src/frames/FrameServerChannel.cpp")),
+        QString::fromUtf8(ReadAll(source + "/src/app/MainWindow.cpp")),
+        QString::fromUtf8(ReadAll(source + "/src/map/SceneMapWindow.cpp")),
+        QString::fromUtf8(ReadAll(source + "/src/platform/QtDialogs.cpp")),
+        QString::fromUtf8(ReadAll(source + "/src/scenes/ScenesListWindow.cpp")),
+    };
+    const auto inSources = [&](const QString& text) {
+        for (const QString& file : sources)
+            if (file.contains(text)) return true;
+        return false;
+    };
+    // Said by the program and explained by the manual.
+    const char* shown[] = {"GStreamer could not decode it",
+                           "GStreamer could not open it",
+                           "GStreamer's playbin would not go to PLAYING",
+                           "the frame server is not running",
+                           "the frame server gave no answer",
+                           "Can't run Pellux!",
+                           "New scene database from videos...",
+                           "Open &Recent",
+                           "Scene &description",
+                           "Scene &map",
+                           "Set location of scene",
+                           "Also make web-playable copies (WebM) and poster pictures",
+                           "Find scenes"};
+    for (const char* text : shown) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(inSources(QString::fromUtf8(text))) << "the program no longer says it";
+        EXPECT_TRUE(html.contains(QString::fromUtf8(text).remove('&'))) << "the manual does not";
+    }
+    // Features described by name.
+    for (const char* text : {"<code>secto</code>", "secto --help", "id=\"new-database\"",
+                             "id=\"find\"", "Edit &gt; Undo", "Open Recent", ".webm</code>",
+                             "<kbd>Shift</kbd>+<kbd>M</kbd>", "Tab</kbd>"}) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(html.contains(QString::fromUtf8(text)));
+    }
+    // Words of earlier versions that the program no longer says or does.
+    for (const char* text :
+         {"never creates", "hdshow", "Error code:", "the map window is empty;"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(html.contains(QString::fromUtf8(text)));
+    }
+}
+
 }  // namespace

@@ -144,19 +144,50 @@ TEST_P(MapAnswers, RightClickOffersToPlaceTheCurrentSceneThere) {
     EXPECT_FALSE(form_->locationMenu->isVisible());
 }
 
-TEST_P(MapAnswers, ASceneWithoutPlaceGetsAPageThatSaysSo) {
+// A scene without coordinates (as many a phone's are) still shows every located scene, says it
+// has no place, and a right-click offers to place it.
+TEST_P(MapAnswers, ASceneWithoutPlaceShowsTheOthersAndCanBePlaced) {
     grid_.SetCurrentRow(2);
     ASSERT_TRUE(RebuildAndLoad());
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            return Js("document.getElementById('orvanta-no-location') ?"
-                      " document.getElementById('orvanta-no-location').textContent : ''")
-                .toString()
-                .startsWith("Scene 102 has no location");
-        },
-        30000))
+    const QString markers = keyless() ? "typeof sceneMarkers == 'undefined' ? -1 :"
+                                        " sceneMarkers.length"
+                                      : "window.fakeMarkers ? fakeMarkers.length : -1";
+    ASSERT_TRUE(WaitUntil([&] { return Js(markers).toInt() == 4; }, 30000))
+        << Js(markers).toInt() << "\n"
         << ScriptErrors().join('\n').toStdString();
-    EXPECT_EQ(Js("document.getElementById('map')").toString(), QString());
+    if (keyless()) {
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                return Js("document.body.textContent.indexOf('Scene 102 has no location') >= 0")
+                    .toBool();
+            },
+            30000))
+            << "the info box says so";
+    }
+    EXPECT_EQ(Js("document.getElementById('orvanta-no-location')").toString(), QString());
+
+    QSignalSpy placed(form_.get(), &SceneMapWindow::locationChosen);
+    if (keyless()) {
+        QWidget* surface = form_->browser->focusProxy();
+        ASSERT_NE(surface, nullptr);
+        QTest::mouseClick(surface, Qt::RightButton, {}, surface->rect().center());
+    } else {
+        Js("fakeMap.listeners.rightclick.forEach(function (h) {"
+           " h({latLng: new google.maps.LatLng(47.25, 8.5)}); })");
+    }
+    ASSERT_TRUE(WaitUntil([&] { return form_->locationMenu->isVisible(); }, 30000));
+    EXPECT_EQ(form_->setLocationAction->text(), "Set location of scene 102 here");
+    form_->setLocationAction->trigger();
+    ASSERT_EQ(placed.size(), 1);
+    if (keyless()) {
+        // The map opened on the first located scene, Berlin.
+        EXPECT_NEAR(placed[0][0].toDouble(), 52.520008, 0.01);
+        EXPECT_NEAR(placed[0][1].toDouble(), 13.404954, 0.01);
+    } else {
+        EXPECT_EQ(placed[0][0].toDouble(), 47.25);
+    }
+    form_->locationMenu->hide();
+    EXPECT_EQ(ScriptErrors(), QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, MapAnswers, ::testing::Values(false, true),

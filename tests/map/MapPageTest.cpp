@@ -149,15 +149,31 @@ TEST(MapPage, OneLocatedSceneFillsEveryPlaceholder) {
     EXPECT_EQ(page.count('\n'), 79);
 }
 
-TEST(MapPage, UnlocatedSelectedSceneGivesTheEmptyPage) {
+// An unlocated current scene still gets the map of the others, opened on the first located one,
+// its info box saying how to place it; only with no located scene at all is the page empty.
+TEST(MapPage, UnlocatedSelectedSceneShowsTheOthersAndOnlyNoPlaceAtAllGivesTheEmptyPage) {
     const char* unlocated[][2] = {{"0", "13.4"},     {"52.5", "0"},    {"", "13.4"},   {"52.5", ""},
                                   {"north", "east"}, {"0.0", "0.000"}, {"  ", "1e999"}};
     for (const auto& cell : unlocated) {
         SCOPED_TRACE(std::string(cell[0]) + " / " + cell[1]);
         SceneGrid grid;
-        Fill(grid, {Scene{"Here", cell[0], cell[1]}, Berlin(), Berlin()}, 1);
-        EXPECT_EQ(Build(grid), kEmptyPage);
-        EXPECT_EQ(Build(grid, 17, MapType::Roadmap, QString()), kEmptyPage);
+        Fill(grid, {Scene{"Here", cell[0], cell[1]}, Berlin(), Scene{"Paris", "48.85", "2.35"}}, 1);
+        for (const QString& key : {QString("AIza-key"), QString()}) {
+            SCOPED_TRACE(key.isEmpty() ? "keyless" : "map service");
+            const QByteArray page = Build(grid, 17, MapType::Roadmap, key);
+            EXPECT_NE(page, kEmptyPage);
+            EXPECT_TRUE(page.contains("LatLng(52.5,13.4)") || page.contains("latLng(52.5,13.4)"))
+                << "opens on the first located scene";
+            EXPECT_TRUE(page.contains("Scene 101 has no location"));
+            EXPECT_FALSE(page.contains("'Here'")) << "no marker for the unlocated scene";
+            EXPECT_TRUE(page.contains("'Alexanderplatz'") && page.contains("'Paris'"))
+                << "a marker for each located scene";
+        }
+        // Nothing located at all: no map.
+        SceneGrid nowhere;
+        Fill(nowhere, {Scene{"Here", cell[0], cell[1]}, Scene{"Too", "", ""}}, 1);
+        EXPECT_EQ(Build(nowhere), kEmptyPage);
+        EXPECT_EQ(Build(nowhere, 17, MapType::Roadmap, QString()), kEmptyPage);
     }
     EXPECT_EQ(EmptyPageBytes(), kEmptyPage);
     // No database open: the starting rows are all empty.

@@ -100,12 +100,12 @@ TEST_F(MapWindow, RebuildWritesThePageAndNavigatesToItWhileHidden) {
     EXPECT_EQ(lines[25], "         mapTypeId: google.maps.MapTypeId.ROADMAP");
     EXPECT_TRUE(lines[74].contains("js?key=KEY&signed_in=true"));
 
-    // The unlocated row gives the empty page.
+    // The unlocated row still gets the map of the others, saying that it has no place.
     grid_.SetCurrentRow(2);
     form.RebuildPage();
-    EXPECT_TRUE(PageBytes().startsWith("<!DOCTYPE html>\r\n"));
-    EXPECT_EQ(PageLines().size(), 9);
-    EXPECT_EQ(PageLines().value(3), "    <meta charset=\"utf-8\">");
+    EXPECT_TRUE(PageBytes().startsWith("\xEF\xBB\xBF<!DOCTYPE html>\r\n"));
+    EXPECT_EQ(PageLines().size(), 79);
+    EXPECT_TRUE(PageBytes().contains("has no location"));
 }
 
 // Activations rebuild the page while the window is hidden; the view has its real size only once

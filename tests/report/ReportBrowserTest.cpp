@@ -117,6 +117,7 @@ TEST(ReportBrowser, EveryVideoSourceOfTheReportLeadsToAWrittenClip) {
     ReportExport exporter(dialogs, opener, nullptr);
     const QString report = dir.filePath("my #1 'report' 50% ?\u00e9");
     dialogs.saveAnswers.push_back(report);
+    dialogs.webCopiesAnswers = {false};  // the plain clips alone, each the one source of its video
     ExportAndWait(exporter, sample, grid);
     ASSERT_EQ(opener.opened, QStringList{report + ".html"});
     ASSERT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("; ").toStdString();
@@ -183,9 +184,9 @@ TEST(ReportBrowser, WebCopiesPlayInTheEngineAndPostersLoad) {
     ExportAndWait(exporter, sample, grid);
     ASSERT_EQ(opener.opened, QStringList{report + ".html"});
     ASSERT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("; ").toStdString();
-    // The box is remembered for the next export.
+    // Ticked for a new user, and remembered for the next export.
     ExportAndWait(exporter, sample, grid);
-    EXPECT_EQ(dialogs.webCopiesProposals, (QList<bool>{false, true}));
+    EXPECT_EQ(dialogs.webCopiesProposals, (QList<bool>{true, true}));
 
     QWebEngineView view;
     ASSERT_TRUE(LoadInView(view, opener.opened.first()));

@@ -53,8 +53,10 @@ class ReportExportTest : public ::testing::Test {
     static void SetUpTestSuite() { App(); }
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        // Each test starts from the web-copies box as a new user finds it.
-        QSettings(QStringLiteral("Orvanta"), QStringLiteral("Orvanta")).remove("ReportWebCopies");
+        // The plain clips are what most cases here look at: the box starts as a user left it
+        // unticked. The new user's default has its own case.
+        QSettings(QStringLiteral("Orvanta"), QStringLiteral("Orvanta"))
+            .setValue("ReportWebCopies", "false");
     }
 
     // Opens the database at `path` and fills the grid from it as the scenes list would.
@@ -266,6 +268,29 @@ TEST_F(ReportExportTest, SampleDatabaseClipsAreByteEqualAndAddressesResolveDespi
         EXPECT_TRUE(lines[i].startsWith(starts[(i - 8) % 7])) << lines[i].toStdString();
     EXPECT_EQ(lines.mid(7 * scenes + 8), (QStringList{"</table></div>", "</body>", "</html>"}));
     EXPECT_TRUE(text.contains("<h3>A&lt;B &amp; C</h3>"));
+}
+
+// A new user's report has the web copies that today's browsers play; unticking the box is
+// remembered for the next report.
+TEST_F(ReportExportTest, ANewUsersReportHasWebCopiesAndAnUntickedBoxIsRemembered) {
+    QSettings(QStringLiteral("Orvanta"), QStringLiteral("Orvanta")).remove("ReportWebCopies");
+    const QByteArray clip = ReadWhole(qEnvironmentVariable("ORVANTA_FIXTURE_DIR") + "/clip.ogv");
+    ASSERT_FALSE(clip.isEmpty());
+    test::MakeSceneDatabase(Path("one.db"), {{"5", clip}});
+    OpenDatabase(Path("one.db"));
+    const QString report = Path("first.html");
+    Export(report);
+    EXPECT_EQ(dialogs.webCopiesProposals, QList<bool>{true});
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return QFile::exists(report + ".files/5.webm"); }, kExportDeadlineMs))
+        << FilesIn(report + ".files").join(' ').toStdString();
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("; ").toStdString();
+
+    dialogs.webCopiesAnswers = {false};
+    Export(Path("second.html"));
+    Export(Path("third.html"));
+    EXPECT_EQ(dialogs.webCopiesProposals, (QList<bool>{true, true, false}));
+    EXPECT_EQ(FilesIn(Path("third.html.files")).filter(".webm"), QStringList());
 }
 
 TEST_F(ReportExportTest, ExportingTwiceReplacesReportAndClipsAndLeavesClipsOfVanishedIds) {
