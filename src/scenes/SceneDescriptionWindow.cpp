@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -101,8 +102,12 @@ SceneDescriptionWindow::SceneDescriptionWindow(SceneSession& session, Dialogs& d
     connect(&session_, &SceneSession::sceneActivation, this, &SceneDescriptionWindow::FillFromRow);
     connect(&session_, &SceneSession::sceneCleared, this, &SceneDescriptionWindow::Clear);
     connect(&session_, &SceneSession::sceneSaved, this, &SceneDescriptionWindow::TakeSaved);
-    connect(&session_, &SceneSession::saveFailed, this, [this] { hideWhenSaved_ = false; });
+    connect(&session_, &SceneSession::saveFailed, this, [this] {
+        hideWhenSaved_ = false;
+        saving_.clear();
+    });
     connect(&session_, &SceneSession::sceneDeleted, this, &SceneDescriptionWindow::TakeDeleted);
+    connect(&session_, &SceneSession::saveConflict, this, &SceneDescriptionWindow::AskToSaveOver);
 }
 
 QString SceneDescriptionWindow::Value(int row) const {
@@ -115,7 +120,12 @@ void SceneDescriptionWindow::SetValue(int row, const QString& text) {
 
 bool SceneDescriptionWindow::PlaceAt(const QString& latitude, const QString& longitude) {
     if (!hasScene_) return false;
-    SetValue(SceneColumn::Location, latitude + QLatin1Char(',') + longitude);
+    // A place's name says more than its numbers; only coordinates (or nothing) are replaced.
+    static const QRegularExpression coordinates(
+        QStringLiteral(R"(^\s*[-+]?\d+(\.\d*)?\s*,\s*[-+]?\d+(\.\d*)?\s*$)"));
+    const QString location = Value(SceneColumn::Location);
+    if (location.trimmed().isEmpty() || coordinates.match(location).hasMatch())
+        SetValue(SceneColumn::Location, latitude + QLatin1Char(',') + longitude);
     SetValue(SceneColumn::Latitude, latitude);
     SetValue(SceneColumn::Longitude, longitude);
     return true;
@@ -136,6 +146,10 @@ void SceneDescriptionWindow::FillFromRow(const SceneKey& key, int row) {
         const bool editable = r > 1 && text.size() <= kShownCharacters;
         valueEditor->item(r - 1, 1)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable |
                                               (editable ? Qt::ItemIsEditable : Qt::NoItemFlags));
+    }
+    for (int field = 0; field < SceneField::Count; ++field) {
+        const std::string_view bytes = grid.CellBytes(field + 1, row);
+        shown_[static_cast<size_t>(field)].assign(bytes.data(), bytes.size());
     }
     activeKey_ = key;
     hasScene_ = true;
@@ -234,11 +248,34 @@ bool SceneDescriptionWindow::SaveEdits() {
                              QStringLiteral(" has not ended yet; nothing was saved"));
         return false;
     }
-    return session_.Save(activeKey_, ChangedFields());
+    std::vector<FieldEdit> edits = ChangedFields();
+    std::vector<ShownField> shown;
+    for (const FieldEdit& edit : edits)
+        shown.push_back({edit.field, shown_[static_cast<size_t>(edit.field)]});
+    if (!session_.Save(activeKey_, edits, std::move(shown))) return false;
+    saving_ = std::move(edits);
+    return true;
+}
+
+void SceneDescriptionWindow::AskToSaveOver(const SceneKey& key) {
+    if (!hasScene_ || key.rowid != activeKey_.rowid || key.id != activeKey_.id) return;
+    if (!dialogs_.AskYesNo(QStringLiteral("Scene %1 was changed by another program since it was "
+                                          "shown. Save over it?")
+                               .arg(key.id),
+                           QStringLiteral("Confirmation"))) {
+        saving_.clear();
+        return;  // the edits stay in the editor
+    }
+    // Told to: the same edits, unchecked.
+    if (!session_.Save(activeKey_, saving_)) saving_.clear();
 }
 
 void SceneDescriptionWindow::TakeSaved(const SceneKey& key) {
     if (!hasScene_ || key.rowid != activeKey_.rowid || key.id != activeKey_.id) return;
+    // What was saved is what the row now shows.
+    for (const FieldEdit& edit : saving_)
+        shown_[static_cast<size_t>(edit.field)] = edit.text.toStdString();
+    saving_.clear();
     KeepAsFilled();
     if (hideWhenSaved_) hide();
     hideWhenSaved_ = false;

@@ -2,6 +2,8 @@
 // The scene description window: the active scene's fields, editable, with Save and Delete.
 #include <QWidget>
 #include <array>
+#include <string>
+#include <vector>
 
 #include "scenes/ScenesListWindow.h"
 #include "store/SceneDatabase.h"
@@ -32,8 +34,9 @@ class SceneDescriptionWindow : public QWidget, public EditsSettler {
     const SceneKey& ActiveKey() const { return activeKey_; }
     QString Value(int row) const;  // row 1..13 of the value list
     void SetValue(int row, const QString& text);
-    // A place chosen on the map for the active scene: latitude, longitude and the location text
-    // "lat,lng" go into the editor for the user to Save. False (nothing changed) without a scene.
+    // A place chosen on the map for the active scene: latitude and longitude go into the editor
+    // for the user to Save, and the location text "lat,lng" too where the location is empty or
+    // coordinates already; a place name stays. False (nothing changed) without a scene.
     bool PlaceAt(const QString& latitude, const QString& longitude);
     // Whether the fields differ from the scene's as they were filled.
     bool HasUnsavedEdits() const;
@@ -59,6 +62,8 @@ class SceneDescriptionWindow : public QWidget, public EditsSettler {
     bool SaveEdits();
     void DiscardEdits();
     void TakeSaved(const SceneKey& key);
+    // Another writer changed the row since it was shown: asks before saving over it.
+    void AskToSaveOver(const SceneKey& key);
     void TakeDeleted(const SceneKey& key);
     void ShowEditMark();
     // Whether the memo's text differs from what it was filled with.
@@ -70,6 +75,10 @@ class SceneDescriptionWindow : public QWidget, public EditsSettler {
     std::array<QString, 14> filled_;  // the editor's texts as filled, by value row (1..13)
     QString filledDescription_;
     QString filledMemo_;  // the memo's text as filled (a long description is shown in part)
+    // Each field's text as the list showed it when the editor was filled (or saved), by field:
+    // a Save checks that the row still holds it.
+    std::array<std::string, SceneField::Count> shown_;
+    std::vector<FieldEdit> saving_;  // the edits of the Save running
     bool hasScene_ = false;
     bool hideWhenSaved_ = false;  // the Save button was pressed: the window goes once it is saved
 };

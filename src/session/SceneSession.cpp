@@ -70,6 +70,7 @@ struct StepResult {
     bool done = false;
     std::optional<QString> message;  // why nothing was written
     std::optional<QString> warning;  // written, but with something to tell
+    bool conflict = false;           // a Save found the row changed since it was shown
     SceneKey acted;                  // the scene acted on
     std::optional<ListResult> list;  // read again after a step that wrote
     Labels labels;
@@ -295,12 +296,13 @@ void SceneSession::EndStep(const Labels& labels) {
     emit historyChanged();
 }
 
-bool SceneSession::Save(const SceneKey& key, std::vector<FieldEdit> edits) {
+bool SceneSession::Save(const SceneKey& key, std::vector<FieldEdit> edits,
+                        std::vector<ShownField> shown) {
     if (!open_) return false;
     if (!StartStep(QStringLiteral("Saving scene %1...").arg(key.id))) return false;
     const SortKey order = order_;
     Post<StepResult>(
-        [key, edits = std::move(edits), order](DatabaseConnections& c) {
+        [key, edits = std::move(edits), shown = std::move(shown), order](DatabaseConnections& c) {
             StepResult result;
             result.acted = key;
             result.labels = LabelsOf(c);
@@ -322,7 +324,7 @@ bool SceneSession::Save(const SceneKey& key, std::vector<FieldEdit> edits) {
             }
             SaveResult saved;
             try {
-                saved = c.database->SaveScene(key, edits);
+                saved = c.database->SaveScene(key, edits, shown);
             } catch (const AmbiguousSceneError& e) {
                 qCWarning(lcStore) << "save refused:" << e.what();
                 result.message =
@@ -336,6 +338,12 @@ bool SceneSession::Save(const SceneKey& key, std::vector<FieldEdit> edits) {
             if (!saved.found) {
                 result.message =
                     QStringLiteral("The scene was not found in the database; nothing was saved");
+                return result;
+            }
+            if (!saved.changedSinceShown.empty()) {
+                qCInfo(lcStore) << "save of scene" << key.id
+                                << "held back: the row changed since it was shown";
+                result.conflict = true;
                 return result;
             }
             result.done = true;
@@ -354,6 +362,12 @@ bool SceneSession::Save(const SceneKey& key, std::vector<FieldEdit> edits) {
         },
         [this](StepResult result) {
             EndStep(result.labels);
+            if (result.conflict) {
+                // The windows ask; a Save they start runs next, else this one failed.
+                emit saveConflict(result.acted);
+                if (!StepRunning()) emit saveFailed(result.acted);
+                return;
+            }
             if (!result.done) {
                 emit failed(*result.message);
                 emit saveFailed(result.acted);
@@ -448,6 +462,7 @@ bool SceneSession::ApplyHistoryStep(bool undo) {
             try {
                 result.acted.id = undo ? c.history->Undo() : c.history->Redo();
                 result.acted.rowid = c.history->ActedRowid();
+                if (!c.history->Notice().isEmpty()) result.warning = c.history->Notice();
             } catch (const std::exception& e) {
                 // The history logged SQLite's words.
                 result.message = QStringLiteral("Can't %1 %2:\n%3")
@@ -471,6 +486,7 @@ bool SceneSession::ApplyHistoryStep(bool undo) {
                                      result.acted, 0});
             else if (result.list)
                 emit failed(*result.list->message);
+            if (result.warning) emit failed(*result.warning);
         });
     return true;
 }

@@ -86,7 +86,11 @@ class SceneSession : public QObject {
     // No scene is active (a database without scenes).
     void Deactivate();
     // Writes the edited fields of `key`'s row with their undo step, then reads the list again.
-    bool Save(const SceneKey& key, std::vector<FieldEdit> edits);
+    // With `shown` (the fields as the user saw them), a row another writer changed meanwhile is
+    // not written: saveConflict asks the windows, and saveFailed follows unless a Save was started
+    // from there (without `shown`, to save over it).
+    bool Save(const SceneKey& key, std::vector<FieldEdit> edits,
+              std::vector<ShownField> shown = {});
     // Deletes `key`'s row (with its undo step where there is a history), then reads the list.
     bool Delete(const SceneKey& key);
     bool Undo();
@@ -112,6 +116,8 @@ class SceneSession : public QObject {
     void sceneCleared();
     void sceneSaved(const SceneKey& key);
     void saveFailed(const SceneKey& key);
+    // The row changed since it was shown; nothing was saved.
+    void saveConflict(const SceneKey& key);
     // Before the listChanged that leaves the scene out.
     void sceneDeleted(const SceneKey& key);
     void historyChanged();

@@ -266,7 +266,8 @@ StoredValue SceneDatabase::ValueForText(const StoredValue& before, const QString
     return after;
 }
 
-SaveResult SceneDatabase::SaveScene(const SceneKey& key, const std::vector<FieldEdit>& edits) {
+SaveResult SceneDatabase::SaveScene(const SceneKey& key, const std::vector<FieldEdit>& edits,
+                                    const std::vector<ShownField>& shown) {
     for (const FieldEdit& edit : edits)
         if (edit.field <= SceneField::Id || edit.field >= SceneField::Count)
             throw std::invalid_argument("the field cannot be saved");
@@ -278,6 +279,11 @@ SaveResult SceneDatabase::SaveScene(const SceneKey& key, const std::vector<Field
     const auto before = ReadStoredRow(db_, table, row);
     if (!before) return result;
     result.found = true;
+    for (const ShownField& field : shown)
+        if (field.field < 0 || field.field >= SceneField::Count ||
+            TextOf((*before)[static_cast<size_t>(field.field)]) != field.bytes)
+            result.changedSinceShown.push_back(field.field);
+    if (!result.changedSinceShown.empty()) return result;
     std::vector<std::pair<int, StoredValue>> values;
     for (const FieldEdit& edit : edits) {
         const StoredValue& old = (*before)[static_cast<size_t>(edit.field)];

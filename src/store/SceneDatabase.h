@@ -65,9 +65,18 @@ struct FieldChange {
     StoredValue after;
 };
 
+// A field as the user was shown it when the edit began: the list's text of it, UTF-8 bytes.
+struct ShownField {
+    int field = 0;
+    std::string bytes;
+};
+
 struct SaveResult {
     bool found = false;                // false: no row is the key; nothing was written
     std::vector<FieldChange> changes;  // what was written, in the order of the edits
+    // Fields whose value is no longer what was shown (another writer changed them meanwhile);
+    // when there are any nothing was written.
+    std::vector<int> changedSinceShown;
 };
 
 // RealTextBytes as a text.
@@ -109,7 +118,11 @@ class SceneDatabase {
     // keeps its bytes and its storage class. Each text is stored in the class its field had where
     // the text reads back the same in it (a number stays a number), else as text. A failure rolls
     // back before it is thrown; AmbiguousSceneError when the key names several rows.
-    SaveResult SaveScene(const SceneKey& key, const std::vector<FieldEdit>& edits);
+    // When `shown` is given, the row's fields are checked against it in the same transaction,
+    // and nothing is written when any differs (SaveResult::changedSinceShown): a Save never
+    // overwrites unseen what another writer saved since the row was shown.
+    SaveResult SaveScene(const SceneKey& key, const std::vector<FieldEdit>& edits,
+                         const std::vector<ShownField>& shown = {});
     // Writes the values as they are, storage class included (an undo writes the `before` values
     // of a save back). Returns the number of rows changed: 0 when no row is the key.
     int WriteStoredValues(const SceneKey& key,

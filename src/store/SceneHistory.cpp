@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -82,7 +83,8 @@ struct SceneHistory::Step {
     int encoding = SQLITE_UTF8;  // of TEXT bytes, as the database stores them
     std::vector<std::string> columns;
     std::vector<Value> before, after;
-    std::vector<size_t> changed;  // the columns a Save changed
+    std::vector<size_t> changed;     // the columns a Save changed
+    std::optional<size_t> idColumn;  // where the id is among `columns`; a Save keeps its value
 };
 
 namespace {
@@ -196,11 +198,11 @@ void Bind(SqliteStatement& statement, int index, const Value& value, int encodin
 }
 
 void FillBlobs(SqliteConnection& db, const Step& step, const std::vector<Value>& values,
-               const std::vector<size_t>& columns) {
+               const std::vector<size_t>& columns, std::int64_t rowid) {
     for (size_t column : columns) {
         const Value& value = values[column];
         if (value.stored.type != StoredValue::Type::Blob || !value.file) continue;
-        SqliteBlob blob(db, step.columns[column], *step.row.rowid, SqliteBlob::Access::Write);
+        SqliteBlob blob(db, step.columns[column], rowid, SqliteBlob::Access::Write);
         ReadPieces(value, [&](const char* data, int n, std::int64_t offset) {
             blob.Write(data, n, static_cast<int>(offset));
         });
@@ -209,6 +211,82 @@ void FillBlobs(SqliteConnection& db, const Step& step, const std::vector<Value>&
 
 void ExpectOneChange(int changes) {
     if (changes != 1) throw DatabaseStatementError("The scene is no longer there");
+}
+
+bool RowExists(SqliteConnection& db, const SceneTable& table, const RowKey& row) {
+    SqliteStatement count(db, "select count(*) from scenes" + row.Where(table));
+    row.Bind(count);
+    if (!count.Next()) count.Fail();
+    return count.Int64(0) != 0;
+}
+
+// Whether the column of the step's row holds `value`, storage class and bytes; a long text or
+// blob is compared piece by piece, never loaded whole where the table has row ids.
+bool Holds(SqliteConnection& db, const Step& step, size_t column, const Value& value) {
+    const std::string name = QuotedName(step.columns[column]);
+    // The value itself only for a number: typeof() reads no content.
+    SqliteStatement select(db, "select typeof(" + name + "), case when typeof(" + name +
+                                   ") in ('integer','real') then " + name + " end from scenes" +
+                                   step.row.Where(step.table));
+    step.row.Bind(select);
+    if (!select.Next()) return false;
+    const std::string_view type = select.Text(0);
+    const StoredValue& stored = value.stored;
+    switch (stored.type) {
+        case StoredValue::Type::Null:
+            return type == "null";
+        case StoredValue::Type::Integer:
+            return type == "integer" && select.Int64(1) == stored.integer;
+        case StoredValue::Type::Real: {
+            const double now = select.Double(1);
+            return type == "real" && std::memcmp(&now, &stored.real, sizeof now) == 0;
+        }
+        case StoredValue::Type::Text:
+            if (type != "text") return false;
+            break;
+        case StoredValue::Type::Blob:
+            if (type != "blob") return false;
+            break;
+    }
+    if (!step.table.HasRowids()) {
+        SqliteStatement bytes(db, "select " + name + " from scenes" + step.row.Where(step.table));
+        step.row.Bind(bytes);
+        if (!bytes.Next()) return false;
+        const std::string_view now = bytes.Bytes(0);
+        return value.file ? now == WholeFile(value) : now == stored.bytes;
+    }
+    SqliteBlob blob(db, step.columns[column], *step.row.rowid, SqliteBlob::Access::Read);
+    if (blob.Size() != value.size) return false;
+    if (!value.file) {
+        std::string now(static_cast<size_t>(value.size), '\0');
+        if (value.size > 0) blob.Read(now.data(), static_cast<int>(value.size), 0);
+        return now == stored.bytes;
+    }
+    bool same = true;
+    std::vector<char> now(static_cast<size_t>(std::min<std::int64_t>(value.size, kPiece)));
+    ReadPieces(value, [&](const char* data, int n, std::int64_t offset) {
+        if (!same) return;
+        blob.Read(now.data(), n, static_cast<int>(offset));
+        same = std::memcmp(data, now.data(), static_cast<size_t>(n)) == 0;
+    });
+    return same;
+}
+
+// An undo or redo applies only to the row it left: the same row, still holding `values` in
+// `columns`. Anything else was written by someone else since, and is not overwritten.
+void RefuseChangedRow(SqliteConnection& db, const Step& step, const std::vector<Value>& values,
+                      const std::vector<size_t>& columns) {
+    if (!RowExists(db, step.table, step.row))
+        throw StepConflictError("Scene " + step.id.toStdString() +
+                                " is no longer in the database; nothing was changed");
+    std::string differing;
+    for (size_t column : columns)
+        if (!Holds(db, step, column, values[column]))
+            differing += (differing.empty() ? "" : ", ") + step.columns[column];
+    if (!differing.empty())
+        throw StepConflictError("Scene " + step.id.toStdString() +
+                                " was changed by another program since (" + differing +
+                                "); nothing was changed");
 }
 
 // Deletes the step's row (a Delete, or its redo) inside the caller's transaction.
@@ -388,8 +466,10 @@ std::unique_ptr<SceneHistory::Step> SceneHistory::ReadStep(Kind kind, const RowK
     }
 
     for (size_t i = 0; i < step->columns.size(); ++i)
-        if (SameName(step->columns[i], idColumn))
+        if (SameName(step->columns[i], idColumn)) {
+            step->idColumn = i;
             step->id = QString::fromStdString(TextOf(step->before[i].stored));
+        }
     if (step->id.isEmpty())
         step->id = row.rowid ? QString::number(*row.rowid) : QString::fromStdString(row.id);
     step->label = (kind == Kind::Save ? QStringLiteral("Save of scene ")
@@ -436,8 +516,9 @@ bool SceneHistory::CommitSave(Pending pending) {
     for (size_t i = 0; i < step->columns.size(); ++i) {
         if (!SameValue(step->before[i], step->after[i])) {
             step->changed.push_back(i);
-        } else {
-            // Unchanged values are never written; their files go now.
+        } else if (i != step->idColumn) {
+            // Unchanged values are never written; their files go now. The id stays: an undo
+            // checks that the row still has it.
             step->before[i] = Value();
             step->after[i] = Value();
         }
@@ -470,29 +551,131 @@ void SceneHistory::Apply(Step& step, bool undo) {
     SqliteTransaction write(db_);
     if (step.kind == Kind::Save) {
         const std::vector<Value>& values = undo ? step.before : step.after;
+        std::vector<size_t> checked = step.changed;
+        if (step.idColumn &&
+            std::find(checked.begin(), checked.end(), *step.idColumn) == checked.end())
+            checked.push_back(*step.idColumn);
+        RefuseChangedRow(db_, step, undo ? step.after : step.before, checked);
         std::vector<std::string> names;
         for (size_t column : step.changed) names.push_back(step.columns[column]);
         ExpectOneChange(UpdateRow(db_, step.table, step.row, names,
                                   [&](SqliteStatement& update, int index, size_t i) {
                                       Bind(update, index, values[step.changed[i]], step.encoding);
                                   }));
-        FillBlobs(db_, step, values, step.changed);
+        if (step.row.rowid) FillBlobs(db_, step, values, step.changed, *step.row.rowid);
+        write.Commit();
     } else if (undo) {
-        const bool withRowid = step.table.HasRowids();
-        std::string marks = withRowid ? "?" : "";
-        for (size_t i = 0; i < step.columns.size(); ++i) marks += marks.empty() ? "?" : ",?";
-        SqliteStatement insert(db_, "insert into scenes (" +
-                                        (withRowid ? step.table.rowidName + "," : std::string()) +
-                                        NameList(step.columns) + ") values (" + marks + ")");
-        int index = 1;
-        if (withRowid) insert.BindInt64(index++, *step.row.rowid);
-        for (const Value& value : step.before) Bind(insert, index++, value, step.encoding);
-        insert.Next();
-        FillBlobs(db_, step, step.before, AllColumns(step));
+        Reinsert(step, write);
     } else {
+        RefuseChangedRow(db_, step, step.before, AllColumns(step));
         RemoveRow(db_, step);
+        write.Commit();
     }
+}
+
+void SceneHistory::Reinsert(Step& step, SqliteTransaction& write) {
+    const bool withRowid = step.table.HasRowids();
+    // Whether another row took the deleted one's place meanwhile: its rowid, or its id.
+    const bool rowTaken = RowExists(db_, step.table, step.row);
+    const auto idHeld = [&](const StoredValue& id) {
+        SqliteStatement count(db_, "select count(*) from scenes where " +
+                                       QuotedName(step.columns[*step.idColumn]) + " = ?1");
+        count.BindValue(1, id, step.encoding);
+        if (!count.Next()) count.Fail();
+        return count.Int64(0) != 0;
+    };
+    const bool idTaken = step.idColumn && idHeld(step.before[*step.idColumn].stored);
+    const auto insert = [&](bool keepRowid, std::optional<std::int64_t> newId) {
+        const bool rowidColumn = withRowid && keepRowid;
+        std::string marks = rowidColumn ? "?" : "";
+        for (size_t i = 0; i < step.columns.size(); ++i) marks += marks.empty() ? "?" : ",?";
+        SqliteStatement statement(db_,
+                                  "insert into scenes (" +
+                                      (rowidColumn ? step.table.rowidName + "," : std::string()) +
+                                      NameList(step.columns) + ") values (" + marks + ")");
+        int index = 1;
+        if (rowidColumn) statement.BindInt64(index++, *step.row.rowid);
+        for (size_t i = 0; i < step.before.size(); ++i) {
+            if (newId && i == step.idColumn)
+                statement.BindInt64(index++, *newId);
+            else
+                Bind(statement, index++, step.before[i], step.encoding);
+        }
+        statement.Next();
+        if (withRowid)
+            FillBlobs(db_, step, step.before, AllColumns(step),
+                      keepRowid ? *step.row.rowid : sqlite3_last_insert_rowid(db_.get()));
+    };
+    if (!rowTaken) {
+        try {
+            insert(true, std::nullopt);
+            write.Commit();
+            return;
+        } catch (const DatabaseStatementError&) {
+            // A failed insert undoes itself; with the id taken it is tried again under another.
+            if (!idTaken) throw;
+        }
+    }
+    if (!idTaken && !withRowid) throw StepConflictError("The scene's place is taken");
+    // Another scene holds the id: the scene comes back under the next free one, never lost.
+    std::optional<std::int64_t> newId;
+    if (idTaken) {
+        SqliteStatement largest(db_, "select max(" + QuotedName(step.columns[*step.idColumn]) +
+                                         ") from scenes where typeof(" +
+                                         QuotedName(step.columns[*step.idColumn]) +
+                                         ") = 'integer'");
+        if (!largest.Next()) largest.Fail();
+        std::int64_t candidate = largest.Int64(0) + 1;
+        StoredValue id;
+        id.type = StoredValue::Type::Integer;
+        for (id.integer = candidate; idHeld(id); ++id.integer) {
+        }
+        newId = id.integer;
+    }
+    insert(false, newId);
+    const std::optional<std::int64_t> rowid =
+        withRowid ? std::optional<std::int64_t>(sqlite3_last_insert_rowid(db_.get()))
+                  : std::nullopt;
     write.Commit();
+
+    // The step, and the older steps of the same scene, now name the row where it came back.
+    const RowKey oldRow = step.row;
+    const QString oldId = step.id;
+    RowKey newRow{rowid, newId ? std::to_string(*newId) : step.row.id};
+    for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) {
+        Step& older = **it;
+        if (&older == &step) continue;
+        if (older.row.rowid != oldRow.rowid || (!oldRow.rowid && older.row.id != oldRow.id))
+            continue;
+        if (older.kind == Kind::Delete) break;  // a row before that delete was another one
+        older.row = newRow;
+        if (newId && older.idColumn) {
+            for (auto* values : {&older.before, &older.after}) {
+                if (values->size() <= *older.idColumn) continue;
+                StoredValue& id = (*values)[*older.idColumn].stored;
+                if (TextOf(id) == oldId.toStdString()) {
+                    id = StoredValue();
+                    id.type = StoredValue::Type::Integer;
+                    id.integer = *newId;
+                }
+            }
+            older.id = QString::number(*newId);
+            older.label = QStringLiteral("Save of scene ") + older.id;
+        }
+    }
+    step.row = newRow;
+    if (newId) {
+        Value& id = step.before[*step.idColumn];
+        id = Value();
+        id.stored.type = StoredValue::Type::Integer;
+        id.stored.integer = *newId;
+        step.id = QString::number(*newId);
+        step.label = QStringLiteral("Delete of scene ") + step.id;
+        notice_ = QStringLiteral(
+                      "Scene %1 came back as scene %2: another scene has taken the id %1 "
+                      "meanwhile.")
+                      .arg(oldId, step.id);
+    }
 }
 
 QString SceneHistory::Undo() { return ApplyNewest(undo_, redo_, true); }
@@ -501,6 +684,7 @@ QString SceneHistory::Redo() { return ApplyNewest(redo_, undo_, false); }
 
 QString SceneHistory::ApplyNewest(Steps& from, Steps& to, bool undo) {
     if (from.empty()) return {};
+    notice_.clear();
     try {
         Apply(*from.back(), undo);
     } catch (const std::exception& e) {

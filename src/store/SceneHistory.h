@@ -25,8 +25,15 @@
 // the step stays where it was, and the message is logged and thrown: SQLite's own as
 // DatabaseStatementError (AmbiguousSceneError when an id names several rows, DatabaseReadError
 // when a stored value cannot be read), the system's as DatabaseReadError when a value's file
-// fails. Undo and redo write the snapshot's values whatever the row holds meanwhile; an update or
-// delete that finds no row fails.
+// fails.
+//
+// A step applies only to the row it left, as it left it: undo of a Save (redo) only while the row
+// still holds the values after (before) in the columns the Save changed and its id, redo of a
+// Delete only while the row holds every value it was put back with. Otherwise another program
+// (or another instance) changed or replaced the row since; nothing is written and
+// StepConflictError says why. Undo of a Delete whose rowid or id another row took meanwhile puts
+// the row back whole under the next free integer id (and a new rowid), and Notice() says so; the
+// step and the older steps of that scene then name it there.
 //
 // A history belongs to one database: the caller makes a new one (or calls Clear) when another
 // database opens. Not thread-safe: one thread at a time (the scene session's database thread runs
@@ -41,6 +48,13 @@
 #include "store/SqliteConnection.h"
 
 namespace orvanta {
+
+class SqliteTransaction;
+
+// An undo or redo refused because the row is no longer as the step left it. Nothing was written.
+struct StepConflictError : DatabaseStatementError {
+    using DatabaseStatementError::DatabaseStatementError;
+};
 
 class SceneHistory {
   public:
@@ -116,6 +130,9 @@ class SceneHistory {
     // The rowid of the row the last Undo or Redo acted on, which names it where ids repeat; none
     // in a table without row ids (or before any).
     std::optional<std::int64_t> ActedRowid() const { return actedRowid_; }
+    // What the user is to be told of the last Undo or Redo that went through otherwise than asked
+    // ("Scene 20 came back as scene 21: ..."); empty when nothing.
+    const QString& Notice() const { return notice_; }
 
     // Drops every step and its files.
     void Clear();
@@ -127,6 +144,8 @@ class SceneHistory {
     std::unique_ptr<Step> ReadStep(Kind kind, const RowKey& row,
                                    const std::vector<QString>& columns);
     void Apply(Step& step, bool undo);
+    // Undo of a Delete inside `write`, which it commits.
+    void Reinsert(Step& step, SqliteTransaction& write);
     using Steps = std::vector<std::unique_ptr<Step>>;
     // Applies the newest step of `from` (undone when `undo`) and moves it to `to`; returns its id.
     QString ApplyNewest(Steps& from, Steps& to, bool undo);
@@ -137,6 +156,7 @@ class SceneHistory {
     Steps undo_;
     Steps redo_;
     std::optional<std::int64_t> actedRowid_;
+    QString notice_;
 };
 
 }  // namespace orvanta

@@ -432,3 +432,158 @@ TEST_F(SceneEdits, WithoutAWorkspaceNothingCanBeUndoneAndSavesStillWork) {
     EXPECT_EQ(Title(db, "1"), "saved without history");
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
 }
+
+TEST_F(SceneEdits, ASaveOverAnotherInstancesSaveAsksFirstAndItsUndoThenRefuses) {
+    for (const bool saveOver : {false, true}) {
+        SCOPED_TRACE(saveOver ? "answered yes" : "answered no");
+        const QString path = Copy(saveOver ? "over.db" : "kept.db");
+        OpenAfresh(path);
+        list->SetRow(list->RowOfId("2"));
+        ASSERT_TRUE(Settle());
+        // Another instance on the same file, showing the same scene.
+        ScriptedDialogs otherDialogs;
+        SceneSession other(SceneSession::Places{dir.filePath("8.ogv"), dir.path(), "8_"});
+        QObject::connect(&other, &SceneSession::failed, &other,
+                         [&](const QString& message) { otherDialogs.ShowMessage(message); });
+        SceneDescriptionWindow otherEditor(other, otherDialogs);
+        ASSERT_TRUE(other.Open(path, SortKey::Id));
+        ASSERT_TRUE(Settled(other));
+        const int otherRow = other.Grid().FindRow(SceneColumn::Id, "2");
+        other.Activate({other.Grid().RowidOf(otherRow), "2"}, otherRow);
+        ASSERT_TRUE(Settled(other));
+        ASSERT_EQ(otherEditor.ActiveId(), "2");
+
+        otherEditor.SetValue(SceneColumn::Title, "theirs");
+        otherEditor.SaveChanges();
+        ASSERT_TRUE(Settled(other));
+        ASSERT_EQ(Title(path, "2"), "theirs");
+
+        editor->SetValue(SceneColumn::Title, "mine");
+        dialogs.yesNoAnswers = {saveOver};
+        editor->SaveChanges();
+        ASSERT_TRUE(Settle());
+        EXPECT_EQ(dialogs.questions,
+                  QStringList{"Scene 2 was changed by another program since it was shown. Save "
+                              "over it?"});
+        EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
+        EXPECT_EQ(Title(path, "2"), saveOver ? "mine" : "theirs");
+        EXPECT_EQ(editor->HasUnsavedEdits(), !saveOver) << "refused, the edit stays";
+        if (!saveOver) {
+            EXPECT_TRUE(session->UndoLabel().isEmpty()) << "nothing saved, nothing to undo";
+            dialogs.questions.clear();
+            continue;
+        }
+        EXPECT_EQ(session->UndoLabel(), "Save of scene 2");
+        // The other instance's undo would erase this save: it is refused.
+        ASSERT_TRUE(other.Undo());
+        ASSERT_TRUE(Settled(other));
+        ASSERT_EQ(otherDialogs.messages.size(), 1);
+        EXPECT_TRUE(otherDialogs.messages[0].startsWith("Can't undo Save of scene 2"))
+            << otherDialogs.messages[0].toStdString();
+        EXPECT_TRUE(otherDialogs.messages[0].contains("changed by another program"))
+            << otherDialogs.messages[0].toStdString();
+        EXPECT_EQ(Title(path, "2"), "mine");
+        EXPECT_EQ(other.UndoLabel(), "Save of scene 2") << "the step is kept";
+        // This instance's own undo applies: the row holds what its save left.
+        list->UndoStep();
+        ASSERT_TRUE(Settle());
+        EXPECT_EQ(Title(path, "2"), "theirs");
+        EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
+        // A save with nothing changed meanwhile asks nothing.
+        dialogs.questions.clear();
+        editor->SetValue(SceneColumn::Title, "mine again");
+        editor->SaveChanges();
+        ASSERT_TRUE(Settle());
+        EXPECT_TRUE(dialogs.questions.isEmpty());
+        EXPECT_EQ(Title(path, "2"), "mine again");
+    }
+}
+
+TEST_F(SceneEdits, AnUndoOverAnotherProgramsChangeIsRefusedAndWritesNothing) {
+    OpenAfresh(db);
+    editor->SetValue(SceneColumn::Title, "saved");
+    editor->SaveChanges();
+    ASSERT_TRUE(Settle());
+    Exec(db, "update scenes set title = 'changed elsewhere' where id = 1");
+    const QByteArray theirs = Everything(db);
+    list->UndoStep();
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].startsWith("Can't undo Save of scene 1"));
+    EXPECT_TRUE(dialogs.messages[0].contains("changed by another program since (title)"))
+        << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(Everything(db) == theirs) << "nothing written";
+    EXPECT_EQ(session->UndoLabel(), "Save of scene 1");
+}
+
+TEST_F(SceneEdits, UndoOfADeleteWhoseIdWasTakenBringsTheSceneBackUnderAFreeId) {
+    OpenAfresh(db);
+    list->SetRow(list->RowOfId("3"));
+    ASSERT_TRUE(Settle());
+    const QByteArray row = Query(db,
+                                 "select quote(scene) || quote(priority) || quote(date) || "
+                                 "quote(time) || quote(title) || quote(location) || "
+                                 "quote(latitude) || quote(longitude) || quote(persons) || "
+                                 "quote(description) || quote(file) || quote(position) || "
+                                 "quote(duration) || quote(video) from scenes where id = 3");
+    const QByteArray free = Query(db, "select max(id) + 1 from scenes");
+    dialogs.yesNoAnswers = {true};
+    editor->DeleteScene();
+    ASSERT_TRUE(Settle());
+    // Another program adds a scene, which takes the id.
+    Exec(db, "insert into scenes (id, title) values (3, 'another program''s')");
+    dialogs.messages.clear();
+    calls.clear();
+    list->UndoStep();
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0], QString("Scene 3 came back as scene %1: another scene has taken "
+                                           "the id 3 meanwhile.")
+                                       .arg(QString::fromUtf8(free)));
+    EXPECT_TRUE(Query(db,
+                      "select quote(scene) || quote(priority) || quote(date) || "
+                      "quote(time) || quote(title) || quote(location) || "
+                      "quote(latitude) || quote(longitude) || quote(persons) || "
+                      "quote(description) || quote(file) || quote(position) || "
+                      "quote(duration) || quote(video) from scenes where id = " +
+                          free.toStdString()) == row)
+        << "every column and the clip byte for byte";
+    EXPECT_EQ(Title(db, "3"), "another program's");
+    EXPECT_EQ(Played(), QStringList{QString::fromUtf8(free)}) << "the scene that came back";
+    EXPECT_EQ(session->RedoLabel(), "Delete of scene " + QString::fromUtf8(free));
+}
+
+TEST_F(SceneEdits, APlaceOnTheMapKeepsANamedLocationAndReplacesCoordinates) {
+    struct Case {
+        const char* name;
+        const char* location;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"a place name", "Berlin, Alexanderplatz", "Berlin, Alexanderplatz"},
+        {"a name with numbers", "Platz 1, 10178 Berlin", "Platz 1, 10178 Berlin"},
+        {"coordinates", "52.521013,13.411893", "48.1,11.5"},
+        {"coordinates with spaces and signs", " -33.9 , 18.4 ", "48.1,11.5"},
+        {"empty", "", "48.1,11.5"},
+    };
+    OpenAfresh(db);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->SetValue(SceneColumn::Location, c.location);
+        ASSERT_TRUE(editor->PlaceAt("48.1", "11.5"));
+        EXPECT_EQ(editor->Value(SceneColumn::Location), c.after);
+        EXPECT_EQ(editor->Value(SceneColumn::Latitude), "48.1");
+        EXPECT_EQ(editor->Value(SceneColumn::Longitude), "11.5");
+    }
+    // Saved, the name stays in the database beside the new coordinates.
+    editor->SetValue(SceneColumn::Location, "Berlin, Alexanderplatz");
+    editor->SaveChanges();
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(editor->PlaceAt("52.521013", "13.411893"));
+    editor->SaveChanges();
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Query(db,
+                    "select location || '|' || latitude || '|' || longitude from scenes where "
+                    "id = 1"),
+              "Berlin, Alexanderplatz|52.521013|13.411893");
+}

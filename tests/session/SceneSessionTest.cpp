@@ -229,3 +229,42 @@ TEST_F(Session, SaveOnALockedDatabaseKeepsTheLoopRunningUntilTheLockTimesOut) {
     EXPECT_EQ(peer.Blob("select title from scenes where id = 2"), QByteArray("small"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
+
+TEST_F(Session, ASaveOfARowChangedSinceItWasShownIsHeldBackUntilForced) {
+    OpenAndSettle();
+    QSignalSpy saved(session.get(), &SceneSession::sceneSaved);
+    QSignalSpy conflicts(session.get(), &SceneSession::saveConflict);
+    QSignalSpy refused(session.get(), &SceneSession::saveFailed);
+    // A second instance on the same file saves the title first.
+    SceneSession other(SceneSession::Places{dir.filePath("8.ogv"), dir.path() + "/", "8_"});
+    ASSERT_TRUE(other.Open(path, SortKey::Id));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.Idle(); }, kDeadlineMs));
+    ASSERT_TRUE(other.Save(KeyOf(2), {FieldEdit{SceneField::Title, "theirs"}},
+                           {ShownField{SceneField::Title, "small"}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.Idle(); }, kDeadlineMs));
+    Peer peer(path);
+    ASSERT_EQ(peer.Blob("select title from scenes where id = 2"), QByteArray("theirs"));
+
+    // This one still shows "small": its save is held back, nothing written, nothing recorded.
+    ASSERT_TRUE(session->Save(KeyOf(2), {FieldEdit{SceneField::Title, "mine"}},
+                              {ShownField{SceneField::Title, "small"}}));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(conflicts.count(), 1);
+    EXPECT_EQ(refused.count(), 1) << "no save was started from the question";
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_EQ(peer.Blob("select title from scenes where id = 2"), QByteArray("theirs"));
+    EXPECT_TRUE(session->UndoLabel().isEmpty());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+    // Shown as it is now, or without a check (the user said to save over it): written.
+    ASSERT_TRUE(session->Save(KeyOf(2), {FieldEdit{SceneField::Title, "mine"}},
+                              {ShownField{SceneField::Title, "theirs"}}));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(peer.Blob("select title from scenes where id = 2"), QByteArray("mine"));
+    ASSERT_TRUE(session->Save(KeyOf(2), {FieldEdit{SceneField::Title, "forced"}}));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(peer.Blob("select title from scenes where id = 2"), QByteArray("forced"));
+    EXPECT_EQ(saved.count(), 2);
+    EXPECT_EQ(conflicts.count(), 1);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}

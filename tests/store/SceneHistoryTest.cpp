@@ -351,24 +351,157 @@ TEST_F(SceneHistoryTest, AFailedUndoReportsSqlitesMessageAndKeepsTheStep) {
     EXPECT_EQ(raw.Text("select scene from scenes where id = 1"), "one");
     history->Redo();
 
-    // A row put in the deleted one's place: the insert fails part way, after nothing.
+    // The insert of a deleted row fails part way (after its clip was made): nothing is left.
     auto remove = history->BeginDelete(ByRowid(2));
     raw.Exec("delete from scenes where id = 2");
     ASSERT_TRUE(history->CommitDelete(std::move(remove)));
-    raw.Exec("insert into scenes (id, scene) values (2, 'squatter')");
+    raw.Exec(
+        "create trigger closed after insert on scenes begin select raise(abort, 'no new "
+        "scenes'); end");
     EXPECT_THROW(
         try { history->Undo(); } catch (const DatabaseStatementError& e) {
-            EXPECT_THAT(e.what(), HasSubstr("UNIQUE"));
+            EXPECT_THAT(e.what(), HasSubstr("no new scenes"));
             throw;
         },
         DatabaseStatementError);
-    EXPECT_EQ(raw.Text("select group_concat(scene) from scenes"), "edited,squatter");
+    EXPECT_EQ(raw.Text("select group_concat(scene) from scenes"), "edited");
     EXPECT_EQ(history->UndoLabel(), QStringLiteral("Delete of scene 2"));
     EXPECT_EQ(SpillFiles().size(), 1u);
-    raw.Exec("delete from scenes where id = 2");
+    raw.Exec("drop trigger closed");
     history->Undo();
     EXPECT_EQ(raw.Text("select scene from scenes where id = 2"), "two");
     EXPECT_EQ(raw.Text("select length(video) from scenes where id = 2"), "150000");
+}
+
+TEST_F(SceneHistoryTest, AStepRefusesARowAnotherWriterChangedOrReplacedAndWritesNothing) {
+    // Another process's write between the step and its undo or redo, as another instance or
+    // program makes it; `restore` puts back what the step left, after which the step applies.
+    struct Case {
+        const char* name;
+        bool deleteStep;  // the step is a Delete (else a Save of the title)
+        bool redo;        // the step is redone (after its undo), else undone
+        const char* meanwhile;
+        const char* restore;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"the saved title changed", false, false, "update scenes set title = 'theirs' where id = 2",
+         "update scenes set title = 'mine' where id = 2",
+         "changed by another program since (title)"},
+        {"the row deleted and a new scene under its id", false, false,
+         "delete from scenes where id = 2; insert into scenes (id, title) values (2, 'unrelated')",
+         "update scenes set title = 'mine' where id = 2", "(title)"},
+        {"the row deleted", false, false, "delete from scenes where id = 2",
+         "insert into scenes (id, title) values (2, 'mine')", "no longer in the database"},
+        {"the undone title changed before the redo", false, true,
+         "update scenes set title = 'theirs' where id = 2",
+         "update scenes set title = 'small' where id = 2", "(title)"},
+        {"the restored row changed before the redo of its delete", true, true,
+         "update scenes set persons = 'someone' where id = 2",
+         "update scenes set persons = NULL where id = 2", "(persons)"},
+        {"the restored clip changed before the redo of its delete", true, true,
+         "update scenes set video = x'00' where id = 2",
+         "update scenes set video = x'4f676753' where id = 2", "(video)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path_);
+        MakeTable();
+        RawDb raw(path_, false);
+        raw.Exec(
+            "insert into scenes (id, title, video) values (1, 'one', x'01'), (2, 'small', "
+            "x'4f676753')");
+        auto history = History();
+        if (c.deleteStep) {
+            history->Delete(ById("2"));
+        } else {
+            auto save = history->BeginSave(ById("2"), {"title"});
+            raw.Exec("update scenes set title = 'mine' where id = 2");
+            ASSERT_TRUE(history->CommitSave(std::move(save)));
+        }
+        if (c.redo) history->Undo();
+        raw.Exec(c.meanwhile);
+        const std::string theirs = State();
+        const QString label = c.redo ? history->RedoLabel() : history->UndoLabel();
+        try {
+            c.redo ? history->Redo() : history->Undo();
+            ADD_FAILURE() << "the step wrote over the other writer's change";
+        } catch (const StepConflictError& e) {
+            EXPECT_THAT(e.what(), HasSubstr("Scene 2 "));
+            EXPECT_THAT(e.what(), HasSubstr(c.says));
+            EXPECT_THAT(e.what(), HasSubstr("nothing was changed"));
+        }
+        EXPECT_EQ(State(), theirs) << "nothing written";
+        EXPECT_EQ(c.redo ? history->RedoLabel() : history->UndoLabel(), label) << "step kept";
+        // Once the row is as the step left it again, the step applies.
+        raw.Exec(c.restore);
+        c.redo ? history->Redo() : history->Undo();
+        if (c.deleteStep)
+            EXPECT_EQ(raw.Text("select count(*) from scenes where id = 2"), "0");
+        else
+            EXPECT_EQ(raw.Text("select title from scenes where id = 2"), c.redo ? "mine" : "small");
+    }
+}
+
+TEST_F(SceneHistoryTest, UndoOfADeleteWhoseIdWasTakenBringsTheRowBackWholeUnderAFreeId) {
+    const std::pair<const char*, std::string> schemas[] = {
+        {"id is the rowid", test::kScenesSchema},
+        {"a unique id beside the rowid",
+         "create table scenes (id integer unique, scene text, priority text, date text, time "
+         "text, title text, location text, latitude, longitude, persons text, description text, "
+         "file text, position text, duration text, video blob)"},
+    };
+    const QByteArray clip = RandomBytes(2 * (1 << 20) + 99, 6);
+    for (const auto& [name, schema] : schemas) {
+        SCOPED_TRACE(name);
+        QFile::remove(path_);
+        MakeTable(schema);
+        RawDb raw(path_, false);
+        raw.Exec(
+            "insert into scenes (id, scene, priority, latitude, longitude, title, description) "
+            "values (7, 'seven', '1', 1.5, NULL, 'other', 'x'), (20, 'twenty', '2', 55.75, 12, "
+            "x'00ff', cast(x'ff41' as text))");
+        const std::string rowid20 = raw.Text("select rowid from scenes where id = 20");
+        SetClip(std::stoll(rowid20), clip);
+        auto history = History();
+        // An older save of the scene, to be undone on the row where it comes back.
+        auto save = history->BeginSave(ById("20"), {"scene"});
+        raw.Exec("update scenes set scene = 'edited' where id = 20");
+        ASSERT_TRUE(history->CommitSave(std::move(save)));
+        const std::string original = State("id = 20", false);
+        ASSERT_EQ(history->Delete(ById("20")), QStringLiteral("20"));
+        raw.Exec("insert into scenes (id, title) values (20, 'squatter')");
+        const std::string squatter = State("id = 20");
+
+        EXPECT_EQ(history->Undo(), QStringLiteral("21"));
+        EXPECT_EQ(history->Notice(),
+                  QStringLiteral("Scene 20 came back as scene 21: another scene has taken the id "
+                                 "20 meanwhile."));
+        EXPECT_EQ(State("id = 20"), squatter) << "the other scene is untouched";
+        std::string back = State("id = 21", false);
+        const std::string id21 = "|integer:" + QByteArray("21").toHex().toUpper().toStdString();
+        const std::string id20 = "|integer:" + QByteArray("20").toHex().toUpper().toStdString();
+        ASSERT_EQ(back.find(id21), 0u) << back;
+        back.replace(0, id21.size(), id20);
+        EXPECT_EQ(back, original) << "every column as it was, but the id";
+        EXPECT_EQ(raw.Blob("select video from scenes where id = 21"), clip);
+        EXPECT_EQ(history->ActedRowid(),
+                  std::stoll(raw.Text("select rowid from scenes where id = 21")));
+        EXPECT_EQ(history->RedoLabel(), QStringLiteral("Delete of scene 21"));
+        EXPECT_EQ(history->UndoLabel(), QStringLiteral("Save of scene 21"));
+
+        // Redo deletes the scene where it came back, undo puts it there again.
+        EXPECT_EQ(history->Redo(), QStringLiteral("21"));
+        EXPECT_EQ(raw.Text("select group_concat(id) from scenes"), "7,20");
+        EXPECT_EQ(history->Undo(), QStringLiteral("21"));
+        EXPECT_TRUE(history->Notice().isEmpty());
+        EXPECT_EQ(raw.Blob("select video from scenes where id = 21"), clip);
+        history->Undo();
+        EXPECT_EQ(raw.Text("select group_concat(coalesce(scene, '-')) from (select scene from "
+                           "scenes order by id)"),
+                  "seven,-,twenty");
+        EXPECT_EQ(State("id = 20"), squatter);
+    }
 }
 
 TEST_F(SceneHistoryTest, WithDuplicateIdsOnlyTheOneRowIsTouched) {
