@@ -9,7 +9,7 @@
 namespace orvanta {
 namespace {
 
-constexpr const char* kVideoExtensions[] = {"mp4", "mov", "m4v",  "mkv", "avi", "webm", "ogv",
+constexpr const char* kVideoExtensions[] = {"mp4", "mov",  "m4v", "mkv", "avi", "webm", "ogv",
                                             "mts", "m2ts", "3gp", "wmv", "mpg", "mpeg", "ts"};
 
 // The next run of digits or of other characters of `text` from `at`.
