@@ -77,6 +77,31 @@ std::optional<double> NumberOfText(std::string_view text) {
 
 int CompareNatural(std::string_view a, std::string_view b) {
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto sign = [](int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); };
+    // Most pairs (dates, times, names) are decided where they first differ, without walking
+    // every run of digits: the list's sort calls this a few million times.
+    const size_t common = std::min(a.size(), b.size());
+    size_t k = 0;
+    while (k < common && a[k] == b[k]) ++k;
+    if (k == common) return sign(static_cast<int>(a.size() > b.size()) - (a.size() < b.size()));
+    const auto ca = static_cast<unsigned char>(a[k]);
+    const auto cb = static_cast<unsigned char>(b[k]);
+    const bool inRun = k > 0 && digit(a[k - 1]);
+    if (!digit(a[k]) && !digit(b[k])) return ca < cb ? -1 : 1;
+    if (digit(a[k]) && digit(b[k])) {
+        size_t start = k;
+        while (start > 0 && digit(a[start - 1])) --start;
+        if (a[start] != '0' && b[start] != '0') {
+            size_t endA = k;
+            size_t endB = k;
+            while (endA < a.size() && digit(a[endA])) ++endA;
+            while (endB < b.size() && digit(b[endB])) ++endB;
+            if (endA != endB) return endA < endB ? -1 : 1;
+            return ca < cb ? -1 : 1;
+        }
+    } else if (!inRun) {
+        return ca < cb ? -1 : 1;
+    }
     size_t i = 0;
     size_t j = 0;
     while (i < a.size() && j < b.size()) {
