@@ -193,7 +193,7 @@ void ScenesListWindow::BuildSortMenu() {
         AddSortItem(QStringLiteral("Sort by File, Position"), SortKey::FilePosition);
     sortByDuration = AddSortItem(QStringLiteral("Sort by Duration"), SortKey::Duration);
     sortById->setChecked(true);
-    ShowSortMark(SceneColumn::Id);
+    ShowSortMark(SceneColumn::Id, false);
     connect(sceneTable, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { sortMenu->popup(sceneTable->viewport()->mapToGlobal(at)); });
 }
@@ -298,7 +298,7 @@ QAction* ScenesListWindow::AddSortItem(const QString& caption, SortKey key) {
     // Mark the item, then re-read in its order.
     connect(item, &QAction::triggered, this, [this, item, key] {
         item->setChecked(true);
-        ShowSortMark(SortKeyColumn(key));
+        ShowSortMark(SortKeyColumn(key), false);
         ResortAndActivateFirst();
     });
     return item;
@@ -355,21 +355,44 @@ void ScenesListWindow::ApplyFilter() {
     SyncViewToGrid();
 }
 
-void ScenesListWindow::ShowSortMark(int column) {
-    sceneTable->horizontalHeader()->setSortIndicator(column, Qt::AscendingOrder);
+void ScenesListWindow::ShowSortMark(int column, bool descending) {
+    sortColumn_ = column;
+    sortDescending_ = descending;
+    sceneTable->horizontalHeader()->setSortIndicator(
+        column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 void ScenesListWindow::SortByColumn(int column) {
-    if (const std::optional<SortKey> key = ColumnSortKey(column)) {
-        for (QAction* item : sortItems->actions()) {
-            if (item->data().toInt() == static_cast<int>(*key)) item->trigger();
+    const std::optional<SortKey> key = ColumnSortKey(column);
+    if (!session_.IsOpen()) {
+        // Nothing listed yet: the column's order is the one the next file opens in.
+        if (key) {
+            for (QAction* item : sortItems->actions())
+                if (item->data().toInt() == static_cast<int>(*key)) item->setChecked(true);
         }
+        ShowSortMark(key ? column : sortColumn_, false);
         return;
     }
-    if (session_.StepRunning()) return;
+    // The header turned its own mark on the click; it shows the list's order until one is taken.
+    if (session_.StepRunning()) {
+        ShowSortMark(sortColumn_, sortDescending_);
+        return;
+    }
+    // Like every list view: the column the list is sorted by is reversed by a second click.
+    const bool descending = column == sortColumn_ && !sortDescending_;
+    if (key) {
+        if (!session_.ReadList(*key, descending)) {
+            ShowSortMark(sortColumn_, sortDescending_);
+            return;
+        }
+        for (QAction* item : sortItems->actions())
+            if (item->data().toInt() == static_cast<int>(*key)) item->setChecked(true);
+        ShowSortMark(column, descending);
+        return;
+    }
     if (QAction* marked = sortItems->checkedAction()) marked->setChecked(false);
-    ShowSortMark(column);
-    session_.SortByColumn(column);
+    ShowSortMark(column, descending);
+    session_.SortByColumn(column, descending);
 }
 
 void ScenesListWindow::ActivateFirstShownRow() {

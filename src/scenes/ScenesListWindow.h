@@ -119,7 +119,8 @@ class ScenesListWindow : public QWidget {
     QAction* AddSortItem(const QString& caption, SortKey key);
     void TakeList(const ListChange& change);
     void ApplyFilter();
-    void ShowSortMark(int column);
+    // Shows the list's order on its column's header and remembers it for the next click.
+    void ShowSortMark(int column, bool descending);
     void ActivateFirstShownRow();
     // The grid row `step` shown rows away from the current one (first or last shown for
     // INT_MIN / INT_MAX), or 0.
@@ -156,7 +157,9 @@ class ScenesListWindow : public QWidget {
     int rowBeforeChange_ = 1;  // the current row before the list was read again
     std::function<void()> afterSave_;
     int currentColumn_ = 1;
-    bool syncing_ = false;  // the program moves the view; the grid already knows
+    int sortColumn_ = 1;           // the column whose header shows the list's order
+    bool sortDescending_ = false;  // and which way it runs
+    bool syncing_ = false;         // the program moves the view; the grid already knows
     QString startFolder_;
 };
 

@@ -161,6 +161,7 @@ bool SceneSession::Open(const QString& path, SortKey order) {
             path_ = path;
             order_ = order;
             listColumn_ = -1;
+            descending_ = false;
             open_ = true;
             hasHistory_ = result.labels.hasHistory;
             undoLabel_ = result.labels.undo;
@@ -172,29 +173,31 @@ bool SceneSession::Open(const QString& path, SortKey order) {
     return true;
 }
 
-bool SceneSession::ReadList(SortKey order) {
+bool SceneSession::ReadList(SortKey order, bool descending) {
     if (!open_ || StepRunning()) return false;
     Post<ListResult>(
         [order](DatabaseConnections& c) {
             if (!c.database) return ListResult{{}, QStringLiteral("Can't read information")};
             return ReadListOf(*c.database, order, GridRows());
         },
-        [this, order](ListResult result) {
+        [this, order, descending](ListResult result) {
             if (result.message) {
                 emit failed(*result.message);
                 return;
             }
             order_ = order;
             listColumn_ = -1;
+            descending_ = descending;
             PlaceRows(std::move(result.rows), ListChange{ListChange::Cause::Reread, {}, 0});
         });
     return true;
 }
 
-void SceneSession::SortByColumn(int column) {
+void SceneSession::SortByColumn(int column, bool descending) {
     listColumn_ = column;
+    descending_ = descending;
     emit listAboutToChange();
-    SortRowsByColumn(grid_, column);
+    SortRowsByColumn(grid_, column, descending);
     emit listChanged(ListChange{ListChange::Cause::Reread, {}, 0});
 }
 
@@ -204,7 +207,10 @@ void SceneSession::PlaceRows(GridRows rows, const ListChange& change) {
         placed.formerRow = RowOfKey(change.key);
     emit listAboutToChange();
     grid_.SetDataRows(std::move(rows));
-    if (listColumn_ >= 0) SortRowsByColumn(grid_, listColumn_);
+    if (listColumn_ >= 0)
+        SortRowsByColumn(grid_, listColumn_, descending_);
+    else if (descending_)
+        ReverseRows(grid_);
     emit listChanged(placed);
 }
 

@@ -78,8 +78,8 @@ class SceneSession : public QObject {
     // Opens `path` and reads its list in `order`; the database open before stays in use when it
     // fails (openFailed, with the user told why through failed). False when refused now.
     bool Open(const QString& path, SortKey order);
-    // Reads the open database's list again in `order`.
-    bool ReadList(SortKey order);
+    // Reads the open database's list again in `order`, turned upside down when `descending`.
+    bool ReadList(SortKey order, bool descending = false);
     // Makes the scene `key` names (listed in grid row `row`) the active one: sceneActivation at
     // once, sceneActivated when its clip is out.
     void Activate(const SceneKey& key, int row);
@@ -97,9 +97,11 @@ class SceneSession : public QObject {
     bool Redo();
     // A sort of the list's own by one column (a header click), kept through re-reads until the
     // list is read in another order.
-    void SortByColumn(int column);
+    void SortByColumn(int column, bool descending = false);
     // The column the list is sorted by itself, or -1 for the database's order.
     int ListColumn() const { return listColumn_; }
+    // Whether the list's order (the database's or its own) runs descending.
+    bool Descending() const { return descending_; }
 
   signals:
     // Around every replacement of the grid's rows.
@@ -146,6 +148,7 @@ class SceneSession : public QObject {
     QString path_;
     SortKey order_ = SortKey::Id;
     int listColumn_ = -1;
+    bool descending_ = false;
     bool open_ = false;
     std::optional<ActiveScene> active_;
     SceneKey wanted_;

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "store/ClipFile.h"
+#include "store/ColumnOrder.h"
 #include "store/ReadAheadVfs.h"
 #include "store/SceneTable.h"
 #include "store/SqliteBlob.h"
@@ -112,6 +113,68 @@ int WriteFields(SqliteConnection& db, const SceneTable& table, const RowKey& key
     });
 }
 
+// The list's orders compare every value through these two, registered on each connection: a
+// number stored as text ("11.240", as scene makers write positions) sorts as the number it reads
+// as, among the integers and reals, and texts compare with their digits as numbers. The ORDER BY
+// texts stay fixed; only the functions' names appear in them.
+constexpr const char* kSortValueFunction = "orvanta_sort_value";
+constexpr const char* kNaturalCollation = "orvanta_natural";
+
+void SortValue(sqlite3_context* context, int, sqlite3_value** args) {
+    if (sqlite3_value_type(args[0]) == SQLITE_TEXT) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
+        const int size = sqlite3_value_bytes(args[0]);
+        if (const std::optional<double> number =
+                NumberOfText(std::string_view(text, static_cast<size_t>(size)))) {
+            sqlite3_result_double(context, *number);
+            return;
+        }
+    }
+    sqlite3_result_value(context, args[0]);
+}
+
+int NaturalCollation(void*, int sizeA, const void* a, int sizeB, const void* b) {
+    return CompareNatural(
+        std::string_view(static_cast<const char*>(a), static_cast<size_t>(sizeA)),
+        std::string_view(static_cast<const char*>(b), static_cast<size_t>(sizeB)));
+}
+
+void RegisterSortFunctions(SqliteConnection& db) {
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    if (sqlite3_create_function_v2(db.get(), kSortValueFunction, 1, flags, nullptr, SortValue,
+                                   nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_create_collation_v2(db.get(), kNaturalCollation, SQLITE_UTF8, nullptr,
+                                    NaturalCollation, nullptr) != SQLITE_OK)
+        throw DatabaseOpenError(db.Message());
+}
+
+// Whether `id` is the table's rowid (INTEGER PRIMARY KEY): it then holds integers only, and
+// ordering by it as it is reads the rows in the table's own order, without a sort, so that a
+// damaged page fails the read part way with the rows before it handed over.
+bool IdIsRowid(SqliteConnection& db, const SceneTable& table) {
+    if (!table.HasRowids()) return false;
+    SqliteStatement info(db,
+                         "select sum(pk > 0), sum(name = 'id' and pk = 1 and upper(type) = "
+                         "'INTEGER') from pragma_table_info('scenes')");
+    return info.Next() && info.Int64(0) == 1 && info.Int64(1) == 1;
+}
+
+// The ORDER BY of a key: each of its columns through the sort functions, in the key's order.
+std::string SortKeySql(SortKey key, bool idIsRowid) {
+    if (key == SortKey::Id && idIsRowid) return "id";
+    std::string sql;
+    std::string_view columns = SortKeyText(key);
+    while (!columns.empty()) {
+        const size_t comma = columns.find(',');
+        const std::string_view column = columns.substr(0, comma);
+        if (!sql.empty()) sql += ',';
+        sql += std::string(kSortValueFunction) + "(" + std::string(column) + ") collate " +
+               kNaturalCollation;
+        columns = comma == std::string_view::npos ? std::string_view() : columns.substr(comma + 1);
+    }
+    return sql;
+}
+
 }  // namespace
 
 const char* SortKeyText(SortKey key) {
@@ -154,6 +217,7 @@ std::unique_ptr<SceneDatabase> SceneDatabase::Open(const QString& path) {
     SqliteConnection db(QFile::encodeName(absolute).toStdString(),
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, ReadAheadVfsName());
     db.SetBusyTimeout(kBusyTimeoutMs);
+    RegisterSortFunctions(db);
     // SQLite reads the file lazily; reading the schema shows now whether it is a database at all.
     try {
         SqliteStatement schema(db, "select count(*) from sqlite_master");
@@ -177,7 +241,7 @@ void SceneDatabase::ReadSceneListBytes(
     const bool withRowid = table.HasRowids();
     SqliteStatement select(db_, "select " + (withRowid ? table.rowidName + "," : std::string()) +
                                     FieldColumnList() + " from scenes order by " +
-                                    SortKeyText(key));
+                                    SortKeySql(key, IdIsRowid(db_, table)));
     const int first = withRowid ? 1 : 0;
     int rc = select.Step();
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) select.Fail();
@@ -227,41 +291,73 @@ QString SceneDatabase::FieldColumn(int field) {
     return QString::fromLatin1(kFieldColumns[static_cast<size_t>(field)].name);
 }
 
-StoredValue SceneDatabase::ValueForText(const StoredValue& before, const QString& text) {
-    StoredValue after;
-    switch (before.type) {
-        case StoredValue::Type::Null:
-            if (text.isEmpty()) return after;
-            break;
-        case StoredValue::Type::Integer: {
-            bool ok = false;
-            const qlonglong number = text.toLongLong(&ok);
-            if (ok && QString::number(number) == text) {
-                after.type = StoredValue::Type::Integer;
-                after.integer = number;
-                return after;
-            }
-            break;
-        }
-        case StoredValue::Type::Real: {
-            bool ok = false;
-            const double number = text.toDouble(&ok);
-            if (ok && RealText(number) == text) {
-                after.type = StoredValue::Type::Real;
-                after.real = number;
-                return after;
-            }
-            break;
-        }
-        case StoredValue::Type::Blob:
-            // A blob reads as its bytes' text, so the typed text reads back the same as a blob.
-            after.type = StoredValue::Type::Blob;
-            after.bytes = text.toStdString();
-            return after;
-        case StoredValue::Type::Text:
-            break;
+namespace {
+
+// The number a typed text is stored as, where it reads as one written plainly: "-42", "4.5",
+// "48,8584" (the comma as the program reads coordinates). "+42", "042" and "1e3" stay as typed:
+// a sign, a leading zero or an exponent would not read back the same from the number.
+std::optional<StoredValue> TypedNumber(const QString& text, bool keepReal) {
+    const QByteArray bytes = text.toUtf8();
+    qsizetype i = bytes.startsWith('-') ? 1 : 0;
+    const qsizetype whole = i;
+    while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') ++i;
+    const qsizetype wholeDigits = i - whole;
+    if (wholeDigits == 0 || (wholeDigits > 1 && bytes[whole] == '0')) return std::nullopt;
+    bool fraction = false;
+    if (i < bytes.size() && (bytes[i] == '.' || bytes[i] == ',')) {
+        const qsizetype point = ++i;
+        while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') ++i;
+        if (i == point) return std::nullopt;
+        fraction = true;
     }
-    after.type = StoredValue::Type::Text;
+    if (i != bytes.size()) return std::nullopt;
+    const std::optional<double> number =
+        NumberOfText(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    if (!number) return std::nullopt;
+    StoredValue value;
+    if (!fraction && !keepReal) {
+        bool ok = false;
+        const qlonglong integer = text.toLongLong(&ok);
+        if (ok) {
+            value.type = StoredValue::Type::Integer;
+            value.integer = integer;
+            return value;
+        }
+    }
+    value.type = StoredValue::Type::Real;
+    value.real = *number;
+    return value;
+}
+
+bool HoldsNumbers(int field) {
+    return field == SceneField::Latitude || field == SceneField::Longitude ||
+           field == SceneField::Position || field == SceneField::Duration ||
+           field == SceneField::Priority;
+}
+
+}  // namespace
+
+StoredValue SceneDatabase::ValueForText(const StoredValue& before, const QString& text) {
+    return ValueForText(-1, before, text);
+}
+
+StoredValue SceneDatabase::ValueForText(int field, const StoredValue& before, const QString& text) {
+    using Type = StoredValue::Type;
+    // A blob reads as its bytes' text, so the typed text reads back the same as a blob.
+    if (before.type == Type::Blob) {
+        StoredValue after;
+        after.type = Type::Blob;
+        after.bytes = text.toStdString();
+        return after;
+    }
+    if (before.type == Type::Null && text.isEmpty()) return before;
+    // A number stays a number (an edited REAL stays REAL), and the fields of numbers take one.
+    if (before.type == Type::Integer || before.type == Type::Real || HoldsNumbers(field)) {
+        if (std::optional<StoredValue> number = TypedNumber(text, before.type == Type::Real))
+            return *number;
+    }
+    StoredValue after;
+    after.type = Type::Text;
     after.bytes = text.toStdString();
     return after;
 }
@@ -287,7 +383,7 @@ SaveResult SceneDatabase::SaveScene(const SceneKey& key, const std::vector<Field
     std::vector<std::pair<int, StoredValue>> values;
     for (const FieldEdit& edit : edits) {
         const StoredValue& old = (*before)[static_cast<size_t>(edit.field)];
-        StoredValue after = ValueForText(old, edit.text);
+        StoredValue after = ValueForText(edit.field, old, edit.text);
         if (after == old) continue;  // the same value: its bytes stay untouched
         values.emplace_back(edit.field, after);
         result.changes.push_back({edit.field, old, std::move(after)});

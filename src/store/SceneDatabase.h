@@ -40,7 +40,8 @@ enum class SortKey {
     Duration
 };
 
-// The ORDER BY text of a sort key ("id", "date,time", ...).
+// The columns of a sort key ("id", "date,time", ...). The list is read in their order with each
+// value compared as a number where it reads as one, whatever its storage class, texts naturally.
 const char* SortKeyText(SortKey key);
 
 // The one row a scene is: its rowid, read with the list, where the table has row ids; otherwise
@@ -115,8 +116,10 @@ class SceneDatabase {
                      const std::function<bool()>& keepGoing = {});
 
     // Writes the edited fields of the one row `key` names, in one transaction; every other field
-    // keeps its bytes and its storage class. Each text is stored in the class its field had where
-    // the text reads back the same in it (a number stays a number), else as text. A failure rolls
+    // keeps its bytes and its storage class. A text typed over a number, or into latitude,
+    // longitude, position, duration or priority, is stored as a number where it reads as one
+    // written plainly ("48,8584" as 48.8584; an edited REAL stays REAL), else as text; a blob
+    // stays a blob. A failure rolls
     // back before it is thrown; AmbiguousSceneError when the key names several rows.
     // When `shown` is given, the row's fields are checked against it in the same transaction,
     // and nothing is written when any differs (SaveResult::changedSinceShown): a Save never
@@ -133,7 +136,9 @@ class SceneDatabase {
 
     // The column name of a SceneField ("id", "scene", ...).
     static QString FieldColumn(int field);
-    // The value a text typed over `before` is stored as (see SaveScene).
+    // The value a text typed over `before` in `field` is stored as (see SaveScene); -1 for no
+    // particular field.
+    static StoredValue ValueForText(int field, const StoredValue& before, const QString& text);
     static StoredValue ValueForText(const StoredValue& before, const QString& text);
 
     // Every row's clip, in the order the database returns them. `targetFor(id)` gives the file to

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <charconv>
 #include <utility>
 
 namespace orvanta {
@@ -56,8 +57,12 @@ GridRows GridRows::Reordered(const std::vector<size_t>& order) const {
     GridRows out;
     out.ReserveLike(*this);
     Cells cells;
+    char number[24];
     for (size_t i : order) {
         for (size_t c = 0; c < cells.size(); ++c) cells[c] = Bytes(static_cast<int>(c), i);
+        // The row number is the shown position, not the one the row was read at.
+        const auto end = std::to_chars(number, number + sizeof number, out.size() + 1).ptr;
+        cells[0] = std::string_view(number, static_cast<size_t>(end - number));
         out.Append(cells, rowids_[i]);
     }
     return out;

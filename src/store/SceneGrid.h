@@ -54,7 +54,7 @@ class GridRows {
     void Append(const Cells& cells, std::optional<std::int64_t> rowid = std::nullopt);
     std::string_view Bytes(int column, size_t index) const;
     std::optional<std::int64_t> Rowid(size_t index) const { return rowids_[index]; }
-    // The rows in the given order (indexes into these rows).
+    // The rows in the given order (indexes into these rows), column N numbered anew 1, 2, 3...
     GridRows Reordered(const std::vector<size_t>& order) const;
 
   private:
@@ -97,7 +97,7 @@ class SceneGrid {
     // The rowid of a data row as the list was read, which Save and Delete act on (ids may repeat).
     std::optional<std::int64_t> RowidOf(int row) const;
     // Puts the data rows in a new order: `order[i]` is the data row (0-based) that becomes row
-    // i + 1. Rowids travel with their rows; the current row becomes 1.
+    // i + 1. Rowids travel with their rows, N is numbered anew; the current row becomes 1.
     void Reorder(const std::vector<size_t>& order);
     // The first data row whose cell in `column` is `text`, or 0.
     int FindRow(int column, const QString& text) const;

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 #include "platform/ScriptedDialogs.h"
 #include "scenes/SceneDescriptionWindow.h"
@@ -60,6 +61,61 @@ TEST(SceneListData, CellsReadBackAsSetAndTravelWithTheirRowids) {
     EXPECT_EQ(grid.FindRow(SceneColumn::Id, "1"), 2);
     EXPECT_EQ(grid.FindRow(SceneColumn::Location, notLatin), 2);
     EXPECT_EQ(grid.FindRow(SceneColumn::Id, "4"), 0);
+}
+
+TEST(SceneListData, AHeaderSortComparesNumbersAsNumbersAndTitlesNaturallyEitherWay) {
+    struct Case {
+        const char* name;
+        int column;
+        QStringList cells;      // of rows 1, 2, 3... as read
+        QStringList ascending;  // the cells after the sort
+    };
+    const Case cases[] = {
+        {"positions as texts, a comma and nothing",
+         SceneColumn::Position,
+         {"11.240", "", "3.080", "n/a", "2,5", "100", "-1"},
+         {"-1", "2,5", "3.080", "11.240", "100", "n/a", ""}},
+        {"coordinates with exponents",
+         SceneColumn::Latitude,
+         {"1.0e-05", "-33.8688", "52.520008", "0.0"},
+         {"-33.8688", "0.0", "1.0e-05", "52.520008"}},
+        {"titles naturally",
+         SceneColumn::Title,
+         {"scene 10", "Scene 2", "scene 1", "", "12 monkeys", "scene 2b", "3 days"},
+         {"", "3 days", "12 monkeys", "scene 1", "Scene 2", "scene 2b", "scene 10"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<SceneGrid::Row> rows;
+        std::vector<std::optional<std::int64_t>> rowids;
+        for (qsizetype i = 0; i < c.cells.size(); ++i) {
+            SceneGrid::Row row = Row(QString::number(i + 1), {});
+            row[static_cast<size_t>(c.column)] = c.cells[i];
+            rows.push_back(row);
+            rowids.push_back(100 + i);
+        }
+        SceneGrid grid;
+        grid.SetDataRows(rows, rowids);
+        for (const bool descending : {false, true}) {
+            SortRowsByColumn(grid, c.column, descending);
+            QStringList shown;
+            QStringList numbers;
+            for (int r = 1; r < grid.RowCount(); ++r) {
+                shown << grid.Cell(c.column, r);
+                numbers << grid.Cell(SceneColumn::N, r);
+                // The row moves whole: its id and rowid still name the cell it was read with.
+                const int read = grid.Cell(SceneColumn::Id, r).toInt() - 1;
+                EXPECT_EQ(c.cells[read], shown.back());
+                EXPECT_EQ(grid.RowidOf(r), 100 + read);
+            }
+            QStringList expected = c.ascending;
+            if (descending) std::reverse(expected.begin(), expected.end());
+            EXPECT_EQ(shown, expected) << (descending ? "descending" : "ascending");
+            QStringList oneToN;
+            for (qsizetype i = 1; i <= c.cells.size(); ++i) oneToN << QString::number(i);
+            EXPECT_EQ(numbers, oneToN) << "the row numbers follow the shown order";
+        }
+    }
 }
 
 TEST(SceneListData, TheFilterFindsWordsWithoutRegardToCaseInAnyScript) {

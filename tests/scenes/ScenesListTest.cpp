@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -17,6 +18,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -146,6 +148,21 @@ TEST_F(ScenesList, NavigationActivatesOnlyWhenTheRowMoves) {
     EXPECT_EQ(list->statusBar->findChild<QLabel*>()->text(), Cell(SceneColumn::Title));
 }
 
+// The order a list read in a database order must be in, column by column: cells that read as
+// numbers (with a point or a comma) by value and before the others, the others bytewise.
+static int CompareCells(const QStringList& a, const QStringList& b) {
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        bool numberA = false;
+        bool numberB = false;
+        const double x = QString(a[i]).replace(',', '.').toDouble(&numberA);
+        const double y = QString(b[i]).replace(',', '.').toDouble(&numberB);
+        if (numberA != numberB) return numberA ? -1 : 1;
+        if (numberA && x != y) return x < y ? -1 : 1;
+        if (!numberA && a[i] != b[i]) return a[i].toUtf8() < b[i].toUtf8() ? -1 : 1;
+    }
+    return 0;
+}
+
 TEST_F(ScenesList, EverySortItemRereadsInItsOrderAndActivatesRowOneOnce) {
     struct Case {
         QAction* ScenesListWindow::*item;
@@ -181,13 +198,73 @@ TEST_F(ScenesList, EverySortItemRereadsInItsOrderAndActivatesRowOneOnce) {
                 EXPECT_LT(Grid().Cell(SceneColumn::Id, r - 1).toInt(),
                           Grid().Cell(SceneColumn::Id, r).toInt());
             } else {
-                EXPECT_LE(a.join('\x1f').toUtf8(), b.join('\x1f').toUtf8())
+                EXPECT_LE(CompareCells(a, b), 0)
                     << (list.get()->*c.item)->text().toStdString() << " row " << r;
             }
         }
     }
     // A re-read is no opening: what lasts until the next opening (located sources) stays.
     EXPECT_EQ(opened, QStringList{db});
+}
+
+TEST_F(ScenesList, ASecondClickOnAHeaderReversesTheOrderAndTheMarksShowIt) {
+    ASSERT_TRUE(list->OpenFile(db));
+    ASSERT_TRUE(Settle());
+    QHeaderView* header = list->sceneTable->horizontalHeader();
+    const auto numbers = [this](int column) {
+        std::vector<double> values;
+        for (const QString& cell : Column(column)) values.push_back(cell.toDouble());
+        return values;
+    };
+    const QStringList rowNumbers = {"1", "2", "3", "4", "5", "6", "7", "8"};
+    struct Case {
+        const char* name;
+        int column;
+        QAction* ScenesListWindow::*item;  // the menu's order it marks, or none
+    };
+    const Case cases[] = {
+        {"a database order", SceneColumn::Duration, &ScenesListWindow::sortByDuration},
+        {"a sort in the list", SceneColumn::Position, nullptr},
+        {"texts in the list", SceneColumn::Title, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool descending : {false, true}) {
+            list->SortByColumn(c.column);
+            ASSERT_TRUE(Settle());
+            EXPECT_EQ(header->sortIndicatorSection(), c.column);
+            EXPECT_EQ(header->sortIndicatorOrder(),
+                      descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+            EXPECT_EQ(list->sortItems->checkedAction(), c.item ? list.get()->*c.item : nullptr);
+            EXPECT_EQ(Column(SceneColumn::N), rowNumbers) << "numbered in the shown order";
+            EXPECT_EQ(Grid().CurrentRow(), 1);
+            if (c.column == SceneColumn::Title) {
+                QStringList titles = Column(c.column);
+                QStringList sorted = titles;
+                std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
+                    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+                });
+                if (descending) std::reverse(sorted.begin(), sorted.end());
+                EXPECT_EQ(titles, sorted);
+            } else {
+                const std::vector<double> values = numbers(c.column);
+                if (descending)
+                    EXPECT_TRUE(std::is_sorted(values.rbegin(), values.rend()));
+                else
+                    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+                EXPECT_NE(values.front(), values.back());
+            }
+        }
+    }
+    // A third click goes back up; the menu's item reads the list ascending again.
+    list->SortByColumn(SceneColumn::Title);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    list->sortByPriority->trigger();
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(header->sortIndicatorSection(), SceneColumn::Priority);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(Column(SceneColumn::Priority).first(), "1");
 }
 
 // Through the window system, as a person's clicks come: the right button opens the sort menu

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <bit>
 #include <random>
+#include <regex>
+#include <variant>
 
 #include "store/SceneDatabase.h"
+#include "store/SceneTexts.h"
 #include "store/StoreTestSupport.h"
 
 namespace orvanta {
@@ -36,8 +40,9 @@ class SceneDatabaseTest : public ::testing::Test {
 TEST_F(SceneDatabaseTest, EachSortKeyOrdersTheRowsAsItsColumnsCompare) {
     {
         RawDb raw(path_);
-        // Texts compare bytewise (capitals before small letters, "Å" after "z", "10" before "2");
-        // NULL comes first; equal dates and files are ordered by the second key.
+        // Texts compare bytewise (capitals before small letters, "Å" after "z") but for numbers:
+        // a text that reads as one compares as the number ("2" before "10"); NULL comes first;
+        // equal dates and files are ordered by the second key.
         raw.Exec(
             "insert into scenes (id, scene, priority, date, time, location, persons, file, "
             "position, duration) values"
@@ -62,13 +67,13 @@ TEST_F(SceneDatabaseTest, EachSortKeyOrdersTheRowsAsItsColumnsCompare) {
     const Case cases[] = {
         {SortKey::Id, "id", {"1", "2", "3", "4", "5", "6"}},
         {SortKey::Scene, "scene", {"2", "4", "5", "3", "6", "1"}},
-        {SortKey::Priority, "priority", {"3", "2", "1", "5", "6", "4"}},
+        {SortKey::Priority, "priority", {"3", "1", "5", "6", "4", "2"}},
         {SortKey::DateTime, "date,time", {"4", "5", "2", "3", "1", "6"}},
         {SortKey::Time, "time", {"5", "3", "2", "1", "6", "4"}},
         {SortKey::Location, "location", {"6", "5", "1", "4", "2", "3"}},
         {SortKey::Persons, "persons", {"5", "3", "1", "6", "4", "2"}},
-        {SortKey::FilePosition, "file,position", {"2", "4", "6", "1", "3", "5"}},
-        {SortKey::Duration, "duration", {"6", "2", "3", "5", "1", "4"}},
+        {SortKey::FilePosition, "file,position", {"6", "4", "2", "3", "1", "5"}},
+        {SortKey::Duration, "duration", {"6", "3", "1", "4", "2", "5"}},
     };
     auto db = SceneDatabase::Open(path_);
     for (const Case& c : cases) {
@@ -164,10 +169,11 @@ TEST_F(SceneDatabaseTest, SaveStoresTheThirteenTextsOfOneRowAndItsUndoRestoresTh
                        "title || '|' || location || '|' || latitude || '|' || longitude || '|' || "
                        "persons || '|' || file || '|' || position || '|' || duration || '|' || "
                        "description from scenes where id = 12"),
-              "scène|4|2024-02-29|23:59:59|O'Brien \"the\" <b>|Null Island|0|12,5|D'Arcy & "
+              "scène|4|2024-02-29|23:59:59|O'Brien \"the\" <b>|Null Island|0.0|12.5|D'Arcy & "
               "Eve|C:\\clips\\a b.ogv|12.0|3.5|first\r\nsecond 'x' \\z");
-    // "0" does not read back as the REAL it replaces (that reads "0.0"), so it is text.
-    EXPECT_EQ(raw.Text("select typeof(latitude) from scenes where id = 12"), "text");
+    // "0" over a REAL is the number 0.0; "12,5" in longitude the number 12.5.
+    EXPECT_EQ(raw.Text("select typeof(latitude) || typeof(longitude) from scenes where id = 12"),
+              "realreal");
     EXPECT_EQ(
         raw.Text("select group_concat(id || scene || latitude, ',') from scenes where id <> 12"),
         "11a1.5,13c3.5");
@@ -186,6 +192,146 @@ TEST_F(SceneDatabaseTest, SaveStoresTheThirteenTextsOfOneRowAndItsUndoRestoresTh
     EXPECT_EQ(raw.Text("select group_concat(id, ',') from scenes"), "11,13");
     EXPECT_EQ(db->DeleteScene(ById("12")), 0);
     EXPECT_EQ(raw.Text("select count(*) from scenes"), "2");
+}
+
+// A value as the sort test stores it, and the place the list must give it, worked out here on
+// its own: NULL first, then numbers (integers, reals and texts that read as numbers) by value,
+// then texts with their runs of digits compared as numbers.
+struct Literal {
+    std::variant<std::monostate, std::int64_t, double, std::string> value;
+    std::string Sql() const {
+        if (std::holds_alternative<std::monostate>(value)) return "NULL";
+        if (const auto* i = std::get_if<std::int64_t>(&value)) return std::to_string(*i);
+        if (const auto* r = std::get_if<double>(&value)) return std::to_string(*r);
+        return "'" + std::get<std::string>(value) + "'";
+    }
+};
+
+struct OracleKey {
+    int rank = 0;
+    double number = 0;
+    std::string padded;  // every run of digits padded to 20 with zeros: then bytes compare
+    std::string text;
+};
+
+OracleKey KeyOf(const Literal& literal) {
+    OracleKey key;
+    if (std::holds_alternative<std::monostate>(literal.value)) return key;
+    if (const auto* i = std::get_if<std::int64_t>(&literal.value)) {
+        key.rank = 1;
+        key.number = static_cast<double>(*i);
+        return key;
+    }
+    if (const auto* r = std::get_if<double>(&literal.value)) {
+        key.rank = 1;
+        key.number = *r;
+        return key;
+    }
+    std::string text = std::get<std::string>(literal.value);
+    static const std::regex number("-?[0-9]+([.,][0-9]+)?");
+    if (std::regex_match(text, number)) {
+        std::replace(text.begin(), text.end(), ',', '.');
+        key.rank = 1;
+        key.number = std::stod(text);
+        return key;
+    }
+    key.rank = 2;
+    key.text = text;
+    static const std::regex piece("[0-9]+|[^0-9]+");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), piece);
+         it != std::sregex_iterator(); ++it) {
+        std::string p = it->str();
+        if (std::isdigit(static_cast<unsigned char>(p[0]))) {
+            p.erase(0, std::min(p.find_first_not_of('0'), p.size()));
+            p.insert(0, 20 - p.size(), '0');
+        }
+        key.padded += p;
+    }
+    return key;
+}
+
+bool OracleLess(const OracleKey& a, const OracleKey& b) {
+    if (a.rank != b.rank) return a.rank < b.rank;
+    if (a.rank == 1) return a.number < b.number;
+    if (a.padded != b.padded) return a.padded < b.padded;
+    return a.text < b.text;
+}
+
+TEST_F(SceneDatabaseTest, EveryOrderComparesNumbersAsNumbersWhateverTheirStorageClass) {
+    // Columns without a declared type keep each value's storage class: text, integer, real, NULL.
+    const QString path = dir_.filePath("classes.db");
+    using L = Literal;
+    using S = std::string;
+    using I = std::int64_t;
+    // id, scene, priority, date, time, location, persons, file, position, duration; every order's
+    // columns together differ from row to row, so that each order has one right answer.
+    const std::vector<std::array<Literal, 10>> rows = {
+        {L{I{1}}, L{S("scene 10")}, L{S("10")}, L{S("2024-03-01")}, L{S("10:00:00")},
+         L{S("Berlin")}, L{S("Anna")}, L{S("/v/a.ogv")}, L{S("11.240")}, L{S("4.0")}},
+        {L{I{8}}, L{S("scene 2")}, L{I{2}}, L{S("2024-03-01")}, L{S("09:30:00")}, L{S("berlin")},
+         L{S("ben")}, L{S("/v/a.ogv")}, L{S("3.080")}, L{10.5}},
+        {L{I{9}}, L{S("Scene 3")}, L{S("3")}, L{S("2024-01-15")}, L{S("23:59:00")}, L{S("Zürich")},
+         L{}, L{S("/v/b.ogv")}, L{I{7}}, L{S("2.5")}},
+        {L{I{10}}, L{}, L{}, L{}, L{}, L{}, L{S("Zoe")}, L{S("/v/b.ogv")}, L{2.75}, L{I{30}}},
+        {L{I{11}}, L{S("scene 2b")}, L{1.5}, L{S("2023-12-31")}, L{S("08:15:00")},
+         L{S("Amsterdam 2")}, L{S("Anna 10")}, L{}, L{}, L{}},
+        {L{I{2}}, L{S("12")}, L{S("high")}, L{S("2024-03-01")}, L{S("12:00:00")},
+         L{S("Amsterdam 10")}, L{S("Anna 9")}, L{S("/v/a.ogv")}, L{S("100")}, L{S("1,5")}},
+        {L{I{12}}, L{S("scene 02x")}, L{S("")}, L{S("2024-01-15")}, L{S("07:00:00")}, L{S("")},
+         L{S("")}, L{S("/v/a10.ogv")}, L{S("n/a")}, L{S("")}},
+        {L{I{3}}, L{S("")}, L{S("-1")}, L{S("2023-12-31")}, L{S("06:00:00")}, L{S("Oslo")},
+         L{S("Åse")}, L{S("/v/b.ogv")}, L{S("0,5")}, L{S("x")}},
+    };
+    {
+        RawDb raw(path);
+        raw.Exec(
+            "create table scenes (id integer primary key, scene, priority, date, time, title, "
+            "location, latitude, longitude, persons, description, file, position, duration, "
+            "video)");
+        for (const auto& row : rows) {
+            std::string values;
+            for (const Literal& l : row) values += (values.empty() ? "" : ",") + l.Sql();
+            raw.Exec(
+                "insert into scenes (id, scene, priority, date, time, location, persons, file, "
+                "position, duration) values (" +
+                values + ")");
+        }
+        ASSERT_EQ(raw.Text("select group_concat(typeof(position), ',') from scenes order by id"),
+                  "text,text,text,text,integer,real,null,text");
+    }
+    struct Case {
+        SortKey key;
+        std::vector<int> columns;  // indexes into a row above
+    };
+    const Case cases[] = {
+        {SortKey::Id, {0}},       {SortKey::Scene, {1}},
+        {SortKey::Priority, {2}}, {SortKey::DateTime, {3, 4}},
+        {SortKey::Time, {4}},     {SortKey::Location, {5}},
+        {SortKey::Persons, {6}},  {SortKey::FilePosition, {7, 8}},
+        {SortKey::Duration, {9}},
+    };
+    auto db = SceneDatabase::Open(path);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(SortKeyText(c.key));
+        std::vector<size_t> expected(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) expected[i] = i;
+        std::sort(expected.begin(), expected.end(), [&](size_t a, size_t b) {
+            for (int column : c.columns) {
+                const OracleKey ka = KeyOf(rows[a][static_cast<size_t>(column)]);
+                const OracleKey kb = KeyOf(rows[b][static_cast<size_t>(column)]);
+                if (OracleLess(ka, kb)) return true;
+                if (OracleLess(kb, ka)) return false;
+            }
+            ADD_FAILURE() << "rows " << a << " and " << b << " tie";
+            return false;
+        });
+        QStringList expectedIds;
+        for (size_t i : expected) expectedIds << QString::number(std::get<I>(rows[i][0].value));
+        EXPECT_EQ(Ids(test::SceneTexts(*db, c.key)), expectedIds);
+    }
+    // Spelt out for one order: positions as recorded ("3.080" before "11.240"), not as texts.
+    EXPECT_EQ(Ids(test::SceneTexts(*db, SortKey::FilePosition)),
+              QStringList({"11", "8", "1", "2", "12", "3", "10", "9"}));
 }
 
 TEST(ValueForTextTest, ATextKeepsItsFieldsStorageClassWhereItReadsBackTheSame) {
@@ -212,10 +358,13 @@ TEST(ValueForTextTest, ATextKeepsItsFieldsStorageClassWhereItReadsBackTheSame) {
         {"integer", integer, "-42", value(T::Integer, -42, 0, {})},
         {"integer with a plus", integer, "+42", value(T::Text, 0, 0, "+42")},
         {"integer with a leading zero", integer, "042", value(T::Text, 0, 0, "042")},
-        {"integer over a fraction", integer, "4.5", value(T::Text, 0, 0, "4.5")},
+        {"integer over a fraction", integer, "4.5", value(T::Real, 0, 4.5, {})},
+        {"integer over a word", integer, "four", value(T::Text, 0, 0, "four")},
         {"real", real, "55.8", value(T::Real, 0, 55.8, {})},
-        {"real written as an integer", real, "56", value(T::Text, 0, 0, "56")},
-        {"real with a comma", real, "55,8", value(T::Text, 0, 0, "55,8")},
+        {"real written as an integer stays real", real, "56", value(T::Real, 0, 56, {})},
+        {"real with a comma", real, "55,8", value(T::Real, 0, 55.8, {})},
+        {"real with an exponent", real, "1e3", value(T::Text, 0, 0, "1e3")},
+        {"real over two points", real, "1.2.3", value(T::Text, 0, 0, "1.2.3")},
         {"blob", blob, "Tïtle", value(T::Blob, 0, 0, "T\xc3\xaftle")},
         {"null left empty", null, "", null},
         {"null typed over", null, "7", value(T::Text, 0, 0, "7")},
@@ -224,6 +373,47 @@ TEST(ValueForTextTest, ATextKeepsItsFieldsStorageClassWhereItReadsBackTheSame) {
         SCOPED_TRACE(c.name);
         EXPECT_TRUE(SceneDatabase::ValueForText(c.before, c.text) == c.after);
     }
+}
+
+TEST_F(SceneDatabaseTest, ATypedNumberIsStoredAsANumberWhereTheFieldHeldOrHoldsNumbers) {
+    // Untyped columns, so that what is stored is what the save chose, not the column's affinity.
+    const QString path = dir_.filePath("untyped.db");
+    RawDb raw(path);
+    raw.Exec(
+        "create table scenes (id integer primary key, scene, priority, date, time, title, "
+        "location, latitude, longitude, persons, description, file, position, duration, video)");
+    raw.Exec(
+        "insert into scenes (id, title, latitude, longitude, position, duration, priority) values "
+        "(1, 7, 2.5, NULL, '11.240', 3, 'high')");
+    struct Case {
+        const char* name;
+        int field;
+        const char* column;
+        QString typed;
+        const char* stored;  // quote() of the stored value
+    };
+    const Case cases[] = {
+        {"a REAL latitude with a decimal comma", SceneField::Latitude, "latitude", "48,8584",
+         "48.8584"},
+        {"an edited REAL stays REAL", SceneField::Latitude, "latitude", "49", "49.0"},
+        {"a NULL longitude", SceneField::Longitude, "longitude", "2,2945", "2.2945"},
+        {"a position stored as text", SceneField::Position, "position", "12.5", "12.5"},
+        {"an integer duration", SceneField::Duration, "duration", "4", "4"},
+        {"a fraction over an integer", SceneField::Duration, "duration", "4,25", "4.25"},
+        {"a priority stored as text", SceneField::Priority, "priority", "2", "2"},
+        {"a title over an integer", SceneField::Title, "title", "8", "8"},
+        {"not a number", SceneField::Latitude, "latitude", "48°N", "'48°N'"},
+        {"a leading zero kept as typed", SceneField::Position, "position", "007", "'007'"},
+    };
+    auto db = SceneDatabase::Open(path);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(db->SaveScene(test::ByRowid(1), {{c.field, c.typed}}).found);
+        EXPECT_EQ(raw.Text(std::string("select quote(") + c.column + ") from scenes"), c.stored);
+    }
+    // Fields that never held a number keep the typed text.
+    ASSERT_TRUE(db->SaveScene(test::ByRowid(1), {{SceneField::Persons, "12"}}).found);
+    EXPECT_EQ(raw.Text("select typeof(persons) from scenes"), "text");
 }
 
 TEST_F(SceneDatabaseTest, AFailedSaveOrDeleteIsRolledBackAndLeavesNoTransactionOpen) {
