@@ -147,9 +147,9 @@ void RemoveLeftovers(const QString& reportPath) {
     if (folder.exists()) remove(folder, QStringLiteral("*"));
 }
 
-// The worker's first step: the report, then the clips. With web copies the report comes after
-// them (WriteReportAfterWebCopies): until it is whole the older one stays, so a report never
-// links copies that were not made.
+// The worker's first step: the report, then the clips. With web copies the report is written
+// after the copies (the second step) and not at all when they are cancelled: until it is whole
+// the older one stays, so a report never links copies that were not made.
 ClipsOutcome WriteReportAndClips(const ExportJob& job) {
     LowerThisThreadsPriority();
     // Here rather than on the GUI thread: the settings file is synced to the disk, which the
