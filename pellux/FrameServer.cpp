@@ -21,7 +21,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kBusyPoll = std::chrono::microseconds(200);
 constexpr auto kIdlePoll = std::chrono::milliseconds(10);
 constexpr auto kBusySpell = std::chrono::seconds(5);
-// The client writes a command with one copy; a text that stays the same this long is whole.
+// The client writes a command with one copy and then its number; what stays the same this long is
+// whole.
 constexpr auto kSettle = std::chrono::microseconds(200);
 
 std::string CommandText(const orvanta::SharedMemory& memory) {
@@ -53,13 +54,19 @@ bool FrameServer::Start(const std::string& ipcBaseName, std::string& error) {
     return true;
 }
 
-std::optional<std::string> FrameServer::NewCommand() {
-    std::string command = CommandText(commands_);
-    if (command.empty() || command == lastCommand_) return std::nullopt;
+std::optional<FrameServer::Command> FrameServer::NewCommand() {
+    const void* sequenceAt = commands_.data() + orvanta::kCommandSequenceOffset;
+    const std::uint64_t sequence = orvanta::LoadSequence(sequenceAt);
+    if (sequence == lastSequence_) return std::nullopt;
+    std::string text = CommandText(commands_);
+    // A client that gave up its last wait may be writing the next command over this one: the
+    // text counts once it and its number have stayed the same a moment.
     std::this_thread::sleep_for(kSettle);
-    if (CommandText(commands_) != command) return std::nullopt;  // still being written
-    lastCommand_ = command;
-    return command;
+    if (orvanta::LoadSequence(sequenceAt) != sequence || CommandText(commands_) != text)
+        return std::nullopt;
+    lastSequence_ = sequence;
+    if (text.empty()) return std::nullopt;
+    return Command{std::move(text), sequence};
 }
 
 void FrameServer::Run(const std::function<bool()>& keepRunning) {
@@ -67,7 +74,7 @@ void FrameServer::Run(const std::function<bool()>& keepRunning) {
     while (keepRunning()) {
         if (auto command = NewCommand()) {
             bool exit = false;
-            std::string text = Execute(*command, exit);
+            std::string text = Execute(command->text, exit);
             if (exit) return;
             WriteReply(*command, std::move(text));
             lastCommandAt = Clock::now();
@@ -129,21 +136,22 @@ std::string FrameServer::Read(const std::string& arguments) {
     return {};
 }
 
-void FrameServer::WriteReply(const std::string& command, std::string text) {
-    const std::size_t n = command.size();
-    if (n + 2 > orvanta::kResultMemorySize) return;  // no room for an echo; the client times out
-    // The text and its zero byte must fit both the memory and the client's 1000-byte buffer.
-    const std::size_t room =
-        std::min(orvanta::kResultBufferSize - 1, orvanta::kResultMemorySize - n - 2);
+void FrameServer::WriteReply(const Command& command, std::string text) {
+    const std::size_t n = command.text.size();
+    if (n + 2 > orvanta::kReplyArea) return;  // no room for an echo; the client times out
+    // The text and its zero byte must fit both the reply area and the client's 1000-byte buffer.
+    const std::size_t room = std::min(orvanta::kResultBufferSize - 1, orvanta::kReplyArea - n - 2);
     if (text.size() > room) text.resize(room);
     char* reply = reinterpret_cast<char*>(results_.data());
-    // The echo's first byte goes last: a client never sees our echo over a half-written text.
+    // The echo's first byte goes last: a client never sees our echo over a half-written text or
+    // beside the number of an older command.
     std::atomic_ref<char>(reply[0]).store('\0', std::memory_order_release);
     std::memcpy(reply + n + 1, text.data(), text.size());
     reply[n + 1 + text.size()] = '\0';
     reply[n] = ' ';
-    std::memcpy(reply + 1, command.data() + 1, n - 1);
-    std::atomic_ref<char>(reply[0]).store(command[0], std::memory_order_release);
+    std::memcpy(reply + 1, command.text.data() + 1, n - 1);
+    orvanta::StoreSequence(reply + orvanta::kReplySequenceOffset, command.sequence);
+    std::atomic_ref<char>(reply[0]).store(command.text[0], std::memory_order_release);
 }
 
 }  // namespace pellux

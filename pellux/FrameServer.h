@@ -2,6 +2,7 @@
 // The frame server's side of the channel: it owns the sign of life and the three memories of one
 // IPC base name, watches the command memory for a new command, carries it out and writes the
 // reply (the echo of the command, a separator byte, the result text, a zero byte).
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,12 +29,16 @@ class FrameServer {
     void Run(const std::function<bool()>& keepRunning);
 
   private:
-    std::optional<std::string> NewCommand();
+    struct Command {
+        std::string text;
+        std::uint64_t sequence;
+    };
+    std::optional<Command> NewCommand();
     // The result text of one command; sets `exit` for "exit".
     std::string Execute(const std::string& command, bool& exit);
     std::string Open(const std::string& path);
     std::string Read(const std::string& arguments);
-    void WriteReply(const std::string& command, std::string text);
+    void WriteReply(const Command& command, std::string text);
 
     // Declared first so that it is destroyed last, after the memories are removed.
     orvanta::PresenceLock lock_;
@@ -41,7 +46,7 @@ class FrameServer {
     orvanta::SharedMemory results_;
     orvanta::SharedMemory frame_;
     std::string frameName_;
-    std::string lastCommand_;
+    std::uint64_t lastSequence_ = 0;
     ClipDecoder decoder_;
 };
 

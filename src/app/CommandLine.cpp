@@ -3,6 +3,8 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 
+#include "platform/FileNameBytes.h"
+
 namespace orvanta {
 namespace {
 
@@ -18,6 +20,12 @@ struct Parser {
 };
 
 }  // namespace
+
+QStringList CommandLineArguments(int argc, const char* const* argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << DecodeFileName(QByteArray(argv[i]));
+    return arguments;
+}
 
 CommandLine ParseCommandLine(const QStringList& arguments) {
     Parser p;

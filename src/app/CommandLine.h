@@ -13,6 +13,10 @@ struct CommandLine {
     QString problem;   // for Refuse: what is wrong, in one line
 };
 
+// main's arguments as texts, each by its bytes (FileNameBytes.h): a database name that is not
+// UTF-8 comes through whole.
+QStringList CommandLineArguments(int argc, const char* const* argv);
+
 // `arguments` as main receives them, the program's own path first.
 CommandLine ParseCommandLine(const QStringList& arguments);
 

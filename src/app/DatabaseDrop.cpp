@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "platform/FileNameBytes.h"
+
 namespace orvanta {
 
 namespace {
@@ -16,7 +18,11 @@ QString DroppedFile(const QMimeData* data) {
     if (!data || !data->hasUrls()) return {};
     const QList<QUrl> urls = data->urls();
     if (urls.size() != 1 || !urls.front().isLocalFile()) return {};
-    return urls.front().toLocalFile();
+    // The path's bytes as the drag carries them (percent-encoded), not toLocalFile's UTF-8 reading,
+    // which turns a name that is not UTF-8 into one that does not exist.
+    const QUrl& url = urls.front();
+    if (!url.host().isEmpty()) return url.toLocalFile();  // a share's name: Qt's own reading
+    return DecodeFileName(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
 }
 
 }  // namespace

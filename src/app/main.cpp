@@ -51,9 +51,8 @@ void CloseOnTerminateSignals(int fd, orvanta::MainWindow& mainWindow, bool& ende
 
 // Answers --help and --version, refuses a bad command line; false when the program should end.
 bool ReadCommandLine(int argc, char** argv, QString& database, int& status) {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-    const orvanta::CommandLine line = orvanta::ParseCommandLine(arguments);
+    const orvanta::CommandLine line =
+        orvanta::ParseCommandLine(orvanta::CommandLineArguments(argc, argv));
     using Action = orvanta::CommandLine::Action;
     status = 0;
     switch (line.action) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 
@@ -30,7 +31,15 @@ constexpr auto kStartWait = std::chrono::milliseconds(500);
 constexpr auto kStartLook = std::chrono::milliseconds(10);
 constexpr int kStartAttempts = 3;
 
-using Reply = std::array<char, kResultMemorySize>;
+// Aligned for the sequence number at its end.
+struct alignas(8) Reply : std::array<char, kResultMemorySize> {};
+
+// Whether `reply` answers the command `command` sent as number `sequence`: the echo says which
+// text, the number which sending of it (a reply left from the same text sent before is not ours).
+bool Answers(const Reply& reply, const char* command, std::uint64_t sequence) {
+    return sequence != 0 && EchoMatches(reply.data(), kReplyArea, command) &&
+           LoadSequence(reply.data() + kReplySequenceOffset) == sequence;
+}
 
 // One look at the result memory; false when it cannot be opened.
 bool ReadReply(const std::string& name, Reply& reply) {
@@ -51,6 +60,8 @@ int SendFrameServerCommand(const std::string& ipcBaseName, const char* command, 
     // command memory counts as missing.
     const std::string presence = FrameServerPresenceName(ipcBaseName);
     if (!PresenceHeld(presence)) return kNoFrameServer;
+    // The number this command goes out with; 0 (no command sent) matches no reply.
+    std::uint64_t sequence = 0;
     {
         SharedMemory commands =
             SharedMemory::Open(FrameServerCommandName(ipcBaseName), kCommandMemorySize);
@@ -58,7 +69,14 @@ int SendFrameServerCommand(const std::string& ipcBaseName, const char* command, 
             commands.failure() == SharedMemory::Failure::Foreign)
             return kNoFrameServer;
         // A memory that cannot be mapped gets nothing written, and the wait goes on all the same.
-        if (commands) std::memcpy(commands.data(), command, n + 1);
+        if (commands) {
+            // One client per server: the number after the last one in the memory is new to the
+            // server, even when this process is not the one that sent the last command.
+            void* sequenceAt = commands.data() + kCommandSequenceOffset;
+            sequence = NextSequence(LoadSequence(sequenceAt));
+            std::memcpy(commands.data(), command, n + 1);
+            StoreSequence(sequenceAt, sequence);
+        }
     }
     if (command == kExitCommand) return kExchangeOk;
 
@@ -72,7 +90,7 @@ int SendFrameServerCommand(const std::string& ipcBaseName, const char* command, 
             std::chrono::duration_cast<std::chrono::microseconds>(waited) / 50, kFirstLook,
             kSlowestLook));
         if (abandoned && abandoned()) return kAbandoned;
-        if (!ReadReply(resultName, reply) || !EchoMatches(reply.data(), reply.size(), command)) {
+        if (!ReadReply(resultName, reply) || !Answers(reply, command, sequence)) {
             // A server that ended (or crashed) meanwhile will never answer: no reason to wait
             // out the remaining polls.
             if (!PresenceHeld(presence)) return kNoReply;
@@ -81,11 +99,10 @@ int SendFrameServerCommand(const std::string& ipcBaseName, const char* command, 
         // The server writes the echo last; a second look taken after seeing the whole echo
         // holds the whole reply even if the first caught it while being written.
         std::atomic_thread_fence(std::memory_order_acquire);
-        if (!ReadReply(resultName, reply) || !EchoMatches(reply.data(), reply.size(), command))
-            continue;
+        if (!ReadReply(resultName, reply) || !Answers(reply, command, sequence)) continue;
         // A reply without a zero byte is cut at the end of the memory, and the text is cut to the
         // caller's buffer.
-        const std::string_view text = ReplyText(reply.data(), reply.size(), command).value_or("");
+        const std::string_view text = ReplyText(reply.data(), kReplyArea, command).value_or("");
         if (resultSize == 0) return kExchangeOk;
         const std::size_t length = std::min(text.size(), resultSize - 1);
         std::memcpy(result, text.data(), length);

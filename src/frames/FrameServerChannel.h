@@ -17,14 +17,15 @@ class CompanionErrors;
 
 inline constexpr int kExchangeOk = 0;
 inline constexpr int kNoFrameServer = -1;  // the command memory cannot be opened
-inline constexpr int kNoReply = -2;        // no reply with our echo arrived in time
+inline constexpr int kNoReply = -2;        // no reply with our echo and number arrived in time
 inline constexpr int kAbandoned = -3;      // the caller gave the wait up
 
 // How long an exchange waits for its reply unless told otherwise.
 inline constexpr std::chrono::milliseconds kFrameServerReplyBound{10100};
 
-// Sends `command` (zero-terminated, at most 999 bytes) to the server of `ipcBaseName` and waits
-// for the reply that echoes it; on 0 the reply's result text is in `result` (cut to fit
+// Sends `command` (zero-terminated, at most 999 bytes) to the server of `ipcBaseName` under a new
+// sequence number and waits for the reply that echoes both (never a reply to an earlier sending
+// of the same text); on 0 the reply's result text is in `result` (cut to fit
 // `resultSize` bytes with its zero byte). On failure `result` is left as it was. "exit" is not
 // waited for. A command too long for the command buffer is not sent and counts as -1. The wait
 // ends after `replyBound`, or as soon as `abandoned` (asked at every look) says so.

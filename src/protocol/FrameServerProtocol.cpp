@@ -1,8 +1,19 @@
 #include "protocol/FrameServerProtocol.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace orvanta {
+
+std::uint64_t LoadSequence(const void* at) {
+    return std::atomic_ref<std::uint64_t>(*static_cast<std::uint64_t*>(const_cast<void*>(at)))
+        .load(std::memory_order_acquire);
+}
+
+void StoreSequence(void* at, std::uint64_t sequence) {
+    std::atomic_ref<std::uint64_t>(*static_cast<std::uint64_t*>(at))
+        .store(sequence, std::memory_order_release);
+}
 
 bool EchoMatches(const char* reply, std::size_t size, std::string_view command) {
     return command.size() <= size && std::memcmp(reply, command.data(), command.size()) == 0;

@@ -3,10 +3,14 @@
 // instance's IPC base name, the sizes of the memories, the commands, the layout of a reply and of
 // the frame memory. Shared by both sides; plain C++, so that the server needs nothing more.
 //
-// The client writes a command as text with its zero byte at the start of the command memory. The
-// server answers in the result memory with the command's echo, one separator byte, the result text
-// and a zero byte; it writes the echo's first byte last, so a client that sees the whole echo sees
-// the whole reply. The commands:
+// The client writes a command as text with its zero byte at the start of the command memory, then
+// the command's sequence number in the last eight bytes of that memory. The server takes a new
+// sequence number, not a new text, for a new command: the same text sent again (an open retried
+// once the clip is there) is carried out again. It answers in the result memory with the
+// command's echo, one separator byte, the result text and a zero byte, and the command's sequence
+// number in the last eight bytes; it writes the echo's first byte last, so a client that sees the
+// whole echo sees the whole reply. A reply belongs to a command when both its echo and its
+// sequence number match. The commands:
 //   "open PATH"   opens a clip; the result is its four numbers (OpenReply.h) or why it cannot.
 //   "read I 1"    decodes frame I into the frame memory; the result is empty, or why it cannot.
 //   "close"       closes the clip; the result is empty.
@@ -24,6 +28,11 @@ inline constexpr std::size_t kCommandMemorySize = 2000;
 inline constexpr std::size_t kResultMemorySize = 2000;
 inline constexpr std::size_t kCommandBufferSize = 1000;  // at most 999 characters and the zero byte
 inline constexpr std::size_t kResultBufferSize = 1000;
+// Where the sequence numbers sit in the two memories (8-byte aligned, as mmap's pages are), and
+// how much of the result memory a reply's echo and text may fill.
+inline constexpr std::size_t kCommandSequenceOffset = kCommandMemorySize - 8;
+inline constexpr std::size_t kReplySequenceOffset = kResultMemorySize - 8;
+inline constexpr std::size_t kReplyArea = kReplySequenceOffset;
 
 inline std::string FrameServerPresenceName(std::string_view ipcBaseName) {
     return "PELLUX_" + std::string(ipcBaseName);
@@ -44,6 +53,15 @@ inline constexpr std::string_view kExitCommand = "exit";
 inline std::string OpenCommand(std::string_view path) { return "open " + std::string(path); }
 inline std::string ReadCommand(std::int64_t index) {
     return "read " + std::to_string(index) + " 1";
+}
+
+// The sequence number stored at `at` in a mapped memory, read and written whole across the two
+// processes (the text before it is written first and seen first).
+std::uint64_t LoadSequence(const void* at);
+void StoreSequence(void* at, std::uint64_t sequence);
+// The number after `previous`, never 0 (the number of a memory that was never written).
+inline std::uint64_t NextSequence(std::uint64_t previous) {
+    return previous + 1 == 0 ? 1 : previous + 1;
 }
 
 // Whether the `size` bytes at `reply` begin with the echo of `command`. The separator after the

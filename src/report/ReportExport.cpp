@@ -37,6 +37,7 @@ struct ClipsOutcome {
     QStringList skipped;  // "<id>: <reason>" of each clip file that was not written
     bool canceled = false;
     std::vector<WebCopyJob> webJobs;  // when web copies were asked for
+    std::vector<QString> clipNames;   // for the report written after the web copies
 };
 
 namespace {
@@ -123,19 +124,51 @@ std::vector<WebCopyJob> WebCopyJobs(const ExportJob& job, const std::vector<QStr
     return jobs;
 }
 
-// The worker's first step: the report, then the clips.
+// Removes what an export killed outright left behind: the temporary files of the report and of
+// the copies in its folder ("<name>.part<digits>", the atomic writer's names). An export of the
+// same report by another running instance at this moment would lose its temporaries; it fails
+// with a message rather than writing a wrong file.
+void RemoveLeftovers(const QString& reportPath) {
+    const auto remove = [](QDir dir, const QString& prefix) {
+        const QStringList names = dir.entryList({prefix + QStringLiteral(".part*")},
+                                                QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString& name : names) {
+            const QString digits = name.mid(name.lastIndexOf(QStringLiteral(".part")) + 5);
+            bool number = false;
+            digits.toULongLong(&number);
+            if (!number) continue;
+            if (dir.remove(name))
+                qCInfo(lcReport) << "removed" << dir.filePath(name) << "left by an ended export";
+        }
+    };
+    const QFileInfo report(reportPath);
+    remove(report.absoluteDir(), report.fileName());
+    const QDir folder(ClipFolderOf(reportPath));
+    if (folder.exists()) remove(folder, QStringLiteral("*"));
+}
+
+// The worker's first step: the report, then the clips. With web copies the report is written
+// after the copies (the second step) and not at all when they are cancelled: until it is whole
+// the older one stays, so a report never links copies that were not made.
 ClipsOutcome WriteReportAndClips(const ExportJob& job) {
     LowerThisThreadsPriority();
     // Here rather than on the GUI thread: the settings file is synced to the disk, which the
     // export keeps busy.
     StoreSetting(kWebCopiesSetting,
                  job.webCopies ? QStringLiteral("true") : QStringLiteral("false"));
+    RemoveLeftovers(job.reportPath);
     ClipsOutcome outcome;
     const std::vector<QString> clipNames = ClipNames(job.grid);
-    outcome.reportError = WriteReport(job, clipNames);
-    if (!outcome.reportError.isEmpty()) return outcome;
+    if (!job.webCopies) {
+        outcome.reportError = WriteReport(job, clipNames);
+        if (!outcome.reportError.isEmpty()) return outcome;
+    }
     WriteClips(job, clipNames, outcome);
-    if (job.webCopies && !outcome.canceled) outcome.webJobs = WebCopyJobs(job, clipNames);
+    if (job.webCopies && !outcome.canceled) {
+        outcome.webJobs = WebCopyJobs(job, clipNames);
+        if (outcome.webJobs.empty()) outcome.reportError = WriteReport(job, clipNames);
+    }
+    outcome.clipNames = clipNames;
     return outcome;
 }
 
@@ -207,31 +240,45 @@ void ReportExport::ReportAndClipsWritten(const ClipsOutcome& outcome) {
         if (outcome.skipped.size() > kListed) note += QStringLiteral("\n...");
         dialogs_.ShowMessage(note);
     }
-    // A cancelled export ends here; the report is complete whatever happened to the clips.
+    // A cancelled export ends here; the report is complete whatever happened to the clips (with
+    // web copies asked for it is the older one, untouched).
     if (outcome.canceled || outcome.webJobs.empty()) {
         Finish(true);
         return;
     }
+    const auto clipNames = std::make_shared<const std::vector<QString>>(outcome.clipNames);
     const auto jobs = std::make_shared<const std::vector<WebCopyJob>>(outcome.webJobs);
     const int total = static_cast<int>(jobs->size());
     progress_ = dialogs_.StartProgress(QStringLiteral("Making web-playable copies"), total, owner_);
     job_->progress = progress_.get();
     QMetaObject::invokeMethod(
         worker_->worker(),
-        [this, job = job_, jobs, total] {
+        [this, job = job_, jobs, total, clipNames] {
             // A running copy stops at its next packet once the progress says cancel.
-            auto outcome = std::make_shared<const WebCopiesOutcome>(MakeWebCopies(
-                *jobs, [&](int done) { return !job->stop && job->progress->Step(done, total); }));
-            for (const QString& failure : outcome->failures) qCWarning(lcReport) << failure;
+            auto made = MakeWebCopies(
+                *jobs, [&](int done) { return !job->stop && job->progress->Step(done, total); });
+            for (const QString& failure : made.failures) qCWarning(lcReport) << failure;
+            // Cancelled: the older report stays, linking the older copies that are still there.
+            const QString reportError = made.cancelled ? QString() : WriteReport(*job, *clipNames);
+            auto outcome = std::make_shared<const WebCopiesOutcome>(std::move(made));
             QMetaObject::invokeMethod(
-                this, [this, outcome, total] { WebCopiesMade(*outcome, total); },
+                this,
+                [this, outcome, total, reportError] {
+                    WebCopiesMade(*outcome, total, reportError);
+                },
                 Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
 }
 
-void ReportExport::WebCopiesMade(const WebCopiesOutcome& outcome, int jobs) {
+void ReportExport::WebCopiesMade(const WebCopiesOutcome& outcome, int jobs,
+                                 const QString& reportError) {
     progress_.reset();
+    if (!reportError.isEmpty()) {
+        dialogs_.ShowMessage(reportError);
+        Finish(false);
+        return;
+    }
     if (!outcome.failures.isEmpty()) {
         dialogs_.ShowMessage(QStringLiteral("Can't make web-playable copies of %1 of %2 clips:\n%3")
                                  .arg(outcome.failures.size())
@@ -244,7 +291,8 @@ void ReportExport::WebCopiesMade(const WebCopiesOutcome& outcome, int jobs) {
 void ReportExport::Finish(bool openReport) {
     const QString report = job_->reportPath;
     job_.reset();
-    if (openReport) opener_.Open(report);
+    // A report cancelled before it was written opens the older one, when there is one.
+    if (openReport && QFileInfo::exists(report)) opener_.Open(report);
     emit exportFinished();
 }
 

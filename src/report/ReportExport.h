@@ -7,7 +7,9 @@
 // and a copy of the scenes list taken when the export starts, so the GUI thread never waits for
 // it. The GUI thread asks, shows the progress and the messages between the steps, and opens the
 // report; the steps keep their order: report, clips, their message, web copies, their message,
-// the report opened.
+// the report opened. With web copies the report is written after them, and only when they were
+// not cancelled: until the new report is whole the older one stays. Temporary files that an
+// export killed outright left beside the report and in its folder are removed by the next one.
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -54,7 +56,8 @@ class ReportExport : public QObject {
     // GUI-thread halves of the steps: each starts the worker on its step or takes its outcome.
     void StartReportAndClips();
     void ReportAndClipsWritten(const ClipsOutcome& outcome);
-    void WebCopiesMade(const WebCopiesOutcome& outcome, int jobs);
+    // `reportError`: the report written after the copies could not be (the user's message).
+    void WebCopiesMade(const WebCopiesOutcome& outcome, int jobs, const QString& reportError);
     void Finish(bool openReport);
 
     Dialogs& dialogs_;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/FileNameBytes.h"
 #include "store/ClipFile.h"
 #include "store/ColumnOrder.h"
 #include "store/ReadAheadVfs.h"
@@ -214,7 +215,8 @@ std::unique_ptr<SceneDatabase> SceneDatabase::Open(const QString& path) {
     // Read-write without CREATE: a missing file is an error, never a new empty database.
     // No mutex: a SceneDatabase is used by one thread at a time, and locking the connection in
     // every sqlite3_column_* call cost a fifth of reading a long list.
-    SqliteConnection db(QFile::encodeName(absolute).toStdString(),
+    // By its bytes: a name that is not UTF-8 comes here escaped (FileNameBytes.h).
+    SqliteConnection db(EncodeFileName(absolute).toStdString(),
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, ReadAheadVfsName());
     db.SetBusyTimeout(kBusyTimeoutMs);
     RegisterSortFunctions(db);

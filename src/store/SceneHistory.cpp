@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/FileNameBytes.h"
 #include "platform/Logging.h"
 #include "platform/UniqueFd.h"
 #include "store/ReadAheadVfs.h"
@@ -62,7 +63,7 @@ bool IsTextOrBlob(const Value& value) {
 }
 
 SqliteConnection OpenConnection(const QString& databasePath) {
-    const QByteArray path = QFile::encodeName(QFileInfo(databasePath).absoluteFilePath());
+    const QByteArray path = EncodeFileName(QFileInfo(databasePath).absoluteFilePath());
     try {
         return SqliteConnection(path.toStdString(), SQLITE_OPEN_READWRITE, ReadAheadVfsName());
     } catch (const DatabaseOpenError& e) {

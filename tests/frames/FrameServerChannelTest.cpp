@@ -133,16 +133,30 @@ TEST_F(EchoRule, AForeignEchoIsIgnoredUntilTheMatchingReplyArrives) {
     EXPECT_LT(t.took, milliseconds(700));
 }
 
-// The first look comes within a millisecond (it came after 100 ms): a reply at hand answers at
-// once.
-TEST_F(EchoRule, AReplyStillInPlaceAnswersTheSameCommandAtTheFirstPoll) {
-    server.SetResult(std::string("read 4 1 \0", 10));
-    for (int round = 0; round < 2; ++round) {
+// The first look comes within a millisecond (it came after 100 ms): a reply the server has at
+// hand answers at once. The same command sent again is a new command with a reply of its own: a
+// reply to the earlier sending, still in the memory with the same echo, answers nothing (a
+// retried open after "No such file" would get that message back without the server trying).
+TEST_F(EchoRule, TheSameCommandSentAgainGetsAFreshReplyAtTheFirstPoll) {
+    std::atomic<int> replies{0};
+    server.Serve([&](const std::string&) -> std::optional<std::string> {
+        const int n = ++replies;
+        if (n > 2) return std::nullopt;
+        return "reply " + std::to_string(n);
+    });
+    for (const char* expected : {"reply 1", "reply 2"}) {
         const Timed t = Exchange(base, "read 4 1");
         EXPECT_EQ(t.code, kExchangeOk);
-        EXPECT_EQ(t.result, "");
+        EXPECT_EQ(t.result, expected);
         EXPECT_LT(t.took, milliseconds(60));
     }
+    char result[kResultBufferSize] = "untouched";
+    EXPECT_EQ(
+        SendFrameServerCommand(base, "read 4 1", result, sizeof result, {}, milliseconds(300)),
+        kNoReply)
+        << "the reply to the second sending is still in place; the third has none";
+    EXPECT_STREQ(result, "untouched");
+    EXPECT_EQ(replies, 3);
 }
 
 // A reply without a zero byte, or longer than the caller's buffer, is cut; nothing is read or

@@ -141,6 +141,30 @@ TEST(PelluxServer, SurvivesDamagedClips) {
     EXPECT_EQ(server.Send("read 24 1").text, "");
 }
 
+// A command equal to the one before it is still a new command: an open that failed because the
+// clip was missing is tried afresh once the clip is there, and so is a read.
+TEST(PelluxServer, ACommandRepeatedAfterAFailureIsAnsweredAfresh) {
+    PelluxProcess server(UniqueBaseName("again"));
+    ASSERT_TRUE(server.up());
+    const std::string path =
+        testing::TempDir() + "pellux_" + std::to_string(getpid()) + "_late.ogv";
+    std::remove(path.c_str());
+    const auto missing = server.Send("open " + path);
+    ASSERT_EQ(missing.code, 0);
+    EXPECT_NE(missing.text, "160 120 50 25.000000");
+    EXPECT_FALSE(missing.text.empty());
+    MakeFile("late.ogv", FileBytes(Fixture("clip.ogv")));
+    EXPECT_EQ(server.Send("open " + path).text, "160 120 50 25.000000");
+
+    EXPECT_EQ(server.Send("close").code, 0);
+    EXPECT_EQ(server.Send("read 3 1").text, "No clip is open");
+    const auto reopened = server.Send("open " + path);
+    EXPECT_EQ(reopened.text, "160 120 50 25.000000");
+    EXPECT_EQ(server.Send("read 3 1").text, "");
+    EXPECT_EQ(server.Send("read 3 1").text, "") << "the same read once more";
+    std::remove(path.c_str());
+}
+
 // A server killed outright leaves its objects behind; they are no sign of life, the client
 // gets -1 at once, and the next server of that name takes over.
 TEST(PelluxServer, StaleObjectsOfAKilledServerAreNoSignOfLife) {

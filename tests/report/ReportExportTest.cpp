@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -17,10 +19,12 @@
 #include <csignal>
 
 #include "ReportTestSupport.h"
+#include "platform/AtomicFile.h"
 #include "platform/QtDialogs.h"
 #include "platform/ScriptedDialogs.h"
 #include "report/ReportBuilder.h"
 #include "report/ReportExport.h"
+#include "report/WebCopies.h"
 #include "store/SceneTexts.h"
 
 namespace orvanta {
@@ -634,6 +638,132 @@ TEST_F(ReportExportTest, CancelAtAStepEndsTheExportBeforeTheWebCopiesAndKeepsOld
     EXPECT_EQ(FilesIn(report + ".files").filter(".webm"), QStringList());
     EXPECT_EQ(opener.opened, (QStringList{report, report}));
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("; ").toStdString();
+}
+
+QByteArray FixtureClip() {
+    return ReadWhole(QString::fromLocal8Bit(qgetenv("ORVANTA_FIXTURE_DIR")) + "/clip.ogv");
+}
+
+// The temporary files of the atomic writer beside the report and in its folder.
+QStringList PartFiles(const QString& report) {
+    const QFileInfo info(report);
+    QStringList parts = info.absoluteDir().entryList({info.fileName() + ".part*"}, QDir::Files);
+    for (const QString& name : QDir(report + ".files").entryList({"*.part*"}, QDir::Files))
+        parts << "files/" + name;
+    return parts;
+}
+
+// Scripted answers, but the person presses Cancel at the first step of the web copies.
+class CancelTheWebCopies : public ScriptedDialogs {
+  public:
+    std::unique_ptr<Progress> StartProgress(const QString& label, int total,
+                                            QWidget* owner) override {
+        auto scripted = ScriptedDialogs::StartProgress(label, total, owner);
+        if (label != "Making web-playable copies") return scripted;
+        struct Cancelling : Progress {
+            bool Step(int, int) override { return false; }
+        };
+        return std::make_unique<Cancelling>();
+    }
+};
+
+// Cancel during the web copies: the older report stays as it was, not one linking copies that
+// were never made, and no temporary file is left; the report that is there opens.
+TEST_F(ReportExportTest, CancelDuringTheWebCopiesKeepsTheOlderReport) {
+    const QByteArray clip = FixtureClip();
+    ASSERT_GT(clip.size(), 10000);
+    test::MakeSceneDatabase(Path("real.db"), {{"1", clip}, {"2", clip}, {"3", clip}});
+    OpenDatabase(Path("real.db"));
+    const QString report = Path("scenes.html");
+    Export(report);
+    const QByteArray older = ReadWhole(report);
+    ASSERT_FALSE(older.isEmpty());
+    ASSERT_FALSE(older.contains(".webm"));
+
+    CancelTheWebCopies person;
+    RecordingOpener opened;
+    ReportExport exporter(person, opened, nullptr);
+    person.saveAnswers = {report};
+    person.webCopiesAnswers = {true};
+    QSignalSpy finished(&exporter, &ReportExport::exportFinished);
+    exporter.Export(databasePath, grid);
+    ASSERT_TRUE(WaitForTheEnd(exporter, finished));
+
+    EXPECT_EQ(person.progressLabels,
+              (QStringList{"Writing the scene clips", "Making web-playable copies"}));
+    EXPECT_EQ(ReadWhole(report), older) << "the report was replaced by one linking missing copies";
+    // Copies finished before the Cancel are whole files that nothing links yet.
+    EXPECT_EQ(FilesIn(report + ".files").filter(".ogv"), (QStringList{"1.ogv", "2.ogv", "3.ogv"}));
+    EXPECT_EQ(PartFiles(report), QStringList());
+    EXPECT_EQ(opened.opened, QStringList{report});
+    EXPECT_TRUE(person.messages.isEmpty()) << person.messages.join("; ").toStdString();
+
+    // Not cancelled, the export writes the report with its copies once they are all made.
+    ScriptedDialogs plain;
+    ReportExport whole(plain, opened, nullptr);
+    plain.saveAnswers = {report};
+    plain.webCopiesAnswers = {true};
+    QSignalSpy ended(&whole, &ReportExport::exportFinished);
+    whole.Export(databasePath, grid);
+    ASSERT_TRUE(WaitForTheEnd(whole, ended));
+    EXPECT_TRUE(ReadWhole(report).contains("1.webm"));
+    EXPECT_EQ(FilesIn(report + ".files"), (QStringList{"1.jpg", "1.ogv", "1.webm", "2.jpg", "2.ogv",
+                                                       "2.webm", "3.jpg", "3.ogv", "3.webm"}));
+}
+
+// An export killed outright (kill -9) during its web copies leaves its temporary files: the
+// report it was writing and the copy at hand. The next export removes them and writes whole
+// files. The killed one is a child process running the export's own writers.
+TEST_F(ReportExportTest, TheNextExportRemovesWhatAKilledOneLeftBehind) {
+    const QByteArray clip = FixtureClip();
+    ASSERT_GT(clip.size(), 10000);
+    test::MakeSceneDatabase(Path("real.db"), {{"1", clip}, {"2", clip}});
+    OpenDatabase(Path("real.db"));
+    const QString report = Path("scenes.html");
+    Export(report);
+    ASSERT_EQ(PartFiles(report), QStringList());
+
+    // The kill lands between copies now and then; it is tried again until a copy was cut.
+    bool cut = false;
+    for (int attempt = 0; attempt < 20 && !cut; ++attempt) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            AtomicFile unfinished(QFile::encodeName(report).toStdString(),
+                                  AtomicFile::Durability::Durable);
+            unfinished.Write("<html>half");
+            const QString folder = report + ".files/";
+            const std::vector<WebCopyJob> jobs{
+                {folder + "1.ogv", folder + "1.webm", folder + "1.jpg"},
+                {folder + "2.ogv", folder + "2.webm", folder + "2.jpg"}};
+            for (;;) MakeWebCopies(jobs, [](int) { return true; });
+        }
+        const auto copyCut = [&] {
+            return !QDir(report + ".files").entryList({"*.webm.part*"}, QDir::Files).isEmpty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(copyCut(), 60000);
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        cut = copyCut();
+    }
+    ASSERT_TRUE(cut) << "no kill landed during a copy";
+    ASSERT_FALSE(QFileInfo(report).dir().entryList({"scenes.html.part*"}, QDir::Files).isEmpty());
+
+    ScriptedDialogs plain;
+    RecordingOpener opened;
+    ReportExport next(plain, opened, nullptr);
+    plain.saveAnswers = {report};
+    plain.webCopiesAnswers = {true};
+    QSignalSpy ended(&next, &ReportExport::exportFinished);
+    next.Export(databasePath, grid);
+    ASSERT_TRUE(WaitForTheEnd(next, ended));
+    EXPECT_EQ(PartFiles(report), QStringList());
+    EXPECT_TRUE(ReadWhole(report).contains("2.webm"));
+    EXPECT_EQ(FilesIn(report + ".files"),
+              (QStringList{"1.jpg", "1.ogv", "1.webm", "2.jpg", "2.ogv", "2.webm"}));
+    EXPECT_EQ(opened.opened, QStringList{report});
+    EXPECT_TRUE(plain.messages.isEmpty()) << plain.messages.join("; ").toStdString();
 }
 
 // While an export runs another is not even asked for; the export works from the list and the
