@@ -232,7 +232,9 @@ TEST_F(Windows, TheMapChoosesScenesAndPlacesTheActiveOne) {
     EXPECT_EQ(app->description->ActiveId(), Grid().Cell(SceneColumn::Id, 4));
 
     emit app->sceneMap->locationChosen(47.3769, -8.54170001);
-    EXPECT_EQ(app->description->Value(SceneColumn::Location), "47.3769,-8.5417");
+    // Scene 4's location is a place name: it stays; only the coordinates are set.
+    EXPECT_EQ(app->description->Value(SceneColumn::Location),
+              Grid().Cell(SceneColumn::Location, 4));
     EXPECT_EQ(app->description->Value(SceneColumn::Latitude), "47.3769");
     EXPECT_EQ(app->description->Value(SceneColumn::Longitude), "-8.5417");
     EXPECT_TRUE(app->description->isVisible());
