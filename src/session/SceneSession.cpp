@@ -10,6 +10,12 @@
 
 namespace orvanta {
 
+// A list read on the database thread, or the user's message of why it was not.
+struct SceneSession::ListResult {
+    GridRows rows;
+    std::optional<QString> message;
+};
+
 struct SceneSession::Labels {
     bool hasHistory = false;
     QString undo;
@@ -33,10 +39,7 @@ std::vector<QString> EditedColumns(const std::vector<FieldEdit>& edits) {
 }
 
 // A list read on the database thread, or the user's message of why it was not.
-struct ListResult {
-    GridRows rows;
-    std::optional<QString> message;
-};
+using ListResult = SceneSession::ListResult;
 
 ListResult ReadListOf(SceneDatabase& database, SortKey order, const GridRows& sizeHint) {
     ListResult result;
@@ -214,6 +217,16 @@ void SceneSession::PlaceRows(GridRows rows, const ListChange& change) {
     emit listChanged(placed);
 }
 
+void SceneSession::PlaceListAfterStep(std::optional<ListResult>& list, ListChange::Cause cause,
+                                      const SceneKey& acted) {
+    if (!list) return;
+    if (list->message) {
+        emit failed(*list->message);
+        return;
+    }
+    PlaceRows(std::move(list->rows), ListChange{cause, acted, 0});
+}
+
 int SceneSession::RowOfKey(const SceneKey& key) const {
     if (!key.rowid) return grid_.FindRow(SceneColumn::Id, key.id);
     for (int r = 1; r < grid_.RowCount(); ++r)
@@ -381,11 +394,7 @@ bool SceneSession::Save(const SceneKey& key, std::vector<FieldEdit> edits,
             }
             if (result.warning) emit failed(*result.warning);
             // The saved scene's cells, and perhaps its place in the order, changed.
-            if (result.list && !result.list->message)
-                PlaceRows(std::move(result.list->rows),
-                          ListChange{ListChange::Cause::Saved, result.acted, 0});
-            else if (result.list)
-                emit failed(*result.list->message);
+            PlaceListAfterStep(result.list, ListChange::Cause::Saved, result.acted);
             emit sceneSaved(result.acted);
         });
     return true;
@@ -439,11 +448,7 @@ bool SceneSession::Delete(const SceneKey& key) {
             // Before the list is placed: the deleted scene's unsaved edits are dropped before the
             // scene that takes its place is activated (they are not asked about).
             emit sceneDeleted(result.acted);
-            if (result.list && !result.list->message)
-                PlaceRows(std::move(result.list->rows),
-                          ListChange{ListChange::Cause::Deleted, result.acted, 0});
-            else if (result.list)
-                emit failed(*result.list->message);
+            PlaceListAfterStep(result.list, ListChange::Cause::Deleted, result.acted);
         });
     return true;
 }
@@ -486,12 +491,9 @@ bool SceneSession::ApplyHistoryStep(bool undo) {
                 if (result.message) emit failed(*result.message);
                 return;
             }
-            if (result.list && !result.list->message)
-                PlaceRows(std::move(result.list->rows),
-                          ListChange{undo ? ListChange::Cause::Undone : ListChange::Cause::Redone,
-                                     result.acted, 0});
-            else if (result.list)
-                emit failed(*result.list->message);
+            PlaceListAfterStep(result.list,
+                               undo ? ListChange::Cause::Undone : ListChange::Cause::Redone,
+                               result.acted);
             if (result.warning) emit failed(*result.warning);
         });
     return true;

@@ -130,6 +130,7 @@ class SceneSession : public QObject {
 
   public:
     struct Labels;
+    struct ListResult;
 
   private:
     // Runs `job` on the database thread; `done` runs on this thread with its result.
@@ -140,6 +141,9 @@ class SceneSession : public QObject {
     void EndStep(const Labels& labels);
     // Puts rows read on the database thread into the grid.
     void PlaceRows(GridRows rows, const ListChange& change);
+    // The list a step read after writing, or the user told why it could not be read.
+    void PlaceListAfterStep(std::optional<ListResult>& list, ListChange::Cause cause,
+                            const SceneKey& acted);
     int RowOfKey(const SceneKey& key) const;
 
     Places places_;
