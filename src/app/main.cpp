@@ -12,6 +12,7 @@
 #include "app/Composition.h"
 #include "app/MainWindow.h"
 #include "app/OrvantaApplication.h"
+#include "app/StartUp.h"
 #include "app/VisualStyle.h"
 #include "map/WebEngineSetup.h"
 #include "platform/QtDialogs.h"
@@ -92,7 +93,8 @@ int main(int argc, char** argv) {
         dialogs.ShowMessage(problem);
     }
 
-    try {
+    // A failure to start is told and ends the program with status 1, not 0.
+    return orvanta::RunReportingFailure(dialogs, [&] {
         orvanta::Composition windows(
             dialogs, opener, QFileInfo(QCoreApplication::applicationFilePath()).absolutePath());
         bool ended = false;
@@ -101,11 +103,6 @@ int main(int argc, char** argv) {
         // A database named on the command line opens at start; without one, the last database.
         windows.OpenAtStart(database);
         if (!ended) app.exec();
-    } catch (const std::exception& e) {
-        // Scripts and the desktop must see that the program did not start.
-        dialogs.ShowMessage(QString::fromUtf8(e.what()));
-        std::fprintf(stderr, "orvanta: %s\n", e.what());
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }
