@@ -143,16 +143,6 @@ void PlayerKeys::PlayOrPause() {
         (video->Playing() ? video->pauseButton : video->playButton)->click();
 }
 
-void PlayerKeys::SetSpeed(int step) {
-    QSlider* speedBar = pages_.scene->speedBar;
-    if (std::clamp(step, speedBar->minimum(), speedBar->maximum()) == speedBar->value()) return;
-    const bool playing = pages_.scene->Playing() && pageTabs_.currentIndex() == kScenePage;
-    MoveBar(speedBar, step);
-    // A new speed holds the scene and takes effect on Play, as the speed menu's Normal speed
-    // does; a scene that was playing goes on at the new speed.
-    if (playing) pages_.scene->playButton->click();
-}
-
 void PlayerKeys::Seek(int tenths) {
     VideoPage* video = ShownVideoPage();
     if (!video || !video->Loaded()) return;

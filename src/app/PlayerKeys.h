@@ -43,7 +43,6 @@ class PlayerKeys : public QObject {
     // The video page shown, or null when another page is.
     VideoPage* ShownVideoPage() const;
     void PlayOrPause();
-    void SetSpeed(int step);
     void Seek(int tenths);
     void ToggleMute();
 
