@@ -17,6 +17,7 @@
 #include "map/MapBridge.h"
 #include "map/SceneMapWindow.h"
 #include "platform/Dialogs.h"
+#include "platform/FileNameBytes.h"
 #include "platform/Logging.h"
 #include "playback/PlaybackPages.h"
 #include "playback/ScenePage.h"
@@ -265,7 +266,7 @@ void Composition::WireDesktopHabits() {
 }
 
 void Composition::OpenRecent(const QString& path) {
-    if (!QFileInfo(path).isFile()) {
+    if (!IsRegularFile(path)) {
         qCInfo(lcApp).noquote() << "Recent database" << path << "is gone";
         remembered->ForgetRecent(path);
         mainWindow->SetRecentFiles(remembered->Recent().Files());

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "app/WindowPlacement.h"
+#include "platform/FileNameBytes.h"
 #include "platform/Logging.h"
 
 namespace orvanta {
@@ -119,7 +120,7 @@ QString RememberedState::DatabaseToReopen() const {
     if (!settings_.value(QStringLiteral("Start/ReopenLastDatabase"), true).toBool()) return {};
     const QString last = LastDatabase();
     if (last.isEmpty()) return {};
-    if (!QFileInfo(last).isFile()) {
+    if (!IsRegularFile(last)) {
         qCInfo(lcApp).noquote() << "The last database" << last << "is gone; nothing is reopened";
         return {};
     }

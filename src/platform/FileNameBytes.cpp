@@ -1,5 +1,7 @@
 #include "platform/FileNameBytes.h"
 
+#include <sys/stat.h>
+
 namespace orvanta {
 namespace {
 
@@ -68,6 +70,12 @@ QByteArray EncodeFileName(const QString& name) {
         }
     }
     return bytes;
+}
+
+bool IsRegularFile(const QString& name) {
+    struct stat status;
+    return !name.isEmpty() && ::stat(EncodeFileName(name).constData(), &status) == 0 &&
+           S_ISREG(status.st_mode);
 }
 
 }  // namespace orvanta

@@ -13,4 +13,7 @@ namespace orvanta {
 QString DecodeFileName(const QByteArray& bytes);
 QByteArray EncodeFileName(const QString& name);
 
+// Whether `name` (escaped as above) is a regular file, or a link to one.
+bool IsRegularFile(const QString& name);
+
 }  // namespace orvanta

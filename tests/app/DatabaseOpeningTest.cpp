@@ -13,9 +13,11 @@
 #include <QTableView>
 #include <QTest>
 #include <QUrl>
+#include <algorithm>
 
 #include "AppFixture.h"
 #include "app/CommandLine.h"
+#include "app/RememberedState.h"
 #include "platform/FileNameBytes.h"
 #include "playback/ScenePage.h"
 #include "report/ReportExport.h"
@@ -47,8 +49,8 @@ QByteArray FileUri(const QByteArray& pathBytes) {
 using DatabaseOpening = ProgramFixture;
 
 // Names that are not UTF-8 (Latin-1 "scènes", a stray 0xFF) open by their bytes, from the command
-// line and from a drop; a UTF-8 name converts as before.
-TEST_F(DatabaseOpening, ANameThatIsNotUtf8OpensFromTheCommandLineAndFromADrop) {
+// line, from a drop and from File > Open Recent; a UTF-8 name converts as before.
+TEST_F(DatabaseOpening, ANameThatIsNotUtf8OpensFromTheCommandLineADropAndOpenRecent) {
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -81,6 +83,20 @@ TEST_F(DatabaseOpening, ANameThatIsNotUtf8OpensFromTheCommandLineAndFromADrop) {
         ASSERT_TRUE(Settle());
         EXPECT_EQ(dialogs.messages, QStringList()) << dialogs.messages.join('|').toStdString();
         EXPECT_GT(Grid().RowCount(), 1);
+
+        // File > Open Recent finds it by the same bytes.
+        const QStringList recent = app->remembered->Recent().Files();
+        const auto entry = std::find_if(recent.begin(), recent.end(), [&](const QString& file) {
+            return EncodeFileName(file) == path;
+        });
+        ASSERT_NE(entry, recent.end()) << "not among the recent files";
+        app->scenesList->OpenFile(db);
+        ASSERT_TRUE(Settle());
+        emit app->mainWindow->openRecentRequested(*entry);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return EncodeFileName(app->session->DatabasePath()) == path; }, 60000));
+        ASSERT_TRUE(Settle());
+        EXPECT_EQ(dialogs.messages, QStringList()) << dialogs.messages.join('|').toStdString();
         ::unlink(path.constData());
     }
 }
