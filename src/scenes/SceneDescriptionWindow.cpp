@@ -254,6 +254,9 @@ bool SceneDescriptionWindow::SaveEdits() {
         shown.push_back({edit.field, shown_[static_cast<size_t>(edit.field)]});
     if (!session_.Save(activeKey_, edits, std::move(shown))) return false;
     saving_ = std::move(edits);
+    for (int r = 1; r <= kRows; ++r) savingValues_[static_cast<size_t>(r)] = Value(r);
+    savingMemo_ = descriptionEdit->toPlainText();
+    savingMemoEdited_ = DescriptionEdited();
     return true;
 }
 
@@ -276,8 +279,13 @@ void SceneDescriptionWindow::TakeSaved(const SceneKey& key) {
     for (const FieldEdit& edit : saving_)
         shown_[static_cast<size_t>(edit.field)] = edit.text.toStdString();
     saving_.clear();
-    KeepAsFilled();
-    if (hideWhenSaved_) hide();
+    // The editor was open while the save ran: what was typed since is still to be saved.
+    filled_ = savingValues_;
+    if (savingMemoEdited_) filledDescription_ = savingMemo_;
+    filledMemo_ = savingMemo_;
+    descriptionEdit->document()->setModified(descriptionEdit->toPlainText() != filledMemo_);
+    ShowEditMark();
+    if (hideWhenSaved_ && !HasUnsavedEdits()) hide();
     hideWhenSaved_ = false;
 }
 

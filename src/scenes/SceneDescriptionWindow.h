@@ -79,6 +79,11 @@ class SceneDescriptionWindow : public QWidget, public EditsSettler {
     // a Save checks that the row still holds it.
     std::array<std::string, SceneField::Count> shown_;
     std::vector<FieldEdit> saving_;  // the edits of the Save running
+    // The editor's texts when the running Save started: what the scene holds once it is saved.
+    // What is typed meanwhile stays an unsaved edit.
+    std::array<QString, 14> savingValues_;
+    QString savingMemo_;
+    bool savingMemoEdited_ = false;
     bool hasScene_ = false;
     bool hideWhenSaved_ = false;  // the Save button was pressed: the window goes once it is saved
 };

@@ -223,6 +223,46 @@ TEST_F(SceneEdits, TheTitleMarksUnsavedEdits) {
     EXPECT_EQ(editor->windowTitle(), "Scene description");
 }
 
+// The editor stays open while a Save runs: what is typed meanwhile, in another field, in the
+// field being saved or in the memo, is not taken for saved when the Save ends.
+TEST_F(SceneEdits, WhatIsTypedWhileASaveRunsStaysAnUnsavedEdit) {
+    OpenAfresh(db);
+    editor->show();
+    // Another connection holds the write lock for a while, so that the Save is still running
+    // when the user goes on typing.
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> blocker(nullptr, &sqlite3_close);
+    {
+        sqlite3* raw = nullptr;
+        const int rc =
+            sqlite3_open_v2(db.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+        blocker.reset(raw);
+        ASSERT_EQ(rc, SQLITE_OK);
+    }
+    ASSERT_EQ(sqlite3_exec(blocker.get(), "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+    editor->SetValue(SceneColumn::Title, "saved title");
+    editor->SaveChanges();
+    ASSERT_TRUE(session->StepRunning());
+    editor->SetValue(SceneColumn::Persons, "typed meanwhile");
+    editor->SetValue(SceneColumn::Title, "saved title, then more");
+    editor->descriptionEdit->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor->descriptionEdit, "memo meanwhile");
+    ASSERT_EQ(sqlite3_exec(blocker.get(), "commit", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_TRUE(Settle());
+
+    EXPECT_EQ(Title(db, "1"), "saved title");
+    EXPECT_TRUE(editor->HasUnsavedEdits());
+    EXPECT_EQ(editor->windowTitle(), "Scene description *");
+    EXPECT_EQ(editor->Value(SceneColumn::Persons), "typed meanwhile");
+    EXPECT_TRUE(editor->isVisible()) << "unsaved edits are not hidden away";
+    editor->SaveChanges();
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Title(db, "1"), "saved title, then more");
+    EXPECT_EQ(Query(db, "select persons from scenes where id=1"), "typed meanwhile");
+    EXPECT_TRUE(Query(db, "select description from scenes where id=1").endsWith("memo meanwhile"));
+    EXPECT_FALSE(editor->HasUnsavedEdits());
+    EXPECT_EQ(editor->windowTitle(), "Scene description");
+}
+
 TEST_F(SceneEdits, UndoAndRedoOfASaveRestoreValuesAndStorageClasses) {
     Exec(db, "update scenes set latitude = 55.75, longitude = 12 where id = 2");  // REAL, INTEGER
     OpenAfresh(db);
