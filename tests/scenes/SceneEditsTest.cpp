@@ -48,6 +48,19 @@ QString Title(const QString& db, const char* id) {
     return QString::fromUtf8(Query(db, std::string("select title from scenes where id=") + id));
 }
 
+using Connection = std::unique_ptr<sqlite3, decltype(&sqlite3_close)>;
+
+// Another connection that holds the write lock of `db` until it commits; null if it could not.
+Connection HoldWriteLock(const QString& db) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(db.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    Connection connection(raw, &sqlite3_close);
+    if (rc != SQLITE_OK ||
+        sqlite3_exec(raw, "begin immediate", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return Connection(nullptr, &sqlite3_close);
+    return connection;
+}
+
 class SceneEdits : public ScenesWindowsFixture {
   protected:
     void SetUp() override { MakeWindows(); }
@@ -230,15 +243,8 @@ TEST_F(SceneEdits, WhatIsTypedWhileASaveRunsStaysAnUnsavedEdit) {
     editor->show();
     // Another connection holds the write lock for a while, so that the Save is still running
     // when the user goes on typing.
-    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> blocker(nullptr, &sqlite3_close);
-    {
-        sqlite3* raw = nullptr;
-        const int rc =
-            sqlite3_open_v2(db.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-        blocker.reset(raw);
-        ASSERT_EQ(rc, SQLITE_OK);
-    }
-    ASSERT_EQ(sqlite3_exec(blocker.get(), "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+    const Connection blocker = HoldWriteLock(db);
+    ASSERT_NE(blocker, nullptr);
     editor->SetValue(SceneColumn::Title, "saved title");
     editor->SaveChanges();
     ASSERT_TRUE(session->StepRunning());
@@ -363,15 +369,8 @@ TEST_F(SceneEdits, TheWindowsAnswerWhileALongClipIsDeletedAndASecondEditIsRefuse
     const QByteArray before = Everything(db);
     // Another connection holds the write lock until this thread has answered a timer five times:
     // a delete that held this thread would never see it let go, and would fail.
-    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> blocker(nullptr, &sqlite3_close);
-    {
-        sqlite3* raw = nullptr;
-        const int rc =
-            sqlite3_open_v2(db.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-        blocker.reset(raw);
-        ASSERT_EQ(rc, SQLITE_OK);
-    }
-    ASSERT_EQ(sqlite3_exec(blocker.get(), "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+    const Connection blocker = HoldWriteLock(db);
+    ASSERT_NE(blocker, nullptr);
     int ticks = 0;
     QTimer timer;
     timer.setInterval(10);
