@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <thread>
@@ -27,7 +28,12 @@ using Clock = std::chrono::steady_clock;
 // bound (10.1 s unless the caller sets one) without it the exchange gives up.
 constexpr auto kFirstLook = std::chrono::microseconds(250);
 constexpr auto kSlowestLook = std::chrono::milliseconds(100);
+// A server that ended without coming up is started again after kStartWait (an old one may be
+// letting go of the name meanwhile); one still starting is waited for, up to kStartBound, since a
+// second one beside it would only find the name taken. One still without a sign of life by then
+// is hung and is ended.
 constexpr auto kStartWait = std::chrono::milliseconds(500);
+constexpr auto kStartBound = std::chrono::seconds(10);
 constexpr auto kStartLook = std::chrono::milliseconds(10);
 constexpr int kStartAttempts = 3;
 
@@ -126,10 +132,20 @@ bool StartFrameServer(const QString& exeDir, const QString& ipcBaseName, Compani
         if (started && pid > 0) *started = pid;
         if (errors) errors->Follow(std::move(errorOutput));
         // Watched rather than slept on: a server that is up in 30 ms is used at once.
-        const auto end = Clock::now() + kStartWait;
-        while (Clock::now() < end) {
+        const auto start = Clock::now();
+        for (;;) {
             std::this_thread::sleep_for(kStartLook);
             if (PresenceHeld(presence)) return true;
+            const auto waited = Clock::now() - start;
+            const bool running = pid > 0 && ProcessRunning(pid);
+            if (!running && waited >= kStartWait) break;
+            if (running && waited >= kStartBound) {
+                SignalProcess(pid, SIGKILL);
+                if (errors) errors->ReadAvailable();
+                qCWarning(lcFrames) << exeDir + "/pellux"
+                                    << "hung while starting for" << ipcBaseName << "and was ended";
+                return false;
+            }
         }
     }
     // The last server started has said why it did not come up by now, or says nothing.

@@ -34,10 +34,12 @@ int SendFrameServerCommand(const std::string& ipcBaseName, const char* command, 
                            std::chrono::milliseconds replyBound = kFrameServerReplyBound);
 
 // Makes sure the server of `ipcBaseName` runs: at most three looks for its sign of life,
-// starting exeDir + "/pellux" after each failed look and watching up to 500 ms for it to come
-// up. True when it was found. Blocks; for the frame exchange worker. With `errors`, what a
-// started server writes to its standard error goes there (and so to the log). With `started`,
-// the pid of the last server this call started goes there (left as it was when none was).
+// starting exeDir + "/pellux" after each failed look and watching it come up: a server that ends
+// without its sign of life is started again after 500 ms; one still starting is waited for (a busy
+// machine may take seconds) up to 10 s, then ended as hung. True when it was found. Blocks; for the
+// frame exchange worker. With `errors`, what a started server writes to its standard error goes
+// there (and so to the log). With `started`, the pid of the last server this call started goes
+// there (left as it was when none was).
 bool StartFrameServer(const QString& exeDir, const QString& ipcBaseName,
                       CompanionErrors* errors = nullptr, pid_t* started = nullptr);
 

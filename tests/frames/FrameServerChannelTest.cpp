@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "frames/FakeFrameServer.h"
 #include "frames/FrameServerChannel.h"
@@ -239,6 +240,50 @@ TEST(StartFrameServer, StartsPelluxOnceAndThenFindsItAtOnce) {
     EXPECT_STREQ(result, "160 120 50 25.000000");
     EXPECT_EQ(SendFrameServerCommand(base, "exit", result, sizeof result), 0);
     EXPECT_TRUE(WaitFor([&] { return PelluxPidsFor(base).empty(); }));
+}
+
+// A stand-in for pellux in a folder of its own: a script that notes each start in "starts" and
+// then runs `then`.
+QString PelluxStandIn(const std::string& name, const std::string& then) {
+    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / name;
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path script = dir / "pellux";
+    std::ofstream(script) << "#!/bin/sh\necho started >> '" << (dir / "starts").string() << "'\n"
+                          << then << "\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    std::filesystem::remove(dir / "starts");
+    return QString::fromStdString(dir.string());
+}
+
+int Starts(const QString& dir) {
+    std::ifstream in((dir + "/starts").toStdString());
+    int lines = 0;
+    for (std::string line; std::getline(in, line);) ++lines;
+    return lines;
+}
+
+// On a busy machine pellux may take seconds to show its sign of life: it is waited for, not
+// started again beside itself. One that never shows it is ended as hung.
+TEST(StartFrameServer, ASlowServerIsWaitedForAndAHungOneIsEnded) {
+    const std::string base = UniqueBaseName("slow");
+    const QString slow =
+        PelluxStandIn("slow-pellux", "sleep 1.5; exec '" + PelluxPath() + "' \"$@\"");
+    ASSERT_TRUE(StartFrameServer(slow, QString::fromStdString(base)));
+    EXPECT_EQ(Starts(slow), 1) << "started again while the first was coming up";
+    EXPECT_EQ(PelluxPidsFor(base).size(), 1u);
+    char result[kResultBufferSize] = {};
+    EXPECT_EQ(SendFrameServerCommand(base, "exit", result, sizeof result), 0);
+    EXPECT_TRUE(WaitFor([&] { return PelluxPidsFor(base).empty(); }));
+
+    const QString hung = PelluxStandIn("hung-pellux", "exec sleep 600");
+    pid_t pid = -1;
+    const auto start = Clock::now();
+    EXPECT_FALSE(
+        StartFrameServer(hung, QString::fromStdString(UniqueBaseName("hung")), nullptr, &pid));
+    EXPECT_GE(Clock::now() - start, milliseconds(10000));
+    EXPECT_EQ(Starts(hung), 1);
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(WaitFor([&] { return ProcessGone(pid); })) << "the hung server was left running";
 }
 
 }  // namespace
