@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/Dialogs.h"
 #include "platform/Logging.h"
@@ -18,6 +19,16 @@
 #include "store/ShownText.h"
 
 namespace orvanta {
+
+namespace {
+
+// The design's width, or wider where a caption in the user's language would be cut off.
+int FittingWidth(const QWidget* widget, const QString& caption, int width) {
+    const int needed = widget->fontMetrics().horizontalAdvance(caption);
+    return needed + 8 > width ? needed + 16 : width;
+}
+
+}  // namespace
 namespace {
 
 const char* const kKeys[] = {QT_TRANSLATE_NOOP("orvanta::SceneDescriptionWindow", "Id"),
@@ -65,9 +76,11 @@ SceneDescriptionWindow::SceneDescriptionWindow(SceneSession& session, Dialogs& d
     valueEditor->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     valueEditor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     valueEditor->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    int keyWidth = 78;
     for (int r = 0; r < kRows; ++r) {
         auto* key = new QTableWidgetItem(
             QCoreApplication::translate("orvanta::SceneDescriptionWindow", kKeys[r]));
+        keyWidth = std::max(keyWidth, FittingWidth(valueEditor, key->text(), 78));
         key->setFlags(Qt::ItemIsEnabled);  // keys are not editable
         valueEditor->setItem(r, 0, key);
         auto* value = new QTableWidgetItem();
@@ -75,6 +88,7 @@ SceneDescriptionWindow::SceneDescriptionWindow(SceneSession& session, Dialogs& d
         if (r == 0) value->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         valueEditor->setItem(r, 1, value);
     }
+    valueEditor->setColumnWidth(0, keyWidth);
 
     descriptionEdit = new QPlainTextEdit(this);
     descriptionEdit->setObjectName(QStringLiteral("descriptionEdit"));
@@ -88,10 +102,10 @@ SceneDescriptionWindow::SceneDescriptionWindow(SceneSession& session, Dialogs& d
     buttons->setContentsMargins(3, 3, 3, 3);
     saveButton = new QPushButton(tr("Save changes"), panel);
     saveButton->setObjectName(QStringLiteral("saveButton"));
-    saveButton->setFixedSize(100, 39);
+    saveButton->setFixedSize(FittingWidth(saveButton, saveButton->text(), 100), 39);
     deleteButton = new QPushButton(tr("Delete record"), panel);
     deleteButton->setObjectName(QStringLiteral("deleteButton"));
-    deleteButton->setFixedSize(100, 39);
+    deleteButton->setFixedSize(FittingWidth(deleteButton, deleteButton->text(), 100), 39);
     buttons->addWidget(saveButton);
     buttons->addStretch(1);
     buttons->addWidget(deleteButton);
