@@ -212,10 +212,11 @@ TEST_F(Translation, NoShownTextIsEnglishOrOutsideTheCatalogue) {
     for (const QString& message : dialogs.messages) seen.emplace_back("message", message);
     // The walk reached every window (the texts of the last ones opened among them).
     const auto shown = [&seen](const QString& text) {
-        return std::any_of(seen.begin(), seen.end(), [&](const auto& s) { return s.second == text; });
+        return std::any_of(seen.begin(), seen.end(),
+                           [&](const auto& s) { return s.second == text; });
     };
-    EXPECT_TRUE(shown("Szenenbeschreibung") && shown("Szenen erstellen") && shown("Ü&ber Orvanta") &&
-                shown("&Kartentyp") && shown("Bildtabelle der Szene"));
+    EXPECT_TRUE(shown("Szenenbeschreibung") && shown("Szenen erstellen") &&
+                shown("Ü&ber Orvanta") && shown("&Kartentyp") && shown("Bildtabelle der Szene"));
 
     QStringList english_left, outside;
     for (const auto& [where, text] : seen) {
@@ -240,9 +241,9 @@ TEST(TranslationCatalogue, HoldsEveryMarkedTextTranslated) {
     ASSERT_TRUE(QFile::copy(CataloguePath(), copy));
     QProcess run;
     run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(lupdate, {"-locations", "none",
-                        QString::fromLocal8Bit(qgetenv("ORVANTA_SOURCE_DIR")) + "/src", "-ts",
-                        copy});
+    run.start(lupdate,
+              {"-locations", "none", QString::fromLocal8Bit(qgetenv("ORVANTA_SOURCE_DIR")) + "/src",
+               "-ts", copy});
     ASSERT_TRUE(run.waitForFinished(300000));
     const QString said = QString::fromLocal8Bit(run.readAll());
     ASSERT_EQ(run.exitCode(), 0) << said.toStdString();
