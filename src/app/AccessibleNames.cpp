@@ -1,6 +1,7 @@
 #include "app/AccessibleNames.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
@@ -22,22 +23,25 @@ namespace orvanta {
 
 void NameControlsForScreenReaders(Composition& w) {
     const auto name = [](QWidget* widget, const char* text) {
-        widget->setAccessibleName(QString::fromLatin1(text));
+        widget->setAccessibleName(QCoreApplication::translate("orvanta::AccessibleNames", text));
     };
-    name(w.scenePage->videoPanel, "Scene video");
-    name(w.scenePage->positionBar, "Scene position");
-    name(w.scenePage->speedBar, "Speed");
-    name(w.scenePage->volumeBar, "Volume");
-    name(w.sourcePage->videoPanel, "Source video");
-    name(w.sourcePage->positionBar, "Source position");
-    name(w.sourcePage->volumeBar, "Volume");
-    name(w.framesPage->frameImage, "Scene frame");
-    name(w.framesPage->frameBar, "Frame");
-    name(w.tablesPage->tableImage, "Scene table page");
-    name(w.tablesPage->pageBar, "Table page");
-    name(w.sceneMap->browser, "Scene map");
-    name(w.sceneMap->zoomBar, "Zoom");
-    for (QLabel* face : w.aboutDialog->gazeImages) name(face, "Face following the pointer");
+    name(w.scenePage->videoPanel, QT_TRANSLATE_NOOP("orvanta::AccessibleNames", "Scene video"));
+    name(w.scenePage->positionBar, QT_TRANSLATE_NOOP("orvanta::AccessibleNames", "Scene position"));
+    name(w.scenePage->speedBar, QT_TRANSLATE_NOOP("orvanta::AccessibleNames", "Speed"));
+    name(w.scenePage->volumeBar, QT_TRANSLATE_NOOP("orvanta::AccessibleNames", "Volume"));
+    name(w.sourcePage->videoPanel, QT_TRANSLATE_NOOP("orvanta::AccessibleNames", "Source video"));
+    name(w.sourcePage->positionBar,
+         QT_TRANSLATE_NOOP("orvanta::AccessibleNames", "Source position"));
+    name(w.sourcePage->volumeBar, QT_TRANSLATE_NOOP("orvanta::AccessibleNames", "Volume"));
+    name(w.framesPage->frameImage, QT_TRANSLATE_NOOP("orvanta::AccessibleNames", "Scene frame"));
+    name(w.framesPage->frameBar, QT_TRANSLATE_NOOP("orvanta::AccessibleNames", "Frame"));
+    name(w.tablesPage->tableImage,
+         QT_TRANSLATE_NOOP("orvanta::AccessibleNames", "Scene table page"));
+    name(w.tablesPage->pageBar, QT_TRANSLATE_NOOP("orvanta::AccessibleNames", "Table page"));
+    name(w.sceneMap->browser, QT_TRANSLATE_NOOP("orvanta::AccessibleNames", "Scene map"));
+    name(w.sceneMap->zoomBar, QT_TRANSLATE_NOOP("orvanta::AccessibleNames", "Zoom"));
+    for (QLabel* face : w.aboutDialog->gazeImages)
+        name(face, QT_TRANSLATE_NOOP("orvanta::AccessibleNames", "Face following the pointer"));
     // Buttons that Qt adds without a caption: a grid's corner button (it selects every cell), a
     // text field's clear button and the menu bar's button for menus that do not fit.
     std::vector<QWidget*> windows = w.PlacedWindows();
@@ -46,11 +50,12 @@ void NameControlsForScreenReaders(Composition& w) {
         for (auto* button : window->findChildren<QAbstractButton*>()) {
             if (!button->text().isEmpty() || !button->accessibleName().isEmpty()) continue;
             if (button->objectName() == QLatin1String("qt_menubar_ext_button"))
-                name(button, "More menus");
+                name(button, QT_TRANSLATE_NOOP("orvanta::AccessibleNames", "More menus"));
             else if (qobject_cast<QTableView*>(button->parentWidget()))
-                name(button, "Select all");
+                name(button, QT_TRANSLATE_NOOP("orvanta::AccessibleNames", "Select all"));
             else if (qobject_cast<QLineEdit*>(button->parentWidget()))
-                name(button, "Clear");  // a text field's clear button
+                name(button, QT_TRANSLATE_NOOP("orvanta::AccessibleNames",
+                                               "Clear"));  // a text field's clear button
         }
     }
 }

@@ -270,8 +270,9 @@ void Composition::OpenRecent(const QString& path) {
         qCInfo(lcApp).noquote() << "Recent database" << path << "is gone";
         remembered->ForgetRecent(path);
         mainWindow->SetRecentFiles(remembered->Recent().Files());
-        dialogs_.ShowMessage(QStringLiteral("The database \"%1\" no longer exists. It was removed "
-                                            "from the recent files.")
+        dialogs_.ShowMessage(QCoreApplication::translate("orvanta::Composition",
+                                                         "The database \"%1\" no longer exists. "
+                                                         "It was removed from the recent files.")
                                  .arg(path));
         return;
     }

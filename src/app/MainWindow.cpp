@@ -30,48 +30,46 @@ MainWindow::MainWindow(PageDispatch& dispatch, QWidget* parent)
 }
 
 void MainWindow::BuildMenus() {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    openAction = file->addAction(QStringLiteral("&Open"), this, &MainWindow::openRequested);
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    openAction = file->addAction(tr("&Open"), this, &MainWindow::openRequested);
     openAction->setShortcut(QKeySequence::Open);
-    recentMenu = file->addMenu(QStringLiteral("Open &Recent"));
+    recentMenu = file->addMenu(tr("Open &Recent"));
     recentMenu->setEnabled(false);
-    newDatabaseAction = file->addAction(QStringLiteral("&New scene database from videos..."), this,
+    newDatabaseAction = file->addAction(tr("&New scene database from videos..."), this,
                                         &MainWindow::newDatabaseRequested);
     file->addSeparator();
-    exportAction =
-        file->addAction(QStringLiteral("&Export to HTML"), this, &MainWindow::exportRequested);
+    exportAction = file->addAction(tr("&Export to HTML"), this, &MainWindow::exportRequested);
     file->addSeparator();
-    exitAction = file->addAction(QStringLiteral("E&xit"), this, &MainWindow::ExitProgram);
+    exitAction = file->addAction(tr("E&xit"), this, &MainWindow::ExitProgram);
     exitAction->setShortcut(QKeySequence::Quit);
-    QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
+    QMenu* window = menuBar()->addMenu(tr("&Window"));
     scenesListAction =
-        window->addAction(QStringLiteral("&Scenes list"), this, &MainWindow::scenesListRequested);
-    descriptionAction = window->addAction(QStringLiteral("Scene &description"), this,
-                                          &MainWindow::descriptionRequested);
-    mapAction = window->addAction(QStringLiteral("Scene &map"), this, &MainWindow::mapRequested);
+        window->addAction(tr("&Scenes list"), this, &MainWindow::scenesListRequested);
+    descriptionAction =
+        window->addAction(tr("Scene &description"), this, &MainWindow::descriptionRequested);
+    mapAction = window->addAction(tr("Scene &map"), this, &MainWindow::mapRequested);
     scenesListAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
     descriptionAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
     mapAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
     // The keys bring a window forward from any of the program's windows.
     for (QAction* action : {scenesListAction, descriptionAction, mapAction})
         action->setShortcutContext(Qt::ApplicationShortcut);
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    manualAction = help->addAction(QStringLiteral("&Manual"), this, &MainWindow::manualRequested);
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    manualAction = help->addAction(tr("&Manual"), this, &MainWindow::manualRequested);
     manualAction->setShortcut(QKeySequence::HelpContents);
     help->addSeparator();
-    onlineHelpAction =
-        help->addAction(QStringLiteral("O&n-line help"), this, &MainWindow::onlineHelpRequested);
+    onlineHelpAction = help->addAction(tr("O&n-line help"), this, &MainWindow::onlineHelpRequested);
     help->addSeparator();
-    aboutAction = help->addAction(QStringLiteral("&About"), this, &MainWindow::aboutRequested);
+    aboutAction = help->addAction(tr("&About"), this, &MainWindow::aboutRequested);
 }
 
 void MainWindow::BuildEditMenu() {
-    editMenu = new QMenu(QStringLiteral("&Edit"), this);
+    editMenu = new QMenu(tr("&Edit"), this);
     // Between File and Window.
     const QList<QAction*> menus = menuBar()->actions();
     menuBar()->insertMenu(menus.size() > 1 ? menus[1] : nullptr, editMenu);
-    undoAction = editMenu->addAction(QStringLiteral("Undo"), this, &MainWindow::undoRequested);
-    redoAction = editMenu->addAction(QStringLiteral("Redo"), this, &MainWindow::redoRequested);
+    undoAction = editMenu->addAction(tr("Undo"), this, &MainWindow::undoRequested);
+    redoAction = editMenu->addAction(tr("Redo"), this, &MainWindow::redoRequested);
     undoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     redoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
     // Also from the scenes list and the other windows; a text field's own undo keeps the key
@@ -83,11 +81,9 @@ void MainWindow::BuildEditMenu() {
 }
 
 void MainWindow::ShowHistorySteps(const QString& undoLabel, const QString& redoLabel) {
-    undoAction->setText(undoLabel.isEmpty() ? QStringLiteral("Undo")
-                                            : QStringLiteral("Undo ") + undoLabel);
+    undoAction->setText(undoLabel.isEmpty() ? tr("Undo") : tr("Undo %1").arg(undoLabel));
     undoAction->setEnabled(!undoLabel.isEmpty());
-    redoAction->setText(redoLabel.isEmpty() ? QStringLiteral("Redo")
-                                            : QStringLiteral("Redo ") + redoLabel);
+    redoAction->setText(redoLabel.isEmpty() ? tr("Redo") : tr("Redo %1").arg(redoLabel));
     redoAction->setEnabled(!redoLabel.isEmpty());
 }
 
@@ -99,14 +95,14 @@ void MainWindow::BuildPageTabs() {
     pageTabs = new QTabWidget(central);
     pageTabs->setObjectName(QStringLiteral("pageTabs"));
     pageTabs->setDocumentMode(true);
-    const char* const captions[] = {"Scene video", "Scene images", "Scene images table",
-                                    "Source video"};
+    const QString captions[] = {tr("Scene video"), tr("Scene images"), tr("Scene images table"),
+                                tr("Source video")};
     for (int i = 0; i < 4; ++i) {
         auto* sheet = new QWidget(pageTabs);
         sheet->setObjectName(QStringLiteral("pageSheet%1").arg(i + 1));
         auto* sheetLayout = new QVBoxLayout(sheet);
         sheetLayout->setContentsMargins(0, 0, 0, 0);
-        pageTabs->addTab(sheet, QString::fromLatin1(captions[i]));
+        pageTabs->addTab(sheet, captions[i]);
         pageSheets[static_cast<size_t>(i)] = sheet;
     }
     layout->addWidget(pageTabs, 1);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/Translations.h"
 #include "platform/Dialogs.h"
 #include "platform/Logging.h"
 #include "platform/UiBoundary.h"
@@ -21,6 +22,7 @@ OrvantaApplication::OrvantaApplication(int& argc, char** argv) : QApplication(ar
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/icons/orvanta-%1.png").arg(size), QSize(size, size));
     setWindowIcon(icon);
+    InstallTranslations(*this);
 }
 
 bool OrvantaApplication::notify(QObject* receiver, QEvent* event) {

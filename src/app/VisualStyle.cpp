@@ -17,7 +17,8 @@ QString ApplyVisualStyle(QApplication& app, const QString& name) {
     QFile file(QStringLiteral(":/styles/") + name);
     if (!file.open(QIODevice::ReadOnly)) {
         qCWarning(lcApp) << "style" << file.fileName() << "not loaded:" << file.errorString();
-        return QStringLiteral("Can't load the visual style \"%1\": %2")
+        return QCoreApplication::translate("orvanta::VisualStyle",
+                                           "Can't load the visual style \"%1\": %2")
             .arg(name, file.errorString());
     }
     // Fusion draws every control from the palette and the sheet alike on any desktop.

@@ -1,5 +1,6 @@
 #include "frames/FrameInspector.h"
 
+#include <QCoreApplication>
 #include <cmath>
 
 #include "text/TextRoutines.h"
@@ -10,7 +11,8 @@ QString FramePositionText(std::int64_t index, std::int64_t frames) {
     const auto grouped = [](std::int64_t n) {
         return n <= INT32_MAX ? GroupDigits(static_cast<std::int32_t>(n)) : QString::number(n);
     };
-    return QStringLiteral("Frame ") + grouped(index) + QStringLiteral(" / ") + grouped(frames);
+    return QCoreApplication::translate("orvanta::FrameInspector", "Frame %1 / %2")
+        .arg(grouped(index), grouped(frames));
 }
 
 QString FrameTimeText(std::int64_t index, double framesPerSecond) {

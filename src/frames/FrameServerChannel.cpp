@@ -1,5 +1,6 @@
 #include "frames/FrameServerChannel.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <algorithm>
 #include <array>
@@ -118,7 +119,8 @@ int SendFrameServerCommand(const std::string& ipcBaseName, const char* command, 
 }
 
 QString CantRunPelluxText(const QString& exeDir) {
-    return "Can't run Pellux!\n" + exeDir + "/pellux";
+    return QCoreApplication::translate("orvanta::FrameServerChannel", "Can't run Pellux!\n%1")
+        .arg(exeDir + "/pellux");
 }
 
 bool StartFrameServer(const QString& exeDir, const QString& ipcBaseName, CompanionErrors* errors,

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -44,8 +45,10 @@ namespace {
 
 // What a failed exchange with the frame server means.
 QString ExchangeFailure(int code) {
-    return code == kNoFrameServer ? QStringLiteral("the frame server is not running")
-                                  : QStringLiteral("the frame server gave no answer");
+    return code == kNoFrameServer ? QCoreApplication::translate("orvanta::FramesPage",
+                                                                "the frame server is not running")
+                                  : QCoreApplication::translate("orvanta::FramesPage",
+                                                                "the frame server gave no answer");
 }
 
 }  // namespace
@@ -72,9 +75,9 @@ FramesPage::~FramesPage() { exchanges_.reset(); }
 
 void FramesPage::BuildInspector() {
     frameMenu = new QMenu(this);
-    copyFrameAction = frameMenu->addAction("Copy frame");
+    copyFrameAction = frameMenu->addAction(tr("Copy frame"));
     copyFrameAction->setShortcut(QKeySequence::Copy);
-    saveFrameAction = frameMenu->addAction("Save frame as PNG...");
+    saveFrameAction = frameMenu->addAction(tr("Save frame as PNG..."));
     saveFrameAction->setShortcut(QKeySequence::Save);
     connect(copyFrameAction, &QAction::triggered, this, &FramesPage::CopyFrameToClipboard);
     connect(saveFrameAction, &QAction::triggered, this, &FramesPage::SaveFrameAsPng);
@@ -107,24 +110,24 @@ void FramesPage::BuildControls() {
 
     controlStrip = new QWidget(this);
     controlStrip->setFixedHeight(45);
-    scaleGroup = new QGroupBox("Scale", controlStrip);
+    scaleGroup = new QGroupBox(tr("Scale"), controlStrip);
     scaleGroup->setFixedWidth(70);
     scaleBox = new QComboBox(scaleGroup);
-    scaleBox->addItems({"Fit", "100%", "150%", "200%", "300%"});
+    scaleBox->addItems({tr("Fit"), "100%", "150%", "200%", "300%"});
     scaleBox->setCurrentIndex(kScaleFit);
     auto* groupLayout = new QVBoxLayout(scaleGroup);
     groupLayout->setContentsMargins(2, 0, 2, 2);
     groupLayout->addWidget(scaleBox);
 
-    auto makeButton = [this](const char* caption) {
+    auto makeButton = [this](const QString& caption) {
         auto* button = new QPushButton(caption, controlStrip);
         button->setFixedSize(100, 39);
         return button;
     };
-    firstButton = makeButton("First");
-    previousButton = makeButton("Previous");
-    nextButton = makeButton("Next");
-    lastButton = makeButton("Last");
+    firstButton = makeButton(tr("First"));
+    previousButton = makeButton(tr("Previous"));
+    nextButton = makeButton(tr("Next"));
+    lastButton = makeButton(tr("Last"));
     auto* panelLayout = new QHBoxLayout(controlStrip);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     panelLayout->addWidget(scaleGroup);
@@ -161,7 +164,7 @@ void FramesPage::Load() {
     readPending_ = false;
     wantedFrame_ = -1;
     shownFrame_ = -1;
-    statusBar->setPanelText(2, "Opening...");
+    statusBar->setPanelText(2, tr("Opening..."));
     statusBar->setPanelText(3, QString());
     const int generation = ++openGeneration_;
     FrameExchangeWorker* worker = exchanges_->worker();
@@ -182,7 +185,7 @@ void FramesPage::TakeOpenAnswer(int generation, bool started, int code, const QS
     } else if (code != kExchangeOk) {
         qCWarning(lcFrames) << "open" << clip << "failed, code" << code << ":"
                             << ExchangeFailure(code);
-        dialogs_.ShowMessage("Can't open the clip: " + ExchangeFailure(code));
+        dialogs_.ShowMessage(tr("Can't open the clip: %1").arg(ExchangeFailure(code)));
     } else if (const std::optional<OpenReply> reply = ParseOpenReply(result.toStdString());
                !reply) {
         // The server could not open the clip (its reply is the reason), or a reply that is no
@@ -194,7 +197,7 @@ void FramesPage::TakeOpenAnswer(int generation, bool started, int code, const QS
         if (numbers && numbers->width > 0 && numbers->height > 0)
             ShowFrameSizeRefused(numbers->width, numbers->height, result);
         else
-            dialogs_.ShowMessage(!result.isEmpty() ? result : QString("Can't open the clip"));
+            dialogs_.ShowMessage(!result.isEmpty() ? result : tr("Can't open the clip"));
     } else if (QImage bitmap(reply->width, reply->height, QImage::Format_BGR888); bitmap.isNull()) {
         // No memory for the bitmap: the page stays closed rather than fail at every frame.
         frameWidth_ = 0;
@@ -211,7 +214,7 @@ void FramesPage::TakeOpenAnswer(int generation, bool started, int code, const QS
                                        .arg(frameWidth_)
                                        .arg(frameHeight_)
                                        .arg(NumberText(reply->framesPerSecond)));
-        statusBar->setPanelText(1, "All frames: " + QString::number(reply->frames));
+        statusBar->setPanelText(1, tr("All frames: %1").arg(reply->frames));
         frameBitmap = std::move(bitmap);
         frameBitmap.fill(Qt::black);
         frameImage->setPicture(frameBitmap);
@@ -303,7 +306,7 @@ void FramesPage::TakeFrame(int index, int code, const QString& result) {
     if (code != kExchangeOk || !result.isEmpty()) {
         qCWarning(lcFrames) << "read" << index
                             << "failed:" << (code != kExchangeOk ? ExchangeFailure(code) : result);
-        dialogs_.ShowMessage("Read error");
+        dialogs_.ShowMessage(tr("Read error"));
         return;
     }
     ShowFrame();
@@ -311,7 +314,7 @@ void FramesPage::TakeFrame(int index, int code, const QString& result) {
 
 void FramesPage::ShowFrameSizeRefused(int width, int height, const QString& reason) {
     qCWarning(lcFrames) << "frame size" << width << "x" << height << "refused:" << reason;
-    dialogs_.ShowMessage(QStringLiteral("Frame size %1 x %2 is too large").arg(width).arg(height));
+    dialogs_.ShowMessage(tr("Frame size %1 x %2 is too large").arg(width).arg(height));
 }
 
 void FramesPage::ShowFrame() {
@@ -354,7 +357,7 @@ void FramesPage::CopyFrameMemory() {
         if (failure == SharedMemory::Failure::TooSmall ||
             failure == SharedMemory::Failure::MapFailed) {
             qCWarning(lcFrames) << "frame memory not mapped:" << frameMemory_.error().c_str();
-            dialogs_.ShowMessage("Can't show the frame: the frame memory could not be mapped");
+            dialogs_.ShowMessage(tr("Can't show the frame: the frame memory could not be mapped"));
         }
         return;
     }
@@ -362,10 +365,9 @@ void FramesPage::CopyFrameMemory() {
     // it only while a read is pending, and no read is pending now.
     CopyPackedRows(frameMemory_.data(), size, width, height, frameBitmap, [&](int row) {
         qCWarning(lcFrames) << "frame row" << row << "of" << height << "has no bitmap row";
-        dialogs_.ShowMessage(
-            QStringLiteral("Can't show the frame: the picture has no room for row %1 of %2")
-                .arg(row)
-                .arg(height));
+        dialogs_.ShowMessage(tr("Can't show the frame: the picture has no room for row %1 of %2")
+                                 .arg(row)
+                                 .arg(height));
     });
     frameImage->setPicture(frameBitmap);
     // The frame memory holds the frame of the last read, the one wanted.
@@ -421,7 +423,7 @@ void FramesPage::SaveFrameAsPng() {
         const QString why =
             file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
         qCWarning(lcFrames) << "saving frame" << shownFrame_ << "to" << *chosen << ":" << why;
-        dialogs_.ShowMessage("Can't save " + *chosen + ": " + why);
+        dialogs_.ShowMessage(tr("Can't save %1: %2").arg(*chosen, why));
     }
 }
 

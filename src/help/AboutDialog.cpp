@@ -42,7 +42,7 @@ AboutDialog::AboutDialog(DocumentOpener& opener, QWidget* parent)
                           Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       opener_(opener) {
     setObjectName(QStringLiteral("aboutDialog"));
-    setWindowTitle(QStringLiteral("About program"));
+    setWindowTitle(tr("About program"));
     setFixedSize(kClientWidth, kClientHeight);
     QFont font;
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"),
@@ -64,10 +64,10 @@ AboutDialog::AboutDialog(DocumentOpener& opener, QWidget* parent)
     }
 
     productName = PlacedLabel(bevelPanel, "productName", QStringLiteral("Orvanta"), 111, 21, true);
-    version = PlacedLabel(bevelPanel, "version", QStringLiteral("Version 1.0"), 111, 40, true);
-    notice =
-        PlacedLabel(bevelPanel, "notice",
-                    QStringLiteral("Copyright \u00a9 2026 the Orvanta developers"), 5, 122, false);
+    version = PlacedLabel(bevelPanel, "version", tr("Version %1").arg(QStringLiteral("1.0")), 111,
+                          40, true);
+    notice = PlacedLabel(bevelPanel, "notice", tr("Copyright \u00a9 2026 the Orvanta developers"),
+                         5, 122, false);
 
     commentsLink = new LinkLabel(bevelPanel);
     commentsLink->setObjectName(QStringLiteral("commentsLink"));
@@ -82,7 +82,7 @@ AboutDialog::AboutDialog(DocumentOpener& opener, QWidget* parent)
     commentsLink->setFixedHeight(commentsLink->heightForWidth(kCommentsWidth));
     connect(commentsLink, &LinkLabel::clicked, this, &AboutDialog::OpenCommentsLink);
 
-    okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton = new QPushButton(tr("OK"), this);
     okButton->setObjectName(QStringLiteral("okButton"));
     okButton->setGeometry(109, 183, 75, 25);
     okButton->setDefault(true);

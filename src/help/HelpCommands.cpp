@@ -1,5 +1,6 @@
 #include "help/HelpCommands.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include "help/HelpSettings.h"
@@ -15,7 +16,9 @@ void HelpCommands::OpenManual() {
     const QString manual = ManualPath();
     if (!QFileInfo(manual).isFile()) {
         qCWarning(lcHelp) << "the manual is missing:" << manual;
-        dialogs_.ShowMessage(QStringLiteral("The manual is missing:\n") + manual);
+        dialogs_.ShowMessage(
+            QCoreApplication::translate("orvanta::HelpCommands", "The manual is missing:\n%1")
+                .arg(manual));
         return;
     }
     opener_.Open(manual);
@@ -26,8 +29,9 @@ void HelpCommands::OpenOnlineHelp() {
     const QString address = OnlineHelpAddress();
     if (address.isEmpty()) {
         qCInfo(lcHelp) << "no on-line help address";
-        dialogs_.ShowMessage(
-            QStringLiteral("No address is set for the on-line help (setting OnlineHelpAddress)."));
+        dialogs_.ShowMessage(QCoreApplication::translate(
+            "orvanta::HelpCommands",
+            "No address is set for the on-line help (setting OnlineHelpAddress)."));
         return;
     }
     opener_.Open(address);

@@ -1,5 +1,6 @@
 #include "map/MapPage.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QUrl>
 #include <array>
@@ -189,25 +190,41 @@ QByteArray EmptyPageBytes() {
 
 QString InfoTable(const SceneGrid& grid, int row) {
     auto cell = [&](int column) { return ScriptValue(grid.Cell(column, row)); };
-    QString info = QStringLiteral("<table border=0><tr><td><b>Title</b><td><td>");
+    // The captions in the user's language go through the same escaping as the cells.
+    const auto caption = [](const char* text) {
+        return ScriptValue(QCoreApplication::translate("orvanta::MapPage", text));
+    };
+    QString info = QStringLiteral("<table border=0><tr><td><b>") +
+                   caption(QT_TRANSLATE_NOOP("orvanta::MapPage", "Title")) +
+                   QStringLiteral("</b><td><td>");
     info += cell(SceneColumn::Title);
-    info += QStringLiteral("</td></tr><tr><td><b>Date, time</b><td><td> ");
+    info += QStringLiteral("</td></tr><tr><td><b>") +
+            caption(QT_TRANSLATE_NOOP("orvanta::MapPage", "Date, time")) +
+            QStringLiteral("</b><td><td> ");
     info += ScriptValue(grid.Cell(SceneColumn::Date, row) + QLatin1Char(' ') +
                         grid.Cell(SceneColumn::Time, row));
-    info += QStringLiteral("</td></tr><tr><td><b>Scene type</b><td><td> ");
+    info += QStringLiteral("</td></tr><tr><td><b>") +
+            caption(QT_TRANSLATE_NOOP("orvanta::MapPage", "Scene type")) +
+            QStringLiteral("</b><td><td> ");
     info += cell(SceneColumn::Scene);
-    info += QStringLiteral("</td></tr><tr><td><b>Location</b><td><td> ");
+    info += QStringLiteral("</td></tr><tr><td><b>") +
+            caption(QT_TRANSLATE_NOOP("orvanta::MapPage", "Location")) +
+            QStringLiteral("</b><td><td> ");
     info += cell(SceneColumn::Location);
-    info += QStringLiteral("</td></tr><tr><td><b>Persons</b><td><td> ");
+    info += QStringLiteral("</td></tr><tr><td><b>") +
+            caption(QT_TRANSLATE_NOOP("orvanta::MapPage", "Persons")) +
+            QStringLiteral("</b><td><td> ");
     info += cell(SceneColumn::Persons);
     info += QStringLiteral("</td></tr></table>");
     return info;
 }
 
 QString UnlocatedNote(const SceneGrid& grid, int row) {
-    return ScriptValue(QStringLiteral("Scene %1 has no location: right-click the map and choose "
-                                      "Set location to place it.")
-                           .arg(grid.Cell(SceneColumn::Id, row)));
+    return ScriptValue(
+        QCoreApplication::translate("orvanta::MapPage",
+                                    "Scene %1 has no location: right-click the map and "
+                                    "choose Set location to place it.")
+            .arg(grid.Cell(SceneColumn::Id, row)));
 }
 
 namespace {

@@ -45,7 +45,7 @@ void PrepareProfile(QWebEngineProfile* profile) {
 SceneMapWindow::SceneMapWindow(AppState& state, const SceneGrid& grid, QWidget* parent)
     : QMainWindow(parent), state_(state), grid_(grid) {
     setObjectName(QStringLiteral("sceneMap"));  // its remembered place is kept under this name
-    setWindowTitle(QStringLiteral("Scene map"));
+    setWindowTitle(tr("Scene map"));
     // A tool window: closing it hides it, and it never keeps the program running on its own.
     setAttribute(Qt::WA_QuitOnClose, false);
 
@@ -84,7 +84,7 @@ SceneMapWindow::SceneMapWindow(AppState& state, const SceneGrid& grid, QWidget* 
     statusBar->setObjectName(QStringLiteral("statusBar"));
     setStatusBar(statusBar);
 
-    mapTypeMenu = menuBar()->addMenu(QStringLiteral("&Map type"));
+    mapTypeMenu = menuBar()->addMenu(tr("&Map type"));
     mapTypes_ = new QActionGroup(this);
     mapTypes_->setExclusive(true);
     auto addItem = [&](const char* name, const QString& caption,
@@ -96,13 +96,10 @@ SceneMapWindow::SceneMapWindow(AppState& state, const SceneGrid& grid, QWidget* 
         connect(item, &QAction::triggered, this, handler);
         return item;
     };
-    roadmapAction =
-        addItem("roadmapAction", QStringLiteral("&Roadmap"), &SceneMapWindow::ShowRoadmap);
-    satelliteAction =
-        addItem("satelliteAction", QStringLiteral("&Satellite"), &SceneMapWindow::ShowSatellite);
-    hybridAction = addItem("hybridAction", QStringLiteral("&Hybrid"), &SceneMapWindow::ShowHybrid);
-    terrainAction =
-        addItem("terrainAction", QStringLiteral("&Terrain"), &SceneMapWindow::ShowTerrain);
+    roadmapAction = addItem("roadmapAction", tr("&Roadmap"), &SceneMapWindow::ShowRoadmap);
+    satelliteAction = addItem("satelliteAction", tr("&Satellite"), &SceneMapWindow::ShowSatellite);
+    hybridAction = addItem("hybridAction", tr("&Hybrid"), &SceneMapWindow::ShowHybrid);
+    terrainAction = addItem("terrainAction", tr("&Terrain"), &SceneMapWindow::ShowTerrain);
     roadmapAction->setChecked(true);
 
     connect(zoomBar, &QSlider::valueChanged, this, &SceneMapWindow::ApplyZoom);
@@ -154,8 +151,8 @@ void SceneMapWindow::OfferLocation(double latitude, double longitude) {
     if (!sceneActive_ || !grid_.HasDataRows()) return;
     offeredLatitude_ = latitude;
     offeredLongitude_ = longitude;
-    setLocationAction->setText(QStringLiteral("Set location of scene %1 here")
-                                   .arg(grid_.Cell(SceneColumn::Id, grid_.CurrentRow())));
+    setLocationAction->setText(
+        tr("Set location of scene %1 here").arg(grid_.Cell(SceneColumn::Id, grid_.CurrentRow())));
     locationMenu->popup(QCursor::pos());
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -80,7 +81,9 @@ std::optional<Dialogs::ReportChoice> QtDialogs::SaveReportName(const QString& cu
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     auto* box = new QCheckBox(
-        QStringLiteral("Also make web-playable copies (WebM) and poster pictures"), &dialog);
+        QCoreApplication::translate("orvanta::QtDialogs",
+                                    "Also make web-playable copies (WebM) and poster pictures"),
+        &dialog);
     box->setObjectName(QStringLiteral("webCopiesBox"));
     box->setChecked(webCopies);
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
@@ -96,7 +99,9 @@ namespace {
 class QtProgress : public QObject, public Progress {
   public:
     QtProgress(QWidget* owner, const QString& label, int total)
-        : dialog_(new QProgressDialog(label, QStringLiteral("Cancel"), 0, total, owner)) {
+        : dialog_(new QProgressDialog(label,
+                                      QCoreApplication::translate("orvanta::QtDialogs", "Cancel"),
+                                      0, total, owner)) {
         // Not modal: QProgressDialog pumps events in setValue when it is, and nothing here needs
         // the other windows blocked (the owner refuses what must wait for the work itself).
         dialog_->setWindowModality(Qt::NonModal);
@@ -128,12 +133,13 @@ class QtProgress : public QObject, public Progress {
         if (!dialog_ || canceled_) return;
         if (total != dialog_->maximum()) dialog_->setMaximum(total);
         dialog_->setValue(done);
-        dialog_->setLabelText(label_prefix_ + QString::number(done) + QStringLiteral(" of ") +
-                              QString::number(dialog_->maximum()));
+        dialog_->setLabelText(
+            QCoreApplication::translate("orvanta::QtDialogs", "Clips written: %1 of %2")
+                .arg(done)
+                .arg(dialog_->maximum()));
     }
 
     QPointer<QProgressDialog> dialog_;
-    QString label_prefix_ = QStringLiteral("Clips written: ");
     std::atomic<quint64> latest_ = 0;
     std::atomic<bool> updatePosted_ = false;
     std::atomic<bool> canceled_ = false;

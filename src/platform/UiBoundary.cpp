@@ -1,5 +1,6 @@
 #include "platform/UiBoundary.h"
 
+#include <QCoreApplication>
 #include <exception>
 
 #include "platform/Dialogs.h"
@@ -7,7 +8,8 @@
 namespace orvanta {
 
 QString UnknownFailureMessage() {
-    return QStringLiteral("An unexpected failure stopped the last command. Orvanta goes on.");
+    return QCoreApplication::translate(
+        "orvanta::UiBoundary", "An unexpected failure stopped the last command. Orvanta goes on.");
 }
 
 bool RunReportingFailure(Dialogs& dialogs, const QLoggingCategory& category, const char* what,

@@ -1,5 +1,6 @@
 #include "playback/GraphLifecycle.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 #include "platform/Logging.h"
@@ -7,7 +8,8 @@
 namespace orvanta {
 
 QString CantPlayText(const QString& file, const QString& why) {
-    return QStringLiteral("Can't play \"%1\": %2").arg(file, why);
+    return QCoreApplication::translate("orvanta::GraphLifecycle", "Can't play \"%1\": %2")
+        .arg(file, why);
 }
 
 bool BuildPlaybackGraph(std::unique_ptr<PlaybackGraph>& graph, const QString& file,
@@ -38,14 +40,17 @@ bool BuildPlaybackGraph(std::unique_ptr<PlaybackGraph>& graph, const QString& fi
             qCWarning(lcPlayback) << "cannot render" << file << ":" << detail;
             failed();
             dialogs.ShowMessage(
-                CantPlayText(file, QStringLiteral("GStreamer could not decode it")));
+                CantPlayText(file, QCoreApplication::translate("orvanta::GraphLifecycle",
+                                                               "GStreamer could not decode it")));
         },
         Qt::QueuedConnection);
     if (QString detail; !made->StartRender(file, &detail)) {
         qCWarning(lcPlayback) << "cannot render" << file << ":" << detail;
         made.reset();
         panel.Detach();
-        dialogs.ShowMessage(CantPlayText(file, QStringLiteral("GStreamer could not open it")));
+        dialogs.ShowMessage(CantPlayText(
+            file,
+            QCoreApplication::translate("orvanta::GraphLifecycle", "GStreamer could not open it")));
         return false;
     }
     graph = std::move(made);
@@ -56,7 +61,9 @@ void RunPlaybackGraph(PlaybackGraph& graph, Dialogs& dialogs) {
     if (!graph.Run()) {
         qCWarning(lcPlayback) << "cannot play" << graph.File() << ":" << graph.TakeError();
         dialogs.ShowMessage(CantPlayText(
-            graph.File(), QStringLiteral("GStreamer's playbin would not go to PLAYING")));
+            graph.File(),
+            QCoreApplication::translate("orvanta::GraphLifecycle",
+                                        "GStreamer's playbin would not go to PLAYING")));
     }
 }
 

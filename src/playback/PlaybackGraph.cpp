@@ -3,6 +3,7 @@
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QMutexLocker>
 #include <QtEndian>
@@ -94,27 +95,36 @@ constexpr std::int64_t kMaxGraphTime = std::numeric_limits<std::int64_t>::max();
 
 std::unique_ptr<PlaybackGraph> PlaybackGraph::Create(GraphFailure* failure) {
     auto fail = [failure](const char* message, QString detail = {}) {
-        if (failure) *failure = {QString::fromLatin1(message), std::move(detail)};
+        if (failure)
+            *failure = {QCoreApplication::translate("orvanta::PlaybackGraph", message),
+                        std::move(detail)};
         return std::unique_ptr<PlaybackGraph>();
     };
     GError* rawError = nullptr;
     if (!gst_init_check(nullptr, nullptr, &rawError)) {
         ErrorPtr error(rawError);
-        return fail("GStreamer could not be initialised", ErrorText(error.get()));
+        return fail(
+            QT_TRANSLATE_NOOP("orvanta::PlaybackGraph", "GStreamer could not be initialised"),
+            ErrorText(error.get()));
     }
     std::unique_ptr<PlaybackGraph> graph(new PlaybackGraph);
     graph->playbin_ = MakeElement("playbin");
     if (!graph->playbin_)
-        return fail("GStreamer could not make its \"playbin\" element", "no playbin element");
+        return fail(QT_TRANSLATE_NOOP("orvanta::PlaybackGraph",
+                                      "GStreamer could not make its \"playbin\" element"),
+                    "no playbin element");
 
     // The outputs through which the graph is shown and heard.
     graph->videoSink_ = MakeElement("appsink");
     if (!graph->videoSink_)
-        return fail("GStreamer could not make its \"appsink\" element for the picture",
-                    "no appsink element");
+        return fail(
+            QT_TRANSLATE_NOOP("orvanta::PlaybackGraph",
+                              "GStreamer could not make its \"appsink\" element for the picture"),
+            "no appsink element");
     ElementPtr audioSink = MakeAudioSink();
     if (!audioSink)
-        return fail("GStreamer could not make a sound output element",
+        return fail(QT_TRANSLATE_NOOP("orvanta::PlaybackGraph",
+                                      "GStreamer could not make a sound output element"),
                     "no audio sink element, not even fakesink");
     const CapsPtr caps(gst_caps_from_string(kFrameCaps));
     // Late frames are dropped as a video sink drops them, so the picture keeps up with the sound.

@@ -34,7 +34,7 @@ void ScenePage::Load() {
     const QString clip = scene_->clipFile;
     if (!IsExistingFile(clip)) {
         qCWarning(lcPlayback) << "no video file at" << clip;
-        dialogs_.ShowMessage(QStringLiteral("File not found"));
+        dialogs_.ShowMessage(tr("File not found"));
         return;
     }
     ReleaseGraph();
@@ -43,9 +43,8 @@ void ScenePage::Load() {
 
 void ScenePage::StartPrerolledScene() {
     FitBarToGraph();
-    statusBar->setPanelText(0, QStringLiteral("Duration: ") +
-                                   NumberText(positionBar->maximum() * 0.1) +
-                                   QStringLiteral(" sec"));
+    statusBar->setPanelText(0,
+                            tr("Duration: %1 sec").arg(NumberText(positionBar->maximum() * 0.1)));
 
     const double rate = SpeedRate(speedBar->value());
     speedBox->setText(NumberText(rate));

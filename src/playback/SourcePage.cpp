@@ -36,8 +36,8 @@ void SourcePage::Load() {
             LocateSourceVideo(recorded, scene_->databasePath, sourceLocations_)) {
         candidate = *located;
     } else {
-        const std::optional<QString> picked = dialogs_.OpenFileName(
-            lastPickedSource_, QStringLiteral("Where is %1?").arg(FileNameOf(recorded)));
+        const std::optional<QString> picked =
+            dialogs_.OpenFileName(lastPickedSource_, tr("Where is %1?").arg(FileNameOf(recorded)));
         if (!picked) return;
         lastPickedSource_ = *picked;
         candidate = *picked;
@@ -45,7 +45,7 @@ void SourcePage::Load() {
     }
     if (!IsExistingFile(candidate)) {
         qCWarning(lcPlayback) << "no video file at" << candidate;
-        dialogs_.ShowMessage(QStringLiteral("File not found"));
+        dialogs_.ShowMessage(tr("File not found"));
         return;
     }
 
@@ -56,8 +56,7 @@ void SourcePage::Load() {
 
 void SourcePage::StartPrerolledSource(std::int64_t start) {
     FitBarToGraph();
-    statusBar->setPanelText(
-        0, QStringLiteral("Duration: ") + WholeSecondsText(positionBar->maximum()));
+    statusBar->setPanelText(0, tr("Duration: %1").arg(WholeSecondsText(positionBar->maximum())));
     // The start position is applied on preroll, as gst-play does, before the graph runs.
     graph_->SetPositions(start);
     StartPrerolledGraph();

@@ -94,7 +94,7 @@ void VideoPage::ShowPosition() {
     const std::int64_t position = graph_->CurrentPosition();
     seekEnabled_ = false;
     positionBar->setValue(TenthsOfGraphTime(position));
-    statusBar->setPanelText(1, QStringLiteral("Position: ") + PositionText(positionBar->value()));
+    statusBar->setPanelText(1, tr("Position: %1").arg(PositionText(positionBar->value())));
     seekEnabled_ = true;
 }
 

@@ -1,5 +1,6 @@
 #include "report/ReportBuilder.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSet>
 #include <QUrl>
@@ -71,14 +72,26 @@ std::vector<QString> ClipNames(const SceneGrid& grid) {
 
 QStringList ReportLines(const SceneGrid& grid, const QString& reportPath,
                         const std::vector<QString>& clipNames, bool webCopies) {
+    // The captions in the reader's language, looked up once for all the rows.
+    const auto caption = [](const char* text) {
+        return EscapeHtml(QCoreApplication::translate("orvanta::ReportBuilder", text));
+    };
+    const QString title = caption(QT_TRANSLATE_NOOP("orvanta::ReportBuilder", "Orvanta Report"));
+    const QString sceneCaption = caption(QT_TRANSLATE_NOOP("orvanta::ReportBuilder", "Scene"));
+    const QString dateCaption = caption(QT_TRANSLATE_NOOP("orvanta::ReportBuilder", "Date, time"));
+    const QString locationCaption =
+        caption(QT_TRANSLATE_NOOP("orvanta::ReportBuilder", "Location"));
+    const QString personsCaption = caption(QT_TRANSLATE_NOOP("orvanta::ReportBuilder", "Persons"));
+    const QString descriptionCaption =
+        caption(QT_TRANSLATE_NOOP("orvanta::ReportBuilder", "Description"));
     QStringList lines = {
         QStringLiteral("<!DOCTYPE html>"),
         QStringLiteral("<html>"),
         QStringLiteral("<head>"),
         QStringLiteral("<meta charset='utf-8'>"),
-        QStringLiteral("<title>Orvanta Report</title>"),
+        QStringLiteral("<title>") + title + QStringLiteral("</title>"),
         QStringLiteral("<body>"),
-        QStringLiteral("<h1 align=center>Orvanta Report</h1>"),
+        QStringLiteral("<h1 align=center>") + title + QStringLiteral("</h1>"),
         QStringLiteral("<div align=center><table border=0 width=1000>"),
     };
     for (int row = 1; row < grid.RowCount(); ++row) {
@@ -93,15 +106,17 @@ QStringList ReportLines(const SceneGrid& grid, const QString& reportPath,
                                               QLatin1Char(')');
         lines << QStringLiteral("<tr><td colspan=2><h3>") + cell(SceneColumn::Title) +
                      QStringLiteral("</h3></td></tr>")
-              << QStringLiteral("<tr><td><b>Scene</b></td><td>") + cell(SceneColumn::Scene) +
+              << QStringLiteral("<tr><td><b>") + sceneCaption + QStringLiteral("</b></td><td>") +
+                     cell(SceneColumn::Scene) + QStringLiteral("</td></tr>")
+              << QStringLiteral("<tr><td><b>") + dateCaption + QStringLiteral("</b></td><td>") +
+                     cell(SceneColumn::Date) + QLatin1Char(' ') + cell(SceneColumn::Time) +
                      QStringLiteral("</td></tr>")
-              << QStringLiteral("<tr><td><b>Date, time</b></td><td>") + cell(SceneColumn::Date) +
-                     QLatin1Char(' ') + cell(SceneColumn::Time) + QStringLiteral("</td></tr>")
-              << QStringLiteral("<tr><td><b>Location</b></td><td>") + cell(SceneColumn::Location) +
-                     coordinates + QStringLiteral("</td></tr>")
-              << QStringLiteral("<tr><td><b>Persons</b></td><td>") + cell(SceneColumn::Persons) +
-                     QStringLiteral("</td></tr>")
-              << QStringLiteral("<tr><td colspan=2><b>Description</b><br>") +
+              << QStringLiteral("<tr><td><b>") + locationCaption + QStringLiteral("</b></td><td>") +
+                     cell(SceneColumn::Location) + coordinates + QStringLiteral("</td></tr>")
+              << QStringLiteral("<tr><td><b>") + personsCaption + QStringLiteral("</b></td><td>") +
+                     cell(SceneColumn::Persons) + QStringLiteral("</td></tr>")
+              << QStringLiteral("<tr><td colspan=2><b>") + descriptionCaption +
+                     QStringLiteral("</b><br>") +
                      DescriptionHtml(grid.Cell(SceneColumn::Description, row)) +
                      QStringLiteral("</td></tr>");
         const QString& id = static_cast<size_t>(row) <= clipNames.size()

@@ -1,5 +1,6 @@
 #include "report/ReportExport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -58,7 +59,7 @@ QString WriteReport(const ExportJob& job, const std::vector<QString>& clipNames)
                             AtomicFile::Durability::Durable);
     } catch (const AtomicFileError& e) {
         qCWarning(lcReport) << "report" << job.reportPath << "not written:" << e.what();
-        return QStringLiteral("Cannot create file %1: %2")
+        return QCoreApplication::translate("orvanta::ReportExport", "Cannot create file %1: %2")
             .arg(QDir::toNativeSeparators(job.reportPath), QString::fromLocal8Bit(e.Reason()));
     }
     return {};
@@ -209,7 +210,7 @@ void ReportExport::Export(const QString& databasePath, const SceneGrid& grid) {
 
 void ReportExport::StartReportAndClips() {
     // The total is known once the worker has counted the rows.
-    progress_ = dialogs_.StartProgress(QStringLiteral("Writing the scene clips"), 0, owner_);
+    progress_ = dialogs_.StartProgress(tr("Writing the scene clips"), 0, owner_);
     job_->progress = progress_.get();
     QMetaObject::invokeMethod(
         worker_->worker(),
@@ -229,12 +230,11 @@ void ReportExport::ReportAndClipsWritten(const ClipsOutcome& outcome) {
         return;
     }
     if (outcome.clipsUnreadable) {
-        dialogs_.ShowMessage(QStringLiteral("Can't read video data from file"));
+        dialogs_.ShowMessage(tr("Can't read video data from file"));
     } else if (!outcome.skipped.isEmpty()) {
         constexpr int kListed = 10;
-        QString note = QStringLiteral(
-                           "%1 clips were not written; the report's links to them lead "
-                           "nowhere:\n")
+        QString note = tr("%1 clips were not written; the report's links to them lead "
+                          "nowhere:\n")
                            .arg(outcome.skipped.size());
         note += outcome.skipped.mid(0, kListed).join(QLatin1Char('\n'));
         if (outcome.skipped.size() > kListed) note += QStringLiteral("\n...");
@@ -249,7 +249,7 @@ void ReportExport::ReportAndClipsWritten(const ClipsOutcome& outcome) {
     const auto clipNames = std::make_shared<const std::vector<QString>>(outcome.clipNames);
     const auto jobs = std::make_shared<const std::vector<WebCopyJob>>(outcome.webJobs);
     const int total = static_cast<int>(jobs->size());
-    progress_ = dialogs_.StartProgress(QStringLiteral("Making web-playable copies"), total, owner_);
+    progress_ = dialogs_.StartProgress(tr("Making web-playable copies"), total, owner_);
     job_->progress = progress_.get();
     QMetaObject::invokeMethod(
         worker_->worker(),
@@ -280,7 +280,7 @@ void ReportExport::WebCopiesMade(const WebCopiesOutcome& outcome, int jobs,
         return;
     }
     if (!outcome.failures.isEmpty()) {
-        dialogs_.ShowMessage(QStringLiteral("Can't make web-playable copies of %1 of %2 clips:\n%3")
+        dialogs_.ShowMessage(tr("Can't make web-playable copies of %1 of %2 clips:\n%3")
                                  .arg(outcome.failures.size())
                                  .arg(jobs)
                                  .arg(outcome.failures.first()));

@@ -1,6 +1,7 @@
 #include "scenemaker/NewDatabaseDialog.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QDragEnterEvent>
@@ -30,7 +31,7 @@ QDoubleSpinBox* SecondsSpin(double value, double lowest, double highest) {
     spin->setRange(lowest, highest);
     spin->setDecimals(1);
     spin->setSingleStep(0.5);
-    spin->setSuffix(" s");
+    spin->setSuffix(QCoreApplication::translate("orvanta::NewDatabaseDialog", " s"));
     spin->setValue(value);
     return spin;
 }
@@ -48,16 +49,16 @@ QStringList LocalPaths(const QMimeData* data) {
 
 NewDatabaseDialog::NewDatabaseDialog(Dialogs& dialogs, QWidget* parent)
     : QDialog(parent), dialogs_(dialogs), job_(this), program_(SectoJob::DefaultProgram()) {
-    setWindowTitle("New scene database from videos");
+    setWindowTitle(tr("New scene database from videos"));
 
     videoList = new QListWidget;
     videoList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // The names, not the paths, so that the extensions show (the path is the tooltip); a name too
     // long for the list loses its middle.
     videoList->setTextElideMode(Qt::ElideMiddle);
-    addVideosButton = new QPushButton("Add videos...");
-    addFolderButton = new QPushButton("Add folder...");
-    removeVideoButton = new QPushButton("Remove");
+    addVideosButton = new QPushButton(tr("Add videos..."));
+    addFolderButton = new QPushButton(tr("Add folder..."));
+    removeVideoButton = new QPushButton(tr("Remove"));
     auto* videoButtons = new QVBoxLayout;
     videoButtons->addWidget(addVideosButton);
     videoButtons->addWidget(addFolderButton);
@@ -68,15 +69,15 @@ NewDatabaseDialog::NewDatabaseDialog(Dialogs& dialogs, QWidget* parent)
     videos->addLayout(videoButtons);
 
     databaseEdit = new QLineEdit;
-    databaseEdit->setPlaceholderText("a new file, or a scene database to add to");
-    chooseDatabaseButton = new QPushButton("Choose...");
+    databaseEdit->setPlaceholderText(tr("a new file, or a scene database to add to"));
+    chooseDatabaseButton = new QPushButton(tr("Choose..."));
     auto* database = new QHBoxLayout;
     database->addWidget(databaseEdit, 1);
     database->addWidget(chooseDatabaseButton);
 
     minLengthSpin = SecondsSpin(1.0, 0.1, 3600);
     maxLengthSpin = SecondsSpin(60.0, 0.1, 36000);
-    fixedLengthCheck = new QCheckBox("Cut at fixed lengths instead of by content:");
+    fixedLengthCheck = new QCheckBox(tr("Cut at fixed lengths instead of by content:"));
     fixedLengthSpin = SecondsSpin(10.0, 0.1, 36000);
     fixedLengthSpin->setEnabled(false);
     auto* fixed = new QHBoxLayout;
@@ -87,15 +88,15 @@ NewDatabaseDialog::NewDatabaseDialog(Dialogs& dialogs, QWidget* parent)
     maxHeightSpin->setRange(16, 4320);
     maxHeightSpin->setSingleStep(8);
     maxHeightSpin->setValue(480);
-    maxHeightSpin->setSuffix(" lines");
+    maxHeightSpin->setSuffix(tr(" lines"));
 
     auto* form = new QFormLayout;
-    form->addRow("Videos:", videos);
-    form->addRow("Scene database:", database);
-    form->addRow("Shortest scene:", minLengthSpin);
-    form->addRow("Longest scene:", maxLengthSpin);
+    form->addRow(tr("Videos:"), videos);
+    form->addRow(tr("Scene database:"), database);
+    form->addRow(tr("Shortest scene:"), minLengthSpin);
+    form->addRow(tr("Longest scene:"), maxLengthSpin);
     form->addRow("", fixed);
-    form->addRow("Clip height at most:", maxHeightSpin);
+    form->addRow(tr("Clip height at most:"), maxHeightSpin);
 
     progressBar = new QProgressBar;
     progressBar->setRange(0, 1000);
@@ -107,9 +108,9 @@ NewDatabaseDialog::NewDatabaseDialog(Dialogs& dialogs, QWidget* parent)
     messagesView->setMaximumBlockCount(1000);
     messagesView->setFixedHeight(90);
 
-    startButton = new QPushButton("Make scenes");
+    startButton = new QPushButton(tr("Make scenes"));
     startButton->setDefault(true);
-    closeButton = new QPushButton("Close");
+    closeButton = new QPushButton(tr("Close"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(startButton);
@@ -166,7 +167,7 @@ void NewDatabaseDialog::AddVideos(const QStringList& paths) {
 void NewDatabaseDialog::AddFilesAndFolders(const QStringList& paths) {
     if (paths.isEmpty()) return;
     ++searching_;
-    statusLabel->setText("Looking for videos...");
+    statusLabel->setText(tr("Looking for videos..."));
     UpdateButtons();
     VideoSearch* search = search_.worker();
     QMetaObject::invokeMethod(search, [search, paths] { search->Expand(paths); });
@@ -185,14 +186,14 @@ void NewDatabaseDialog::OnVideosFound(const QStringList& requested, const QStrin
     AddVideos(files);
     const int added = videoList->count() - before;
     if (added > 0)
-        statusLabel->setText(QString("%1 videos added.").arg(added));
+        statusLabel->setText(tr("%1 videos added.").arg(added));
     else if (files.isEmpty())
-        statusLabel->setText(QString("No video files in %1.")
+        statusLabel->setText(tr("No video files in %1.")
                                  .arg(requested.size() == 1
                                           ? QDir::toNativeSeparators(requested.first())
-                                          : QString("what was added")));
+                                          : tr("what was added")));
     else
-        statusLabel->setText("Those videos are in the list already.");
+        statusLabel->setText(tr("Those videos are in the list already."));
 }
 
 // A name shared by videos from different folders gets its folder's name, so that no two lines
@@ -230,15 +231,13 @@ QStringList NewDatabaseDialog::SectoArguments() const {
 void NewDatabaseDialog::ChooseVideos() {
     const QStringList videos = Videos();
     const QString current = videos.isEmpty() ? QString() : videos.last();
-    AddVideos(dialogs_.OpenFileNames(current, QStringLiteral("Add videos"),
-                                     {VideoFileFilter(), QString()}));
+    AddVideos(dialogs_.OpenFileNames(current, tr("Add videos"), {VideoFileFilter(), QString()}));
 }
 
 void NewDatabaseDialog::ChooseFolder() {
     const QStringList videos = Videos();
     const QString current = videos.isEmpty() ? QString() : QFileInfo(videos.last()).path();
-    if (const auto folder =
-            dialogs_.ExistingFolder(current, QStringLiteral("Add the videos of a folder")))
+    if (const auto folder = dialogs_.ExistingFolder(current, tr("Add the videos of a folder")))
         AddFilesAndFolders({*folder});
 }
 
@@ -272,14 +271,14 @@ void NewDatabaseDialog::StartMaking() {
     added_ = present_ = failed_ = 0;
     messagesView->clear();
     progressBar->setValue(0);
-    statusLabel->setText("Starting...");
+    statusLabel->setText(tr("Starting..."));
     SetRunning(true);
     job_.Start(program_, SectoArguments());
 }
 
 void NewDatabaseDialog::CancelMaking() {
     if (!IsRunning()) return;
-    statusLabel->setText("Stopping; the scenes written so far stay in the database...");
+    statusLabel->setText(tr("Stopping; the scenes written so far stay in the database..."));
     closeButton->setEnabled(false);
     job_.Cancel();
 }
@@ -301,9 +300,9 @@ void NewDatabaseDialog::OnRecord(const SectoRecord& record) {
     const QString file = QFileInfo(record.Field("file")).fileName();
     if (record.word == "source") {
         statusLabel->setText(
-            QString("Video %1 of %2: %3").arg(record.Field("source"), record.Field("of"), file));
+            tr("Video %1 of %2: %3").arg(record.Field("source"), record.Field("of"), file));
     } else if (record.word == "detect") {
-        statusLabel->setText(QString("Video %1: finding scenes, %2 of %3 s; %4")
+        statusLabel->setText(tr("Video %1: finding scenes, %2 of %3 s; %4")
                                  .arg(record.Field("source"))
                                  .arg(record.Number("done", 0), 0, 'f', 0)
                                  .arg(record.Number("duration", 0), 0, 'f', 0)
@@ -312,36 +311,36 @@ void NewDatabaseDialog::OnRecord(const SectoRecord& record) {
         if (record.Field("status") == "added") ++added_;
         if (record.Field("status") == "present") ++present_;
         statusLabel->setText(
-            QString("Video %1: scene %2 of %3 %4; %5")
+            tr("Video %1: scene %2 of %3 %4; %5")
                 .arg(record.Field("source"), record.Field("scene"), record.Field("of"),
-                     record.Field("status") == "present" ? "already there" : "written", left));
+                     record.Field("status") == "present" ? tr("already there") : tr("written"),
+                     left));
     } else if (record.word == "failed") {
         ++failed_;
         messagesView->appendPlainText(
-            QString("Skipped %1: %2").arg(record.Field("file"), record.Field("reason")));
+            tr("Skipped %1: %2").arg(record.Field("file"), record.Field("reason")));
     }
 }
 
 void NewDatabaseDialog::OnFinished(int exitCode, const QString& errorText) {
     SetRunning(false);
     const int kept = added_ + present_;
-    QString summary = QString("%1 scenes written, %2 already there").arg(added_).arg(present_);
-    if (failed_) summary += QString(", %1 skipped").arg(failed_);
+    QString summary = tr("%1 scenes written, %2 already there").arg(added_).arg(present_);
+    if (failed_) summary += tr(", %1 skipped").arg(failed_);
     if (exitCode == 0) {
         progressBar->setValue(progressBar->maximum());
-        statusLabel->setText("Done: " + summary + ".");
+        statusLabel->setText(tr("Done: %1.").arg(summary));
     } else if (exitCode == SectoJob::kExitStopped) {
-        statusLabel->setText("Stopped: " + summary + ".");
+        statusLabel->setText(tr("Stopped: %1.").arg(summary));
     } else {
-        statusLabel->setText("Nothing could be done.");
+        statusLabel->setText(tr("Nothing could be done."));
         if (!errorText.isEmpty()) messagesView->appendPlainText(errorText);
-        dialogs_.ShowMessage(errorText.isEmpty() ? QString("The scene maker failed.") : errorText);
+        dialogs_.ShowMessage(errorText.isEmpty() ? tr("The scene maker failed.") : errorText);
     }
     emit MakingFinished(exitCode);
     if (kept > 0 && (exitCode == 0 || exitCode == SectoJob::kExitStopped) &&
-        dialogs_.AskYesNo(
-            QString("%1.\nOpen the scene database %2 now?").arg(summary, runningDatabase_),
-            "New scene database", Dialogs::DefaultAnswer::Yes)) {
+        dialogs_.AskYesNo(tr("%1.\nOpen the scene database %2 now?").arg(summary, runningDatabase_),
+                          tr("New scene database"), Dialogs::DefaultAnswer::Yes)) {
         emit openDatabaseRequested(runningDatabase_);
         accept();
     }
@@ -355,7 +354,7 @@ void NewDatabaseDialog::SetRunning(bool running) {
     fixedLengthSpin->setEnabled(!running && fixedLengthCheck->isChecked());
     minLengthSpin->setEnabled(!running && !fixedLengthCheck->isChecked());
     maxLengthSpin->setEnabled(!running && !fixedLengthCheck->isChecked());
-    closeButton->setText(running ? "Cancel" : "Close");
+    closeButton->setText(running ? tr("Cancel") : tr("Close"));
     closeButton->setEnabled(true);
     UpdateButtons();
     if (running) startButton->setEnabled(false);

@@ -66,7 +66,7 @@ void SectoJob::Start(const QString& program, const QStringList& arguments) {
     ProcessPipes pipes;
     const pid_t pid = StartProcess(program, arguments, pipes);
     if (pid <= 0) {
-        const QString why = QString("The scene maker %1 cannot be started: %2")
+        const QString why = tr("The scene maker %1 cannot be started: %2")
                                 .arg(program, QString::fromLocal8Bit(std::strerror(errno)));
         QMetaObject::invokeMethod(
             this,
@@ -127,10 +127,9 @@ void SectoJob::OnEnded() {
     } else if (status && WIFSIGNALED(*status) && stopped) {
         exitCode = kExitStopped;  // killed after Cancel: what it committed stays all the same
     } else {
-        const QString how =
-            status && WIFSIGNALED(*status)
-                ? QString("The scene maker ended on signal %1.").arg(WTERMSIG(*status))
-                : QString("The scene maker ended.");
+        const QString how = status && WIFSIGNALED(*status)
+                                ? tr("The scene maker ended on signal %1.").arg(WTERMSIG(*status))
+                                : tr("The scene maker ended.");
         errorText = errorText.isEmpty() ? how : errorText + '\n' + how;
     }
     if (!errorText.isEmpty()) qCInfo(lcScenemaker).noquote() << errorText;

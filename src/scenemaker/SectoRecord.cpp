@@ -1,5 +1,6 @@
 #include "scenemaker/SectoRecord.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <cmath>
 
@@ -44,10 +45,12 @@ SectoRecord ParseSectoRecord(const QString& line) {
 QString TimeLeftText(double seconds) {
     if (seconds < 0 || !std::isfinite(seconds)) return {};
     if (seconds < 60)
-        return QString("about %1 s left").arg(std::max(1, static_cast<int>(std::ceil(seconds))));
+        return QCoreApplication::translate("orvanta::SectoRecord", "about %1 s left")
+            .arg(std::max(1, static_cast<int>(std::ceil(seconds))));
     if (seconds < 3600)
-        return QString("about %1 min left").arg(static_cast<int>(std::ceil(seconds / 60)));
-    return QString("about %1 h %2 min left")
+        return QCoreApplication::translate("orvanta::SectoRecord", "about %1 min left")
+            .arg(static_cast<int>(std::ceil(seconds / 60)));
+    return QCoreApplication::translate("orvanta::SectoRecord", "about %1 h %2 min left")
         .arg(static_cast<int>(seconds / 3600))
         .arg(static_cast<int>(std::fmod(seconds, 3600) / 60));
 }

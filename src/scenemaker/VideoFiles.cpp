@@ -1,6 +1,7 @@
 #include "scenemaker/VideoFiles.h"
 
 #include <QCollator>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -61,7 +62,8 @@ QString VideoFileFilter() {
         patterns << QStringLiteral("*.") + e;
         patterns << QStringLiteral("*.") + QString::fromLatin1(e).toUpper();
     }
-    return QStringLiteral("Videos (%1);;All files (*)").arg(patterns.join(' '));
+    return QCoreApplication::translate("orvanta::VideoFiles", "Videos (%1);;All files (*)")
+        .arg(patterns.join(' '));
 }
 
 QStringList VideosInFolder(const QString& folder, const std::atomic<bool>& abandon) {

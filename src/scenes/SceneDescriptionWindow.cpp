@@ -1,5 +1,6 @@
 #include "scenes/SceneDescriptionWindow.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPlainTextEdit>
@@ -9,6 +10,7 @@
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/Dialogs.h"
 #include "platform/Logging.h"
@@ -17,11 +19,31 @@
 #include "store/ShownText.h"
 
 namespace orvanta {
+
 namespace {
 
-const char* const kKeys[] = {"Id",    "Scene",    "Priority", "Date",      "Time",
-                             "Title", "Location", "Latitude", "Longitude", "Persons",
-                             "File",  "Position", "Duration"};
+// The design's width, or wider where a caption in the user's language would be cut off.
+int FittingWidth(const QWidget* widget, const QString& caption, int width) {
+    const int needed = widget->fontMetrics().horizontalAdvance(caption);
+    return needed + 8 > width ? needed + 16 : width;
+}
+
+}  // namespace
+namespace {
+
+const char* const kKeys[] = {QT_TRANSLATE_NOOP("orvanta::SceneDescriptionWindow", "Id"),
+                             QT_TRANSLATE_NOOP("orvanta::SceneDescriptionWindow", "Scene"),
+                             QT_TRANSLATE_NOOP("orvanta::SceneDescriptionWindow", "Priority"),
+                             QT_TRANSLATE_NOOP("orvanta::SceneDescriptionWindow", "Date"),
+                             QT_TRANSLATE_NOOP("orvanta::SceneDescriptionWindow", "Time"),
+                             QT_TRANSLATE_NOOP("orvanta::SceneDescriptionWindow", "Title"),
+                             QT_TRANSLATE_NOOP("orvanta::SceneDescriptionWindow", "Location"),
+                             QT_TRANSLATE_NOOP("orvanta::SceneDescriptionWindow", "Latitude"),
+                             QT_TRANSLATE_NOOP("orvanta::SceneDescriptionWindow", "Longitude"),
+                             QT_TRANSLATE_NOOP("orvanta::SceneDescriptionWindow", "Persons"),
+                             QT_TRANSLATE_NOOP("orvanta::SceneDescriptionWindow", "File"),
+                             QT_TRANSLATE_NOOP("orvanta::SceneDescriptionWindow", "Position"),
+                             QT_TRANSLATE_NOOP("orvanta::SceneDescriptionWindow", "Duration")};
 constexpr int kRows = 13;
 
 // The scenes list column that activation copies into each editor row (1-based rows).
@@ -32,14 +54,14 @@ int ColumnOfRow(int row) { return row <= 10 ? row : row + 1; }
 SceneDescriptionWindow::SceneDescriptionWindow(SceneSession& session, Dialogs& dialogs,
                                                QWidget* parent)
     : QWidget(parent, Qt::Window), session_(session), dialogs_(dialogs) {
-    setWindowTitle(QStringLiteral("Scene description"));
+    setWindowTitle(tr("Scene description"));
     setObjectName(QStringLiteral("description"));
     move(800, 0);
     resize(439, 482);
 
     valueEditor = new QTableWidget(kRows, 2, this);
     valueEditor->setObjectName(QStringLiteral("valueEditor"));
-    valueEditor->setHorizontalHeaderLabels({QStringLiteral("Key"), QStringLiteral("Value")});
+    valueEditor->setHorizontalHeaderLabels({tr("Key"), tr("Value")});
     valueEditor->verticalHeader()->hide();
     // The values take the width that is left: nothing is wider than the view, so an edited value
     // never scrolls the key column out of sight.
@@ -54,8 +76,11 @@ SceneDescriptionWindow::SceneDescriptionWindow(SceneSession& session, Dialogs& d
     valueEditor->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     valueEditor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     valueEditor->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    int keyWidth = 78;
     for (int r = 0; r < kRows; ++r) {
-        auto* key = new QTableWidgetItem(QString::fromLatin1(kKeys[r]));
+        auto* key = new QTableWidgetItem(
+            QCoreApplication::translate("orvanta::SceneDescriptionWindow", kKeys[r]));
+        keyWidth = std::max(keyWidth, FittingWidth(valueEditor, key->text(), 78));
         key->setFlags(Qt::ItemIsEnabled);  // keys are not editable
         valueEditor->setItem(r, 0, key);
         auto* value = new QTableWidgetItem();
@@ -63,6 +88,7 @@ SceneDescriptionWindow::SceneDescriptionWindow(SceneSession& session, Dialogs& d
         if (r == 0) value->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         valueEditor->setItem(r, 1, value);
     }
+    valueEditor->setColumnWidth(0, keyWidth);
 
     descriptionEdit = new QPlainTextEdit(this);
     descriptionEdit->setObjectName(QStringLiteral("descriptionEdit"));
@@ -74,12 +100,12 @@ SceneDescriptionWindow::SceneDescriptionWindow(SceneSession& session, Dialogs& d
     panel->setFixedHeight(45);
     auto* buttons = new QHBoxLayout(panel);
     buttons->setContentsMargins(3, 3, 3, 3);
-    saveButton = new QPushButton(QStringLiteral("Save changes"), panel);
+    saveButton = new QPushButton(tr("Save changes"), panel);
     saveButton->setObjectName(QStringLiteral("saveButton"));
-    saveButton->setFixedSize(100, 39);
-    deleteButton = new QPushButton(QStringLiteral("Delete record"), panel);
+    saveButton->setFixedSize(FittingWidth(saveButton, saveButton->text(), 100), 39);
+    deleteButton = new QPushButton(tr("Delete record"), panel);
     deleteButton->setObjectName(QStringLiteral("deleteButton"));
-    deleteButton->setFixedSize(100, 39);
+    deleteButton->setFixedSize(FittingWidth(deleteButton, deleteButton->text(), 100), 39);
     buttons->addWidget(saveButton);
     buttons->addStretch(1);
     buttons->addWidget(deleteButton);
@@ -190,14 +216,12 @@ bool SceneDescriptionWindow::HasUnsavedEdits() const {
 }
 
 void SceneDescriptionWindow::ShowEditMark() {
-    setWindowTitle(HasUnsavedEdits() ? QStringLiteral("Scene description *")
-                                     : QStringLiteral("Scene description"));
+    setWindowTitle(HasUnsavedEdits() ? tr("Scene description *") : tr("Scene description"));
 }
 
 UnsavedEdits SceneDescriptionWindow::SettleEdits() {
     if (!HasUnsavedEdits()) return UnsavedEdits::Clean;
-    switch (dialogs_.AskSaveDiscardCancel(
-        QStringLiteral("Save changes to scene %1?").arg(activeKey_.id))) {
+    switch (dialogs_.AskSaveDiscardCancel(tr("Save changes to scene %1?").arg(activeKey_.id))) {
         case Dialogs::SaveAnswer::Save:
             return SaveEdits() ? UnsavedEdits::Saved : UnsavedEdits::Kept;
         case Dialogs::SaveAnswer::Discard:
@@ -239,13 +263,13 @@ void SceneDescriptionWindow::SaveChanges() {
 
 bool SceneDescriptionWindow::SaveEdits() {
     if (!session_.IsOpen() || !hasScene_) {
-        dialogs_.ShowMessage(QStringLiteral("No scene is open to save."));
+        dialogs_.ShowMessage(tr("No scene is open to save."));
         return false;
     }
     if (session_.StepRunning()) {
         // The step's connection is busy, and the save would be recorded after it.
-        dialogs_.ShowMessage(session_.StepText() +
-                             QStringLiteral(" has not ended yet; nothing was saved"));
+        dialogs_.ShowMessage(
+            tr("%1 has not ended yet; nothing was saved").arg(session_.StepText()));
         return false;
     }
     std::vector<FieldEdit> edits = ChangedFields();
@@ -262,10 +286,10 @@ bool SceneDescriptionWindow::SaveEdits() {
 
 void SceneDescriptionWindow::AskToSaveOver(const SceneKey& key) {
     if (!hasScene_ || key.rowid != activeKey_.rowid || key.id != activeKey_.id) return;
-    if (!dialogs_.AskYesNo(QStringLiteral("Scene %1 was changed by another program since it was "
-                                          "shown. Save over it?")
+    if (!dialogs_.AskYesNo(tr("Scene %1 was changed by another program since it was "
+                              "shown. Save over it?")
                                .arg(key.id),
-                           QStringLiteral("Confirmation"))) {
+                           tr("Confirmation"))) {
         saving_.clear();
         return;  // the edits stay in the editor
     }
@@ -293,12 +317,12 @@ void SceneDescriptionWindow::DeleteScene() {
     // One step at a time: the running one shows in the scenes list's status bar.
     if (session_.StepRunning()) return;
     // The question names the scene it is about: the window may stand far from the list.
-    const QString scene = QStringLiteral("\n\n%1 (id %2)").arg(Value(6), activeKey_.id);
-    if (!dialogs_.AskYesNo(QStringLiteral("Delete record?") + (hasScene_ ? scene : QString()),
-                           QStringLiteral("Confirmation")))
+    const QString scene = tr("\n\n%1 (id %2)").arg(Value(6), activeKey_.id);
+    if (!dialogs_.AskYesNo(tr("Delete record?") + (hasScene_ ? scene : QString()),
+                           tr("Confirmation")))
         return;
     if (!session_.IsOpen() || !hasScene_) {
-        dialogs_.ShowMessage(QStringLiteral("No scene is open to delete."));
+        dialogs_.ShowMessage(tr("No scene is open to delete."));
         return;
     }
     // The copy of the row (its clip included) and the delete run on the session's thread.

@@ -1,5 +1,6 @@
 #include "scenes/SceneGridModel.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 #include "store/ShownText.h"
@@ -56,10 +57,15 @@ QVariant SceneGridModel::data(const QModelIndex& index, int role) const {
     return {};
 }
 
+QString SceneGridModel::ShownTitle(int column) {
+    return QCoreApplication::translate("orvanta::SceneGrid",
+                                       SceneGrid::Titles()[static_cast<size_t>(column)].toUtf8());
+}
+
 QVariant SceneGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
         section < SceneGrid::kColumns) {
-        return SceneGrid::Titles()[static_cast<size_t>(section)];
+        return ShownTitle(section);
     }
     return QAbstractTableModel::headerData(section, orientation, role);
 }

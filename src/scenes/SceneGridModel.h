@@ -19,6 +19,8 @@ class SceneGridModel : public QAbstractTableModel {
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // A column's title as the header shows it, in the user's language.
+    static QString ShownTitle(int column);
 
     // Call around every change of the grid's rows.
     void BeginReset() { beginResetModel(); }

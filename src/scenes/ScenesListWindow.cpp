@@ -31,7 +31,7 @@ namespace orvanta {
 
 ScenesListWindow::ScenesListWindow(SceneSession& session, Dialogs& dialogs, QWidget* parent)
     : QWidget(parent, Qt::Window), session_(session), dialogs_(dialogs), grid_(session.Grid()) {
-    setWindowTitle(QStringLiteral("Scenes list"));
+    setWindowTitle(tr("Scenes list"));
     setObjectName(QStringLiteral("scenesList"));
     move(0, 600);
     resize(1118, 301);
@@ -162,9 +162,8 @@ void ScenesListWindow::BuildSceneTable() {
     const QFontMetrics headerFont(sceneTable->horizontalHeader()->font());
     const QFontMetrics cellFont(sceneTable->font());
     for (int c = 0; c < SceneGrid::kColumns; ++c) {
-        int width = std::max(
-            SceneGrid::Widths()[static_cast<size_t>(c)],
-            headerFont.horizontalAdvance(SceneGrid::Titles()[static_cast<size_t>(c)]) + 30);
+        int width = std::max(SceneGrid::Widths()[static_cast<size_t>(c)],
+                             headerFont.horizontalAdvance(SceneGridModel::ShownTitle(c)) + 30);
         if (c == SceneColumn::Date)
             width = std::max(width, cellFont.horizontalAdvance(QStringLiteral("0000-00-00")) + 12);
         if (c == SceneColumn::Time)
@@ -182,16 +181,15 @@ void ScenesListWindow::BuildSortMenu() {
     sortItems = new QActionGroup(this);
     // A column sorted in the list itself leaves no order of the menu marked.
     sortItems->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    sortById = AddSortItem(QStringLiteral("Sort by Id"), SortKey::Id);
-    sortByScene = AddSortItem(QStringLiteral("Sort by Scene"), SortKey::Scene);
-    sortByPriority = AddSortItem(QStringLiteral("Sort by Priority"), SortKey::Priority);
-    sortByDateTime = AddSortItem(QStringLiteral("Sort by Date, Time"), SortKey::DateTime);
-    sortByTime = AddSortItem(QStringLiteral("Sort by Time"), SortKey::Time);
-    sortByLocation = AddSortItem(QStringLiteral("Sort by Location"), SortKey::Location);
-    sortByPersons = AddSortItem(QStringLiteral("Sort by Persons"), SortKey::Persons);
-    sortByFilePosition =
-        AddSortItem(QStringLiteral("Sort by File, Position"), SortKey::FilePosition);
-    sortByDuration = AddSortItem(QStringLiteral("Sort by Duration"), SortKey::Duration);
+    sortById = AddSortItem(tr("Sort by Id"), SortKey::Id);
+    sortByScene = AddSortItem(tr("Sort by Scene"), SortKey::Scene);
+    sortByPriority = AddSortItem(tr("Sort by Priority"), SortKey::Priority);
+    sortByDateTime = AddSortItem(tr("Sort by Date, Time"), SortKey::DateTime);
+    sortByTime = AddSortItem(tr("Sort by Time"), SortKey::Time);
+    sortByLocation = AddSortItem(tr("Sort by Location"), SortKey::Location);
+    sortByPersons = AddSortItem(tr("Sort by Persons"), SortKey::Persons);
+    sortByFilePosition = AddSortItem(tr("Sort by File, Position"), SortKey::FilePosition);
+    sortByDuration = AddSortItem(tr("Sort by Duration"), SortKey::Duration);
     sortById->setChecked(true);
     ShowSortMark(SceneColumn::Id, false);
     connect(sceneTable, &QWidget::customContextMenuRequested, this,
@@ -225,12 +223,12 @@ QWidget* ScenesListWindow::BuildButtonPanel() {
         buttons->addWidget(b);
         return b;
     };
-    firstButton = makeButton(QStringLiteral("First"), "firstButton");
-    previousButton = makeButton(QStringLiteral("Previous"), "previousButton");
-    viewInfoButton = makeButton(QStringLiteral("View info"), "viewInfoButton");
-    showMapButton = makeButton(QStringLiteral("Show map"), "showMapButton");
-    nextButton = makeButton(QStringLiteral("Next"), "nextButton");
-    lastButton = makeButton(QStringLiteral("Last"), "lastButton");
+    firstButton = makeButton(tr("First"), "firstButton");
+    previousButton = makeButton(tr("Previous"), "previousButton");
+    viewInfoButton = makeButton(tr("View info"), "viewInfoButton");
+    showMapButton = makeButton(tr("Show map"), "showMapButton");
+    nextButton = makeButton(tr("Next"), "nextButton");
+    lastButton = makeButton(tr("Last"), "lastButton");
     connect(firstButton, &QPushButton::clicked, this, &ScenesListWindow::GoToFirstRow);
     connect(previousButton, &QPushButton::clicked, this, &ScenesListWindow::GoToPreviousRow);
     connect(nextButton, &QPushButton::clicked, this, &ScenesListWindow::GoToNextRow);
@@ -259,7 +257,7 @@ void ScenesListWindow::BuildStatusBar() {
 void ScenesListWindow::BuildFilterField() {
     filterEdit = new QLineEdit(this);
     filterEdit->setObjectName(QStringLiteral("filterEdit"));
-    filterEdit->setPlaceholderText(QStringLiteral("Find scenes (Ctrl+F)"));
+    filterEdit->setPlaceholderText(tr("Find scenes (Ctrl+F)"));
     filterEdit->setClearButtonEnabled(true);
     connect(filterEdit, &QLineEdit::textChanged, this, &ScenesListWindow::ApplyFilter);
     auto* find = new QShortcut(QKeySequence::Find, this);
@@ -312,8 +310,7 @@ SortKey ScenesListWindow::MarkedSortKey() const {
 void ScenesListWindow::ChooseAndOpen() {
     const std::optional<QString> chosen = dialogs_.OpenFileName(
         session_.DatabasePath(), QString(),
-        {QStringLiteral("Scene databases (*.db *.sqlite *.sqlite3 *.db3);;All files (*)"),
-         startFolder_});
+        {tr("Scene databases (*.db *.sqlite *.sqlite3 *.db3);;All files (*)"), startFolder_});
     if (!chosen) return;
     OpenFile(*chosen);
 }
@@ -323,10 +320,9 @@ bool ScenesListWindow::OpenFile(const QString& path) {
     if (session_.StepRunning()) return false;
     if (session_.Borrowed()) {
         // The report being written reads the open database to its end.
-        dialogs_.ShowMessage(
-            QStringLiteral("The report is being written from the open database; \"%1\" can be "
-                           "opened when it is done.")
-                .arg(path));
+        dialogs_.ShowMessage(tr("The report is being written from the open database; \"%1\" can be "
+                                "opened when it is done.")
+                                 .arg(path));
         return false;
     }
     switch (SettleEdits()) {

@@ -1,6 +1,7 @@
 #pragma once
 // The scene the session activated last, as the pages and windows need it to show that scene. The
 // session hands it out once the scene's clip is in its file.
+#include <QCoreApplication>
 #include <QString>
 
 #include "store/SceneDatabase.h"
@@ -17,6 +18,8 @@ struct ActiveScene {
 };
 
 // What the clip pages show for a scene without a clip.
-inline QString NoClipText() { return QStringLiteral("This scene has no clip"); }
+inline QString NoClipText() {
+    return QCoreApplication::translate("orvanta::ActiveScene", "This scene has no clip");
+}
 
 }  // namespace orvanta

@@ -1,5 +1,6 @@
 #include "session/SceneSession.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <exception>
 
@@ -48,11 +49,14 @@ ListResult ReadListOf(SceneDatabase& database, SortKey order, const GridRows& si
         result.rows = ReadGridRows(database, order, sizeHint);
     } catch (const DatabaseStatementError& e) {
         qCWarning(lcStore) << "no scene list in" << path << ":" << e.what();
-        result.message = QStringLiteral("The file holds no readable scene table:\n") + path +
-                         QStringLiteral("\n\n") + QString::fromUtf8(e.what());
+        result.message = QCoreApplication::translate("orvanta::SceneSession",
+                                                     "The file holds no readable scene table:\n"
+                                                     "%1\n\n%2")
+                             .arg(path, QString::fromUtf8(e.what()));
     } catch (const std::exception& e) {
         qCWarning(lcStore) << "scene list of" << path << "not read:" << e.what();
-        result.message = QStringLiteral("Can't read information");
+        result.message =
+            QCoreApplication::translate("orvanta::SceneSession", "Can't read information");
     }
     return result;
 }
@@ -128,8 +132,8 @@ bool SceneSession::Open(const QString& path, SortKey order) {
                     opened = SceneDatabase::Open(path);
                 } catch (const std::exception& e) {
                     qCWarning(lcStore) << "cannot open" << path << ":" << e.what();
-                    result.list.message = QStringLiteral("Can't open file\n") + path +
-                                          QStringLiteral(": ") + QString::fromUtf8(e.what());
+                    result.list.message =
+                        tr("Can't open file\n%1: %2").arg(path, QString::fromUtf8(e.what()));
                     return result;
                 }
                 database = opened.get();
@@ -180,7 +184,7 @@ bool SceneSession::ReadList(SortKey order, bool descending) {
     if (!open_ || StepRunning()) return false;
     Post<ListResult>(
         [order](DatabaseConnections& c) {
-            if (!c.database) return ListResult{{}, QStringLiteral("Can't read information")};
+            if (!c.database) return ListResult{{}, tr("Can't read information")};
             return ReadListOf(*c.database, order, GridRows());
         },
         [this, order, descending](ListResult result) {
@@ -270,9 +274,8 @@ void SceneSession::Activate(const SceneKey& key, int row) {
                 }
                 // The old clip is gone, so nothing plays rather than another scene's clip.
                 qCWarning(lcStore) << "clip of scene" << key.id << "not read:" << e.what();
-                result.message = QStringLiteral(
-                                     "Can't read video data from file\n\nThe clip of "
-                                     "scene %1 could not be read: %2")
+                result.message = tr("Can't read video data from file\n\nThe clip of "
+                                    "scene %1 could not be read: %2")
                                      .arg(key.id, QString::fromUtf8(e.what()));
                 return result;
             }
@@ -318,7 +321,7 @@ void SceneSession::EndStep(const Labels& labels) {
 bool SceneSession::Save(const SceneKey& key, std::vector<FieldEdit> edits,
                         std::vector<ShownField> shown) {
     if (!open_) return false;
-    if (!StartStep(QStringLiteral("Saving scene %1...").arg(key.id))) return false;
+    if (!StartStep(tr("Saving scene %1...").arg(key.id))) return false;
     const SortKey order = order_;
     Post<StepResult>(
         [key, edits = std::move(edits), shown = std::move(shown), order](DatabaseConnections& c) {
@@ -326,7 +329,7 @@ bool SceneSession::Save(const SceneKey& key, std::vector<FieldEdit> edits,
             result.acted = key;
             result.labels = LabelsOf(c);
             if (!c.database) {
-                result.message = QStringLiteral("No scene is open to save.");
+                result.message = tr("No scene is open to save.");
                 return result;
             }
             SceneHistory* history = edits.empty() ? nullptr : c.history.get();
@@ -336,8 +339,7 @@ bool SceneSession::Save(const SceneKey& key, std::vector<FieldEdit> edits,
                     pending = history->BeginSave(key, EditedColumns(edits));
                 } catch (const std::exception& e) {
                     // Without the values before, the save could not be undone (logged there).
-                    result.message =
-                        QString::fromUtf8(e.what()) + QStringLiteral("; nothing was saved");
+                    result.message = tr("%1; nothing was saved").arg(QString::fromUtf8(e.what()));
                     return result;
                 }
             }
@@ -346,8 +348,7 @@ bool SceneSession::Save(const SceneKey& key, std::vector<FieldEdit> edits,
                 saved = c.database->SaveScene(key, edits, shown);
             } catch (const AmbiguousSceneError& e) {
                 qCWarning(lcStore) << "save refused:" << e.what();
-                result.message =
-                    QString::fromUtf8(e.what()) + QStringLiteral("; nothing was saved");
+                result.message = tr("%1; nothing was saved").arg(QString::fromUtf8(e.what()));
                 return result;
             } catch (const std::exception& e) {
                 qCWarning(lcStore) << "save failed:" << e.what();
@@ -355,8 +356,7 @@ bool SceneSession::Save(const SceneKey& key, std::vector<FieldEdit> edits,
                 return result;
             }
             if (!saved.found) {
-                result.message =
-                    QStringLiteral("The scene was not found in the database; nothing was saved");
+                result.message = tr("The scene was not found in the database; nothing was saved");
                 return result;
             }
             if (!saved.changedSinceShown.empty()) {
@@ -372,7 +372,7 @@ bool SceneSession::Save(const SceneKey& key, std::vector<FieldEdit> edits,
                 } catch (const std::exception& e) {
                     qCWarning(lcStore) << "save not recorded for undo:" << e.what();
                     result.warning =
-                        QStringLiteral("The save cannot be undone: ") + QString::fromUtf8(e.what());
+                        tr("The save cannot be undone: %1").arg(QString::fromUtf8(e.what()));
                 }
             }
             result.labels = LabelsOf(c);
@@ -402,7 +402,7 @@ bool SceneSession::Save(const SceneKey& key, std::vector<FieldEdit> edits,
 
 bool SceneSession::Delete(const SceneKey& key) {
     if (!open_) return false;
-    if (!StartStep(QStringLiteral("Deleting scene %1...").arg(key.id))) return false;
+    if (!StartStep(tr("Deleting scene %1...").arg(key.id))) return false;
     const SortKey order = order_;
     Post<StepResult>(
         [key, order](DatabaseConnections& c) {
@@ -410,7 +410,7 @@ bool SceneSession::Delete(const SceneKey& key) {
             result.acted = key;
             result.labels = LabelsOf(c);
             if (!c.database) {
-                result.message = QStringLiteral("No scene is open to delete.");
+                result.message = tr("No scene is open to delete.");
                 return result;
             }
             try {
@@ -418,20 +418,19 @@ bool SceneSession::Delete(const SceneKey& key) {
                     // The copy of the row (its clip included) and the delete are one transaction.
                     c.history->Delete(key);
                 } else if (c.database->DeleteScene(key) == 0) {
-                    result.message = QStringLiteral(
-                        "The scene was not found in the database; nothing was deleted");
+                    result.message =
+                        tr("The scene was not found in the database; nothing was deleted");
                     return result;
                 }
             } catch (const AmbiguousSceneError& e) {
                 qCWarning(lcStore) << "delete refused:" << e.what();
-                result.message =
-                    QString::fromUtf8(e.what()) + QStringLiteral("; nothing was deleted");
+                result.message = tr("%1; nothing was deleted").arg(QString::fromUtf8(e.what()));
                 return result;
             } catch (const std::exception& e) {
                 qCWarning(lcStore) << "delete failed:" << e.what();
-                result.message = c.history ? QString::fromUtf8(e.what()) +
-                                                 QStringLiteral("; nothing was deleted")
-                                           : QString::fromUtf8(e.what());
+                result.message =
+                    c.history ? tr("%1; nothing was deleted").arg(QString::fromUtf8(e.what()))
+                              : QString::fromUtf8(e.what());
                 return result;
             }
             result.done = true;
@@ -460,13 +459,10 @@ bool SceneSession::Redo() { return ApplyHistoryStep(false); }
 bool SceneSession::ApplyHistoryStep(bool undo) {
     const QString label = undo ? undoLabel_ : redoLabel_;
     if (!open_ || !hasHistory_ || label.isEmpty()) return false;
-    const QString verb = undo ? QStringLiteral("undo") : QStringLiteral("redo");
-    if (!StartStep((undo ? QStringLiteral("Undoing ") : QStringLiteral("Redoing ")) + label +
-                   QStringLiteral("...")))
-        return false;
+    if (!StartStep((undo ? tr("Undoing %1...") : tr("Redoing %1...")).arg(label))) return false;
     const SortKey order = order_;
     Post<StepResult>(
-        [undo, order, label, verb](DatabaseConnections& c) {
+        [undo, order, label](DatabaseConnections& c) {
             StepResult result;
             result.labels = LabelsOf(c);
             if (!c.history || !c.database) return result;
@@ -476,8 +472,8 @@ bool SceneSession::ApplyHistoryStep(bool undo) {
                 if (!c.history->Notice().isEmpty()) result.warning = c.history->Notice();
             } catch (const std::exception& e) {
                 // The history logged SQLite's words.
-                result.message = QStringLiteral("Can't %1 %2:\n%3")
-                                     .arg(verb, label, QString::fromUtf8(e.what()));
+                result.message = (undo ? tr("Can't undo %1:\n%2") : tr("Can't redo %1:\n%2"))
+                                     .arg(label, QString::fromUtf8(e.what()));
                 return result;
             }
             result.done = true;

@@ -1,5 +1,6 @@
 #include "store/SceneFilter.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <algorithm>
 #include <array>
@@ -138,7 +139,8 @@ void SceneFilter::Reset() {
 }
 
 QString FilterCountText(int shown, int total) {
-    return QStringLiteral("%1 of %2 scenes").arg(Grouped(shown), Grouped(total));
+    return QCoreApplication::translate("orvanta::SceneFilter", "%1 of %2 scenes")
+        .arg(Grouped(shown), Grouped(total));
 }
 
 }  // namespace orvanta

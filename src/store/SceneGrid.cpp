@@ -1,6 +1,7 @@
 #include "store/SceneGrid.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <algorithm>
 #include <charconv>
 #include <utility>
@@ -14,10 +15,24 @@ bool IsAscii(std::string_view bytes) {
 }
 
 const std::array<QString, SceneGrid::kColumns>& SceneGrid::Titles() {
+    // In English; the list's header shows them through the translation (context
+    // orvanta::SceneGrid).
     static const std::array<QString, kColumns> titles = {
-        "N",       "Id",          "Scene",    "Priority", "Date",
-        "Time",    "Title",       "Location", "Latitude", "Longitude",
-        "Persons", "Description", "File",     "Position", "Duration"};
+        QT_TRANSLATE_NOOP("orvanta::SceneGrid", "N"),
+        QT_TRANSLATE_NOOP("orvanta::SceneGrid", "Id"),
+        QT_TRANSLATE_NOOP("orvanta::SceneGrid", "Scene"),
+        QT_TRANSLATE_NOOP("orvanta::SceneGrid", "Priority"),
+        QT_TRANSLATE_NOOP("orvanta::SceneGrid", "Date"),
+        QT_TRANSLATE_NOOP("orvanta::SceneGrid", "Time"),
+        QT_TRANSLATE_NOOP("orvanta::SceneGrid", "Title"),
+        QT_TRANSLATE_NOOP("orvanta::SceneGrid", "Location"),
+        QT_TRANSLATE_NOOP("orvanta::SceneGrid", "Latitude"),
+        QT_TRANSLATE_NOOP("orvanta::SceneGrid", "Longitude"),
+        QT_TRANSLATE_NOOP("orvanta::SceneGrid", "Persons"),
+        QT_TRANSLATE_NOOP("orvanta::SceneGrid", "Description"),
+        QT_TRANSLATE_NOOP("orvanta::SceneGrid", "File"),
+        QT_TRANSLATE_NOOP("orvanta::SceneGrid", "Position"),
+        QT_TRANSLATE_NOOP("orvanta::SceneGrid", "Duration")};
     return titles;
 }
 

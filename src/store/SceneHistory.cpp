@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -24,6 +25,14 @@
 namespace orvanta {
 
 namespace {
+
+// The Edit menu names a step by these ("Undo Save of scene 12").
+QString SaveLabel(const QString& id) {
+    return QCoreApplication::translate("orvanta::SceneHistory", "Save of scene %1").arg(id);
+}
+QString DeleteLabel(const QString& id) {
+    return QCoreApplication::translate("orvanta::SceneHistory", "Delete of scene %1").arg(id);
+}
 
 // Long values move between the database and their files in pieces of this size.
 constexpr int kPiece = 1 << 20;
@@ -278,16 +287,22 @@ bool Holds(SqliteConnection& db, const Step& step, size_t column, const Value& v
 void RefuseChangedRow(SqliteConnection& db, const Step& step, const std::vector<Value>& values,
                       const std::vector<size_t>& columns) {
     if (!RowExists(db, step.table, step.row))
-        throw StepConflictError("Scene " + step.id.toStdString() +
-                                " is no longer in the database; nothing was changed");
+        throw StepConflictError(QCoreApplication::translate(
+                                    "orvanta::SceneHistory",
+                                    "Scene %1 is no longer in the database; nothing was changed")
+                                    .arg(step.id)
+                                    .toStdString());
     std::string differing;
     for (size_t column : columns)
         if (!Holds(db, step, column, values[column]))
             differing += (differing.empty() ? "" : ", ") + step.columns[column];
     if (!differing.empty())
-        throw StepConflictError("Scene " + step.id.toStdString() +
-                                " was changed by another program since (" + differing +
-                                "); nothing was changed");
+        throw StepConflictError(QCoreApplication::translate(
+                                    "orvanta::SceneHistory",
+                                    "Scene %1 was changed by another program since (%2); nothing "
+                                    "was changed")
+                                    .arg(step.id, QString::fromStdString(differing))
+                                    .toStdString());
 }
 
 // Deletes the step's row (a Delete, or its redo) inside the caller's transaction.
@@ -473,9 +488,7 @@ std::unique_ptr<SceneHistory::Step> SceneHistory::ReadStep(Kind kind, const RowK
         }
     if (step->id.isEmpty())
         step->id = row.rowid ? QString::number(*row.rowid) : QString::fromStdString(row.id);
-    step->label = (kind == Kind::Save ? QStringLiteral("Save of scene ")
-                                      : QStringLiteral("Delete of scene ")) +
-                  step->id;
+    step->label = (kind == Kind::Save ? SaveLabel(step->id) : DeleteLabel(step->id));
     return step;
 }
 
@@ -661,7 +674,7 @@ void SceneHistory::Reinsert(Step& step, SqliteTransaction& write) {
                 }
             }
             older.id = QString::number(*newId);
-            older.label = QStringLiteral("Save of scene ") + older.id;
+            older.label = SaveLabel(older.id);
         }
     }
     step.row = newRow;
@@ -671,10 +684,10 @@ void SceneHistory::Reinsert(Step& step, SqliteTransaction& write) {
         id.stored.type = StoredValue::Type::Integer;
         id.stored.integer = *newId;
         step.id = QString::number(*newId);
-        step.label = QStringLiteral("Delete of scene ") + step.id;
-        notice_ = QStringLiteral(
-                      "Scene %1 came back as scene %2: another scene has taken the id %1 "
-                      "meanwhile.")
+        step.label = DeleteLabel(step.id);
+        notice_ = QCoreApplication::translate("orvanta::SceneHistory",
+                                              "Scene %1 came back as scene %2: another scene has "
+                                              "taken the id %1 meanwhile.")
                       .arg(oldId, step.id);
     }
 }

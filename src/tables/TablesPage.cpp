@@ -102,11 +102,11 @@ QWidget* TablesPage::BuildControlStrip() {
     auto* strip = new QHBoxLayout(controlStrip);
     strip->setContentsMargins(0, 0, 0, 0);
     strip->setSpacing(0);
-    scaleGroup = GroupOf("Scale", 70, scaleBox,
-                         {"Fit", "25%", "33%", "50%", "100%", "150%", "200%"}, 0, controlStrip);
-    columnsGroup = GroupOf("Columns", 60, columnsBox, Numbers(1, 4), 2, controlStrip);
-    rowsGroup = GroupOf("Rows", 60, rowsBox, Numbers(1, 10), 2, controlStrip);
-    pagesGroup = GroupOf("Pages", 60, pagesBox, Numbers(1, 10), 0, controlStrip);
+    scaleGroup = GroupOf(tr("Scale"), 70, scaleBox,
+                         {tr("Fit"), "25%", "33%", "50%", "100%", "150%", "200%"}, 0, controlStrip);
+    columnsGroup = GroupOf(tr("Columns"), 60, columnsBox, Numbers(1, 4), 2, controlStrip);
+    rowsGroup = GroupOf(tr("Rows"), 60, rowsBox, Numbers(1, 10), 2, controlStrip);
+    pagesGroup = GroupOf(tr("Pages"), 60, pagesBox, Numbers(1, 10), 0, controlStrip);
     strip->addWidget(scaleGroup);
     for (QGroupBox* group : {columnsGroup, rowsGroup, pagesGroup}) {
         strip->addSpacing(10);
@@ -119,10 +119,10 @@ QWidget* TablesPage::BuildControlStrip() {
         strip->addWidget(b);
         return b;
     };
-    firstButton = button("First");
-    previousButton = button("Previous");
-    nextButton = button("Next");
-    lastButton = button("Last");
+    firstButton = button(tr("First"));
+    previousButton = button(tr("Previous"));
+    nextButton = button(tr("Next"));
+    lastButton = button(tr("Last"));
     return controlStrip;
 }
 
@@ -171,9 +171,8 @@ void TablesPage::Load() {
     // An earlier table's page 1 is never shown for this one.
     QFile::remove(PageFile(1));
     maker_.Start(names_.ExeDir + "/tessello", MakeCommandArguments());
-    statusBar->setPanelText(0, QStringLiteral("Making %1 page%2...")
-                                   .arg(pages)
-                                   .arg(pages == 1 ? QString() : QStringLiteral("s")));
+    statusBar->setPanelText(
+        0, pages == 1 ? tr("Making 1 page...") : tr("Making %1 pages...").arg(pages));
     scaleBox->setCurrentIndex(0);
     ShowTablePage();
 }
@@ -193,8 +192,8 @@ void TablesPage::RemakeForChoice() {
 }
 
 void TablesPage::TakeMadePage(int page) {
-    statusBar->setPanelText(
-        0, QStringLiteral("Page %1 of %2 made").arg(page).arg(pagesBox->currentIndex() + 1));
+    statusBar->setPanelText(0,
+                            tr("Page %1 of %2 made").arg(page).arg(pagesBox->currentIndex() + 1));
     if (page == pageBar->value()) LoadPage(page);
     emit pageMade(page);
 }

@@ -3,6 +3,8 @@
 # then orvanta under Xvfb with a database that cannot be opened, ended by SIGTERM while the box
 # that says so is open.
 set -uo pipefail
+# The program's own English texts, whatever the language of the desktop running the tests.
+export LANGUAGE=en LC_ALL=C.UTF-8
 bin=$(cd "$1" && pwd)
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }

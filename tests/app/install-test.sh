@@ -4,6 +4,8 @@
 # (the scene images page) starts the frame server from <prefix>/lib/orvanta, found beside the
 # resolved executable as the manual is. secto, a command of its own, is linked there too.
 set -euo pipefail
+# The program's own English texts, whatever the language of the desktop running the tests.
+export LANGUAGE=en LC_ALL=C.UTF-8
 build=$1
 fixtures=$2
 source "$(dirname "$0")/program-window.sh"

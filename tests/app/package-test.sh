@@ -5,6 +5,8 @@
 # man pages, the fields; then Debian's and freedesktop's own validators: lintian, with no error
 # and no warning, desktop-file-validate and appstreamcli.
 set -euo pipefail
+# The program's own English texts, whatever the language of the desktop running the tests.
+export LANGUAGE=en LC_ALL=C.UTF-8
 build=$(realpath "$1")
 source_dir=$(realpath "$(dirname "$0")/../..")
 work=$(mktemp -d)

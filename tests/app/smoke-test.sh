@@ -2,6 +2,8 @@
 # Starts the real orvanta under Xvfb on a sample database, checks that its main window shows the
 # database and is not blank, then closes it as a session would and expects a clean exit.
 set -euo pipefail
+# The program's own English texts, whatever the language of the desktop running the tests.
+export LANGUAGE=en LC_ALL=C.UTF-8
 orvanta=$1
 fixtures=$2
 source "$(dirname "$0")/program-window.sh"
