@@ -13,7 +13,9 @@ void FrameReader::Attach(AVFormatContext* format, const Policy& policy) {
     badInARow_ = 0;
 }
 
-void FrameReader::AddStream(int stream, AVCodecContext* codec) { decoders_.push_back({stream, codec}); }
+void FrameReader::AddStream(int stream, AVCodecContext* codec) {
+    decoders_.push_back({stream, codec});
+}
 
 const FrameReader::Decoding* FrameReader::DecoderOf(int stream) const {
     for (const Decoding& d : decoders_)

@@ -10,8 +10,8 @@ extern "C" {
 namespace orvanta::media {
 
 int QuarterTurns(const AVStream* stream) {
-    const auto* matrix = reinterpret_cast<const std::int32_t*>(av_stream_get_side_data(
-        const_cast<AVStream*>(stream), AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+    const auto* matrix = reinterpret_cast<const std::int32_t*>(
+        av_stream_get_side_data(const_cast<AVStream*>(stream), AV_PKT_DATA_DISPLAYMATRIX, nullptr));
     if (!matrix) return 0;
     // The library gives the turn counterclockwise, in degrees.
     const double counterclockwise = av_display_rotation_get(matrix);

@@ -55,9 +55,9 @@ std::string RunCommand(const std::vector<std::string>& args, bool errorOutput = 
 // The ffprobe command's decoded frames of the first stream of `kind` ("v" or "a"): the
 // timestamp of each, in its order.
 std::vector<std::int64_t> ProbedFrameTimes(const std::string& path, const char* kind) {
-    std::istringstream lines(RunCommand({"ffprobe", "-v", "error", "-select_streams",
-                                  std::string(kind) + ":0", "-show_entries",
-                                  "frame=best_effort_timestamp", "-of", "csv=p=0", path}));
+    std::istringstream lines(
+        RunCommand({"ffprobe", "-v", "error", "-select_streams", std::string(kind) + ":0",
+                    "-show_entries", "frame=best_effort_timestamp", "-of", "csv=p=0", path}));
     std::vector<std::int64_t> times;
     for (std::string line; std::getline(lines, line);)
         if (!line.empty()) times.push_back(line == "N/A" ? AV_NOPTS_VALUE : std::stoll(line));
@@ -236,7 +236,8 @@ TEST(OpenClip, ADamagedFileFailsWithTheLibrarysWords) {
         const std::string what = e.what();
         ASSERT_GE(what.size(), words.size());
         EXPECT_EQ(what.substr(what.size() - words.size()), words);
-        EXPECT_NE(RunCommand({"ffprobe", "-v", "error", path}, true).find(words), std::string::npos);
+        EXPECT_NE(RunCommand({"ffprobe", "-v", "error", path}, true).find(words),
+                  std::string::npos);
     }
     EXPECT_THROW(OpenClip(Fixture("no such clip.ogv")), VideoError);
 }
