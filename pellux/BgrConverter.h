@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/FfmpegHandles.h"
+#include "media/FfmpegHandles.h"
 
 namespace pellux {
 
@@ -14,7 +14,7 @@ class BgrConverter {
   public:
     explicit BgrConverter(int threads) : threads_(threads) {}
     // Converts the cropped picture of `frame` into `height` packed rows of `width` pixels at
-    // `out`. Throws orvanta::ffmpeg::VideoError when it cannot.
+    // `out`. Throws orvanta::media::VideoError when it cannot.
     void Convert(const AVFrame* frame, int width, int height, std::uint8_t* out);
 
   private:
@@ -22,9 +22,9 @@ class BgrConverter {
     void Scale(std::uint8_t* rows, int stride, int height);
 
     int threads_;
-    orvanta::ffmpeg::ScalerHandle scaler_;
-    orvanta::ffmpeg::FrameHandle picture_;
-    orvanta::ffmpeg::FrameHandle target_;
+    orvanta::media::ScalerHandle scaler_;
+    orvanta::media::FrameHandle picture_;
+    orvanta::media::FrameHandle target_;
     int sourceWidth_ = 0, sourceHeight_ = 0, sourceFormat_ = -1, width_ = 0, height_ = 0;
     std::vector<std::uint8_t> scratch_;
 };

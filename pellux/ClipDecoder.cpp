@@ -10,8 +10,6 @@ extern "C" {
 namespace pellux {
 namespace {
 
-std::int64_t PacketTs(const AVPacket* p) { return p->pts != AV_NOPTS_VALUE ? p->pts : p->dts; }
-
 // Two threads: on the two cores the server is meant for, a frame is decoded beside the one it
 // refers to (row by row behind it), so the decoder holds back only one packet; and a frame's
 // rows are converted in two halves side by side.
@@ -82,12 +80,13 @@ void ClipDecoder::Close() {
 }
 
 void ClipDecoder::OpenDemuxer() {
-    AVFormatContext* raw = nullptr;
-    int rc = avformat_open_input(&raw, path_.c_str(), nullptr, nullptr);
-    if (rc < 0) throw DecodeError("Can't open clip: " + AvErrorText(rc));
-    format_.reset(raw);
-    rc = avformat_find_stream_info(format_.get(), nullptr);
-    if (rc < 0) throw DecodeError("Can't read clip: " + AvErrorText(rc));
+    try {
+        // Probed always: the frame rate given to the client comes from the probe.
+        format_ = OpenClip(path_, Probe::Always);
+    } catch (const VideoError& e) {
+        throw DecodeError((e.step() == Step::Open ? "Can't open clip: " : "Can't read clip: ") +
+                          AvErrorText(e.code()));
+    }
 }
 
 void ClipDecoder::Open(const std::string& path) {
@@ -153,7 +152,7 @@ void ClipDecoder::BuildIndex() {
         // A damaged tail ends the count where the readable packets end.
         if (rc < 0) break;
         if (packet_->stream_index == stream_) {
-            packets.push_back({PacketTs(packet_.get()), (packet_->flags & AV_PKT_FLAG_KEY) != 0});
+            packets.push_back({PacketTime(packet_.get()), (packet_->flags & AV_PKT_FLAG_KEY) != 0});
             KeepPacket(packet_.get());
         }
         av_packet_unref(packet_.get());
@@ -212,15 +211,13 @@ void ClipDecoder::SeekToStart() {
     }
     avcodec_flush_buffers(codec_.get());
     if (byTimestamp_) {
-        const int rc =
-            av_seek_frame(format_.get(), stream_, frameTs_.front(), AVSEEK_FLAG_BACKWARD);
+        const int rc = SeekToKeyframe(format_.get(), stream_, frameTs_.front());
         if (rc < 0) throw DecodeError("Can't seek in clip: " + AvErrorText(rc));
     } else {
         // Without timestamps the only sure start is a fresh demuxer.
         format_.reset();
         OpenDemuxer();
-        for (unsigned i = 0; i < format_->nb_streams; ++i)
-            if (static_cast<int>(i) != stream_) format_->streams[i]->discard = AVDISCARD_ALL;
+        DiscardAllBut(format_.get(), {stream_});
     }
     positioned_ = true;
     drained_ = false;
@@ -240,8 +237,7 @@ void ClipDecoder::SeekFor(std::int64_t index) {
     }
     const std::int64_t keyTs = startTs_[static_cast<std::size_t>(index)];
     avcodec_flush_buffers(codec_.get());
-    const int rc = av_seek_frame(format_.get(), stream_, keyTs, AVSEEK_FLAG_BACKWARD);
-    if (rc < 0) {
+    if (SeekToKeyframe(format_.get(), stream_, keyTs) < 0) {
         SeekToStart();
         return;
     }
@@ -280,15 +276,18 @@ void ClipDecoder::Convert(const AVFrame* frame, std::uint8_t* out) {
 
 void ClipDecoder::DecodeUntil(std::int64_t index, std::uint8_t* out) {
     for (;;) {
-        const int rc = avcodec_receive_frame(codec_.get(), frame_.get());
-        if (rc == 0) {
-            if (TakeDecodedFrame(index, out)) return;
-        } else if (rc == AVERROR(EAGAIN)) {
-            FeedDecoder(index);
-        } else if (rc == AVERROR_EOF) {
-            throw DecodeError(LostText(index));
-        } else {
-            throw DecodeError("Decoding failed: " + AvErrorText(rc));
+        int rc = 0;
+        switch (ReceiveFrame(codec_.get(), frame_.get(), &rc)) {
+            case Output::Frame:
+                if (TakeDecodedFrame(index, out)) return;
+                break;
+            case Output::NeedsPacket:
+                FeedDecoder(index);
+                break;
+            case Output::Drained:
+                throw DecodeError(LostText(index));
+            case Output::Failed:
+                throw DecodeError("Decoding failed: " + AvErrorText(rc));
         }
     }
 }
@@ -344,7 +343,7 @@ const AVPacket* ClipDecoder::NextPacket(std::int64_t index) {
 // After a seek in the file: whether packet_ is the keyframe to decode from (at or before the
 // wanted frame). A seek that landed past it starts over from the very start of the clip, once.
 bool ClipDecoder::UsableAfterSeek(std::int64_t index) {
-    const std::int64_t ts = PacketTs(packet_.get());
+    const std::int64_t ts = PacketTime(packet_.get());
     if ((packet_->flags & AV_PKT_FLAG_KEY) && ts != AV_NOPTS_VALUE && ts <= seekTargetTs_)
         return true;
     if (ts != AV_NOPTS_VALUE && ts > seekTargetTs_) {

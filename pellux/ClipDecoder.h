@@ -19,12 +19,12 @@
 
 #include "BgrConverter.h"
 #include "FrameBuffers.h"
-#include "platform/FfmpegHandles.h"
-#include "platform/FfmpegVideo.h"
+#include "media/FfmpegHandles.h"
+#include "media/FfmpegVideo.h"
 
 namespace pellux {
 
-using namespace orvanta::ffmpeg;
+using namespace orvanta::media;
 
 // A failure with a text fit to go back to the client as it is.
 class DecodeError : public std::runtime_error {

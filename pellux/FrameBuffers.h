@@ -6,7 +6,7 @@
 #include <array>
 #include <mutex>
 
-#include "platform/FfmpegHandles.h"
+#include "media/FfmpegHandles.h"
 
 extern "C" {
 #include <libavutil/buffer.h>

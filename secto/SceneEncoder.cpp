@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "SourceInput.h"
+#include "media/Rotation.h"
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
@@ -16,7 +17,7 @@ extern "C" {
 namespace orvanta::secto {
 namespace {
 
-using ffmpeg::AvErrorText;
+using media::AvErrorText;
 
 constexpr int kTheoraQuality = 6;  // 0..10, as the sample clips
 constexpr int kVorbisQuality = 4;  // 0..10
@@ -185,7 +186,7 @@ class ClipMaker {
             return SoundStillNeeded();
         }
         if (t < 0 && frames_ == 0) return true;  // no time and nothing taken yet: before the scene
-        ffmpeg::FrameHandle picture = Picture(frame);
+        media::FrameHandle picture = Picture(frame);
         // The slot this frame is shown at on the clip's even clock: the nearest to its time, and
         // never one already taken, so that no frame is lost to a jittery timestamp.
         int64_t slot = nextSlot_;
@@ -205,7 +206,7 @@ class ClipMaker {
     }
 
     // The frame scaled to the clip's size, turned upright.
-    ffmpeg::FrameHandle Picture(const AVFrame* frame) {
+    media::FrameHandle Picture(const AVFrame* frame) {
         const bool sideways = turns_ % 2 == 1;
         const int scaledWidth = sideways ? height_ : width_;
         const int scaledHeight = sideways ? width_ : height_;
@@ -214,21 +215,22 @@ class ClipMaker {
                                            scaledHeight, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr,
                                            nullptr, nullptr));
         if (!scaler_) throw SourceError(where_ + "cannot scale its pictures");
-        ffmpeg::FrameHandle scaled = NewPicture(scaledWidth, scaledHeight);
+        media::FrameHandle scaled = NewPicture(scaledWidth, scaledHeight);
         sws_scale(scaler_.get(), frame->data, frame->linesize, 0, frame->height, scaled->data,
                   scaled->linesize);
         if (turns_ == 0) return scaled;
-        ffmpeg::FrameHandle upright = NewPicture(width_, height_);
+        media::FrameHandle upright = NewPicture(width_, height_);
         for (int plane = 0; plane < 3; ++plane) {
             const int shift = plane == 0 ? 0 : 1;
-            Turn(scaled->data[plane], scaled->linesize[plane], scaledWidth >> shift,
-                 scaledHeight >> shift, upright->data[plane], upright->linesize[plane]);
+            media::TurnPlane(scaled->data[plane], scaled->linesize[plane], scaledWidth >> shift,
+                             scaledHeight >> shift, turns_, upright->data[plane],
+                             upright->linesize[plane]);
         }
         return upright;
     }
 
-    static ffmpeg::FrameHandle NewPicture(int width, int height) {
-        ffmpeg::FrameHandle picture(av_frame_alloc());
+    static media::FrameHandle NewPicture(int width, int height) {
+        media::FrameHandle picture(av_frame_alloc());
         if (!picture) throw SourceError("out of memory");
         picture->format = AV_PIX_FMT_YUV420P;
         picture->width = width;
@@ -236,30 +238,6 @@ class ClipMaker {
         if (const int rc = av_frame_get_buffer(picture.get(), 0); rc < 0)
             throw SourceError("out of memory");
         return picture;
-    }
-
-    // Turns a plane of `width` x `height` clockwise by `turns_` quarter turns into `to`.
-    void Turn(const std::uint8_t* from, int fromStride, int width, int height, std::uint8_t* to,
-              int toStride) const {
-        const int toWidth = turns_ % 2 == 1 ? height : width;
-        const int toHeight = turns_ % 2 == 1 ? width : height;
-        for (int y = 0; y < toHeight; ++y) {
-            std::uint8_t* row = to + static_cast<ptrdiff_t>(y) * toStride;
-            for (int x = 0; x < toWidth; ++x) {
-                int sx = x, sy = y;
-                if (turns_ == 1) {
-                    sx = y;
-                    sy = height - 1 - x;
-                } else if (turns_ == 2) {
-                    sx = width - 1 - x;
-                    sy = height - 1 - y;
-                } else if (turns_ == 3) {
-                    sx = width - 1 - y;
-                    sy = x;
-                }
-                row[x] = from[static_cast<ptrdiff_t>(sy) * fromStride + sx];
-            }
-        }
     }
 
     // The held picture shown on slots [heldSlot_, until). Theora codes a picture equal to the one
@@ -273,7 +251,7 @@ class ClipMaker {
         for (int64_t slot = heldSlot_; slot < until; ++slot) {
             if (last && slot + 1 == until &&
                 (slot > heldSlot_ || (previous_ && SamePicture(held_.get(), previous_.get())))) {
-                ffmpeg::FrameHandle marked(av_frame_clone(held_.get()));
+                media::FrameHandle marked(av_frame_clone(held_.get()));
                 if (!marked) throw SourceError("out of memory");
                 MarkCorner(marked.get());
                 EncodeAt(marked.get(), slot);
@@ -443,10 +421,10 @@ class ClipMaker {
     int soundRate_ = 0;
     double soundClock_ = -1;
     int64_t soundSamples_ = 0;
-    ffmpeg::CodecHandle videoEncoder_, soundEncoder_;
-    ffmpeg::FrameHandle held_, previous_, soundFrame_;
-    ffmpeg::PacketHandle outPacket_;
-    ffmpeg::ScalerHandle scaler_;
+    media::CodecHandle videoEncoder_, soundEncoder_;
+    media::FrameHandle held_, previous_, soundFrame_;
+    media::PacketHandle outPacket_;
+    media::ScalerHandle scaler_;
     ResamplerHandle resampler_;
     FifoHandle fifo_;
     OutputHandle output_;

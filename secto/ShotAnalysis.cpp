@@ -405,7 +405,7 @@ FrameScores AnalyseShots(SourceInput& source, const std::function<void(double se
     // The analysis runs beside the decoding: the pump hands each frame over and reads on at once,
     // so that the decoder's threads are fed while the last frame is measured.
     struct Handed {
-        ffmpeg::FrameHandle frame;
+        media::FrameHandle frame;
         double time;
     };
     std::mutex mutex;
@@ -415,7 +415,7 @@ FrameScores AnalyseShots(SourceInput& source, const std::function<void(double se
     std::exception_ptr failure;
 
     std::thread analyst([&] {
-        ffmpeg::ScalerHandle scaler;
+        media::ScalerHandle scaler;
         std::vector<std::uint8_t> current(kPicture);
         Analysis analysis(frameRate);
         try {
@@ -462,7 +462,7 @@ FrameScores AnalyseShots(SourceInput& source, const std::function<void(double se
         // A frame without a time, or one out of order, follows the one before it.
         if (t < 0 || (last >= 0 && t <= last)) t = last < 0 ? 0.0 : last + frameSeconds;
         last = t;
-        ffmpeg::FrameHandle copy(av_frame_clone(frame));
+        media::FrameHandle copy(av_frame_clone(frame));
         if (!copy) throw SourceError("out of memory");
         {
             std::unique_lock lock(mutex);

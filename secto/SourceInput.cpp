@@ -3,14 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-extern "C" {
-#include <libavutil/display.h>
-}
+#include "media/Rotation.h"
 
 namespace orvanta::secto {
 namespace {
-
-using ffmpeg::AvErrorText;
 
 // A run of undecodable packets this long means the source is damaged beyond use.
 constexpr int kMostBadPacketsInARow = 300;
@@ -20,26 +16,19 @@ const char* Tag(const AVDictionary* tags, const char* key) {
     return entry && entry->value && *entry->value ? entry->value : nullptr;
 }
 
-ffmpeg::CodecHandle OpenDecoder(const std::string& path, AVStream* stream, int threads, bool fast) {
-    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (!decoder)
-        throw SourceError("\"" + path + "\": no decoder for " +
-                          avcodec_get_name(stream->codecpar->codec_id));
-    ffmpeg::CodecHandle codec(avcodec_alloc_context3(decoder));
-    if (!codec) throw SourceError("out of memory");
-    if (const int rc = avcodec_parameters_to_context(codec.get(), stream->codecpar); rc < 0)
-        throw SourceError("\"" + path + "\": cannot set up the decoder: " + AvErrorText(rc));
-    codec->thread_count = threads;
-    codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    codec->pkt_timebase = stream->time_base;
-    if (fast) {
-        codec->skip_loop_filter = AVDISCARD_ALL;
-        codec->flags2 |= AV_CODEC_FLAG2_FAST;
+media::CodecHandle OpenDecoder(const std::string& path, AVStream* stream, int threads, bool fast) {
+    media::DecoderSettings settings;
+    settings.threads = threads;
+    settings.threadTypes = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    settings.fast = fast;
+    // The library crops the pictures: the clips are scaled from what it gives.
+    settings.exactCrop = false;
+    try {
+        return media::OpenDecoder(stream, settings);
+    } catch (const media::VideoError& e) {
+        if (e.step() == media::Step::Memory) throw SourceError(e.what());
+        throw SourceError("\"" + path + "\": " + e.what());
     }
-    if (const int rc = avcodec_open2(codec.get(), decoder, nullptr); rc < 0)
-        throw SourceError("\"" + path + "\": cannot open the " + decoder->name +
-                          " decoder: " + AvErrorText(rc));
-    return codec;
 }
 
 }  // namespace
@@ -51,19 +40,18 @@ SourceInput::SourceInput(const std::string& path, int videoThreads, Sound sound,
 
 void SourceInput::Open() {
     format_.reset();
-    AVFormatContext* raw = nullptr;
-    if (const int rc = avformat_open_input(&raw, path_.c_str(), nullptr, nullptr); rc < 0)
-        throw SourceError("\"" + path_ + "\": cannot open: " + AvErrorText(rc));
-    format_.reset(raw);
-    if (const int rc = avformat_find_stream_info(format_.get(), nullptr); rc < 0)
-        throw SourceError("\"" + path_ + "\": cannot read the streams: " + AvErrorText(rc));
-    videoIndex_ = av_find_best_stream(format_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    try {
+        // Probed always: the frame rates and the durations come from the probe.
+        format_ = media::OpenClip(path_, media::Probe::Always);
+    } catch (const media::VideoError& e) {
+        throw SourceError("\"" + path_ + "\": " + e.what());
+    }
+    videoIndex_ = media::FindBestStream(format_.get(), AVMEDIA_TYPE_VIDEO);
     if (videoIndex_ < 0) throw SourceError("\"" + path_ + "\": holds no video");
     AVStream* stream = format_->streams[videoIndex_];
     if (stream->codecpar->width <= 0 || stream->codecpar->height <= 0)
         throw SourceError("\"" + path_ + "\": the video has no picture size");
-    soundIndex_ =
-        av_find_best_stream(format_.get(), AVMEDIA_TYPE_AUDIO, -1, videoIndex_, nullptr, 0);
+    soundIndex_ = media::FindBestStream(format_.get(), AVMEDIA_TYPE_AUDIO, videoIndex_);
     origin_ = format_->start_time != AV_NOPTS_VALUE
                   ? static_cast<double>(format_->start_time) / AV_TIME_BASE
                   : 0.0;
@@ -77,13 +65,15 @@ void SourceInput::Open() {
     }
     if (soundMode_ == Sound::Ignore || !sound_) {
         // Only the video's packets are of use; the demuxer may skip the rest.
-        for (unsigned i = 0; i < format_->nb_streams; ++i)
-            if (static_cast<int>(i) != videoIndex_) format_->streams[i]->discard = AVDISCARD_ALL;
+        media::DiscardAllBut(format_.get(), {videoIndex_});
     }
     if (!packet_) packet_.reset(av_packet_alloc());
     if (!frame_) frame_.reset(av_frame_alloc());
     if (!packet_ || !frame_) throw SourceError("out of memory");
-    atEnd_ = false;
+    // Damaged stretches are passed over, frames that fail included, unless they go on and on.
+    reader_.Attach(format_.get(), {kMostBadPacketsInARow, false, false});
+    reader_.AddStream(videoIndex_, video_.get());
+    if (sound_ && soundIndex_ >= 0) reader_.AddStream(soundIndex_, sound_.get());
 }
 
 double SourceInput::FrameRate() const {
@@ -121,14 +111,7 @@ SourceFacts SourceInput::Facts() const {
     const double pixel = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0;
     facts.displayAspect = facts.width * pixel / facts.height;
     facts.hasSound = soundIndex_ >= 0;
-    // Phones store the picture as the sensor saw it and say in a display matrix how to turn it.
-    if (const auto* matrix = reinterpret_cast<const int32_t*>(av_stream_get_side_data(
-            const_cast<AVStream*>(stream), AV_PKT_DATA_DISPLAYMATRIX, nullptr))) {
-        const double counterclockwise = av_display_rotation_get(matrix);
-        if (std::isfinite(counterclockwise))
-            facts.quarterTurns =
-                ((static_cast<int>(std::lround(-counterclockwise / 90)) % 4) + 4) % 4;
-    }
+    facts.quarterTurns = media::QuarterTurns(stream);
 
     // A phone's own creation date carries the offset of its local clock; the container's
     // creation time is UTC. The one with an offset wins.
@@ -150,15 +133,13 @@ SourceFacts SourceInput::Facts() const {
 }
 
 double SourceInput::VideoTime(const AVFrame* frame) const {
-    int64_t ts = frame->best_effort_timestamp;
-    if (ts == AV_NOPTS_VALUE) ts = frame->pts;
+    const int64_t ts = media::FrameTime(frame);
     if (ts == AV_NOPTS_VALUE) return -1;
     return static_cast<double>(ts) * av_q2d(VideoStream()->time_base) - origin_;
 }
 
 double SourceInput::SoundTime(const AVFrame* frame) const {
-    int64_t ts = frame->best_effort_timestamp;
-    if (ts == AV_NOPTS_VALUE) ts = frame->pts;
+    const int64_t ts = media::FrameTime(frame);
     if (ts == AV_NOPTS_VALUE || !SoundStream()) return -1;
     return static_cast<double>(ts) * av_q2d(SoundStream()->time_base) - origin_;
 }
@@ -167,69 +148,28 @@ void SourceInput::SeekBefore(double seconds) {
     const AVStream* stream = VideoStream();
     const double target = std::max(0.0, seconds) + origin_;
     const auto ts = static_cast<int64_t>(std::floor(target / av_q2d(stream->time_base)));
-    if (seconds <= 0 || av_seek_frame(format_.get(), videoIndex_, ts, AVSEEK_FLAG_BACKWARD) < 0) {
+    if (seconds <= 0 || !reader_.SeekBefore(videoIndex_, ts)) {
         // Some containers cannot seek by time; reading again from the start always works.
         Open();
-    }
-    avcodec_flush_buffers(video_.get());
-    if (sound_) avcodec_flush_buffers(sound_.get());
-    atEnd_ = false;
-}
-
-bool SourceInput::Drain(AVCodecContext* codec, AVFrame* frame, const FrameSink& sink) {
-    for (;;) {
-        const int rc = avcodec_receive_frame(codec, frame);
-        if (rc < 0) return true;  // EAGAIN, EOF, or a damaged frame: nothing to hand on
-        const bool more = sink(frame);
-        av_frame_unref(frame);
-        if (!more) return false;
+        reader_.Restart();
     }
 }
 
 bool SourceInput::Pump(const FrameSink& onVideo, const FrameSink& onSound,
                        const std::atomic<bool>* stop) {
-    int badPackets = 0;
-    while (!atEnd_) {
+    for (;;) {
         if (stop && *stop) return true;
-        const int read = av_read_frame(format_.get(), packet_.get());
-        if (read == AVERROR_EOF || read == AVERROR(EIO) || (read < 0 && avio_feof(format_->pb))) {
-            atEnd_ = true;
-            break;
+        int stream = -1;
+        try {
+            stream = reader_.Next(frame_.get());
+        } catch (const media::VideoError& e) {
+            throw SourceError("\"" + path_ + "\": " + e.what());
         }
-        if (read < 0) {
-            if (++badPackets > kMostBadPacketsInARow)
-                throw SourceError("\"" + path_ + "\": cannot read on: " + AvErrorText(read));
-            continue;
-        }
-        AVCodecContext* codec = nullptr;
-        const FrameSink* sink = nullptr;
-        if (packet_->stream_index == videoIndex_) {
-            codec = video_.get();
-            sink = &onVideo;
-        } else if (sound_ && packet_->stream_index == soundIndex_) {
-            codec = sound_.get();
-            sink = &onSound;
-        }
-        if (codec) {
-            const int sent = avcodec_send_packet(codec, packet_.get());
-            if (sent < 0 && sent != AVERROR(EAGAIN)) {
-                if (++badPackets > kMostBadPacketsInARow)
-                    throw SourceError("\"" + path_ + "\": cannot decode: " + AvErrorText(sent));
-            } else {
-                badPackets = 0;
-            }
-        }
-        av_packet_unref(packet_.get());
-        if (codec && !Drain(codec, frame_.get(), *sink)) return true;
+        if (stream < 0) return false;  // the end, after the decoders are drained
+        const bool more = stream == videoIndex_ ? onVideo(frame_.get()) : onSound(frame_.get());
+        av_frame_unref(frame_.get());
+        if (!more) return true;
     }
-    // The end: the decoders still hold their last frames.
-    avcodec_send_packet(video_.get(), nullptr);
-    if (!Drain(video_.get(), frame_.get(), onVideo)) return true;
-    if (sound_) {
-        avcodec_send_packet(sound_.get(), nullptr);
-        if (!Drain(sound_.get(), frame_.get(), onSound)) return true;
-    }
-    return false;
 }
 
 std::vector<double> SourceInput::PacketTimes(const std::atomic<bool>* stop) {

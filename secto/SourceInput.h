@@ -9,7 +9,8 @@
 
 #include "SceneCuts.h"
 #include "SourceTags.h"
-#include "platform/FfmpegHandles.h"
+#include "media/FfmpegHandles.h"
+#include "media/FrameReader.h"
 
 namespace orvanta::secto {
 
@@ -69,21 +70,20 @@ class SourceInput {
 
   private:
     void Open();
-    bool Drain(AVCodecContext* codec, AVFrame* frame, const FrameSink& sink);
 
     std::string path_;
     int videoThreads_;
     Sound soundMode_;
     bool fast_;
-    ffmpeg::FormatHandle format_;
-    ffmpeg::CodecHandle video_;
-    ffmpeg::CodecHandle sound_;
-    ffmpeg::PacketHandle packet_;
-    ffmpeg::FrameHandle frame_;
+    media::FormatHandle format_;
+    media::CodecHandle video_;
+    media::CodecHandle sound_;
+    media::PacketHandle packet_;
+    media::FrameHandle frame_;
+    media::FrameReader reader_;
     int videoIndex_ = -1;
     int soundIndex_ = -1;
     double origin_ = 0;
-    bool atEnd_ = false;
 };
 
 }  // namespace orvanta::secto

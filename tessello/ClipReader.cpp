@@ -19,14 +19,21 @@ void ClipReader::OpenInput() {
     }
 }
 
+void ClipReader::AttachReader() {
+    // A damaged packet gives no frame; a long run of them means the clip is beyond use. A read
+    // error ends the clip where its readable part ends.
+    reader_.Attach(format_.get(), {kMostBadPacketsInARow, true, true});
+    reader_.AddStream(stream_, codec_.get());
+}
+
 void ClipReader::StartOver() {
     OpenInput();
     if (stream_ >= static_cast<int>(format_->nb_streams))
         throw ClipError("\"" + path_ + "\" changed while being read");
-    avcodec_flush_buffers(codec_.get());
+    DiscardAllBut(format_.get(), {stream_});
+    AttachReader();
+    reader_.Restart();
     hasCurrent_ = false;
-    flushing_ = false;
-    ended_ = false;
     lastKeyTime_ = -1;
 }
 
@@ -46,6 +53,7 @@ ClipReader::ClipReader(const std::string& path) : path_(path) {
     if (codec_->width <= 0 || codec_->height <= 0)
         throw ClipError("\"" + path + "\" has no picture size");
 
+    AttachReader();
     packet_.reset(av_packet_alloc());
     current_.reset(av_frame_alloc());
     next_.reset(av_frame_alloc());
@@ -82,24 +90,20 @@ double ClipReader::FindEndByReading() {
 }
 
 double ClipReader::FrameTime(const AVFrame* frame) const {
-    int64_t ts = frame->best_effort_timestamp;
-    if (ts == AV_NOPTS_VALUE) ts = frame->pts;
+    const int64_t ts = media::FrameTime(frame);
     if (ts == AV_NOPTS_VALUE) return hasCurrent_ ? currentTime_ + frameDuration_ : 0.0;
     return ts * av_q2d(timeBase_) - start_;
 }
 
 void ClipReader::SeekBefore(double seconds) {
     const auto ts = static_cast<int64_t>((start_ + std::max(seconds, 0.0)) / av_q2d(timeBase_));
-    if (av_seek_frame(format_.get(), stream_, ts, AVSEEK_FLAG_BACKWARD) < 0) {
+    if (!reader_.SeekBefore(stream_, ts)) {
         // Some clips cannot seek by time; starting over at the beginning always works.
-        if (const int rc = avformat_seek_file(format_.get(), -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE);
-            rc < 0)
+        if (const int rc = SeekToFirstByte(format_.get()); rc < 0)
             throw ClipError("cannot seek in \"" + path_ + "\": " + AvErrorText(rc));
+        reader_.Restart();
     }
-    avcodec_flush_buffers(codec_.get());
     hasCurrent_ = false;
-    flushing_ = false;
-    ended_ = false;
     lastKeyTime_ = -1;
 }
 
@@ -112,45 +116,20 @@ bool ClipReader::KeyframeWorthSeeking(double seconds) const {
 }
 
 bool ClipReader::DecodeNext() {
-    int badPackets = 0;
-    for (;;) {
-        if (ended_) return false;
-        const int got = avcodec_receive_frame(codec_.get(), next_.get());
-        if (got == 0) {
-            nextTime_ = FrameTime(next_.get());
-            if (next_->pict_type == AV_PICTURE_TYPE_I) {
-                // The longest distance between keyframes seen: encoders put the regular ones
-                // that far apart and add others at cuts.
-                if (lastKeyTime_ >= 0 && nextTime_ > lastKeyTime_)
-                    keyInterval_ = std::max(keyInterval_, nextTime_ - lastKeyTime_);
-                lastKeyTime_ = nextTime_;
-            }
-            return true;
-        }
-        if (got == AVERROR_EOF) {
-            ended_ = true;
-            return false;
-        }
-        if (got != AVERROR(EAGAIN))
-            throw ClipError("cannot decode \"" + path_ + "\": " + AvErrorText(got));
-        if (flushing_) {
-            ended_ = true;
-            return false;
-        }
-        const int read = av_read_frame(format_.get(), packet_.get());
-        if (read < 0) {
-            // The end, or a damaged tail: either way drain what the decoder still holds.
-            avcodec_send_packet(codec_.get(), nullptr);
-            flushing_ = true;
-            continue;
-        }
-        if (packet_->stream_index == stream_) {
-            const int sent = avcodec_send_packet(codec_.get(), packet_.get());
-            if (sent < 0 && sent != AVERROR(EAGAIN) && ++badPackets > kMostBadPacketsInARow)
-                throw ClipError("cannot decode \"" + path_ + "\": " + AvErrorText(sent));
-        }
-        av_packet_unref(packet_.get());
+    try {
+        if (reader_.Next(next_.get()) < 0) return false;
+    } catch (const VideoError& e) {
+        throw ClipError("cannot decode \"" + path_ + "\": " + AvErrorText(e.code()));
     }
+    nextTime_ = FrameTime(next_.get());
+    if (next_->pict_type == AV_PICTURE_TYPE_I) {
+        // The longest distance between keyframes seen: encoders put the regular ones that far
+        // apart and add others at cuts.
+        if (lastKeyTime_ >= 0 && nextTime_ > lastKeyTime_)
+            keyInterval_ = std::max(keyInterval_, nextTime_ - lastKeyTime_);
+        lastKeyTime_ = nextTime_;
+    }
+    return true;
 }
 
 double ClipReader::ReadFrameNear(double seconds, std::uint8_t* rgb, int stride, int width,

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/FfmpegHandles.h"
-#include "platform/FfmpegVideo.h"
+#include "media/FfmpegHandles.h"
+#include "media/FfmpegVideo.h"
+#include "media/FrameReader.h"
 
 namespace orvanta::tessello {
 
-using namespace orvanta::ffmpeg;
+using namespace orvanta::media;
 
 // Thrown for anything that keeps a clip from being read; the message carries FFmpeg's own words.
 class ClipError : public std::runtime_error {
@@ -40,6 +41,7 @@ class ClipReader {
 
   private:
     void OpenInput();
+    void AttachReader();
     void StartOver();   // a fresh demuxer at the very beginning, where no seek may reach
     bool DecodeNext();  // into next_; false at the end of the clip
     void SeekBefore(double seconds);
@@ -54,6 +56,7 @@ class ClipReader {
     FormatHandle format_;
     CodecHandle codec_;
     PacketHandle packet_;
+    FrameReader reader_;
     FrameHandle current_, next_;
     FrameConverter converter_{PixelOrder::Rgb, SWS_AREA};
     int stream_ = -1;
@@ -62,7 +65,7 @@ class ClipReader {
     double tick_ = 0;          // the time base: no two frames are closer than this
     double lastKeyTime_ = -1;  // of the last keyframe decoded since the last seek
     double keyInterval_ = 0;   // the longest distance between two keyframes seen, 0 before
-    bool hasCurrent_ = false, flushing_ = false, ended_ = false;
+    bool hasCurrent_ = false;
     double currentTime_ = 0, nextTime_ = 0;
 };
 

@@ -113,11 +113,14 @@ class TableRun {
                                         std::exception_ptr& failure, bool& stopped) {
         std::unique_lock lock(mutex_);
         auto& state = pages_[static_cast<std::size_t>(page)];
-        while (state.chunksLeft > 0 && !failure_) {
+        // Asked before every page, also one made already: when the workers are ahead of the
+        // writing, a stop would otherwise wait for the whole table.
+        for (;;) {
             if (stopRequested) {
                 stopped = true;
                 return nullptr;
             }
+            if (state.chunksLeft == 0 || failure_) break;
             done_.wait_for(lock, std::chrono::milliseconds(50));
         }
         if (failure_) {

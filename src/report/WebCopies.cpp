@@ -9,8 +9,10 @@
 #include <string_view>
 #include <thread>
 
+#include "media/FfmpegHandles.h"
+#include "media/FfmpegVideo.h"
+#include "media/FrameReader.h"
 #include "platform/AtomicFile.h"
-#include "platform/FfmpegHandles.h"
 #include "report/BackgroundPriority.h"
 
 extern "C" {
@@ -32,17 +34,17 @@ struct OutputCloser {
 struct FifoFree {
     void operator()(AVAudioFifo* f) const { av_audio_fifo_free(f); }
 };
-using Input = ffmpeg::FormatHandle;
+using Input = media::FormatHandle;
 using Output = std::unique_ptr<AVFormatContext, OutputCloser>;
-using Codec = ffmpeg::CodecHandle;
-using Frame = ffmpeg::FrameHandle;
-using Packet = ffmpeg::PacketHandle;
-using Scale = ffmpeg::ScalerHandle;
+using Codec = media::CodecHandle;
+using Frame = media::FrameHandle;
+using Packet = media::PacketHandle;
+using Scale = media::ScalerHandle;
 using Fifo = std::unique_ptr<AVAudioFifo, FifoFree>;
 
 // Throws FFmpeg's words for a negative result.
 int Check(int result, const char* what) {
-    if (result < 0) throw WebCopyError(std::string(what) + ": " + ffmpeg::AvErrorText(result));
+    if (result < 0) throw WebCopyError(std::string(what) + ": " + media::AvErrorText(result));
     return result;
 }
 
@@ -52,14 +54,45 @@ Frame NewFrame() {
     return frame;
 }
 
+// This file's own words for a step of the media layer that failed, with FFmpeg's after them.
+[[noreturn]] void Reword(const media::VideoError& e) {
+    const char* what = "decoding the clip";
+    switch (e.step()) {
+        case media::Step::Open:
+            what = "opening the clip";
+            break;
+        case media::Step::Probe:
+            what = "reading the clip's streams";
+            break;
+        case media::Step::NoStream:
+            what = "finding the clip's video";
+            break;
+        case media::Step::NoDecoder:
+            throw WebCopyError("no decoder for the clip's stream");
+        case media::Step::SetUp:
+            what = "decoder parameters";
+            break;
+        case media::Step::OpenCodec:
+            what = "opening the decoder";
+            break;
+        case media::Step::Read:
+            what = "reading the clip";
+            break;
+        case media::Step::Memory:
+            throw WebCopyError("out of memory");
+        case media::Step::Decode:
+        case media::Step::Seek:
+        case media::Step::Convert:
+            break;
+    }
+    throw WebCopyError(std::string(what) + ": " + media::AvErrorText(e.code()));
+}
+
 Codec OpenDecoder(AVStream* stream) {
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (!codec) throw WebCopyError("no decoder for the clip's stream");
-    Codec context(avcodec_alloc_context3(codec));
-    Check(avcodec_parameters_to_context(context.get(), stream->codecpar), "decoder parameters");
-    context->thread_count = 1;  // one clip per core already
-    Check(avcodec_open2(context.get(), codec, nullptr), "opening the decoder");
-    return context;
+    media::DecoderSettings settings;
+    settings.threads = 1;        // one clip per core already
+    settings.exactCrop = false;  // the copy is made of the pictures as the library crops them
+    return media::OpenDecoder(stream, settings);
 }
 
 Codec NewEncoder(const char* name) {
@@ -81,21 +114,28 @@ class Transcoder {
         AtomicFile webm(QFile::encodeName(job_.webm).toStdString(),
                         AtomicFile::Durability::Durable);
         OpenOutput(QFile::decodeName(QByteArray::fromStdString(webm.TemporaryName())));
-        Packet packet(av_packet_alloc());
+        // Every packet counts: one the decoder refuses, or one that cannot be read, fails the copy.
+        media::FrameReader reader;
+        reader.Attach(input_.get(), {0, true, false});
+        reader.AddStream(videoIndex_, videoDecoder_.get());
+        if (audioDecoder_) reader.AddStream(audioIndex_, audioDecoder_.get());
+        Frame frame = NewFrame();
         while (!cancel_) {
-            const int rc = av_read_frame(input_.get(), packet.get());
-            if (rc == AVERROR_EOF) break;
-            Check(rc, "reading the clip");
-            if (packet->stream_index == videoIndex_)
-                Decode(videoDecoder_.get(), packet.get(), true);
-            else if (packet->stream_index == audioIndex_)
-                Decode(audioDecoder_.get(), packet.get(), false);
-            av_packet_unref(packet.get());
+            int stream = -1;
+            try {
+                stream = reader.Next(frame.get());
+            } catch (const media::VideoError& e) {
+                Reword(e);
+            }
+            if (stream < 0) break;  // the end, with the decoders drained
+            if (stream == videoIndex_)
+                TakeVideoFrame(frame.get());
+            else
+                TakeAudioFrame(frame.get());
+            av_frame_unref(frame.get());
         }
         if (cancel_) return false;
-        Decode(videoDecoder_.get(), nullptr, true);
         if (audioDecoder_) {
-            Decode(audioDecoder_.get(), nullptr, false);
             DrainFifo(true);
             Encode(audioEncoder_.get(), audioStream_, nullptr);
         }
@@ -109,17 +149,18 @@ class Transcoder {
 
   private:
     void OpenInput() {
-        AVFormatContext* raw = nullptr;
-        Check(avformat_open_input(&raw, QFile::encodeName(job_.clip).constData(), nullptr, nullptr),
-              "opening the clip");
-        input_.reset(raw);
-        Check(avformat_find_stream_info(input_.get(), nullptr), "reading the clip's streams");
-        videoIndex_ =
-            Check(av_find_best_stream(input_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0),
-                  "finding the clip's video");
-        videoDecoder_ = OpenDecoder(input_->streams[videoIndex_]);
-        audioIndex_ = av_find_best_stream(input_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-        if (audioIndex_ >= 0) audioDecoder_ = OpenDecoder(input_->streams[audioIndex_]);
+        try {
+            input_ =
+                media::OpenClip(QFile::encodeName(job_.clip).toStdString(), media::Probe::Always);
+            videoIndex_ = media::FindBestStream(input_.get(), AVMEDIA_TYPE_VIDEO);
+            if (videoIndex_ < 0)
+                throw media::VideoError(media::Step::NoStream, "no video", videoIndex_);
+            videoDecoder_ = OpenDecoder(input_->streams[videoIndex_]);
+            audioIndex_ = media::FindBestStream(input_.get(), AVMEDIA_TYPE_AUDIO);
+            if (audioIndex_ >= 0) audioDecoder_ = OpenDecoder(input_->streams[audioIndex_]);
+        } catch (const media::VideoError& e) {
+            Reword(e);
+        }
         const AVStream* video = input_->streams[videoIndex_];
         // The poster is the frame in the middle of the clip.
         const double seconds = input_->duration > 0 ? input_->duration / double(AV_TIME_BASE) : 0;
@@ -177,21 +218,6 @@ class Transcoder {
         }
         Check(avio_open(&output_->pb, name.constData(), AVIO_FLAG_WRITE), "creating the WebM copy");
         Check(avformat_write_header(output_.get(), nullptr), "writing the WebM header");
-    }
-
-    void Decode(AVCodecContext* decoder, const AVPacket* packet, bool video) {
-        int rc = avcodec_send_packet(decoder, packet);
-        if (rc == AVERROR_EOF) return;
-        Check(rc, "decoding the clip");
-        Frame frame = NewFrame();
-        while ((rc = avcodec_receive_frame(decoder, frame.get())) >= 0) {
-            if (video)
-                TakeVideoFrame(frame.get());
-            else
-                TakeAudioFrame(frame.get());
-            av_frame_unref(frame.get());
-        }
-        if (rc != AVERROR(EAGAIN) && rc != AVERROR_EOF) Check(rc, "decoding the clip");
     }
 
     void TakeVideoFrame(AVFrame* frame) {

@@ -4,13 +4,11 @@
 // table stops the maker of the previous one first and starts only once that one has ended: the
 // old maker removes the pages it wrote when it stops, and they have the same names as the new.
 // What a maker writes to its standard error goes to the tables log a line at a time, as it
-// arrives.
+// arrives. A maker starts through the platform's process starter, with its signals reset: the
+// program blocks SIGTERM for itself, and a maker must still stop when asked.
 #include <QObject>
 #include <QString>
 #include <QStringList>
-
-class QProcess;
-class QTimer;
 
 namespace orvanta {
 
@@ -26,8 +24,10 @@ class TableMakerProcess : public QObject {
     // Asks a maker at work to stop (it removes the pages it wrote), kills it when it has not
     // ended a second later; returns at once. A start still waiting for the old maker is dropped.
     void Stop();
-    // A maker runs or waits to run.
-    bool Busy() const { return running_ != nullptr || hasPending_; }
+    // A maker runs or waits to run (or could not start, and that is not told yet).
+    bool Busy() const { return running_ != nullptr || hasPending_ || startFailing_; }
+    // The process id of the maker at work, 0 when none is.
+    qint64 RunningPid() const;
 
   signals:
     void pageWritten(int page);
@@ -37,15 +37,14 @@ class TableMakerProcess : public QObject {
     void failed(const QString& why);
 
   private:
+    class Maker;
     void Launch();
     void ReadAnnouncements();
-    // Logs the complete lines `process` has written to its standard error so far (all of it,
-    // a last line without its end too, when `ended`) and keeps them for its failure message.
-    void ReadErrors(QProcess* process, bool ended);
-    void Ended(QProcess* process, int exitCode, bool crashed);
+    void Ended(Maker* maker);
 
-    QProcess* running_ = nullptr;  // the current maker; stopped ones end on their own
+    Maker* running_ = nullptr;  // the current maker; stopped ones end on their own
     bool hasPending_ = false;
+    bool startFailing_ = false;  // a maker could not start; its failure is on its way
     QString pendingProgram_;
     QStringList pendingArguments_;
     int stopping_ = 0;  // makers asked to stop that have not ended yet

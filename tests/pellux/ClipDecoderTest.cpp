@@ -5,8 +5,8 @@
 
 #include "BgrConverter.h"
 #include "ClipDecoder.h"
+#include "media/FfmpegVideo.h"
 #include "pellux/PelluxTestSupport.h"
-#include "platform/FfmpegVideo.h"
 
 namespace orvanta::test {
 namespace {
@@ -148,7 +148,7 @@ TEST(ClipDecoder, StepsBackwardsAfterAForwardRunDecodeNothingNew) {
 // The rows converted by two slice threads, straight into packed rows (a width of whole pixel
 // blocks) or through padded ones, are those the platform's one-thread converter gives.
 TEST(BgrConverter, GivesThePixelsOfTheOneThreadConverter) {
-    using namespace orvanta::ffmpeg;
+    using namespace orvanta::media;
     for (const char* file : {"clip.ogv", "odd.ogv", "offset.ogv"}) {
         SCOPED_TRACE(file);
         AVFormatContext* raw = nullptr;

@@ -1,6 +1,7 @@
 // The scene table page with the real tessello, on Qt's offscreen platform.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include <QTimer>
 
 #include "LogCapture.h"
+#include "platform/ProcessStart.h"
 #include "platform/StatusPanels.h"
 #include "session/ActiveScene.h"
 #include "state/AppState.h"
@@ -604,6 +606,44 @@ TEST(TableMakerProcess, TheMakersStandardErrorGoesToTheTablesLog) {
     // The same words are the failure the page shows.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !why.isEmpty(); }, 30000));
     EXPECT_TRUE(why.startsWith("tessello: ")) << why.toStdString();
+}
+
+// The program blocks SIGTERM and SIGINT for itself (it reads them from a signalfd). A maker it
+// starts must not inherit that: sent SIGTERM at work (a table long to make), it ends on it,
+// removing the pages it wrote and saying so, where one that inherited the block would go on.
+TEST(TableMakerProcess, AMakerAtWorkEndsOnSigtermThoughTheProgramBlocksIt) {
+    App();
+    sigset_t blocked, previous;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    sigaddset(&blocked, SIGINT);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &previous), 0);
+    QTemporaryDir dir;
+    {
+        TableMakerProcess maker;
+        int pages = 0;
+        bool done = false;
+        QString why;
+        QObject::connect(&maker, &TableMakerProcess::pageWritten, [&pages](int) { ++pages; });
+        QObject::connect(&maker, &TableMakerProcess::finished, [&done] { done = true; });
+        QObject::connect(&maker, &TableMakerProcess::failed,
+                         [&why](const QString& text) { why = text; });
+        maker.Start(
+            QString::fromLocal8Bit(qgetenv("ORVANTA_BIN_DIR")) + "/tessello",
+            {"cols=10", "rows=10", "pages=200", "width=3000", "border=1", "border_color=FFFFFF",
+             FixturePath("sample.source.ogv"), dir.filePath("7_.jpg")});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pages > 0 || !why.isEmpty(); }, 60000));
+        EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+        EXPECT_FALSE(done) << "the table was complete before the signal";
+        if (pages > 0 && !done) {
+            EXPECT_TRUE(SignalProcess(static_cast<pid_t>(maker.RunningPid()), SIGTERM));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !why.isEmpty() || done; }, 60000));
+            EXPECT_EQ(why, "tessello: stopped; the pages written are removed");
+            EXPECT_TRUE(QDir(dir.path()).entryList({"*.jpg"}, QDir::Files).isEmpty())
+                << QDir(dir.path()).entryList().join(' ').toStdString();
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 }  // namespace

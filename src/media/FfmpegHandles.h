@@ -1,6 +1,6 @@
 #pragma once
-// Owning handles for the FFmpeg objects the companions use (the frame server and the table maker);
-// each frees its object the library's way. Header-only: only the FFmpeg users include it.
+// Owning handles for the FFmpeg objects the media layer and its users hold; each frees its object
+// the library's way. Header-only: only the FFmpeg users include it.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -12,7 +12,7 @@ extern "C" {
 #include <memory>
 #include <string>
 
-namespace orvanta::ffmpeg {
+namespace orvanta::media {
 
 struct FormatCloser {
     void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
@@ -43,4 +43,4 @@ inline std::string AvErrorText(int code) {
     return text;
 }
 
-}  // namespace orvanta::ffmpeg
+}  // namespace orvanta::media
