@@ -224,8 +224,7 @@ TEST(StartFrameServer, GivesUpAfterThreeAttemptsWhenPelluxIsMissing) {
 TEST(StartFrameServer, StartsPelluxOnceAndThenFindsItAtOnce) {
     const QString exeDir = QString::fromStdString(BinDir());
     const std::string base = UniqueBaseName("start");
-    ASSERT_TRUE(StartFrameServer(exeDir, QString::fromStdString(base)))
-        << "pellux did not come up";
+    ASSERT_TRUE(StartFrameServer(exeDir, QString::fromStdString(base))) << "pellux did not come up";
     // Found as soon as it shows its sign of life.
     EXPECT_TRUE(PresenceHeld(FrameServerPresenceName(base)));
     const auto start = Clock::now();
