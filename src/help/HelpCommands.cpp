@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLocale>
 
 #include "help/HelpSettings.h"
 #include "platform/Dialogs.h"
@@ -9,7 +10,19 @@
 
 namespace orvanta {
 
-QString HelpCommands::ManualPath() const { return state_.ExeDir + QStringLiteral("/Orvanta.html"); }
+// The manual speaks the language the program's texts do: the user's languages in order, as
+// app/Translations.cpp walks them, stopping at English, whose manual is the fallback.
+QString HelpCommands::ManualPath() const {
+    for (const QString& wish : QLocale().uiLanguages()) {
+        const QLocale language(wish);
+        if (language.language() == QLocale::English || language.language() == QLocale::C) break;
+        const QString translated = state_.ExeDir + QStringLiteral("/Orvanta.") +
+                                   QLocale::languageToCode(language.language()) +
+                                   QStringLiteral(".html");
+        if (QFileInfo(translated).isFile()) return translated;
+    }
+    return state_.ExeDir + QStringLiteral("/Orvanta.html");
+}
 
 // A missing browser is the desktop's to report; a missing manual is ours.
 void HelpCommands::OpenManual() {

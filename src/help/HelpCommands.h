@@ -20,7 +20,8 @@ class HelpCommands {
     // says so.
     void OpenOnlineHelp();
 
-    // The manual's full path, ExeDir + "/Orvanta.html".
+    // The manual's full path: ExeDir + "/Orvanta.<lang>.html" for the first of the user's
+    // languages that has one (none past English), else ExeDir + "/Orvanta.html".
     QString ManualPath() const;
 
   private:

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <functional>
@@ -83,6 +84,9 @@ TEST_F(HelpSettingsTest, OnlineHelpOpensTheSettingsAddress) {
 TEST(HelpCommands, ManualOpensTheFileBesideTheExecutable) {
     const QByteArray binDir = qgetenv("ORVANTA_BIN_DIR");
     ASSERT_FALSE(binDir.isEmpty()) << "run through ctest (ORVANTA_BIN_DIR)";
+    // The English manual, whatever language the caller's desktop asks for.
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English));
     AppState state;
     state.ExeDir = QString::fromLocal8Bit(binDir);
     RecordingOpener opener;
@@ -99,6 +103,36 @@ TEST(HelpCommands, ManualOpensTheFileBesideTheExecutable) {
     EXPECT_EQ(opener.opened.size(), 1) << "nothing is handed to the desktop";
     EXPECT_EQ(dialogs.messages,
               QStringList{"The manual is missing:\n/nonexistent/orvanta-bin/Orvanta.html"});
+    QLocale::setDefault(saved);
+}
+
+// Help > Manual speaks the user's language when a manual in it lies beside the executable, and
+// falls back to English otherwise, as the program's own texts do.
+TEST(HelpCommands, ManualOpensInTheUsersLanguage) {
+    const QByteArray binDir = qgetenv("ORVANTA_BIN_DIR");
+    ASSERT_FALSE(binDir.isEmpty()) << "run through ctest (ORVANTA_BIN_DIR)";
+    AppState state;
+    state.ExeDir = QString::fromLocal8Bit(binDir);
+    const QLocale saved;
+    const struct {
+        QLocale::Language language;
+        const char* manual;
+    } cases[] = {{QLocale::German, "Orvanta.de.html"},
+                 {QLocale::English, "Orvanta.html"},
+                 {QLocale::French, "Orvanta.html"}};  // no French manual
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.manual);
+        QLocale::setDefault(QLocale(c.language));
+        ASSERT_EQ(QLocale(QLocale().uiLanguages().value(0)).language(), c.language);
+        RecordingOpener opener;
+        ScriptedDialogs dialogs;
+        HelpCommands(state, opener, dialogs).OpenManual();
+        ASSERT_EQ(opener.opened.size(), 1);
+        EXPECT_EQ(opener.opened[0].toStdString(),
+                  (state.ExeDir + '/' + QLatin1String(c.manual)).toStdString());
+        EXPECT_TRUE(dialogs.messages.isEmpty());
+    }
+    QLocale::setDefault(saved);
 }
 
 }  // namespace
