@@ -102,6 +102,13 @@
     </message>
 </context>
 <context>
+    <name>orvanta::FormatDuration</name>
+    <message>
+        <source>(%1 sec)</source>
+        <translation>(%1 s)</translation>
+    </message>
+</context>
+<context>
     <name>orvanta::FrameInspector</name>
     <message>
         <source>Frame %1 / %2</source>

@@ -1,5 +1,6 @@
 #include "text/TextRoutines.h"
 
+#include <QCoreApplication>
 #include <cstdio>
 
 namespace orvanta {
@@ -118,7 +119,8 @@ QString FormatDuration(std::int32_t s) {
     }
     if (seconds < 10) text += QLatin1Char('0');
     text += IntegerText(seconds);
-    return text + QStringLiteral(" (") + GroupDigits(s) + QStringLiteral(" sec)");
+    return text + QLatin1Char(' ') +
+           QCoreApplication::translate("orvanta::FormatDuration", "(%1 sec)").arg(GroupDigits(s));
 }
 
 QString FileNameOf(const QString& path) {
