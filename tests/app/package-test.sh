@@ -14,6 +14,10 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "$*"; exit 1; }
 
 out=$build/deb
+# Warnings are errors in the package build when they are in this build: with the same flags
+# (./scripts/test compiles with the package's), every compilation is found in the compiler cache.
+ORVANTA_WERROR=$(sed -n 's/^ORVANTA_WERROR:BOOL=//p' "$build/CMakeCache.txt")
+export ORVANTA_WERROR=${ORVANTA_WERROR:-OFF}
 "$source_dir/scripts/package" "$out" >"$work/package.log" 2>&1 || { tail -n 60 "$work/package.log"; fail "./scripts/package failed"; }
 version=$(cd "$source_dir" && dpkg-parsechangelog -S Version)
 arch=$(dpkg-architecture -qDEB_HOST_ARCH)
