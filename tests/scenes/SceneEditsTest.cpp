@@ -55,7 +55,8 @@ Connection HoldWriteLock(const QString& db) {
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(db.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
     Connection connection(raw, &sqlite3_close);
-    if (rc != SQLITE_OK ||
+    // Its commit waits out a read of the session's that holds the shared lock at that moment.
+    if (rc != SQLITE_OK || sqlite3_busy_timeout(raw, 60000) != SQLITE_OK ||
         sqlite3_exec(raw, "begin immediate", nullptr, nullptr, nullptr) != SQLITE_OK)
         return Connection(nullptr, &sqlite3_close);
     return connection;
