@@ -79,7 +79,9 @@ AboutDialog::AboutDialog(DocumentOpener& opener, QWidget* parent)
     commentsLink->setHidden(linkAddress.isEmpty());
     commentsLink->move(5, 141);
     commentsLink->setFixedWidth(kCommentsWidth);
-    commentsLink->setFixedHeight(commentsLink->heightForWidth(kCommentsWidth));
+    // An empty link has no height for a width (-1), and Qt refuses a negative size.
+    if (const int height = commentsLink->heightForWidth(kCommentsWidth); height > 0)
+        commentsLink->setFixedHeight(height);
     connect(commentsLink, &LinkLabel::clicked, this, &AboutDialog::OpenCommentsLink);
 
     okButton = new QPushButton(tr("OK"), this);
