@@ -190,4 +190,17 @@ std::optional<int> WaitForProcess(pid_t pid, std::chrono::milliseconds limit) {
     return it->second;
 }
 
+bool ReadPipe(int fd, QByteArray& into) {
+    char chunk[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n > 0) {
+            into.append(chunk, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        return n < 0;  // EAGAIN: more may come; 0: the end
+    }
+}
+
 }  // namespace orvanta

@@ -3,6 +3,7 @@
 // path goes in as one argument whatever characters it holds.
 #include <sys/types.h>
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -34,6 +35,10 @@ struct ProcessPipes {
 
 // As above, with the child's standard output and error in pipes and a sign of its end.
 pid_t StartProcess(const QString& program, const QStringList& arguments, ProcessPipes& pipes);
+
+// Appends what the non-blocking pipe end `fd` holds now, without waiting; false once its writer
+// has closed it.
+bool ReadPipe(int fd, QByteArray& into);
 
 // True while a child started by StartProcess has not ended.
 bool ProcessRunning(pid_t pid);

@@ -18,20 +18,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcScenemaker, "orvanta.scenemaker")
 
-// Appends what `fd` holds now (it does not block); false once its writer has closed it.
-bool ReadAvailable(int fd, QByteArray& into) {
-    char chunk[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n > 0) {
-            into.append(chunk, n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        return n < 0;  // EAGAIN: more may come; 0: the end
-    }
-}
-
 }  // namespace
 
 SectoJob::SectoJob(QObject* parent) : QObject(parent) {
@@ -100,7 +86,7 @@ void SectoJob::ReadOutput() {
     if (!output_) return;
     // At the end of the output the notifier would fire for ever; the end itself comes from the
     // starter's sign.
-    if (!ReadAvailable(output_.get(), pending_)) outputReady_->setEnabled(false);
+    if (!ReadPipe(output_.get(), pending_)) outputReady_->setEnabled(false);
     for (qsizetype end = pending_.indexOf('\n'); end >= 0; end = pending_.indexOf('\n')) {
         const QString line = QString::fromUtf8(pending_.left(end));
         pending_.remove(0, end + 1);
@@ -110,7 +96,7 @@ void SectoJob::ReadOutput() {
 }
 
 void SectoJob::ReadErrors() {
-    if (errors_ && !ReadAvailable(errors_.get(), errorBytes_)) errorsReady_->setEnabled(false);
+    if (errors_ && !ReadPipe(errors_.get(), errorBytes_)) errorsReady_->setEnabled(false);
 }
 
 void SectoJob::OnEnded() {

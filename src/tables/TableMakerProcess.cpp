@@ -17,19 +17,6 @@ namespace orvanta {
 namespace {
 constexpr int kStopGraceMs = 1000;
 
-// Appends what `fd` holds now (it does not block); false once its writer has closed it.
-bool ReadAvailable(int fd, QByteArray& into) {
-    char chunk[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n > 0) {
-            into.append(chunk, n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        return n < 0;  // EAGAIN: more may come; 0: the end
-    }
-}
 }  // namespace
 
 // One started maker: its pid, its two output pipes and the sign of its end, each watched by a
@@ -52,7 +39,7 @@ class TableMakerProcess::Maker : public QObject {
     void ReadOutput(QList<QByteArray>& lines) {
         // At the end of the output the notifier would fire for ever; the end itself comes from
         // the starter's sign.
-        if (!ReadAvailable(output_.get(), pendingOutput_)) outputReady->setEnabled(false);
+        if (!ReadPipe(output_.get(), pendingOutput_)) outputReady->setEnabled(false);
         for (qsizetype end; (end = pendingOutput_.indexOf('\n')) >= 0;) {
             lines.push_back(pendingOutput_.left(end));
             pendingOutput_.remove(0, end + 1);
@@ -62,7 +49,7 @@ class TableMakerProcess::Maker : public QObject {
     // Logs the complete lines the maker has written to its standard error so far (all of it, a
     // last line without its end too, when `ended`) and keeps them for its failure message.
     void ReadErrors(bool ended) {
-        if (!ReadAvailable(errors_.get(), partialError_)) errorsReady->setEnabled(false);
+        if (!ReadPipe(errors_.get(), partialError_)) errorsReady->setEnabled(false);
         qsizetype end;
         while ((end = partialError_.indexOf('\n')) >= 0 || (ended && !partialError_.isEmpty())) {
             const QByteArray line = end >= 0 ? partialError_.left(end) : partialError_;
