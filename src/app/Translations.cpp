@@ -6,6 +6,7 @@
 #include <QTranslator>
 
 #include "platform/Logging.h"
+#include "platform/UserLanguages.h"
 
 // The catalogues are resources of this static library (src/app/CMakeLists.txt); registered here,
 // since an application object made during static initialisation (the tests') comes before the
@@ -16,11 +17,8 @@ namespace orvanta {
 
 QString InstallTranslations(QCoreApplication& app) {
     InitCatalogueResources();
-    // QTranslator::load(QLocale) would skip an English wish and take the next language listed
-    // ("en:de" would give German); the user's order is kept here instead.
-    for (const QString& wish : QLocale().uiLanguages()) {
-        const QLocale language(wish);
-        if (language.language() == QLocale::English || language.language() == QLocale::C) break;
+    // QTranslator::load(QLocale) would skip an English wish; the user's order is kept instead.
+    for (const QLocale& language : LanguagesBeforeEnglish()) {
         auto* own = new QTranslator(&app);
         if (!own->load(language, QStringLiteral("orvanta"), QStringLiteral("_"),
                        QStringLiteral(":/i18n"))) {
@@ -35,7 +33,7 @@ QString InstallTranslations(QCoreApplication& app) {
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
             QCoreApplication::installTranslator(qt);
         } else {
-            qCInfo(lcApp) << "no Qt catalogue for" << wish << "in"
+            qCInfo(lcApp) << "no Qt catalogue for" << language.name() << "in"
                           << QLibraryInfo::path(QLibraryInfo::TranslationsPath);
             delete qt;
         }

@@ -7,15 +7,13 @@
 #include "help/HelpSettings.h"
 #include "platform/Dialogs.h"
 #include "platform/Logging.h"
+#include "platform/UserLanguages.h"
 
 namespace orvanta {
 
-// The manual speaks the language the program's texts do: the user's languages in order, as
-// app/Translations.cpp walks them, stopping at English, whose manual is the fallback.
+// The manual speaks the language the program's texts do; English is the fallback.
 QString HelpCommands::ManualPath() const {
-    for (const QString& wish : QLocale().uiLanguages()) {
-        const QLocale language(wish);
-        if (language.language() == QLocale::English || language.language() == QLocale::C) break;
+    for (const QLocale& language : LanguagesBeforeEnglish()) {
         const QString translated = state_.ExeDir + QStringLiteral("/Orvanta.") +
                                    QLocale::languageToCode(language.language()) +
                                    QStringLiteral(".html");
