@@ -467,9 +467,9 @@ bool SceneSession::ApplyHistoryStep(bool undo) {
             result.labels = LabelsOf(c);
             if (!c.history || !c.database) return result;
             try {
-                result.acted.id = undo ? c.history->Undo() : c.history->Redo();
-                result.acted.rowid = c.history->ActedRowid();
-                if (!c.history->Notice().isEmpty()) result.warning = c.history->Notice();
+                const HistoryOutcome outcome = undo ? c.history->Undo() : c.history->Redo();
+                result.acted = outcome.scene;
+                if (!outcome.notice.isEmpty()) result.warning = outcome.notice;
             } catch (const std::exception& e) {
                 // The history logged SQLite's words.
                 result.message = (undo ? tr("Can't undo %1:\n%2") : tr("Can't redo %1:\n%2"))

@@ -152,11 +152,11 @@ TEST_F(SceneHistoryTest, UndoOfADeletePutsTheRowAndItsClipBackByteForByte) {
     const std::string deleted = State();
     EXPECT_EQ(history->UndoLabel(), QStringLiteral("Delete of scene 9"));
 
-    EXPECT_EQ(history->Undo(), QStringLiteral("9"));
+    EXPECT_EQ(history->Undo().scene.id, QStringLiteral("9"));
     EXPECT_EQ(State(), before);
     EXPECT_EQ(RawDb(path_, false).Blob("select video from scenes where id = 9"), clip);
 
-    EXPECT_EQ(history->Redo(), QStringLiteral("9"));
+    EXPECT_EQ(history->Redo().scene.id, QStringLiteral("9"));
     EXPECT_EQ(State(), deleted);
     history->Undo();
     EXPECT_EQ(State(), before);
@@ -187,11 +187,11 @@ TEST_F(SceneHistoryTest, DeleteCopiesAndDeletesInOneTransactionOrLeavesTheRow) {
     EXPECT_THROW(history->Delete(ById("12")), DatabaseStatementError) << "no such scene";
     raw.Exec("drop trigger kept");
 
-    EXPECT_EQ(history->Delete(ById("9")), QStringLiteral("9"));
+    EXPECT_EQ(history->Delete(ById("9")).scene.id, QStringLiteral("9"));
     EXPECT_EQ(raw.Text("select group_concat(id) from scenes"), "4");
     EXPECT_EQ(SpillFiles().size(), 1u);
     EXPECT_EQ(history->UndoLabel(), QStringLiteral("Delete of scene 9"));
-    EXPECT_EQ(history->Undo(), QStringLiteral("9"));
+    EXPECT_EQ(history->Undo().scene.id, QStringLiteral("9"));
     EXPECT_EQ(State(), before);
     EXPECT_EQ(raw.Blob("select video from scenes where id = 9"), clip);
     // A new delete is a new branch: the undone one cannot be redone.
@@ -272,7 +272,9 @@ TEST_F(SceneHistoryTest, ANewChangeAfterAnUndoClearsTheRedoSteps) {
     raw.Exec("update scenes set title = 'other' where id = 1");
     history->CommitSave(std::move(pending));
     EXPECT_FALSE(history->CanRedo());
-    EXPECT_EQ(history->Redo(), QString()) << "the first edit must not come back";
+    const HistoryOutcome none = history->Redo();
+    EXPECT_FALSE(none) << "the first edit must not come back";
+    EXPECT_EQ(none.scene.id, QString());
     EXPECT_EQ(raw.Text("select scene from scenes"), "one");
     history->Undo();
     EXPECT_EQ(raw.Text("select coalesce(title, 'null') || scene from scenes"), "nullone");
@@ -469,12 +471,13 @@ TEST_F(SceneHistoryTest, UndoOfADeleteWhoseIdWasTakenBringsTheRowBackWholeUnderA
         raw.Exec("update scenes set scene = 'edited' where id = 20");
         ASSERT_TRUE(history->CommitSave(std::move(save)));
         const std::string original = State("id = 20", false);
-        ASSERT_EQ(history->Delete(ById("20")), QStringLiteral("20"));
+        ASSERT_EQ(history->Delete(ById("20")).scene.id, QStringLiteral("20"));
         raw.Exec("insert into scenes (id, title) values (20, 'squatter')");
         const std::string squatter = State("id = 20");
 
-        EXPECT_EQ(history->Undo(), QStringLiteral("21"));
-        EXPECT_EQ(history->Notice(),
+        const HistoryOutcome cameBack = history->Undo();
+        EXPECT_EQ(cameBack.scene.id, QStringLiteral("21"));
+        EXPECT_EQ(cameBack.notice,
                   QStringLiteral("Scene 20 came back as scene 21: another scene has taken the id "
                                  "20 meanwhile."));
         EXPECT_EQ(State("id = 20"), squatter) << "the other scene is untouched";
@@ -485,16 +488,17 @@ TEST_F(SceneHistoryTest, UndoOfADeleteWhoseIdWasTakenBringsTheRowBackWholeUnderA
         back.replace(0, id21.size(), id20);
         EXPECT_EQ(back, original) << "every column as it was, but the id";
         EXPECT_EQ(raw.Blob("select video from scenes where id = 21"), clip);
-        EXPECT_EQ(history->ActedRowid(),
+        EXPECT_EQ(cameBack.scene.rowid,
                   std::stoll(raw.Text("select rowid from scenes where id = 21")));
         EXPECT_EQ(history->RedoLabel(), QStringLiteral("Delete of scene 21"));
         EXPECT_EQ(history->UndoLabel(), QStringLiteral("Save of scene 21"));
 
         // Redo deletes the scene where it came back, undo puts it there again.
-        EXPECT_EQ(history->Redo(), QStringLiteral("21"));
+        EXPECT_EQ(history->Redo().scene.id, QStringLiteral("21"));
         EXPECT_EQ(raw.Text("select group_concat(id) from scenes"), "7,20");
-        EXPECT_EQ(history->Undo(), QStringLiteral("21"));
-        EXPECT_TRUE(history->Notice().isEmpty());
+        const HistoryOutcome again = history->Undo();
+        EXPECT_EQ(again.scene.id, QStringLiteral("21"));
+        EXPECT_TRUE(again.notice.isEmpty());
         EXPECT_EQ(raw.Blob("select video from scenes where id = 21"), clip);
         history->Undo();
         EXPECT_EQ(raw.Text("select group_concat(coalesce(scene, '-')) from (select scene from "
