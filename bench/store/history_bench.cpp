@@ -196,7 +196,13 @@ int RunSessionSteps(const char* database, const char* work, const char* results)
             }
         });
     };
-    QTimer::singleShot(0, runNext);
+    // The machine's own noise first: the loop's longest stall over a second with nothing to do.
+    double idle = 0;
+    meter.Start();
+    QTimer::singleShot(1000, [&] {
+        idle = meter.Stop();
+        runNext();
+    });
     app.exec();
     session.reset();
     if (failed) return 1;
@@ -206,7 +212,16 @@ int RunSessionSteps(const char* database, const char* work, const char* results)
     }
     std::ofstream out(results);
     for (size_t i = 0; i < wall.size(); ++i) out << wall[i] << ' ' << stall[i] << '\n';
+    out << idle << '\n';
     return out ? 0 : 1;
+}
+
+// The machine's load beside the figures: other work on the same cores moves them.
+std::string LoadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen + "\n";
 }
 
 double Median(std::vector<double> values) {
@@ -253,8 +268,8 @@ int main(int argc, char** argv) {
     }
     bench::RunProcess({"cat", dbPath});
 
-    std::vector<std::vector<double>> wall(kSteps), cpu(kSteps), ratio(kSteps);
-    std::vector<double> copyWall;
+    std::vector<std::vector<double>> wall(kSteps), cpu(kSteps), ratio(kSteps), cpuRatio(kSteps);
+    std::vector<double> copyWall, copyCpu;
     long peakKiB = 0;
     for (int round = 0; round < kRounds; ++round) {
         const auto run = bench::RunProcess({self, "--steps", dbPath, work, results});
@@ -269,6 +284,7 @@ int main(int argc, char** argv) {
             {"dd", "if=" + source, "of=" + copied, "bs=1M", "conv=fsync", "status=none"});
         if (!copy.ok) return 1;
         copyWall.push_back(copy.seconds);
+        copyCpu.push_back(copy.cpuSeconds);
         std::ifstream in(results);
         for (size_t i = 0; i < kSteps; ++i) {
             double w = 0, c = 0;
@@ -276,9 +292,11 @@ int main(int argc, char** argv) {
             wall[i].push_back(w);
             cpu[i].push_back(c);
             ratio[i].push_back(w / copy.seconds);
+            cpuRatio[i].push_back(c / copy.cpuSeconds);
         }
     }
     std::vector<std::vector<double>> loopWall(kSteps), loopStall(kSteps);
+    double idleStall = 0;
     for (int round = 0; round < kLoopRounds; ++round) {
         const auto run = bench::RunProcess({self, "--session", dbPath, work, results});
         if (!run.ok) {
@@ -292,6 +310,9 @@ int main(int argc, char** argv) {
             loopWall[i].push_back(w);
             loopStall[i].push_back(s);
         }
+        double idle = 0;
+        in >> idle;
+        idleStall = std::max(idleStall, idle);
     }
     const auto opened = bench::RunProcess({self, "--open", dbPath});
     std::filesystem::remove(copied);
@@ -300,15 +321,19 @@ int main(int argc, char** argv) {
 
     std::printf("clip of %d MiB in %d-byte pages, %d paired rounds\n", megabytes, pageSize,
                 kRounds);
-    std::printf("%-32s %8s %8s %8s %16s\n", "", "best s", "median s", "cpu s", "median ratio");
+    std::printf("%-32s %8s %8s %8s %8s %8s\n", "", "best s", "median s", "ratio", "cpu s", "ratio");
     for (size_t i = 0; i < kSteps; ++i) {
         const double r = Median(ratio[i]);
-        std::printf("%-32s %8.3f %8.3f %8.3f %10.2fx %s\n", kStepNames[i], Best(wall[i]),
-                    Median(wall[i]), Median(cpu[i]), r, r <= kAim ? "" : "(over the aim)");
+        std::printf("%-32s %8.3f %8.3f %7.2fx %8.3f %7.2fx %s\n", kStepNames[i], Best(wall[i]),
+                    Median(wall[i]), r, Median(cpu[i]), Median(cpuRatio[i]),
+                    r <= kAim ? "" : "(wall over the aim)");
     }
-    std::printf("%-32s %8.3f %8.3f %8s %10.2fx\n", "durable copy (dd conv=fsync)", Best(copyWall),
-                Median(copyWall), "", 1.0);
-    std::printf("aim: each step within %.1fx of the durable copy of the same bytes\n", kAim);
+    std::printf("%-32s %8.3f %8.3f %7.2fx %8.3f %7.2fx\n", "durable copy (dd conv=fsync)",
+                Best(copyWall), Median(copyWall), 1.0, Median(copyCpu), 1.0);
+    std::printf(
+        "ratios: the median over the rounds of the step's time over the copy's in the same "
+        "round\naim: each step's wall time within %.1fx of the durable copy of the same bytes\n",
+        kAim);
     std::printf(
         "peak memory of the process doing the steps: %.1f MiB (aim: under 32); "
         "opening the history alone: %.1f MiB\n",
@@ -320,5 +345,7 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < kSteps; ++i)
         std::printf("%-32s %8.3f / %6.1f\n", kStepNames[i], Best(loopWall[i]),
                     *std::max_element(loopStall[i].begin(), loopStall[i].end()));
+    std::printf("%-32s %8s / %6.1f\n", "nothing running (1 s)", "", idleStall);
+    std::printf("load average at the end: %s", LoadAverage().c_str());
     return 0;
 }

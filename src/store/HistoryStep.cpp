@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "store/ReadAheadVfs.h"
 #include "store/SceneTable.h"
 #include "store/SqliteConnection.h"
 #include "store/SqliteStatement.h"
@@ -77,6 +78,9 @@ void ApplySave(SqliteConnection& db, const HistoryStep& step, bool undo, bool se
 }
 
 void RemoveRow(SqliteConnection& db, const HistoryStep& step) {
+    // Freeing a clip walks its chain of overflow pages: read in large windows, not page by page.
+    // The write lock held throughout keeps every other writer out.
+    ReadAheadScope readAhead(db.get());
     ExpectOneChange(DeleteRow(db, step.before.table, step.before.key));
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/ReadAheadVfs.h"
 #include "store/RowKey.h"
 #include "store/SceneTable.h"
 #include "store/SqliteBlob.h"
@@ -114,6 +115,8 @@ void BindRowValue(SqliteStatement& statement, int index, const RowValue& value, 
 void FillBlob(SqliteConnection& db, const std::string& column, std::int64_t rowid,
               const RowValue& value) {
     if (value.stored.type != StoredValue::Type::Blob || !value.file) return;
+    // Each page is read before it is written (its link to the next one stays): in large windows.
+    ReadAheadScope readAhead(db.get());
     SqliteBlob blob(db, column, rowid, SqliteBlob::Access::Write);
     value.file->ForEachPiece([&](const char* data, int n, std::int64_t offset) {
         blob.Write(data, n, static_cast<int>(offset));

@@ -31,11 +31,12 @@
 // Every call that changes the history hands back a HistoryOutcome: what it did, to which scene,
 // and what the user is to be told.
 //
-// A clip costs about one durable copy of its bytes each way: the history's connection frees a
-// deleted clip's pages without overwriting them (secure_delete "fast": the copy is in the spill
-// file anyway), so a Delete writes the clip once (to its file) and an Undo once (into free pages,
-// which need no journal), and a step applied right after the one before on a file nobody else
-// wrote meanwhile compares no bytes.
+// A clip costs about one durable copy of its bytes each way. The history's connection frees a
+// deleted clip's pages without overwriting them (secure_delete "fast"; the bytes are in the spill
+// file anyway), so a Delete writes the clip once, to its file, and journals only b-tree pages; an
+// Undo makes the clip's space as zeros in pages from the free list (which need no journal copy)
+// and fills it in place, so the disk sees the clip once; a step applied right after the
+// history's own last write, on a file no other connection wrote since, compares no bytes.
 //
 // A history belongs to one database: the caller makes a new one (or calls Clear) when another
 // database opens. Not thread-safe: one thread at a time (the scene session's database thread runs

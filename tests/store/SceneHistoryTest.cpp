@@ -79,6 +79,16 @@ class SceneHistoryTest : public ::testing::Test {
 
     std::vector<std::string> SpillFiles() { return test::FolderEntries(work_); }
 
+    // One byte of the row's clip changed in place by another connection, its size kept.
+    void WriteClipByte(sqlite3_int64 rowid, int offset, char byte) {
+        RawDb raw(path_, false);
+        sqlite3_blob* blob = nullptr;
+        ASSERT_EQ(sqlite3_blob_open(raw.get(), "main", "scenes", "video", rowid, 1, &blob),
+                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_blob_write(blob, &byte, 1, offset), SQLITE_OK);
+        sqlite3_blob_close(blob);
+    }
+
     QTemporaryDir dir_;
     QString path_;
     QString work_;
@@ -443,6 +453,64 @@ TEST_F(SceneHistoryTest, AStepRefusesARowAnotherWriterChangedOrReplacedAndWrites
         else
             EXPECT_EQ(raw.Text("select title from scenes where id = 2"), c.redo ? "mine" : "small");
     }
+}
+
+TEST_F(SceneHistoryTest, AStepRightAfterTheHistorysOwnStillSeesAnotherWritersByteInTheClip) {
+    // Right after its own write the history skips comparing the row unless another connection
+    // has written since. One byte changed in the middle of a long clip, its size kept, must still
+    // stop the redo of its delete.
+    MakeTable();
+    RawDb raw(path_, false);
+    raw.Exec("insert into scenes (id, scene) values (1, 'one'), (2, 'two')");
+    const int size = 3 * (1 << 20) + 5;
+    const QByteArray clip = RandomBytes(size, 8);
+    SetClip(2, clip);
+    auto history = History();
+    ASSERT_TRUE(history->Delete(ById("2")));
+    ASSERT_TRUE(history->Undo());
+    const std::string restored = State();
+    // Nobody else wrote in between: both go through.
+    ASSERT_TRUE(history->Redo());
+    ASSERT_TRUE(history->Undo());
+    EXPECT_EQ(State(), restored);
+
+    WriteClipByte(2, size / 2, static_cast<char>(clip[size / 2] ^ 0x20));
+    const std::string theirs = State();
+    try {
+        history->Redo();
+        ADD_FAILURE() << "the redo deleted a clip another program changed";
+    } catch (const StepConflictError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("(video)"));
+    }
+    EXPECT_EQ(State(), theirs);
+    WriteClipByte(2, size / 2, clip[size / 2]);
+    ASSERT_TRUE(history->Redo());
+    EXPECT_EQ(raw.Text("select count(*) from scenes where id = 2"), "0");
+}
+
+TEST_F(SceneHistoryTest, AClipPutBackIntoFreedPagesComesOutWholeAgain) {
+    // SQLite links a clip put back into freed pages backwards through the file, so the next copy
+    // of it reads the file backwards; a write back reads each page just before writing it while
+    // earlier pages are written out. Both go through the read-ahead windows.
+    MakeTable();
+    RawDb raw(path_, false);
+    raw.Exec("insert into scenes (id, scene) values (1, 'one'), (2, 'two')");
+    const QByteArray clip = RandomBytes(6 * (1 << 20) + 77, 9);
+    SetClip(1, clip);
+    auto history = History();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(history->Delete(ByRowid(1)));
+        ASSERT_TRUE(history->Undo());
+        EXPECT_EQ(raw.Blob("select video from scenes where rowid = 1"), clip);
+        EXPECT_EQ(raw.Text("pragma integrity_check"), "ok");
+    }
+    // Only meaningful while the clip's pages do run backwards.
+    const std::string backwards = raw.Text(
+        "with chain as (select pageno, row_number() over (order by path) as n from dbstat "
+        "where name = 'scenes' and pagetype = 'overflow') select count(*) > (select count(*) "
+        "from chain) / 2 from chain a join chain b on b.n = a.n + 1 and b.pageno < a.pageno");
+    EXPECT_EQ(backwards, "1");
 }
 
 TEST_F(SceneHistoryTest, UndoOfADeleteWhoseIdWasTakenBringsTheRowBackWholeUnderAFreeId) {
