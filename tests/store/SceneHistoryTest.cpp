@@ -3,10 +3,16 @@
 // comes back with the right text but the wrong storage class, or with one byte changed, shows.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cstdlib>
 #include <random>
 
@@ -511,6 +517,84 @@ TEST_F(SceneHistoryTest, AClipPutBackIntoFreedPagesComesOutWholeAgain) {
         "where name = 'scenes' and pagetype = 'overflow') select count(*) > (select count(*) "
         "from chain) / 2 from chain a join chain b on b.n = a.n + 1 and b.pageno < a.pageno");
     EXPECT_EQ(backwards, "1");
+}
+
+TEST_F(SceneHistoryTest, AKillInsideADeleteOrAnUndoLeavesTheSceneWholeOrDeleted) {
+    // A process that deletes and undoes a long clip for ever, killed while it copies the clip
+    // out or while its write transaction is open: the file is whole, the other scene untouched,
+    // and the scene is there byte for byte or gone (its history died with the process).
+    MakeTable();
+    RawDb(path_, false).Exec("insert into scenes (id, scene) values (1, 'kept')");
+    const QByteArray clip = RandomBytes(4 * (1 << 20) + 3, 10);
+    const std::string kept = State("id = 1");
+    const QString journal = path_ + "-journal";
+    // Where the kill lands: while the delete copies the clip out, as the delete's transaction
+    // begins (the first journal), or while the undo writes the clip back (after the second
+    // journal, once the database file has been written to one to four times).
+    struct Kill {
+        const char* where;
+        int journals;  // 0: when the copy's file appears
+        int writes;
+    };
+    const Kill kills[] = {{"in the copy", 0, 0},    {"in the delete", 1, 0},
+                          {"in the undo, 1", 2, 1}, {"in the undo, 2", 2, 2},
+                          {"in the undo, 3", 2, 3}, {"in the undo, 4", 2, 4}};
+    const auto modified = [this] { return QFileInfo(path_).lastModified(); };
+    for (const Kill& k : kills) {
+        SCOPED_TRACE(k.where);
+        if (RawDb(path_, false).Text("select count(*) from scenes where id = 2") == "0") {
+            RawDb(path_, false).Exec("insert into scenes (id, scene) values (2, 'big')");
+            SetClip(2, clip);
+        }
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                auto history = History();
+                for (;;) {
+                    history->Delete(ById("2"));
+                    history->Undo();
+                }
+            } catch (...) {
+            }
+            ::_exit(2);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool seen = false;
+        int journals = 0, writes = 0;
+        bool journalThere = false;
+        QDateTime written;
+        while (!seen && std::chrono::steady_clock::now() < deadline) {
+            if (k.journals == 0) {
+                seen = !SpillFiles().empty();
+                continue;
+            }
+            if (journals < k.journals) {
+                const bool there = QFile::exists(journal);
+                if (there && !journalThere && ++journals == k.journals) written = modified();
+                journalThere = there;
+            } else if (const QDateTime now = modified(); now != written) {
+                written = now;
+                ++writes;
+            }
+            seen = journals == k.journals && writes >= k.writes;
+        }
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(seen) << "the child never got there";
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped on its own";
+        // What the workspace's start-up cleanup does for a dead instance.
+        for (const std::string& name : SpillFiles()) QFile::remove(work_ + "/" + name.c_str());
+
+        RawDb raw(path_, false);
+        EXPECT_EQ(raw.Text("pragma integrity_check"), "ok");
+        EXPECT_EQ(State("id = 1"), kept);
+        if (raw.Text("select count(*) from scenes where id = 2") != "0") {
+            EXPECT_EQ(raw.Text("select scene from scenes where id = 2"), "big");
+            EXPECT_EQ(raw.Blob("select video from scenes where id = 2"), clip);
+        }
+    }
 }
 
 TEST_F(SceneHistoryTest, UndoOfADeleteWhoseIdWasTakenBringsTheRowBackWholeUnderAFreeId) {
