@@ -11,7 +11,6 @@
 #include "platform/FileNameBytes.h"
 #include "platform/Logging.h"
 #include "store/ReadAheadVfs.h"
-#include "store/SqliteStatement.h"
 #include "store/SqliteTransaction.h"
 
 namespace orvanta {
