@@ -62,10 +62,11 @@ bool MakeClip(const std::string& clip) {
     std::printf("making %s (640x360, 50 frames) with the ffmpeg command...\n", clip.c_str());
     fs::create_directories(fs::path(clip).parent_path());
     const std::string partial = clip + ".part.ogv";
-    std::vector<std::string> args = {"ffmpeg", "-y",        "-loglevel", "error",
-                                     "-f",     "lavfi",     "-i",        "testsrc2=size=640x360:rate=25",
-                                     "-frames:v", "50",     "-c:v",      "libtheora",
-                                     partial};
+    std::vector<std::string> args = {
+        "ffmpeg",    "-y",    "-loglevel", "error",
+        "-f",        "lavfi", "-i",        "testsrc2=size=640x360:rate=25",
+        "-frames:v", "50",    "-c:v",      "libtheora",
+        partial};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -114,9 +115,9 @@ bool PumpUntil(Condition condition, std::chrono::milliseconds limit) {
 }
 
 struct Round {
-    double stall = 0;      // the longest stall of the loop from the close until the server is gone
-    double destroy = 0;    // the page's destructor
-    double serverGone = 0; // from the close until the server process is gone
+    double stall = 0;       // the longest stall of the loop from the close until the server is gone
+    double destroy = 0;     // the page's destructor
+    double serverGone = 0;  // from the close until the server process is gone
     bool ok = false;
 };
 
@@ -136,8 +137,8 @@ Round CloseOnce(const std::string& clip, int round, bool hung, orvanta::bench::S
     page->show();
     page->ShowScene(&scene);
     page->Load();
-    if (!PumpUntil([&] { return !page->Waiting(); }, std::chrono::seconds(30)) ||
-        !page->Loaded() || page->ShownFrame() != 0) {
+    if (!PumpUntil([&] { return !page->Waiting(); }, std::chrono::seconds(30)) || !page->Loaded() ||
+        page->ShownFrame() != 0) {
         std::fprintf(stderr, "round %d: the page did not load: %s\n", round,
                      dialogs.messages.join(" | ").toUtf8().constData());
         return r;
@@ -211,7 +212,8 @@ int main(int argc, char** argv) {
             // Paired with the round: the floor over as long as the round's loop ran.
             idle.ms.push_back(IdleStall(std::min(r.serverGone, 2500.0), stall));
         }
-        std::printf("\nclosing the loaded page, %s server:\n", hung ? "a hung (stopped)" : "a working");
+        std::printf("\nclosing the loaded page, %s server:\n",
+                    hung ? "a hung (stopped)" : "a working");
         Print("longest GUI stall, close until the server is gone", stalls);
         Print("  floor: longest stall of the idle loop", idle);
         std::printf("  stall / floor (medians): %.2f\n",
