@@ -19,6 +19,7 @@
 #include "frames/FrameServerChannel.h"
 #include "platform/PresenceLock.h"
 #include "platform/ProcessStart.h"
+#include "platform/SharedMemory.h"
 #include "protocol/FrameServerProtocol.h"
 
 namespace {
@@ -91,7 +92,8 @@ int main(int argc, char** argv) {
             // Killed outright: its objects stay behind without a sign of life.
             orvanta::SignalProcess(pid, SIGKILL);
             orvanta::WaitForProcess(pid, std::chrono::seconds(20));
-            WaitUntil([&] { return !orvanta::PresenceHeld(orvanta::FrameServerPresenceName(base)); });
+            WaitUntil(
+                [&] { return !orvanta::PresenceHeld(orvanta::FrameServerPresenceName(base)); });
             stale.ms.push_back(Time([&] { Send(base, "read 1 1"); }));
             for (const std::string& name :
                  {orvanta::FrameServerCommandName(base), orvanta::FrameServerResultName(base),

@@ -151,7 +151,11 @@ Round CloseOnce(const std::string& clip, int round, bool hung, orvanta::bench::S
     const auto closed = Clock::now();
     page->SendExit();  // what the main window's close does
     page->hide();
-    const bool gone = PumpUntil([&] { return PelluxFor(base) < 0; }, std::chrono::seconds(5));
+    // The loop runs on for a while after the close has returned, so that a close that held the
+    // thread shows as the first tick's lateness.
+    const auto returned = Clock::now();
+    PumpUntil([&] { return MsSince(returned) >= 200 && PelluxFor(base) < 0; },
+              std::chrono::seconds(5));
     r.stall = stall.Stop();
     const auto destroying = Clock::now();
     page.reset();
@@ -163,7 +167,6 @@ Round CloseOnce(const std::string& clip, int round, bool hung, orvanta::bench::S
         std::fprintf(stderr, "round %d: the server %d was left running; killed\n", round, server);
         kill(server, SIGKILL);
     }
-    (void)gone;
     return r;
 }
 
