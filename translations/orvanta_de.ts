@@ -135,6 +135,18 @@
         <translation>der Bildserver hat nicht geantwortet</translation>
     </message>
     <message>
+        <source>the frame server stopped</source>
+        <translation>der Bildserver wurde beendet</translation>
+    </message>
+    <message>
+        <source>The frame server stopped again; choose the scene again to retry.</source>
+        <translation>Der Bildserver wurde erneut beendet; wählen Sie die Szene noch einmal, um es erneut zu versuchen.</translation>
+    </message>
+    <message>
+        <source>The frame server stopped; it is being started again.</source>
+        <translation>Der Bildserver wurde beendet; er wird neu gestartet.</translation>
+    </message>
+    <message>
         <source>Copy frame</source>
         <translation>Bild kopieren</translation>
     </message>
