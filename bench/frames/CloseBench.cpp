@@ -103,6 +103,14 @@ pid_t PelluxFor(const std::string& base) {
     return found;
 }
 
+// Whether process `pid` has ended (gone, or a zombie nobody has reaped yet): one small read, so
+// that looking does not itself hold the loop.
+bool Gone(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    return !std::getline(stat, text) || text.find(") Z ") != std::string::npos;
+}
+
 // Runs the event loop until `condition` holds or `limit` has passed.
 template <typename Condition>
 bool PumpUntil(Condition condition, std::chrono::milliseconds limit) {
@@ -121,8 +129,11 @@ struct Round {
     bool ok = false;
 };
 
-// One page with the clip loaded and frame 0 shown, then closed as the program closes it.
-Round CloseOnce(const std::string& clip, int round, bool hung, orvanta::bench::StallMeter& stall) {
+// One page with the clip loaded and frame 0 shown, then closed as the program closes it. With
+// `atOnce` the page is destroyed right after the close, as the program's end does once its loop
+// has returned (no stall to measure then, only the destruction).
+Round CloseOnce(const std::string& clip, int round, bool hung, bool atOnce,
+                orvanta::bench::StallMeter& stall) {
     Round r;
     orvanta::AppState state;
     state.ExeDir = QString::fromStdString(ExeDir());
@@ -154,15 +165,16 @@ Round CloseOnce(const std::string& clip, int round, bool hung, orvanta::bench::S
     // The loop runs on for a while after the close has returned, so that a close that held the
     // thread shows as the first tick's lateness.
     const auto returned = Clock::now();
-    PumpUntil([&] { return MsSince(returned) >= 200 && PelluxFor(base) < 0; },
-              std::chrono::seconds(5));
+    if (!atOnce)
+        PumpUntil([&] { return MsSince(returned) >= 200 && Gone(server); },
+                  std::chrono::seconds(5));
     r.stall = stall.Stop();
     const auto destroying = Clock::now();
     page.reset();
     r.destroy = MsSince(destroying);
-    PumpUntil([&] { return PelluxFor(base) < 0; }, std::chrono::seconds(10));
+    PumpUntil([&] { return Gone(server); }, std::chrono::seconds(10));
     r.serverGone = MsSince(closed);
-    r.ok = PelluxFor(base) < 0;
+    r.ok = Gone(server);
     if (!r.ok) {
         std::fprintf(stderr, "round %d: the server %d was left running; killed\n", round, server);
         kill(server, SIGKILL);
@@ -202,9 +214,11 @@ int main(int argc, char** argv) {
     orvanta::bench::StallMeter stall;
     int failures = 0;
     for (const bool hung : {false, true}) {
-        Figures stalls, destroys, gone, idle;
+        Figures stalls, destroys, gone, idle, atOnce;
         for (int i = 0; i < rounds; ++i) {
-            const Round r = CloseOnce(clip, (hung ? 1000 : 0) + i, hung, stall);
+            const Round quick = CloseOnce(clip, (hung ? 3000 : 2000) + i, hung, true, stall);
+            if (quick.ok) atOnce.ms.push_back(quick.destroy);
+            const Round r = CloseOnce(clip, (hung ? 1000 : 0) + i, hung, false, stall);
             if (!r.ok) {
                 ++failures;
                 continue;
@@ -222,6 +236,7 @@ int main(int argc, char** argv) {
         std::printf("  stall / floor (medians): %.2f\n",
                     idle.Median() > 0 ? stalls.Median() / idle.Median() : 0.0);
         Print("page destruction (after the loop)", destroys);
+        Print("page destruction right after the close", atOnce);
         Print("close until the server process is gone", gone);
     }
     PrintLoad();
