@@ -165,16 +165,20 @@ Round CloseOnce(const std::string& clip, int round, bool hung, bool atOnce,
     // The loop runs on for a while after the close has returned, so that a close that held the
     // thread shows as the first tick's lateness.
     const auto returned = Clock::now();
+    double goneAt = -1;
+    const auto seenGone = [&] {
+        if (goneAt < 0 && Gone(server)) goneAt = MsSince(closed);
+        return goneAt >= 0;
+    };
     if (!atOnce)
-        PumpUntil([&] { return MsSince(returned) >= 200 && Gone(server); },
-                  std::chrono::seconds(5));
+        PumpUntil([&] { return seenGone() && MsSince(returned) >= 200; }, std::chrono::seconds(5));
     r.stall = stall.Stop();
     const auto destroying = Clock::now();
     page.reset();
     r.destroy = MsSince(destroying);
-    PumpUntil([&] { return Gone(server); }, std::chrono::seconds(10));
-    r.serverGone = MsSince(closed);
-    r.ok = Gone(server);
+    PumpUntil(seenGone, std::chrono::seconds(10));
+    r.serverGone = goneAt;
+    r.ok = goneAt >= 0;
     if (!r.ok) {
         std::fprintf(stderr, "round %d: the server %d was left running; killed\n", round, server);
         kill(server, SIGKILL);
