@@ -118,15 +118,6 @@
 <context>
     <name>orvanta::FrameServerChannel</name>
     <message>
-        <source>Can&apos;t run Pellux!
-%1</source>
-        <translation>Pellux kann nicht gestartet werden!
-%1</translation>
-    </message>
-</context>
-<context>
-    <name>orvanta::FramesPage</name>
-    <message>
         <source>the frame server is not running</source>
         <translation>der Bildserver läuft nicht</translation>
     </message>
@@ -138,6 +129,15 @@
         <source>the frame server stopped</source>
         <translation>der Bildserver wurde beendet</translation>
     </message>
+    <message>
+        <source>Can&apos;t run Pellux!
+%1</source>
+        <translation>Pellux kann nicht gestartet werden!
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>orvanta::FramesPage</name>
     <message>
         <source>The frame server stopped again; choose the scene again to retry.</source>
         <translation>Der Bildserver wurde erneut beendet; wählen Sie die Szene noch einmal, um es erneut zu versuchen.</translation>

@@ -117,6 +117,20 @@ int SendFrameServerCommand(const std::string& ipcBaseName, const char* command, 
     }
 }
 
+QString ExchangeFailureText(int code) {
+    switch (code) {
+        case kNoFrameServer:
+            return QCoreApplication::translate("orvanta::FrameServerChannel",
+                                               "the frame server is not running");
+        case kServerEnded:
+            return QCoreApplication::translate("orvanta::FrameServerChannel",
+                                               "the frame server stopped");
+        default:
+            return QCoreApplication::translate("orvanta::FrameServerChannel",
+                                               "the frame server gave no answer");
+    }
+}
+
 QString CantRunPelluxText(const QString& exeDir) {
     return QCoreApplication::translate("orvanta::FrameServerChannel", "Can't run Pellux!\n%1")
         .arg(exeDir + "/pellux");

@@ -49,6 +49,9 @@ bool StartFrameServer(const QString& exeDir, const QString& ipcBaseName,
                       CompanionErrors* errors = nullptr, pid_t* started = nullptr,
                       std::chrono::milliseconds startBound = kFrameServerStartBound);
 
+// What a failed exchange (one of the codes above) means, for the user: "the frame server stopped".
+QString ExchangeFailureText(int code);
+
 // "Can't run Pellux!" with the path it was looked for at.
 QString CantRunPelluxText(const QString& exeDir);
 

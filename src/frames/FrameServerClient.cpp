@@ -17,21 +17,11 @@ namespace orvanta {
 namespace {
 
 // The user's texts below are the page's (translated under its name): the page shows them.
-// What a failed exchange with the frame server means.
-QString ExchangeFailure(int code) {
-    switch (code) {
-        case kNoFrameServer:
-            return QCoreApplication::translate("orvanta::FramesPage", "the frame server is not running");
-        case kServerEnded:
-            return QCoreApplication::translate("orvanta::FramesPage", "the frame server stopped");
-        default:
-            return QCoreApplication::translate("orvanta::FramesPage", "the frame server gave no answer");
-    }
-}
-
 QString FrameSizeRefused(int width, int height, const QString& reason) {
     qCWarning(lcFrames) << "frame size" << width << "x" << height << "refused:" << reason;
-    return QCoreApplication::translate("orvanta::FramesPage", "Frame size %1 x %2 is too large").arg(width).arg(height);
+    return QCoreApplication::translate("orvanta::FramesPage", "Frame size %1 x %2 is too large")
+        .arg(width)
+        .arg(height);
 }
 
 }  // namespace
@@ -53,7 +43,8 @@ FrameServerClient::FrameServerClient(const QString& exeDir, const QString& ipcBa
 FrameServerClient::~FrameServerClient() {
     FrameExchangeWorker* worker = exchanges_->worker();
     worker->Abandon();
-    QMetaObject::invokeMethod(worker, [] {}, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [] {}, Qt::BlockingQueuedConnection);
     exchanges_.reset();
 }
 
@@ -92,8 +83,9 @@ void FrameServerClient::TakeOpenAnswer(int generation, bool started, int code,
         failure = CantRunPelluxText(exeDir_);
     } else if (code != kExchangeOk) {
         qCWarning(lcFrames) << "open" << clipFile_ << "failed, code" << code << ":"
-                            << ExchangeFailure(code);
-        failure = QCoreApplication::translate("orvanta::FramesPage", "Can't open the clip: %1").arg(ExchangeFailure(code));
+                            << ExchangeFailureText(code);
+        failure = QCoreApplication::translate("orvanta::FramesPage", "Can't open the clip: %1")
+                      .arg(ExchangeFailureText(code));
     } else if (reply = ParseOpenReply(result.toStdString()); !reply) {
         // The server could not open the clip (its reply is the reason), or a reply that is no
         // frame size: the clip stays closed instead of being worked on with undefined numbers.
@@ -102,7 +94,9 @@ void FrameServerClient::TakeOpenAnswer(int generation, bool started, int code,
         if (numbers && numbers->width > 0 && numbers->height > 0)
             failure = FrameSizeRefused(numbers->width, numbers->height, result);
         else
-            failure = !result.isEmpty() ? result : QCoreApplication::translate("orvanta::FramesPage", "Can't open the clip");
+            failure = !result.isEmpty() ? result
+                                        : QCoreApplication::translate("orvanta::FramesPage",
+                                                                      "Can't open the clip");
     }
     if (failure) {
         clip_ = Clip();
@@ -175,8 +169,10 @@ void FrameServerClient::Want(int index) {
 void FrameServerClient::RequestFrame(int index) {
     readPending_ = true;
     FrameExchangeWorker* worker = exchanges_->worker();
-    QMetaObject::invokeMethod(worker, [worker, base = ipcBaseName_, index,
-                                       epoch = worker->Epoch()] { worker->Read(base, index, epoch); });
+    QMetaObject::invokeMethod(worker,
+                              [worker, base = ipcBaseName_, index, epoch = worker->Epoch()] {
+                                  worker->Read(base, index, epoch);
+                              });
 }
 
 void FrameServerClient::TakeFrame(int index, int code, const QString& result) {
@@ -193,8 +189,8 @@ void FrameServerClient::TakeFrame(int index, int code, const QString& result) {
         return;
     }
     if (code != kExchangeOk || !result.isEmpty()) {
-        qCWarning(lcFrames) << "read" << index
-                            << "failed:" << (code != kExchangeOk ? ExchangeFailure(code) : result);
+        qCWarning(lcFrames) << "read" << index << "failed:"
+                            << (code != kExchangeOk ? ExchangeFailureText(code) : result);
         emit failed(QCoreApplication::translate("orvanta::FramesPage", "Read error"));
         return;
     }
@@ -211,12 +207,15 @@ void FrameServerClient::ServerStopped() {
     frameMemory_ = SharedMemory();
     if (!std::exchange(mayRestart_, false)) {
         Close();
-        emit failed(QCoreApplication::translate("orvanta::FramesPage", "The frame server stopped again; choose the scene again to retry."));
+        emit failed(QCoreApplication::translate(
+            "orvanta::FramesPage",
+            "The frame server stopped again; choose the scene again to retry."));
         return;
     }
     reopening_ = true;
     SendOpen(clipFile_);
-    emit failed(QCoreApplication::translate("orvanta::FramesPage", "The frame server stopped; it is being started again."));
+    emit failed(QCoreApplication::translate(
+        "orvanta::FramesPage", "The frame server stopped; it is being started again."));
 }
 
 bool FrameServerClient::CopyFrame(QImage& bitmap) {
@@ -242,7 +241,9 @@ bool FrameServerClient::CopyFrame(QImage& bitmap) {
         if (failure == SharedMemory::Failure::TooSmall ||
             failure == SharedMemory::Failure::MapFailed) {
             qCWarning(lcFrames) << "frame memory not mapped:" << frameMemory_.error().c_str();
-            emit failed(QCoreApplication::translate("orvanta::FramesPage", "Can't show the frame: the frame memory could not be mapped"));
+            emit failed(QCoreApplication::translate(
+                "orvanta::FramesPage",
+                "Can't show the frame: the frame memory could not be mapped"));
         }
         return false;
     }
@@ -250,7 +251,9 @@ bool FrameServerClient::CopyFrame(QImage& bitmap) {
     // only while a read is pending, and the caller asks only when none is.
     CopyPackedRows(frameMemory_.data(), size, width, height, bitmap, [&](int row) {
         qCWarning(lcFrames) << "frame row" << row << "of" << height << "has no bitmap row";
-        emit failed(QCoreApplication::translate("orvanta::FramesPage", "Can't show the frame: the picture has no room for row %1 of %2")
+        emit failed(QCoreApplication::translate(
+                        "orvanta::FramesPage",
+                        "Can't show the frame: the picture has no room for row %1 of %2")
                         .arg(row)
                         .arg(height));
     });

@@ -87,10 +87,10 @@ class FrameServerClient : public QObject {
     int openGeneration_ = 0;  // answers to an older open (or one closed since) are dropped
     bool opening_ = false;
     bool open_ = false;
-    bool closeOwed_ = false;      // the server may hold a clip of this client's Open
-    bool reopening_ = false;      // the clip is opened again in a server started anew
-    bool mayRestart_ = false;     // a server that stops is started again once per shown frame
-    bool readPending_ = false;    // a read is with the worker; newer wishes wait for its reply
+    bool closeOwed_ = false;    // the server may hold a clip of this client's Open
+    bool reopening_ = false;    // the clip is opened again in a server started anew
+    bool mayRestart_ = false;   // a server that stops is started again once per shown frame
+    bool readPending_ = false;  // a read is with the worker; newer wishes wait for its reply
     int wantedFrame_ = -1;
     SharedMemory frameMemory_;  // the frame memory's mapping, kept between frames
 };
