@@ -118,6 +118,18 @@
 <context>
     <name>orvanta::FrameServerChannel</name>
     <message>
+        <source>the frame server is not running</source>
+        <translation>der Bildserver läuft nicht</translation>
+    </message>
+    <message>
+        <source>the frame server gave no answer</source>
+        <translation>der Bildserver hat nicht geantwortet</translation>
+    </message>
+    <message>
+        <source>the frame server stopped</source>
+        <translation>der Bildserver wurde beendet</translation>
+    </message>
+    <message>
         <source>Can&apos;t run Pellux!
 %1</source>
         <translation>Pellux kann nicht gestartet werden!
@@ -127,12 +139,12 @@
 <context>
     <name>orvanta::FramesPage</name>
     <message>
-        <source>the frame server is not running</source>
-        <translation>der Bildserver läuft nicht</translation>
+        <source>The frame server stopped again; choose the scene again to retry.</source>
+        <translation>Der Bildserver wurde erneut beendet; wählen Sie die Szene noch einmal, um es erneut zu versuchen.</translation>
     </message>
     <message>
-        <source>the frame server gave no answer</source>
-        <translation>der Bildserver hat nicht geantwortet</translation>
+        <source>The frame server stopped; it is being started again.</source>
+        <translation>Der Bildserver wurde beendet; er wird neu gestartet.</translation>
     </message>
     <message>
         <source>Copy frame</source>
