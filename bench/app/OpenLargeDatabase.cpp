@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
     }
     const long findKiB = PeakRssKiB();
 
-    std::printf("scenes listed:           %d\n", windows.session->Grid().RowCount() - 1);
+    std::printf("scenes listed:           %d\n", static_cast<int>(windows.session->List()->Size()));
     std::printf(
         "open to row 1 activated: median %7.1f ms wall, %7.1f ms CPU   (aim <= 700 ms; SQLite's "
         "step: %.1f ms wall, %.1f ms CPU)\n",
