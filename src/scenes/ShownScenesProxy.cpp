@@ -84,8 +84,7 @@ QVariant ShownScenesProxy::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     if (ColumnAt(index.column()) == ListColumn::N)
         return SceneListModel::CellData(
-            QString::number(positions_[static_cast<size_t>(index.row())] + 1), ListColumn::N,
-            role);
+            QString::number(positions_[static_cast<size_t>(index.row())] + 1), ListColumn::N, role);
     return source_->data(mapToSource(index), role);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The list window's own view of the snapshot: its order (a database order read descending, or a
 // sort by a column of its own) and the rows the find field keeps. A light proxy of index vectors,
-// made in one pass over the list: fast for 100 000 rows where a sorting proxy would compare QStrings.
-// Column N numbers the rows in the list's order (before the find field keeps some of them).
+// made in one pass over the list: fast for 100 000 rows where a sorting proxy would compare
+// QStrings. Column N numbers the rows in the list's order (before the find field keeps some of
+// them).
 #include <QAbstractProxyModel>
 #include <vector>
 
