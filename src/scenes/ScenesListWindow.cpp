@@ -245,9 +245,11 @@ void ScenesListWindow::ConnectSession() {
     });
     connect(&session_, &SceneSession::stepStarted, this, &ScenesListWindow::ShowStepRunning);
     connect(&session_, &SceneSession::stepFinished, this, &ScenesListWindow::ShowStepEnded);
-    // Whoever activated the scene, its row is the current one.
+    // Whoever activated the scene, its row is the current one; the other chosen rows stay chosen
+    // (a Ctrl+click adds a row and makes it current).
     connect(&session_, &SceneSession::sceneActivation, this, [this] {
-        ShowActiveScene({session_.Wanted()});
+        // A move of the view's own: the view marks the rows itself (after this, for a Ctrl+click).
+        if (!viewMoving_) ShowActiveScene(SelectedKeys());
         ShowStatusText();
     });
 }
@@ -506,6 +508,10 @@ void ScenesListWindow::GoToShownRow(int shownRow) {
 
 void ScenesListWindow::ActivateScene(const SceneKey& key) {
     if (!session_.IsOpen() || !model_->List()->Find(key)) return;
+    // Chosen elsewhere (a map marker): that scene alone is chosen, as after a plain click.
+    syncing_ = true;
+    sceneTable->selectionModel()->clearSelection();
+    syncing_ = false;
     LeaveFor(key);
 }
 
@@ -519,7 +525,9 @@ void ScenesListWindow::OnViewCurrentChanged(int shownRow, ListColumn column) {
         ShowStatusText();
         return;
     }
+    viewMoving_ = true;
     LeaveFor(key);
+    viewMoving_ = false;
 }
 
 void ScenesListWindow::ShowStatusText() {

@@ -158,6 +158,7 @@ class ScenesListWindow : public QWidget {
     bool sortDescending_ = false;             // and which way it runs
     bool ownSort_ = false;                    // sorted in the list itself, not by the database
     bool syncing_ = false;                    // the program moves the view: nothing is activated
+    bool viewMoving_ = false;                 // the view moved its current row itself
     QString startFolder_;
 };
 

@@ -294,13 +294,19 @@ TEST_F(ScenesList, TheListsOwnOrderAndSelectionSurviveARereadOfTheFile) {
     list->filterEdit->setText("a");
     list->GoToShownRow(1);
     ASSERT_TRUE(Settle());
+    // Two more rows chosen with Ctrl+clicks, as a person does: the last one clicked is current.
     const QAbstractItemModel* model = list->sceneTable->model();
-    for (int row : {3, 5})
-        list->sceneTable->selectionModel()->select(
-            model->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    for (int row : {5, 3}) {
+        const QRect cell =
+            list->sceneTable->visualRect(model->index(row, SectionOf(ListColumn::Title)));
+        QTest::mouseClick(list->sceneTable->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          cell.center());
+        ASSERT_TRUE(Settle());
+    }
     const std::vector<SceneKey> chosen = list->SelectedKeys();
     ASSERT_EQ(chosen.size(), 3u);
     const QString active = editor->ActiveId();
+    EXPECT_EQ(active, Cell(ListColumn::Id, 4)) << "the row clicked last is the active scene";
     const QStringList titles = Column(ListColumn::Title);
     const QString other = chosen[2].id;
     ASSERT_NE(other, active);
