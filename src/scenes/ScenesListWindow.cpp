@@ -245,11 +245,10 @@ void ScenesListWindow::ConnectSession() {
     });
     connect(&session_, &SceneSession::stepStarted, this, &ScenesListWindow::ShowStepRunning);
     connect(&session_, &SceneSession::stepFinished, this, &ScenesListWindow::ShowStepEnded);
-    // Whoever activated the scene, its row is the current one; the other chosen rows stay chosen
-    // (a Ctrl+click adds a row and makes it current).
+    // Whoever activated the scene, its row is the current and chosen one. A move of the view's
+    // own is marked by the view itself (a Ctrl+click adds its row to the chosen ones).
     connect(&session_, &SceneSession::sceneActivation, this, [this] {
-        // A move of the view's own: the view marks the rows itself (after this, for a Ctrl+click).
-        if (!viewMoving_) ShowActiveScene(SelectedKeys());
+        if (!viewMoving_) ShowActiveScene({session_.Wanted()});
         ShowStatusText();
     });
 }
@@ -508,10 +507,6 @@ void ScenesListWindow::GoToShownRow(int shownRow) {
 
 void ScenesListWindow::ActivateScene(const SceneKey& key) {
     if (!session_.IsOpen() || !model_->List()->Find(key)) return;
-    // Chosen elsewhere (a map marker): that scene alone is chosen, as after a plain click.
-    syncing_ = true;
-    sceneTable->selectionModel()->clearSelection();
-    syncing_ = false;
     LeaveFor(key);
 }
 
