@@ -747,20 +747,8 @@ Die Szenendatenbank %2 jetzt öffnen?</translation>
         <translation>Szenenbeschreibung *</translation>
     </message>
     <message>
-        <source>Save changes to scene %1?</source>
-        <translation>Änderungen an Szene %1 speichern?</translation>
-    </message>
-    <message>
         <source>No scene is open to save.</source>
         <translation>Es ist keine Szene zum Speichern geöffnet.</translation>
-    </message>
-    <message>
-        <source>%1 has not ended yet; nothing was saved</source>
-        <translation>%1 ist noch nicht beendet; es wurde nichts gespeichert</translation>
-    </message>
-    <message>
-        <source>Scene %1 was changed by another program since it was shown. Save over it?</source>
-        <translation>Szene %1 wurde seit der Anzeige von einem anderen Programm geändert. Trotzdem speichern?</translation>
     </message>
     <message>
         <source>Confirmation</source>
@@ -920,6 +908,22 @@ Die Szenendatenbank %2 jetzt öffnen?</translation>
 </context>
 <context>
     <name>orvanta::SceneSession</name>
+    <message>
+        <source>Save changes to scene %1?</source>
+        <translation>Änderungen an Szene %1 speichern?</translation>
+    </message>
+    <message>
+        <source>%1 has not ended yet; nothing was saved</source>
+        <translation>%1 ist noch nicht beendet; es wurde nichts gespeichert</translation>
+    </message>
+    <message>
+        <source>Scene %1 was changed by another program since it was shown. Save over it?</source>
+        <translation>Szene %1 wurde seit der Anzeige von einem anderen Programm geändert. Trotzdem speichern?</translation>
+    </message>
+    <message>
+        <source>Confirmation</source>
+        <translation>Bestätigung</translation>
+    </message>
     <message>
         <source>The file holds no readable scene table:
 %1
