@@ -606,8 +606,10 @@ Die Szenendatenbank %2 jetzt öffnen?</translation>
         <translation>Abbrechen</translation>
     </message>
     <message>
-        <source>Clips written: %1 of %2</source>
-        <translation>Clips geschrieben: %1 von %2</translation>
+        <source>%1
+%2 of %3</source>
+        <translation>%1
+%2 von %3</translation>
     </message>
 </context>
 <context>

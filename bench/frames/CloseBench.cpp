@@ -25,9 +25,9 @@
 
 #include "StallMeter.h"
 #include "frames/FramesPage.h"
-#include "platform/ScriptedDialogs.h"
 #include "session/ActiveScene.h"
 #include "state/AppState.h"
+#include "ui/ScriptedDialogs.h"
 
 extern char** environ;
 

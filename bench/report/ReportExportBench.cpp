@@ -38,9 +38,9 @@
 #include <vector>
 
 #include "StallMeter.h"
-#include "platform/QtDialogs.h"
 #include "report/ReportExport.h"
 #include "store/SceneDatabase.h"
+#include "ui/QtDialogs.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -16,7 +16,6 @@
 #include "help/HelpCommands.h"
 #include "map/MapBridge.h"
 #include "map/SceneMapWindow.h"
-#include "platform/Dialogs.h"
 #include "platform/FileNameBytes.h"
 #include "platform/Logging.h"
 #include "playback/PlaybackPages.h"
@@ -29,6 +28,7 @@
 #include "session/SceneSession.h"
 #include "tables/TablesPage.h"
 #include "text/TextRoutines.h"
+#include "ui/Dialogs.h"
 
 namespace orvanta {
 

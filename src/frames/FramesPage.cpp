@@ -28,10 +28,10 @@
 #include "frames/FrameInspector.h"
 #include "frames/FrameServerClient.h"
 #include "frames/ImageScale.h"
-#include "platform/Dialogs.h"
 #include "platform/Logging.h"
-#include "platform/StatusPanels.h"
 #include "state/AppState.h"
+#include "ui/Dialogs.h"
+#include "ui/StatusPanels.h"
 
 namespace orvanta {
 

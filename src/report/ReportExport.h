@@ -14,10 +14,10 @@
 #include <QString>
 #include <memory>
 
-#include "platform/Dialogs.h"
 #include "platform/WorkerThread.h"
 #include "session/ReadLease.h"
 #include "store/SceneList.h"
+#include "ui/Dialogs.h"
 
 class QWidget;
 

@@ -13,11 +13,11 @@
 #include <algorithm>
 #include <iterator>
 
-#include "platform/Dialogs.h"
 #include "platform/Logging.h"
 #include "session/SceneSession.h"
 #include "store/SceneDatabase.h"
 #include "store/ShownText.h"
+#include "ui/Dialogs.h"
 
 namespace orvanta {
 

@@ -17,13 +17,12 @@
 #include <algorithm>
 #include <numeric>
 
-#include "platform/Dialogs.h"
 #include "platform/Logging.h"
-#include "platform/UiBoundary.h"
 #include "scenes/ShownScenesProxy.h"
 #include "store/ColumnOrder.h"
 #include "store/ShownText.h"
 #include "text/TextRoutines.h"
+#include "ui/Dialogs.h"
 
 namespace orvanta {
 

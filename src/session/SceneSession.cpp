@@ -4,10 +4,10 @@
 #include <QFileInfo>
 #include <exception>
 
-#include "platform/Dialogs.h"
 #include "platform/Logging.h"
 #include "session/DatabaseThread.h"
 #include "session/ListRead.h"
+#include "ui/Dialogs.h"
 
 namespace orvanta {
 

@@ -15,9 +15,6 @@ namespace orvanta {
 
 namespace {
 
-// The history's texts keep the context they were translated in.
-QString Tr(const char* text) { return QCoreApplication::translate("orvanta::SceneHistory", text); }
-
 void ExpectOneChange(int changes) {
     if (changes != 1) throw DatabaseStatementError("The scene is no longer there");
 }
@@ -27,7 +24,9 @@ void ExpectOneChange(int changes) {
 void RefuseChangedRow(SqliteConnection& db, const RowSnapshot& row,
                       const std::vector<RowValue>& values, const std::vector<size_t>& columns) {
     if (!RowExists(db, row.table, row.key))
-        throw StepConflictError(Tr("Scene %1 is no longer in the database; nothing was changed")
+        throw StepConflictError(QCoreApplication::translate(
+                                    "orvanta::SceneHistory",
+                                    "Scene %1 is no longer in the database; nothing was changed")
                                     .arg(row.id)
                                     .toStdString());
     std::string differing;
@@ -36,7 +35,9 @@ void RefuseChangedRow(SqliteConnection& db, const RowSnapshot& row,
             differing += (differing.empty() ? "" : ", ") + row.columns[column];
     if (!differing.empty())
         throw StepConflictError(
-            Tr("Scene %1 was changed by another program since (%2); nothing was changed")
+            QCoreApplication::translate(
+                "orvanta::SceneHistory",
+                "Scene %1 was changed by another program since (%2); nothing was changed")
                 .arg(row.id, QString::fromStdString(differing))
                 .toStdString());
 }
@@ -49,7 +50,10 @@ void FillBlobs(SqliteConnection& db, const RowSnapshot& row, const std::vector<R
 }  // namespace
 
 void HistoryStep::Relabel() {
-    label = (kind == Kind::Save ? Tr("Save of scene %1") : Tr("Delete of scene %1")).arg(id());
+    label = (kind == Kind::Save
+                 ? QCoreApplication::translate("orvanta::SceneHistory", "Save of scene %1")
+                 : QCoreApplication::translate("orvanta::SceneHistory", "Delete of scene %1"))
+                .arg(id());
 }
 
 std::int64_t DataVersion(SqliteConnection& db) {

@@ -16,9 +16,9 @@
 #include "app/MainWindow.h"
 #include "app/OrvantaApplication.h"
 #include "map/WebEngineSetup.h"
-#include "platform/ScriptedDialogs.h"
 #include "scenes/ScenesFixture.h"
 #include "session/SceneSession.h"
+#include "ui/ScriptedDialogs.h"
 
 namespace orvanta::test {
 

@@ -19,10 +19,10 @@
 #include "app/MainWindow.h"
 #include "app/OrvantaApplication.h"
 #include "map/WebEngineSetup.h"
-#include "platform/ScriptedDialogs.h"
 #include "scenes/SceneDescriptionWindow.h"
 #include "scenes/ScenesListWindow.h"
 #include "session/SceneSession.h"
+#include "ui/ScriptedDialogs.h"
 
 using namespace orvanta;
 using namespace orvanta::test;

@@ -26,8 +26,6 @@
 #include "help/AboutDialog.h"
 #include "map/SceneMapWindow.h"
 #include "map/WebEngineSetup.h"
-#include "platform/ScriptedDialogs.h"
-#include "platform/StatusPanels.h"
 #include "playback/ScenePage.h"
 #include "playback/SourcePage.h"
 #include "scenemaker/NewDatabaseDialog.h"
@@ -35,6 +33,8 @@
 #include "scenes/ScenesListWindow.h"
 #include "session/SceneSession.h"
 #include "tables/TablesPage.h"
+#include "ui/ScriptedDialogs.h"
+#include "ui/StatusPanels.h"
 
 using namespace orvanta;
 using namespace orvanta::test;

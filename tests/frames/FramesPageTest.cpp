@@ -26,11 +26,11 @@
 #include "frames/ImageScale.h"
 #include "pellux/PelluxTestSupport.h"
 #include "platform/PresenceLock.h"
-#include "platform/ScriptedDialogs.h"
-#include "platform/StatusPanels.h"
 #include "protocol/OpenReply.h"
 #include "session/ActiveScene.h"
 #include "state/AppState.h"
+#include "ui/ScriptedDialogs.h"
+#include "ui/StatusPanels.h"
 
 namespace orvanta::test {
 namespace {

@@ -20,8 +20,8 @@
 #include <functional>
 
 #include "ReportTestSupport.h"
-#include "platform/ScriptedDialogs.h"
 #include "report/ReportExport.h"
+#include "ui/ScriptedDialogs.h"
 
 namespace orvanta {
 namespace {

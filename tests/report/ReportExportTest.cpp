@@ -20,12 +20,12 @@
 
 #include "ReportTestSupport.h"
 #include "platform/AtomicFile.h"
-#include "platform/QtDialogs.h"
-#include "platform/ScriptedDialogs.h"
 #include "report/ReportBuilder.h"
 #include "report/ReportExport.h"
 #include "report/WebCopies.h"
 #include "store/SceneTexts.h"
+#include "ui/QtDialogs.h"
+#include "ui/ScriptedDialogs.h"
 
 namespace orvanta {
 namespace {

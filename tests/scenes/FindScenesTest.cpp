@@ -14,10 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "platform/ScriptedDialogs.h"
 #include "scenes/ScenesFixture.h"
 #include "scenes/ScenesListWindow.h"
 #include "state/AppState.h"
+#include "ui/ScriptedDialogs.h"
 
 using namespace orvanta;
 using namespace orvanta::test;

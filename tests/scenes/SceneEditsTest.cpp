@@ -20,11 +20,11 @@
 #include <string>
 
 #include "LogCapture.h"
-#include "platform/ScriptedDialogs.h"
 #include "scenes/SceneDescriptionWindow.h"
 #include "scenes/ScenesFixture.h"
 #include "scenes/ScenesListWindow.h"
 #include "session/SceneSession.h"
+#include "ui/ScriptedDialogs.h"
 
 using namespace orvanta;
 using namespace orvanta::test;

@@ -10,7 +10,6 @@
 #include <QTest>
 #include <algorithm>
 
-#include "platform/ScriptedDialogs.h"
 #include "scenes/SceneDescriptionWindow.h"
 #include "scenes/ScenesFixture.h"
 #include "scenes/ScenesListWindow.h"
@@ -20,6 +19,7 @@
 #include "store/SceneFilter.h"
 #include "store/SceneList.h"
 #include "store/StoreTestSupport.h"
+#include "ui/ScriptedDialogs.h"
 
 using namespace orvanta;
 using namespace orvanta::test;

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/ScriptedDialogs.h"
 #include "scenes/SceneDescriptionWindow.h"
 #include "scenes/ScenesListWindow.h"
 #include "scenes/ShownList.h"
 #include "session/SceneSession.h"
+#include "ui/ScriptedDialogs.h"
 
 namespace orvanta::test {
 

@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/ScriptedDialogs.h"
 #include "session/SceneSession.h"
+#include "ui/ScriptedDialogs.h"
 
 using namespace orvanta;
 
