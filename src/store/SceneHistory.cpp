@@ -330,7 +330,7 @@ void ReadById(SqliteConnection& db, Step& step) {
     SqliteStatement select(
         db, "select " + NameList(step.columns) + " from scenes" + step.row.Where(step.table));
     step.row.Bind(select);
-    if (!select.Next()) throw DatabaseStatementError("No scene has the id " + step.row.id);
+    if (!select.Next()) throw SceneGoneError();
     for (size_t i = 0; i < values.size(); ++i) {
         const int c = static_cast<int>(i);
         StoredValue& value = values[i].stored;
@@ -366,7 +366,7 @@ void ReadByRowid(SqliteConnection& db, Step& step, const RowKey& key, int inline
         SqliteStatement find(
             db, "select " + step.table.rowidName + " from scenes" + key.Where(step.table));
         key.Bind(find);
-        if (!find.Next()) throw DatabaseStatementError("No scene has the id " + key.id);
+        if (!find.Next()) throw SceneGoneError();
         step.row = RowKey{find.Int64(0), {}};
     }
     // The types first: typeof() reads no content, so a clip is not loaded into memory.
@@ -374,9 +374,7 @@ void ReadByRowid(SqliteConnection& db, Step& step, const RowKey& key, int inline
         SqliteStatement select(db, "select " + NameList(step.columns, "typeof(", ")") +
                                        " from scenes" + step.row.Where(step.table));
         step.row.Bind(select);
-        if (!select.Next())
-            throw DatabaseStatementError("No scene has the rowid " +
-                                         std::to_string(*step.row.rowid));
+        if (!select.Next()) throw SceneGoneError();
         for (size_t i = 0; i < values.size(); ++i) {
             const std::string_view t = select.Text(static_cast<int>(i));
             values[i].stored.type = t == "integer" ? StoredValue::Type::Integer
