@@ -1203,6 +1203,10 @@ Der Clip von Szene %1 konnte nicht gelesen werden: %2</translation>
 <context>
     <name>orvanta::VideoPage</name>
     <message>
+        <source>No sound output</source>
+        <translation>Keine Tonausgabe</translation>
+    </message>
+    <message>
         <source>Position: %1</source>
         <translation>Position: %1</translation>
     </message>
