@@ -24,6 +24,15 @@ struct SectoOptions {
     int jobs = 0;  // 0: one per core
     bool detectOnly = false;
     bool addTable = false;  // make the table scenes in a database that holds other tables
+    // Shares: the task-th of `tasks` shares of the sources (tasks 0: all of them).
+    int task = 0;
+    int tasks = 0;
+    // One part of the source: [start, end) seconds on its clock (end 0: to its end).
+    double start = 0;
+    double end = 0;
+    double sliceLength = 0;  // > 0: sources longer than this are shared in slices
+    bool merge = false;      // database is the target, sources the parts
+    bool noWait = false;     // refuse a database another secto is writing into
     bool help = false;
     bool version = false;
 };

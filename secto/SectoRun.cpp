@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -14,9 +15,10 @@
 #include "RecordingTime.h"
 #include "SceneCuts.h"
 #include "SceneEncoder.h"
+#include "SceneFinder.h"
 #include "SceneStore.h"
-#include "ShotAnalysis.h"
 #include "SourceInput.h"
+#include "SourceList.h"
 
 namespace orvanta::secto {
 namespace {
@@ -31,10 +33,11 @@ constexpr auto kStopPoll = std::chrono::milliseconds(100);
 constexpr double kShortfallSeconds = 1.0;
 
 struct Source {
-    size_t index;      // 1-based, in the order of the command line
+    size_t index;      // 1-based, in the order of the command line and the list
     std::string path;  // absolute
     SourceFacts facts;
     std::optional<RecordingClock> clock;  // when the source says when it was recorded
+    std::string error;                    // why it cannot be opened; empty when it can
 };
 
 // Encodes the scenes of one source on `jobs` threads; hands the clips back in scene order, so
@@ -128,10 +131,6 @@ class ClipPool {
     std::vector<std::thread> workers_;
 };
 
-std::string FileName(const std::string& path) {
-    return std::filesystem::path(path).filename().string();
-}
-
 std::string Absolute(const std::string& path) {
     std::error_code ec;
     const auto absolute = std::filesystem::absolute(path, ec);
@@ -152,6 +151,13 @@ class Run {
         if (!options_.detectOnly) {
             try {
                 WriterLock lock(options_.database);
+                if (options_.noWait && !lock.TryTake()) {
+                    std::fprintf(err_,
+                                 "secto: another secto is writing into %s; nothing was written "
+                                 "(--no-wait)\n",
+                                 Absolute(options_.database).c_str());
+                    return kExitNothingDone;
+                }
                 if (!WaitFor(lock)) {
                     std::fprintf(err_, "secto: stopped while waiting; nothing was written\n");
                     return kExitStopped;
@@ -167,29 +173,54 @@ class Run {
                     {{"sources", std::to_string(options_.sources.size())},
                      {"jobs", std::to_string(jobs_)},
                      {"database", options_.detectOnly ? "" : Absolute(options_.database)}});
-        // Every source is opened first, so that the estimate knows the whole run's length.
+        // Every source is opened first, so that the estimate knows the whole run's length and
+        // every task of a job array shares the list alike.
         std::vector<Source> sources;
+        std::vector<double> durations;
         for (size_t i = 0; i < options_.sources.size(); ++i) {
             const std::string path = Absolute(options_.sources[i]);
+            Source source{i + 1, path, {}, std::nullopt, {}};
             try {
                 SourceInput input(path, 1, SourceInput::Sound::Ignore);
-                const SourceFacts facts = input.Facts();
-                sources.push_back({i + 1, path, facts, ClockOf(facts)});
+                source.facts = input.Facts();
             } catch (const SourceError& e) {
-                Failed(i + 1, path, e.what());
+                source.error = e.what();
             }
+            durations.push_back(source.facts.duration);
+            sources.push_back(std::move(source));
         }
-        std::vector<double> durations;
-        for (const auto& s : sources) durations.push_back(s.facts.duration);
-        estimate_.emplace(durations);
+        std::vector<Piece> pieces;
+        if (options_.start > 0 || options_.end > 0)
+            pieces.push_back({0, options_.start, options_.end});
+        else
+            pieces = PiecesOf(durations, options_.sliceLength);
+        if (options_.tasks > 0) pieces = ShareOf(pieces, durations, options_.task, options_.tasks);
+        if (pieces.empty()) {
+            // More tasks than pieces: this share is empty, and its part an empty database.
+            End(started);
+            return kExitDone;
+        }
+        std::vector<double> lengths;
+        for (const Piece& p : pieces)
+            lengths.push_back((p.end > 0 ? p.end : durations[p.source]) - p.start);
+        estimate_.emplace(lengths);
 
         int done = 0;
-        for (size_t i = 0; i < sources.size() && !stop_; ++i) {
+        std::vector<bool> reported(sources.size(), false);
+        for (size_t i = 0; i < pieces.size() && !stop_; ++i) {
+            Source& source = sources[pieces[i].source];
+            if (!source.error.empty()) {
+                if (!reported[pieces[i].source]) Failed(source.index, source.path, source.error);
+                reported[pieces[i].source] = true;
+                estimate_->SourceDone();
+                continue;
+            }
+            if (!source.clock) source.clock = ClockOf(source.facts);
             try {
-                if (DoSource(i, sources[i]) > 0) ++done;
+                if (DoSource(i, source, pieces[i]) > 0) ++done;
             } catch (const SourceError& e) {
                 if (stop_) break;
-                Failed(sources[i].index, sources[i].path, e.what());
+                Failed(source.index, source.path, e.what());
             } catch (const StoreError& e) {
                 std::fprintf(err_, "secto: %s\n", e.what());
                 End(started);
@@ -202,7 +233,8 @@ class Run {
             std::fprintf(err_, "secto: stopped; the scenes written so far stay in the database\n");
             return kExitStopped;
         }
-        return done > 0 ? kExitDone : kExitNothingDone;
+        if (done == 0) return kExitNothingDone;
+        return failed_ > 0 ? kExitSomeFailed : kExitDone;
     }
 
   private:
@@ -242,52 +274,50 @@ class Run {
                 {"eta", NumberText(estimate_->SecondsLeft(), 1)}};
     }
 
-    // Returns the number of the source's scenes in the database afterwards (listed, with
+    // Returns the number of the piece's scenes in the database afterwards (listed, with
     // --detect-only).
-    size_t DoSource(size_t i, const Source& source) {
+    size_t DoSource(size_t i, const Source& source, const Piece& piece) {
         const std::string index = std::to_string(source.index);
-        WriteRecord(out_, "source",
-                    {{"source", index},
-                     {"of", std::to_string(options_.sources.size())},
-                     {"duration", NumberText(source.facts.duration)},
-                     {"file", source.path}});
+        auto sourceFields = std::vector<std::pair<const char*, std::string>>{
+            {"source", index},
+            {"of", std::to_string(options_.sources.size())},
+            {"duration", NumberText(source.facts.duration)},
+            {"file", source.path}};
+        if (piece.Sliced()) {
+            sourceFields.push_back({"start", NumberText(piece.start)});
+            sourceFields.push_back({"end", NumberText(piece.end > 0 ? piece.end : 0)});
+        }
+        WriteRecord(out_, "source", sourceFields);
         estimate_->StartDetect(i);
 
-        std::vector<double> times;
-        std::vector<size_t> cuts;
-        if (options_.fixedSeconds > 0) {
-            SourceInput input(source.path, 1, SourceInput::Sound::Ignore);
-            times = input.PacketTimes(&stop_);
-            if (times.empty()) times = AnalyseShots(input, {}, &stop_).times;
-            cuts = FixedCuts(times, options_.fixedSeconds);
-        } else {
-            SourceInput input(source.path, 0, SourceInput::Sound::Ignore, true);
-            auto lastReport = Clock::now() - kDetectReportEvery;
-            const FrameScores scores = AnalyseShots(
-                input,
-                [&](double seconds) {
-                    estimate_->Detected(seconds);
-                    if (Clock::now() - lastReport < kDetectReportEvery) return;
-                    lastReport = Clock::now();
-                    auto fields = std::vector<std::pair<const char*, std::string>>{
-                        {"source", index},
-                        {"done", NumberText(seconds)},
-                        {"duration", NumberText(source.facts.duration)}};
-                    for (auto& f : Estimate()) fields.push_back(f);
-                    WriteRecord(out_, "detect", fields);
-                },
-                &stop_);
-            times = scores.times;
-            cuts = ContentCuts(scores.evidence, times, options_.minSeconds, options_.transitions);
-        }
+        const SceneRules rules{options_.minSeconds, options_.maxSeconds, options_.fixedSeconds,
+                               options_.transitions};
+        auto lastReport = Clock::now() - kDetectReportEvery;
+        const PieceScenes found = FindScenes(
+            source.path, source.facts, piece, rules,
+            [&](double seconds) {
+                estimate_->Detected(std::max(0.0, seconds - piece.start));
+                if (Clock::now() - lastReport < kDetectReportEvery) return;
+                lastReport = Clock::now();
+                auto fields = std::vector<std::pair<const char*, std::string>>{
+                    {"source", index},
+                    {"done", NumberText(seconds)},
+                    {"duration", NumberText(source.facts.duration)}};
+                for (auto& f : Estimate()) fields.push_back(f);
+                WriteRecord(out_, "detect", fields);
+            },
+            stop_);
         if (stop_) return 0;
-        if (times.empty()) throw SourceError("\"" + source.path + "\": no picture can be decoded");
-        const FrameRate rate = NominalRate(times, source.facts.declaredRates);
+        const FrameRate rate = found.rate;
         const double frameSeconds = rate.FrameSeconds();
-        const double reached = times.back() + frameSeconds;
-        estimate_->DetectDone(reached);
-        const std::vector<SceneSpan> scenes =
-            ScenesBetween(cuts, times, frameSeconds, options_.maxSeconds);
+        const double reached = found.reached;
+        estimate_->DetectDone(piece.end > 0 ? piece.end - piece.start : reached - piece.start);
+        const std::vector<SceneSpan>& scenes = found.scenes;
+        // Scenes are numbered along their source; the slices before this one in the same run
+        // count. A part made of slices says so, and the merge numbers them along the whole video.
+        const size_t firstNumber = numbered_[source.path] + 1;
+        numbered_[source.path] += scenes.size();
+        if (store_ && piece.Sliced()) store_->NoteSlice(source.path, piece.start, piece.end);
 
         std::vector<bool> wanted(scenes.size(), true);
         double toEncode = 0;
@@ -315,7 +345,7 @@ class Run {
                      {"present", std::to_string(present)}});
         if (!store_) {
             for (size_t k = 0; k < scenes.size(); ++k) SceneRecord(index, k, scenes, "found", "");
-            CheckWhole(source, reached, scenes.size());
+            if (reached > 0) CheckWhole(source, reached, scenes.size());
             return scenes.size();
         }
 
@@ -339,7 +369,8 @@ class Run {
             }
             std::optional<std::int64_t> id;
             try {
-                id = store_->Add(Row(source, k, scenes[k]), result.clip->bytes, frameSeconds / 2);
+                id = store_->Add(Row(source, firstNumber + k, scenes[k]), result.clip->bytes,
+                                 frameSeconds / 2);
             } catch (const RowRefused& e) {
                 SceneFailed(index, k, source.path, e.what());
                 continue;
@@ -358,7 +389,7 @@ class Run {
             ++added_;
             SceneRecord(index, k, scenes, "added", std::to_string(*id));
         }
-        if (!stop_) CheckWhole(source, reached, kept);
+        if (!stop_ && reached > 0) CheckWhole(source, reached, kept);
         return kept;
     }
 
@@ -407,9 +438,9 @@ class Run {
         return ChooseRecordingClock(*facts.recorded, facts.place, places_ ? &*places_ : nullptr);
     }
 
-    SceneRow Row(const Source& source, size_t k, const SceneSpan& scene) const {
+    SceneRow Row(const Source& source, size_t number, const SceneSpan& scene) const {
         SceneRow row;
-        row.title = FileName(source.path) + ", scene " + std::to_string(k + 1);
+        row.title = SceneTitle(source.path, number);
         if (source.clock) {
             const DateTimeTexts when = LocalDateTime(*source.clock, scene.start);
             row.date = when.date;
@@ -449,6 +480,7 @@ class Run {
     std::unique_ptr<SceneStore> store_;
     std::optional<RunEstimate> estimate_;
     std::optional<PlaceZones> places_;
+    std::map<std::string, size_t> numbered_;  // scenes found so far of each source
     int added_ = 0, present_ = 0, failed_ = 0;
 };
 

@@ -7,7 +7,13 @@
 
 namespace orvanta::secto {
 
-enum ExitStatus { kExitDone = 0, kExitNothingDone = 1, kExitUsage = 2, kExitStopped = 3 };
+enum ExitStatus {
+    kExitDone = 0,
+    kExitNothingDone = 1,
+    kExitUsage = 2,
+    kExitStopped = 3,
+    kExitSomeFailed = 4,  // scenes written, and failed records too: a scheduler marks it failed
+};
 
 // Progress records go to `out`, messages for people to `err`. `stop` ends the run early; the
 // scenes committed so far stay.

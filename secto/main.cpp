@@ -11,6 +11,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "SceneMerge.h"
 #include "SectoOptions.h"
 #include "SectoRun.h"
 
@@ -50,5 +51,6 @@ int main(int argc, char** argv) {
         std::printf("%s\n", kSectoVersion);
         return kExitDone;
     }
+    if (options.merge) return RunMerge(options, g_stop, stdout, stderr);
     return RunSecto(options, g_stop, stdout, stderr);
 }
