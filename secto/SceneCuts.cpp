@@ -113,8 +113,8 @@ std::vector<size_t> ContentCuts(const FrameEvidence& evidence, const std::vector
     const size_t n = std::min(scores.size(), times.size());
     if (n < 2) return {};
     // Half a frame of slack, so that a scene of exactly the minimum length is allowed.
-    const double frame = frameSeconds > 0 ? frameSeconds
-                                          : (times[n - 1] - times[0]) / static_cast<double>(n - 1);
+    const double frame =
+        frameSeconds > 0 ? frameSeconds : (times[n - 1] - times[0]) / static_cast<double>(n - 1);
     const double least = std::max(0.0, minSeconds - frame / 2);
 
     struct Candidate {

@@ -50,8 +50,8 @@ PieceScenes FixedScenes(const std::string& path, const SourceFacts& facts, const
     found.rate = NominalRate(times, facts.declaredRates);
     const double frame = found.rate.FrameSeconds();
     const std::vector<size_t> cuts = FixedCuts(times, rules.fixedSeconds);
-    found.scenes = ScenesIn(cuts, times, 0, times.size(), frame, rules.maxSeconds, piece.start,
-                            piece.end);
+    found.scenes =
+        ScenesIn(cuts, times, 0, times.size(), frame, rules.maxSeconds, piece.start, piece.end);
     if (piece.end <= 0) found.reached = times.back() + frame;
     return found;
 }
@@ -95,9 +95,8 @@ PieceScenes FindScenes(const std::string& path, const SourceFacts& facts, const 
         size_t lo = 0, hi = times.size();
         bool haveLo = fromStart, haveHi = toEnd;
         for (const size_t c : cuts) {
-            const bool inside =
-                (fromStart || times[c] >= times.front() + trusted) &&
-                (toEnd || times[c] <= times.back() - trusted);
+            const bool inside = (fromStart || times[c] >= times.front() + trusted) &&
+                                (toEnd || times[c] <= times.back() - trusted);
             if (!inside) continue;
             if (times[c] <= piece.start) {
                 lo = c;
@@ -109,8 +108,8 @@ PieceScenes FindScenes(const std::string& path, const SourceFacts& facts, const 
             }
         }
         if (haveLo && haveHi) {
-            found.scenes = ScenesIn(cuts, times, lo, hi, frame, rules.maxSeconds, piece.start,
-                                    piece.end);
+            found.scenes =
+                ScenesIn(cuts, times, lo, hi, frame, rules.maxSeconds, piece.start, piece.end);
             if (toEnd) found.reached = times.back() + frame;
             return found;
         }

@@ -195,8 +195,8 @@ class Merge {
                 throw PartError("\"" + path + "\" has no table scenes: it is not a scene database");
             for (const TableColumn& c : kFieldColumns)
                 if (!Has(columns, c.name))
-                    throw PartError("\"" + path + "\": its table scenes has no column \"" +
-                                    c.name + "\"; it is not a scene database");
+                    throw PartError("\"" + path + "\": its table scenes has no column \"" + c.name +
+                                    "\"; it is not a scene database");
             if (!Has(columns, kClipColumn.name))
                 throw PartError("\"" + path + "\": its table scenes has no column \"" +
                                 kClipColumn.name + "\"; it is not a scene database");
@@ -275,12 +275,12 @@ class Merge {
         transaction.Commit();
         added_ += added;
         present_ += skipped;
-        WriteRecord(out_, "merged",
-                    {{"part", std::to_string(index)},
-                     {"added", std::to_string(added)},
-                     {"present", std::to_string(skipped)},
-                     {"progress",
-                      NumberText(static_cast<double>(index) / options_.sources.size())}});
+        WriteRecord(
+            out_, "merged",
+            {{"part", std::to_string(index)},
+             {"added", std::to_string(added)},
+             {"present", std::to_string(skipped)},
+             {"progress", NumberText(static_cast<double>(index) / options_.sources.size())}});
     }
 
     static std::vector<double> Positions(SqliteConnection& db, const std::string& file) {

@@ -6,7 +6,6 @@
 #include <tuple>
 
 #include "SourceList.h"
-
 #include "version/Version.h"
 #ifndef ORVANTA_ZONE_PLACES
 #error "ORVANTA_ZONE_PLACES (the places-with-zones file) is set by secto/CMakeLists.txt"
@@ -285,7 +284,8 @@ SectoOptions ParseSectoOptions(const std::vector<std::string>& arguments) {
     }
     for (const std::string& list : lists) {
         try {
-            for (std::string& source : ReadSourceList(list)) positional.push_back(std::move(source));
+            for (std::string& source : ReadSourceList(list))
+                positional.push_back(std::move(source));
         } catch (const SourceListError& e) {
             throw UsageError(e.what());
         }

@@ -29,8 +29,9 @@ std::vector<std::string> ReadSourceList(const std::string& list) {
     std::istream* in = &std::cin;
     if (list != "-") {
         file.open(list);
-        if (!file) throw SourceListError("\"" + list + "\": cannot read the list of videos: " +
-                                         std::strerror(errno));
+        if (!file)
+            throw SourceListError("\"" + list +
+                                  "\": cannot read the list of videos: " + std::strerror(errno));
         in = &file;
     }
     std::vector<std::string> sources;
