@@ -121,12 +121,13 @@ class Merge {
                 Failed(i + 1, path, e.what());
             }
         }
-        WriteRecord(out_, "end",
-                    {{"added", std::to_string(added_)},
-                     {"present", std::to_string(present_)},
-                     {"failed", std::to_string(failed_)},
-                     {"seconds",
-                      NumberText(std::chrono::duration<double>(Clock::now() - started).count())}});
+        WriteRecord(
+            out_, "end",
+            {{"added", std::to_string(added_)},
+             {"present", std::to_string(present_)},
+             {"failed", std::to_string(failed_)},
+             {"seconds", NumberText(std::chrono::duration<double>(Clock::now() - started).count())},
+             {"cpu", NumberText(CpuSeconds())}});
         if (stop_) {
             std::fprintf(err_, "secto: stopped; the parts merged so far stay in the database\n");
             return kExitStopped;

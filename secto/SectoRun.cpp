@@ -261,12 +261,13 @@ class Run {
     }
 
     void End(Clock::time_point started) {
-        WriteRecord(out_, "end",
-                    {{"added", std::to_string(added_)},
-                     {"present", std::to_string(present_)},
-                     {"failed", std::to_string(failed_)},
-                     {"seconds",
-                      NumberText(std::chrono::duration<double>(Clock::now() - started).count())}});
+        WriteRecord(
+            out_, "end",
+            {{"added", std::to_string(added_)},
+             {"present", std::to_string(present_)},
+             {"failed", std::to_string(failed_)},
+             {"seconds", NumberText(std::chrono::duration<double>(Clock::now() - started).count())},
+             {"cpu", NumberText(CpuSeconds())}});
     }
 
     std::vector<std::pair<const char*, std::string>> Estimate() const {

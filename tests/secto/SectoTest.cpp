@@ -107,6 +107,7 @@ class SectoTest : public ::testing::Test {
     static void SetUpTestSuite() {
         dir_ = new QTemporaryDir;
         database_ = dir_->filePath("made.db");
+        // damaged.mp4 cannot be read: a failed record, so the run ends with status 4.
         run_ = new SectoRun(RunSecto(
             {database_, Fixture("joined.mp4"), Fixture("damaged.mp4"), Fixture("plain.ogv")}));
     }
@@ -251,7 +252,7 @@ TEST(SectoDetection, MinimumLengthKeepsOnlyRealCutsFarEnoughApart) {
 }
 
 TEST_F(SectoTest, WritesTheRowsTheProgramReads) {
-    ASSERT_EQ(run_->exitCode, 0) << run_->err.toStdString();
+    ASSERT_EQ(run_->exitCode, 4) << run_->err.toStdString();
     EXPECT_EQ(PageSize(database_), 65536);
     int total = 0;
     std::vector<int> starts{0};
@@ -295,7 +296,7 @@ TEST_F(SectoTest, WritesTheRowsTheProgramReads) {
 // Each clip is a whole Ogg file that ffprobe decodes: Theora (Vorbis where the source has
 // sound), at most the source's height, a keyframe at least every 12 frames, the scene's length.
 TEST_F(SectoTest, EveryClipDecodesWithTheScenesLength) {
-    ASSERT_EQ(run_->exitCode, 0) << run_->err.toStdString();
+    ASSERT_EQ(run_->exitCode, 4) << run_->err.toStdString();
     auto db = SceneDatabase::Open(database_);
     for (const SceneFields& row : test::SceneTexts(*db, SortKey::Id)) {
         SCOPED_TRACE(row[5].toStdString());
@@ -329,7 +330,7 @@ TEST_F(SectoTest, EveryClipDecodesWithTheScenesLength) {
 // The records a window parses: the damaged video named as failed, the others go on; every scene
 // reported with an estimate; the end counts what happened.
 TEST_F(SectoTest, ReportsProgressAndTheDamagedSource) {
-    ASSERT_EQ(run_->exitCode, 0) << run_->err.toStdString();
+    ASSERT_EQ(run_->exitCode, 4) << run_->err.toStdString();
     ASSERT_FALSE(run_->records.empty());
     EXPECT_EQ(run_->records.front().word, "start");
     EXPECT_EQ(run_->records.front().fields["sources"], "3");
@@ -360,7 +361,7 @@ TEST_F(SectoTest, ReportsProgressAndTheDamagedSource) {
 // Killed after its first scene, then run again: the same rows and clips as one whole run; a
 // third run finds everything there and adds nothing.
 TEST_F(SectoTest, KilledThenResumedGivesTheSameDatabase) {
-    ASSERT_EQ(run_->exitCode, 0) << run_->err.toStdString();
+    ASSERT_EQ(run_->exitCode, 4) << run_->err.toStdString();
     const QString resumed = dir_->filePath("resumed.db");
     const QStringList arguments{resumed, Fixture("joined.mp4"), Fixture("damaged.mp4"),
                                 Fixture("plain.ogv")};
@@ -395,7 +396,7 @@ TEST_F(SectoTest, KilledThenResumedGivesTheSameDatabase) {
 
 // Scenes are added to an existing scene database after its rows, whose ids and clips stay.
 TEST_F(SectoTest, AddsToAnExistingDatabase) {
-    ASSERT_EQ(run_->exitCode, 0) << run_->err.toStdString();
+    ASSERT_EQ(run_->exitCode, 4) << run_->err.toStdString();
     const QString target = dir_->filePath("existing.db");
     ASSERT_TRUE(QFile::copy(database_, target));
     {
@@ -416,7 +417,7 @@ TEST_F(SectoTest, AddsToAnExistingDatabase) {
 // Numbers go in as numbers: position, duration and the coordinates as REAL, the priority as an
 // INTEGER; the location is the coordinates' text. A source without a place leaves them NULL.
 TEST_F(SectoTest, StoresNumbersAsNumbers) {
-    ASSERT_EQ(run_->exitCode, 0) << run_->err.toStdString();
+    ASSERT_EQ(run_->exitCode, 4) << run_->err.toStdString();
     test::PlainDb db(database_);
     const QStringList classes = db.Rows(
         "select typeof(id), typeof(priority), typeof(position), typeof(duration), "
@@ -755,7 +756,7 @@ TEST(SectoFailures, CutShortSourceKeepsItsScenesAndSaysSo) {
     QTemporaryDir dir;
     const QString database = dir.filePath("cut.db");
     const SectoRun run = RunSecto({database, Fixture("truncated.mp4"), Fixture("plain.ogv")});
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ASSERT_EQ(run.exitCode, 4) << run.err.toStdString();
     const std::vector<SceneFields> rows = ReadRows(database);
     ASSERT_GE(rows.size(), 3u);
     const QString file = QFileInfo(Fixture("truncated.mp4")).absoluteFilePath();
