@@ -383,12 +383,12 @@ TEST_F(SectoTest, KilledThenResumedGivesTheSameDatabase) {
     EXPECT_LT(kept, 12u);
 
     const SectoRun again = RunSecto(arguments);
-    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    ASSERT_EQ(again.exitCode, 4) << again.err.toStdString();
     EXPECT_EQ(again.Of("end").back().fields["present"], QString::number(kept));
     EXPECT_EQ(Dump(resumed), Dump(database_));
 
     const SectoRun third = RunSecto(arguments);
-    ASSERT_EQ(third.exitCode, 0) << third.err.toStdString();
+    ASSERT_EQ(third.exitCode, 4) << third.err.toStdString();
     EXPECT_EQ(third.Of("end").back().fields["added"], "0");
     EXPECT_EQ(third.Of("end").back().fields["present"], "12");
     EXPECT_EQ(Dump(resumed), Dump(database_));
@@ -785,7 +785,7 @@ TEST(SectoFailures, CutShortSourceKeepsItsScenesAndSaysSo) {
          {QStringList{"--detect-only"}, QStringList{"--detect-only", "--fixed-length", "2"}}) {
         SCOPED_TRACE(options.join(' ').toStdString());
         const SectoRun look = RunSecto(options + QStringList{Fixture("truncated.mp4")});
-        EXPECT_EQ(look.exitCode, 0) << look.err.toStdString();
+        EXPECT_EQ(look.exitCode, 4) << look.err.toStdString();
         ASSERT_EQ(look.Of("failed").size(), 1u) << look.out.toStdString();
         EXPECT_EQ(look.End("failed"), "1");
     }
