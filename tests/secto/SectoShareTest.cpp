@@ -39,13 +39,31 @@ QStringList Dump(const QString& path) {
 QString MakeLongSource(const QString& folder) {
     const QString path = folder + "/long.mp4";
     QProcess ffmpeg;
-    ffmpeg.start("ffmpeg",
-                 {"-v", "error", "-y", "-i", Fixture("joined.mp4"), "-f", "lavfi", "-i",
-                  "testsrc=s=160x120:r=25:d=50", "-i", Fixture("dissolve.mp4"), "-filter_complex",
-                  "[0:v]setsar=1,format=yuv420p[a];[1:v]setsar=1,format=yuv420p[b];"
-                  "[2:v]setsar=1,format=yuv420p[c];[a][b][c]concat=n=3:v=1:a=0[v]",
-                  "-map", "[v]", "-c:v", "libx264", "-preset", "veryfast", "-crf", "23", "-g",
-                  "50", path});
+    ffmpeg.start("ffmpeg", {"-v",
+                            "error",
+                            "-y",
+                            "-i",
+                            Fixture("joined.mp4"),
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            "testsrc=s=160x120:r=25:d=50",
+                            "-i",
+                            Fixture("dissolve.mp4"),
+                            "-filter_complex",
+                            "[0:v]setsar=1,format=yuv420p[a];[1:v]setsar=1,format=yuv420p[b];"
+                            "[2:v]setsar=1,format=yuv420p[c];[a][b][c]concat=n=3:v=1:a=0[v]",
+                            "-map",
+                            "[v]",
+                            "-c:v",
+                            "libx264",
+                            "-preset",
+                            "veryfast",
+                            "-crf",
+                            "23",
+                            "-g",
+                            "50",
+                            path});
     if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0) return {};
     return path;
 }
@@ -150,12 +168,12 @@ TEST_F(SectoShares, AShareKilledAndRunAgainMergesAsOneRun) {
 
 TEST_F(SectoShares, MoreTasksThanVideosLeaveEmptyPartsThatMerge) {
     QStringList parts;
-    const QString list = WriteList(dir_->filePath("two.txt"),
-                                   {Fixture("flash.mp4"), Fixture("rotated.mp4")});
+    const QString list =
+        WriteList(dir_->filePath("two.txt"), {Fixture("flash.mp4"), Fixture("rotated.mp4")});
     for (int task = 0; task < 4; ++task) {
         parts << dir_->filePath(QString("few-%1.db").arg(task));
-        const SectoRun run = RunSecto(
-            {"--from", list, "--task", QString("%1/4").arg(task), parts.back()});
+        const SectoRun run =
+            RunSecto({"--from", list, "--task", QString("%1/4").arg(task), parts.back()});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     }
     const QString merged = dir_->filePath("few.db");
@@ -269,9 +287,7 @@ TEST(SectoShareCommandLine, Refusals) {
         {"slice of two videos", {"--start", "5", "a.db", "v.mp4", "w.mp4"}, "exactly one video"},
         {"end before start", {"--start", "9", "--end", "3", "a.db", "v.mp4"}, "--end must come"},
         {"negative start", {"--start", "-1", "a.db", "v.mp4"}, "from 0 on"},
-        {"slice with task",
-         {"--start", "5", "--task", "0/2", "a.db", "v.mp4"},
-         "not with --task"},
+        {"slice with task", {"--start", "5", "--task", "0/2", "a.db", "v.mp4"}, "not with --task"},
         {"merge without part", {"--merge", "a.db"}, "no part named"},
         {"merge with a list", {"--merge", "--from", "l.txt", "a.db", "p.db"}, "--merge takes"},
         {"missing list", {"--from", "/nonexistent/list", "a.db"}, "/nonexistent/list"},
@@ -352,9 +368,9 @@ TEST(SourceList, SharesAreConsecutiveBalancedAndCoverEveryPiece) {
             }
         }
         for (size_t s = 0; s < c.durations.size(); ++s)
-            EXPECT_TRUE(std::any_of(pieces.begin(), pieces.end(), [&](const Piece& p) {
-                return p.source == s && p.start == 0;
-            })) << "source " << s;
+            EXPECT_TRUE(std::any_of(pieces.begin(), pieces.end(),
+                                    [&](const Piece& p) { return p.source == s && p.start == 0; }))
+                << "source " << s;
     }
 }
 
