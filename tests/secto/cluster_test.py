@@ -198,7 +198,8 @@ def scenarios(work, env, pids):
     check(len({s[1] for s in tasks.values()}) == 2, f"the tasks ran on one node only: {tasks}")
     check(dump(database) == expected, "the merged database differs from one run")
     status = run([SECTO_SLURM, "status", array], env)
-    check(status.returncode == 0 and "no task" in status.stdout,
+    check(status.returncode == 0 and "no task" in status.stdout and
+          f"merge: job {merge} COMPLETED" in status.stdout,
           f"status of a good array: {status.stdout}")
 
     # A node dies in the middle of its task: requeued on the other node, merged all the same.
