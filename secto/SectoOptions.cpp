@@ -21,6 +21,7 @@ const char kSectoUsage[] =
     "       secto [OPTIONS] --from LIST [--task I/N] DATABASE [VIDEO...]\n"
     "       secto --detect-only [OPTIONS] VIDEO...\n"
     "       secto --merge [--no-wait] DATABASE PART...\n"
+    "       secto --durations [--from LIST] [VIDEO...]\n"
     "Cuts each VIDEO into scenes where the picture changes abruptly and in the middle of each\n"
     "dissolve or fade, and adds every scene to the scene database DATABASE (made when it does\n"
     "not exist) as a row of the table `scenes` with its own Ogg clip (Theora video, Vorbis audio\n"
@@ -64,11 +65,15 @@ const char kSectoUsage[] =
     "Many videos, many machines:\n"
     "  --from LIST             read the videos from the file LIST, one path a line (- for\n"
     "                          standard input; blank lines and lines starting with # are\n"
-    "                          skipped), after those named on the command line\n"
+    "                          skipped; a tab and a number of seconds after a path state its\n"
+    "                          length), after those named on the command line\n"
     "  --task I/N              make only the I-th of N shares of the videos (I from 0 to N-1,\n"
     "                          as SLURM_ARRAY_TASK_ID counts): the list is cut into N runs of\n"
     "                          consecutive videos of about equal length, by the durations\n"
     "                          their files state; the same list always gives the same shares\n"
+    "  --durations             write each VIDEO's absolute path, a tab and its length in\n"
+    "                          seconds, one a line: a list for --from that the tasks share\n"
+    "                          without each opening every video (0: the length is not known)\n"
     "  --slice-length SECONDS  share videos longer than SECONDS in slices of about that length,\n"
     "                          so that one long video is made by several tasks\n"
     "  --start SECONDS, --end SECONDS\n"
@@ -228,6 +233,9 @@ SectoOptions ParseSectoOptions(const std::vector<std::string>& arguments) {
         } else if (argument == "--merge") {
             noValue();
             options.merge = true;
+        } else if (argument == "--durations") {
+            noValue();
+            options.durations = true;
         } else if (argument == "--no-wait") {
             noValue();
             options.noWait = true;
@@ -269,8 +277,8 @@ SectoOptions ParseSectoOptions(const std::vector<std::string>& arguments) {
     if (options.maxSeconds < options.minSeconds)
         throw UsageError("--max-length must not be shorter than --min-length");
     if (options.merge) {
-        if (options.detectOnly || !lists.empty() || options.tasks > 0 || hasStart || hasEnd ||
-            options.sliceLength > 0)
+        if (options.detectOnly || options.durations || !lists.empty() || options.tasks > 0 ||
+            hasStart || hasEnd || options.sliceLength > 0)
             throw UsageError("--merge takes only --no-wait, a database and its parts");
         if (positional.empty()) throw UsageError("no database named");
         options.database = positional.front();
@@ -279,15 +287,18 @@ SectoOptions ParseSectoOptions(const std::vector<std::string>& arguments) {
         options.sources = std::move(positional);
         return options;
     }
-    if (!options.detectOnly) {
+    if (!options.detectOnly && !options.durations) {
         if (positional.empty()) throw UsageError("no database named");
         options.database = positional.front();
         positional.erase(positional.begin());
     }
+    options.statedDurations.assign(positional.size(), -1);
     for (const std::string& list : lists) {
         try {
-            for (std::string& source : ReadSourceList(list))
-                positional.push_back(std::move(source));
+            for (ListedSource& source : ReadSourceList(list)) {
+                positional.push_back(std::move(source.path));
+                options.statedDurations.push_back(source.duration);
+            }
         } catch (const SourceListError& e) {
             throw UsageError(e.what());
         }

@@ -14,8 +14,9 @@ struct UsageError : std::invalid_argument {
 };
 
 struct SectoOptions {
-    std::string database;              // empty only with detectOnly
-    std::vector<std::string> sources;  // as given; made absolute when rows are written
+    std::string database;                 // empty only with detectOnly
+    std::vector<std::string> sources;     // as given; made absolute when rows are written
+    std::vector<double> statedDurations;  // one per source: the length its list states, or -1
     double minSeconds = 1.0;
     double maxSeconds = 60.0;
     double fixedSeconds = 0.0;  // > 0: cut every fixedSeconds instead of by content
@@ -33,6 +34,7 @@ struct SectoOptions {
     double sliceLength = 0;  // > 0: sources longer than this are shared in slices
     bool merge = false;      // database is the target, sources the parts
     bool noWait = false;     // refuse a database another secto is writing into
+    bool durations = false;  // print each source's path and length, for a list
     bool help = false;
     bool version = false;
 };

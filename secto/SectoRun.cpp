@@ -175,19 +175,18 @@ class Run {
                      {"database", options_.detectOnly ? "" : Absolute(options_.database)}});
         // Every source is opened first, so that the estimate knows the whole run's length and
         // every task of a job array shares the list alike.
+        // A list that states the lengths spares each task opening the videos of other shares.
         std::vector<Source> sources;
         std::vector<double> durations;
+        std::vector<bool> opened;
         for (size_t i = 0; i < options_.sources.size(); ++i) {
-            const std::string path = Absolute(options_.sources[i]);
-            Source source{i + 1, path, {}, std::nullopt, {}};
-            try {
-                SourceInput input(path, 1, SourceInput::Sound::Ignore);
-                source.facts = input.Facts();
-            } catch (const SourceError& e) {
-                source.error = e.what();
-            }
-            durations.push_back(source.facts.duration);
-            sources.push_back(std::move(source));
+            sources.push_back({i + 1, Absolute(options_.sources[i]), {}, std::nullopt, {}});
+            const double stated =
+                i < options_.statedDurations.size() ? options_.statedDurations[i] : -1;
+            const bool open = options_.tasks == 0 || stated < 0;
+            if (open) Open(sources.back());
+            opened.push_back(open);
+            durations.push_back(stated >= 0 ? stated : sources.back().facts.duration);
         }
         std::vector<Piece> pieces;
         if (options_.start > 0 || options_.end > 0)
@@ -209,6 +208,10 @@ class Run {
         std::vector<bool> reported(sources.size(), false);
         for (size_t i = 0; i < pieces.size() && !stop_; ++i) {
             Source& source = sources[pieces[i].source];
+            if (!opened[pieces[i].source]) {
+                Open(source);
+                opened[pieces[i].source] = true;
+            }
             if (!source.error.empty()) {
                 if (!reported[pieces[i].source]) Failed(source.index, source.path, source.error);
                 reported[pieces[i].source] = true;
@@ -238,6 +241,15 @@ class Run {
     }
 
   private:
+    static void Open(Source& source) {
+        try {
+            SourceInput input(source.path, 1, SourceInput::Sound::Ignore);
+            source.facts = input.Facts();
+        } catch (const SourceError& e) {
+            source.error = e.what();
+        }
+    }
+
     // Takes the database from another secto writing into it once that one has ended; false
     // when stopped meanwhile.
     bool WaitFor(WriterLock& lock) {
@@ -486,6 +498,24 @@ class Run {
 };
 
 }  // namespace
+
+int ListDurations(const SectoOptions& options, std::FILE* out, std::FILE* err) {
+    int failed = 0;
+    for (const std::string& given : options.sources) {
+        const std::string path = Absolute(given);
+        double duration = 0;
+        try {
+            duration = SourceInput(path, 1, SourceInput::Sound::Ignore).Facts().duration;
+        } catch (const SourceError& e) {
+            ++failed;
+            std::fprintf(err, "secto: %s\n", e.what());
+        }
+        std::fprintf(out, "%s\t%s\n", path.c_str(), NumberText(duration).c_str());
+    }
+    std::fflush(out);
+    if (failed == static_cast<int>(options.sources.size())) return kExitNothingDone;
+    return failed > 0 ? kExitSomeFailed : kExitDone;
+}
 
 int RunSecto(const SectoOptions& options, const std::atomic<bool>& stop, std::FILE* out,
              std::FILE* err) {

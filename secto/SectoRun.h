@@ -20,4 +20,8 @@ enum ExitStatus {
 int RunSecto(const SectoOptions& options, const std::atomic<bool>& stop, std::FILE* out,
              std::FILE* err);
 
+// secto --durations: each source's absolute path, a tab and its stated length, a line each (the
+// list format --from reads); a source that cannot be opened is listed with 0 and reported.
+int ListDurations(const SectoOptions& options, std::FILE* out, std::FILE* err);
+
 }  // namespace orvanta::secto

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -24,7 +25,7 @@ double LengthOf(const Piece& piece, const std::vector<double>& durations) {
 
 }  // namespace
 
-std::vector<std::string> ReadSourceList(const std::string& list) {
+std::vector<ListedSource> ReadSourceList(const std::string& list) {
     std::ifstream file;
     std::istream* in = &std::cin;
     if (list != "-") {
@@ -34,12 +35,25 @@ std::vector<std::string> ReadSourceList(const std::string& list) {
                                   "\": cannot read the list of videos: " + std::strerror(errno));
         in = &file;
     }
-    std::vector<std::string> sources;
+    std::vector<ListedSource> sources;
     std::string line;
     while (std::getline(*in, line)) {
-        const std::string path = Trimmed(line);
+        std::string path = Trimmed(line);
         if (path.empty() || path[0] == '#') continue;
-        sources.push_back(path);
+        double duration = -1;
+        if (const auto tab = path.rfind('\t'); tab != std::string::npos) {
+            // Only a number after the last tab is a length; anything else is part of the path.
+            const std::string number = Trimmed(path.substr(tab + 1));
+            char* end = nullptr;
+            errno = 0;
+            const double value = std::strtod(number.c_str(), &end);
+            if (!number.empty() && *end == '\0' && errno == 0 && std::isfinite(value) &&
+                value >= 0) {
+                duration = value;
+                path = Trimmed(path.substr(0, tab));
+            }
+        }
+        sources.push_back({path, duration});
     }
     if (in->bad())
         throw SourceListError("\"" + list + "\": cannot read the list of videos to its end");

@@ -14,10 +14,19 @@ struct SourceListError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// One source of a list, with the length the list states for it (-1: none).
+struct ListedSource {
+    std::string path;
+    double duration = -1;
+    bool operator==(const ListedSource&) const = default;
+};
+
 // One path a line, in order; "-" reads standard input. Blank lines and lines whose first
 // non-blank character is # are skipped; a line's own leading and trailing blanks are not part of
-// its path, a carriage return at its end neither.
-std::vector<std::string> ReadSourceList(const std::string& list);
+// its path, a carriage return at its end neither. A tab and a number of seconds after the path
+// state its length (as `secto --durations` writes them), so that the tasks of an array share the
+// list without each opening every video in it.
+std::vector<ListedSource> ReadSourceList(const std::string& list);
 
 // What one task makes of one source: all of it (end 0) or the scenes starting in [start, end).
 struct Piece {

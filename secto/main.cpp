@@ -52,5 +52,6 @@ int main(int argc, char** argv) {
         return kExitDone;
     }
     if (options.merge) return RunMerge(options, g_stop, stdout, stderr);
+    if (options.durations) return ListDurations(options, stdout, stderr);
     return RunSecto(options, g_stop, stdout, stderr);
 }

@@ -139,6 +139,28 @@ TEST_F(SectoShares, SharesAndSlicesMergedAreOneRunAndAMergeAgainChangesNothing) 
     EXPECT_EQ(Dump(merged), expected);
 }
 
+// secto --durations writes a list with the lengths; tasks sharing it make the same shares
+// without opening the other shares' videos.
+TEST_F(SectoShares, AListWithLengthsGivesTheSameShares) {
+    const SectoRun listed = RunSecto({"--durations", "--from", list_});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+    const QStringList lines = listed.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_TRUE(lines[0].startsWith(Fixture("joined.mp4") + "\t14.4")) << lines[0].toStdString();
+    const QString withLengths = WriteList(dir_->filePath("lengths.txt"), lines);
+    QStringList parts;
+    for (int task = 0; task < 2; ++task) {
+        parts << dir_->filePath(QString("lengths-%1.db").arg(task));
+        const SectoRun run =
+            RunSecto(kRules + QStringList{"--slice-length", "20", "--from", withLengths, "--task",
+                                          QString("%1/2").arg(task), parts.back()});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    }
+    const QString merged = dir_->filePath("lengths.db");
+    ASSERT_EQ(RunSecto(QStringList{"--merge", merged} + parts).exitCode, 0);
+    EXPECT_EQ(Dump(merged), Dump(one_));
+}
+
 TEST_F(SectoShares, AShareKilledAndRunAgainMergesAsOneRun) {
     QStringList parts;
     for (int task = 0; task < 2; ++task) parts << dir_->filePath(QString("kill-%1.db").arg(task));
@@ -301,7 +323,7 @@ TEST(SectoShareCommandLine, Refusals) {
     }
     const SectoRun help = RunSecto({"--help"});
     for (const char* option : {"--from LIST", "--task I/N", "--slice-length", "--start SECONDS",
-                               "--merge", "--no-wait", "4 when scenes were written"})
+                               "--merge", "--no-wait", "--durations", "4 when scenes were written"})
         EXPECT_TRUE(help.out.contains(option)) << option;
 }
 
@@ -309,9 +331,13 @@ TEST(SourceList, ReadsOnePathALineSkippingBlankAndCommentLines) {
     QTemporaryDir dir;
     const std::string path = dir.filePath("list.txt").toStdString();
     std::ofstream(path) << "# videos\n/a/one.mp4\r\n\n   \n  /b/two words.mov  \n\t# later\n"
-                           "/c/#three.mp4";
+                           "/c/#three.mp4\t12.5\n/d/tab\tin name.mp4\n/e/zero.mp4\t0\r\n";
     EXPECT_EQ(secto::ReadSourceList(path),
-              (std::vector<std::string>{"/a/one.mp4", "/b/two words.mov", "/c/#three.mp4"}));
+              (std::vector<secto::ListedSource>{{"/a/one.mp4", -1},
+                                                {"/b/two words.mov", -1},
+                                                {"/c/#three.mp4", 12.5},
+                                                {"/d/tab\tin name.mp4", -1},
+                                                {"/e/zero.mp4", 0}}));
     try {
         secto::ReadSourceList(path + ".gone");
         ADD_FAILURE() << "a missing list was read";
