@@ -119,8 +119,8 @@ class ClipEncoder::Impl {
             SwrContext* raw = nullptr;
             if (swr_alloc_set_opts2(&raw, &soundEncoder_->ch_layout, AV_SAMPLE_FMT_FLTP, soundRate_,
                                     const_cast<AVChannelLayout*>(&frame->ch_layout),
-                                    static_cast<AVSampleFormat>(frame->format),
-                                    frame->sample_rate, 0, nullptr) < 0 ||
+                                    static_cast<AVSampleFormat>(frame->format), frame->sample_rate,
+                                    0, nullptr) < 0 ||
                 swr_init(raw) < 0) {
                 swr_free(&raw);
                 throw ClipError("cannot convert the sound");
