@@ -45,7 +45,8 @@ TEST(ClipPictureFor, KeepsEveryPixelThatFitsAndEnlargesWhatNoPlayerOpens) {
     };
     for (const PictureCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const ClipPicture picture = ClipPictureFor(c.width, c.height, c.aspect, c.turns, c.maxHeight);
+        const ClipPicture picture =
+            ClipPictureFor(c.width, c.height, c.aspect, c.turns, c.maxHeight);
         EXPECT_EQ(picture.width, c.expected.width);
         EXPECT_EQ(picture.height, c.expected.height);
         EXPECT_EQ(picture.scale, c.expected.scale);
@@ -104,12 +105,13 @@ TEST(ClipEncoder, EverySlotOfTheClipHoldsAFrameTheLastOneIncluded) {
     ASSERT_EQ(pictures.size(), 60u);
     const SlotCase cases[] = {
         {"every picture at its time", InOrder(0, 60), 0, 2.4, 60},
-        {"a gap repeats the picture shown", Joined(InOrder(0, 30), InOrder(30, 60, 0.2)), 0, 2.6, 65},
+        {"a gap repeats the picture shown", Joined(InOrder(0, 30), InOrder(30, 60, 0.2)), 0, 2.6,
+         65},
         {"the last picture shown to the end", InOrder(0, 10), 0, 1.0, 25},
-        {"a jittery time takes the next free slot", Joined(InOrder(0, 10), std::vector<Shown>{{10, 0.37}}),
-         0, 0.44, 11},
-        {"the last picture repeats the one before", Joined(InOrder(0, 60), std::vector<Shown>{{-1, 2.4}}),
-         0, 2.44, 61},
+        {"a jittery time takes the next free slot",
+         Joined(InOrder(0, 10), std::vector<Shown>{{10, 0.37}}), 0, 0.44, 11},
+        {"the last picture repeats the one before",
+         Joined(InOrder(0, 60), std::vector<Shown>{{-1, 2.4}}), 0, 2.44, 61},
         {"the last picture almost repeats the one before",
          Joined(InOrder(0, 60), std::vector<Shown>{{-1, 2.4}}), 2, 2.44, 61},
     };

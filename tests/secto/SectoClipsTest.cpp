@@ -38,8 +38,8 @@ std::vector<StoredClip> ReadClips(const QString& database) {
     std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, sqlite3_close);
     sqlite3_stmt* s = nullptr;
     std::vector<StoredClip> clips;
-    if (sqlite3_prepare_v2(db.get(), "select position, duration, video from scenes order by id",
-                           -1, &s, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db.get(), "select position, duration, video from scenes order by id", -1,
+                           &s, nullptr) != SQLITE_OK)
         return clips;
     while (sqlite3_step(s) == SQLITE_ROW) {
         const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(s, 2));
@@ -107,11 +107,11 @@ TEST(SectoClips, TinyAndOddPicturesOpenEverywhereAndKeepEveryPixel) {
         const QString clip = WriteClip(dir, "clip.ogv", clips[0]);
 
         // FFmpeg: the picture's size, and each source pixel where it belongs.
-        const ToolRun probe = RunTool("ffprobe", {"-v", "error", "-select_streams", "v:0",
-                                                  "-show_entries", "stream=width,height", "-of",
-                                                  "csv=p=0", clip});
-        EXPECT_EQ(probe.out.trimmed(), QByteArray::number(c.width) + "," +
-                                           QByteArray::number(c.height));
+        const ToolRun probe =
+            RunTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                "stream=width,height", "-of", "csv=p=0", clip});
+        EXPECT_EQ(probe.out.trimmed(),
+                  QByteArray::number(c.width) + "," + QByteArray::number(c.height));
         const QByteArray source = FirstPictureGrey(Fixture(c.source));
         const QByteArray picture = FirstPictureGrey(clip);
         ASSERT_EQ(source.size(), c.sourceWidth * c.sourceHeight);
@@ -120,9 +120,9 @@ TEST(SectoClips, TinyAndOddPicturesOpenEverywhereAndKeepEveryPixel) {
         double error = 0;
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x)
-                error += std::abs(static_cast<unsigned char>(picture[y * c.width + x]) -
-                                  static_cast<unsigned char>(
-                                      source[(y / scale) * c.sourceWidth + x / scale]));
+                error += std::abs(
+                    static_cast<unsigned char>(picture[y * c.width + x]) -
+                    static_cast<unsigned char>(source[(y / scale) * c.sourceWidth + x / scale]));
         EXPECT_LT(error / picture.size(), 4.0) << "mean brightness error";
 
         // pellux's decoder: every frame, the last one included.
@@ -136,17 +136,16 @@ TEST(SectoClips, TinyAndOddPicturesOpenEverywhereAndKeepEveryPixel) {
 
         // tessello: a table page of the clip.
         const QString base = dir.filePath("table_.jpg");
-        const ToolRun table =
-            RunTool(test::Env("ORVANTA_BIN_DIR") + "/tessello",
-                    {"cols=2", "rows=1", "pages=1", "width=200", "border=1",
-                     "border_color=000000", clip, base});
+        const ToolRun table = RunTool(test::Env("ORVANTA_BIN_DIR") + "/tessello",
+                                      {"cols=2", "rows=1", "pages=1", "width=200", "border=1",
+                                       "border_color=000000", clip, base});
         EXPECT_EQ(table.exitCode, 0) << table.err.toStdString();
         EXPECT_FALSE(QDir(dir.path()).entryList({"table_*.jpg"}).isEmpty());
 
         // GStreamer: the program's player plays the clip to its end.
-        const ToolRun gst = RunTool(
-            "gst-launch-1.0", {"-q", "playbin", "uri=" + QUrl::fromLocalFile(clip).toString(),
-                               "video-sink=fakesink", "audio-sink=fakesink"});
+        const ToolRun gst = RunTool("gst-launch-1.0",
+                                    {"-q", "playbin", "uri=" + QUrl::fromLocalFile(clip).toString(),
+                                     "video-sink=fakesink", "audio-sink=fakesink"});
         EXPECT_EQ(gst.exitCode, 0) << gst.err.toStdString();
     }
 }
