@@ -1,5 +1,6 @@
 #include "SceneEncoder.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "SourceInput.h"
@@ -34,7 +35,7 @@ class SceneDecoder {
         format.quarterTurns = facts.quarterTurns;
         if (const AVCodecContext* sound = input_.SoundCodec()) {
             format.soundRate = sound->sample_rate > 0 ? sound->sample_rate : 48000;
-            format.soundChannels = sound->ch_layout.nb_channels;
+            format.soundChannels = std::max(1, sound->ch_layout.nb_channels);
         }
         encoder_.emplace(format, request_.end - request_.start);
         slack_ = request_.rate.FrameSeconds() / 2;
