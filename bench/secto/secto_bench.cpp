@@ -6,10 +6,11 @@
 //   CPU seconds, peak memory, cuts found, the ratio to decoding alone;
 //   a whole database from the first D minutes (default 2): wall seconds against the source length;
 //   accuracy on the test sources with known truth (tools/make-scene-fixtures: joined clips,
-//   dissolves, fades, flashes, pans, a zoom and a change of light), for secto in both transition
-//   modes, ffmpeg's scene score at 0.3 and 0.4 and its scdet filter: abrupt cuts hit within one
-//   frame, dissolves and fades hit with their middle within a quarter of their length, cuts
-//   inside a flash, a pan, a zoom or a change of light, other false cuts.
+//   dissolves, fades, flashes, pans, a zoom, a change of light and an old film's jumping picture),
+//   for secto in both transition modes, ffmpeg's scene score at 0.3 and 0.4 and its scdet filter:
+//   abrupt cuts hit within one frame, dissolves and fades hit with their middle within a quarter of
+//   their length, cuts inside a flash, a pan, a zoom, a change of light or a jittering shot, other
+//   false cuts.
 // Figures, not pass or fail. The sources are made with the ffmpeg command on first use.
 #include <fcntl.h>
 #include <spawn.h>
@@ -348,7 +349,8 @@ int main(int argc, char** argv) {
         {"ffmpeg scene > 0.4", {}, true, "select='gt(scene,0.4)',showinfo"},
         {"ffmpeg scdet (threshold 10)", {}, true, "scdet=s=1,showinfo"},
     };
-    const char* sources[] = {"joined", "dissolve", "fade", "flash", "pan", "drift"};
+    const char* sources[] = {"joined.mp4", "dissolve.mp4", "fade.mp4", "flash.mp4",
+                             "pan.mp4",    "drift.mp4",    "film.ogv"};
     std::printf("  %-28s %-9s %11s %11s %7s %6s\n", "method", "source", "cuts hit", "dissolves",
                 "inside", "false");
     std::printf("  %-28s %-9s %11s %11s %7s %6s\n", "", "", "(1 frame)", "and fades", "flash,", "");
@@ -357,10 +359,11 @@ int main(int argc, char** argv) {
     std::printf("  %-28s %-9s %11s %11s %7s %6s\n", "", "", "", "", "light", "");
     for (const Method& m : methods) {
         Tally total;
-        for (const char* name : sources) {
-            const std::string video = fixtures + "/" + name + ".mp4";
+        for (const char* file : sources) {
+            const std::string video = fixtures + "/" + file;
+            const std::string name(file, std::string(file).find('.'));
             const std::string truth =
-                fixtures + "/" + name + (std::string(name) == "joined" ? ".cuts" : ".truth");
+                fixtures + "/" + name + (name == "joined" ? ".cuts" : ".truth");
             std::vector<std::string> command = m.command;
             if (m.ffmpeg)
                 command = {"ffmpeg", "-nostats", "-i", video,  "-an",
@@ -371,8 +374,8 @@ int main(int argc, char** argv) {
             const Tally t =
                 Judge(m.ffmpeg ? FfmpegCuts(run.out) : SectoCuts(run.out), ReadEvents(truth));
             total.Add(t);
-            std::printf("  %-28s %-9s %5d of %-3d %5d of %-3d %7d %6d\n", m.name, name, t.cutsHit,
-                        t.cuts, t.transitionsHit, t.transitions, t.inside, t.wrong);
+            std::printf("  %-28s %-9s %5d of %-3d %5d of %-3d %7d %6d\n", m.name, name.c_str(),
+                        t.cutsHit, t.cuts, t.transitionsHit, t.transitions, t.inside, t.wrong);
         }
         std::printf("  %-28s %-9s %5d of %-3d %5d of %-3d %7d %6d\n", m.name, "all", total.cutsHit,
                     total.cuts, total.transitionsHit, total.transitions, total.inside, total.wrong);

@@ -672,14 +672,15 @@ std::vector<double> CutTimes(const SectoRun& run) {
 }
 
 // Edited footage: an abrupt cut is found within a frame, a dissolve or a fade as one cut at its
-// middle within a quarter of its length; nothing else, so no cut inside a flash, a pan, a zoom or
-// a change of light.
+// middle within a quarter of its length; nothing else, so no cut inside a flash, a pan, a zoom, a
+// change of light or an old film's jumping picture (its pictures repeated at 25 fps).
 TEST(SectoDetection, TransitionsFlashesAndPans) {
-    for (const char* name : {"dissolve", "fade", "flash", "pan", "drift"}) {
-        SCOPED_TRACE(name);
-        const std::vector<TruthEvent> events = ReadEvents(name);
+    for (const char* file :
+         {"dissolve.mp4", "fade.mp4", "flash.mp4", "pan.mp4", "drift.mp4", "film.ogv"}) {
+        SCOPED_TRACE(file);
+        const std::vector<TruthEvent> events = ReadEvents(QFileInfo(file).completeBaseName());
         ASSERT_FALSE(events.empty());
-        const SectoRun run = RunSecto({"--detect-only", Fixture(QString(name) + ".mp4")});
+        const SectoRun run = RunSecto({"--detect-only", Fixture(file)});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         std::vector<double> cuts = CutTimes(run);
         size_t expected = 0;
