@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -74,11 +75,46 @@ bool IsNumberedTitle(const std::string& title, const std::string& file) {
                        [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The part attached to the database's connection as "part" for as long as this lives (outside
+// any transaction: SQLite attaches and detaches only there).
+class Attached {
+  public:
+    Attached(SqliteConnection& db, const std::string& path) : db_(db) {
+        SqliteStatement attach(db, "attach database ? as part");
+        attach.BindText(1, path);
+        if (attach.Step() != SQLITE_DONE) attach.Fail();
+    }
+    ~Attached() { sqlite3_exec(db_.get(), "detach database part", nullptr, nullptr, nullptr); }
+    Attached(const Attached&) = delete;
+    Attached& operator=(const Attached&) = delete;
+
+  private:
+    SqliteConnection& db_;
+};
+
+// Interrupts the connection's statement when `stop` is raised, for as long as this lives.
+class StopCheck {
+  public:
+    StopCheck(SqliteConnection& db, const std::atomic<bool>& stop) : db_(db) {
+        // Every this many virtual machine steps: a few milliseconds' work.
+        constexpr int kSteps = 10000;
+        sqlite3_progress_handler(
+            db.get(), kSteps,
+            [](void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; },
+            const_cast<std::atomic<bool>*>(&stop));
+    }
+    ~StopCheck() { sqlite3_progress_handler(db_.get(), 0, nullptr, nullptr); }
+    StopCheck(const StopCheck&) = delete;
+    StopCheck& operator=(const StopCheck&) = delete;
+
+  private:
+    SqliteConnection& db_;
+};
+
 class Merge {
   public:
-    Merge(const SectoOptions& options, const std::atomic<bool>& stop, std::FILE* out,
-          std::FILE* err)
-        : options_(options), stop_(stop), out_(out), err_(err) {}
+    Merge(const SectoOptions& options, const std::atomic<bool>& stop, RunOutput& out)
+        : options_(options), stop_(stop), out_(out) {}
 
     int Go() {
         const auto started = Clock::now();
@@ -86,24 +122,23 @@ class Merge {
         try {
             WriterLock lock(database);
             if (!Take(lock, [&] {
-                    WriteRecord(out_, "wait", {{"database", database}});
-                    std::fprintf(err_, "secto: another secto is writing into %s; waiting\n",
-                                 database.c_str());
-                })) {
-                std::fprintf(err_,
-                             stop_ ? "secto: stopped while waiting; nothing was merged\n"
-                                   : "secto: another secto is writing into %s; nothing was "
-                                     "merged (--no-wait)\n",
+                    out_.Record("wait", {{"database", database}});
+                    out_.Say("secto: another secto is writing into %s; waiting\n",
                              database.c_str());
+                })) {
+                out_.Say(stop_ ? "secto: stopped while waiting; nothing was merged\n"
+                               : "secto: another secto is writing into %s; nothing was "
+                                 "merged (--no-wait)\n",
+                         database.c_str());
                 return stop_ ? kExitStopped : kExitNothingDone;
             }
             target_ = std::make_unique<SceneStore>(database, false, std::move(lock));
         } catch (const StoreError& e) {
-            std::fprintf(err_, "secto: %s\n", e.what());
+            out_.Say("secto: %s\n", e.what());
             return kExitNothingDone;
         }
         const size_t parts = options_.sources.size();
-        WriteRecord(out_, "start", {{"parts", std::to_string(parts)}, {"database", database}});
+        out_.Record("start", {{"parts", std::to_string(parts)}, {"database", database}});
         int merged = 0;
         for (size_t i = 0; i < parts && !stop_; ++i) {
             const std::string path = Absolute(options_.sources[i]);
@@ -121,15 +156,15 @@ class Merge {
                 Failed(i + 1, path, e.what());
             }
         }
-        WriteRecord(
-            out_, "end",
+        out_.Record(
+            "end",
             {{"added", std::to_string(added_)},
              {"present", std::to_string(present_)},
              {"failed", std::to_string(failed_)},
              {"seconds", NumberText(std::chrono::duration<double>(Clock::now() - started).count())},
              {"cpu", NumberText(CpuSeconds())}});
         if (stop_) {
-            std::fprintf(err_, "secto: stopped; the parts merged so far stay in the database\n");
+            out_.Say("secto: stopped; the parts merged so far stay in the database\n");
             return kExitStopped;
         }
         if (merged == 0) return kExitNothingDone;
@@ -153,9 +188,9 @@ class Merge {
 
     void Failed(size_t index, const std::string& path, const std::string& reason) {
         ++failed_;
-        WriteRecord(out_, "failed",
+        out_.Record("failed",
                     {{"part", std::to_string(index)}, {"file", path}, {"reason", reason}});
-        std::fprintf(err_, "secto: part skipped: %s\n", reason.c_str());
+        out_.Say("secto: part skipped: %s\n", reason.c_str());
     }
 
     void MergePart(size_t index, const std::string& path, const std::string& database) {
@@ -170,9 +205,8 @@ class Merge {
             }
         }();
         if (!Take(lock, [&] {
-                WriteRecord(out_, "wait", {{"part", std::to_string(index)}, {"file", path}});
-                std::fprintf(err_, "secto: another secto is writing into %s; waiting\n",
-                             path.c_str());
+                out_.Record("wait", {{"part", std::to_string(index)}, {"file", path}});
+                out_.Say("secto: another secto is writing into %s; waiting\n", path.c_str());
             })) {
             if (stop_) throw Stopped{};
             throw PartError("\"" + path + "\": another secto is writing into it (--no-wait)");
@@ -211,86 +245,113 @@ class Merge {
         } catch (const DatabaseStatementError& e) {
             throw named(e);
         }
-        WriteRecord(out_, "part",
-                    {{"part", std::to_string(index)},
-                     {"of", std::to_string(options_.sources.size())},
-                     {"file", path},
-                     {"scenes", std::to_string(count)}});
+        out_.Record("part", {{"part", std::to_string(index)},
+                             {"of", std::to_string(options_.sources.size())},
+                             {"file", path},
+                             {"scenes", std::to_string(count)}});
 
         SqliteConnection& db = target_->Connection();
+        // The part is read through the database's own connection, so that SQLite copies each
+        // row (clip included) page by page in one statement, without handing values across.
+        std::optional<Attached> attached;
+        try {
+            attached.emplace(db, path);
+        } catch (const DatabaseStatementError& e) {
+            throw named(e);
+        }
         SqliteTransaction transaction(db);
         // A column the part has and the database lacks is added, so nothing of the part is lost.
         std::vector<Column> ours = ColumnsOf(db, "scenes");
         for (const Column& c : columns) {
             if (Has(ours, c.name)) continue;
-            db.Exec(("alter table scenes add column " + Quoted(c.name) +
+            db.Exec(("alter table main.scenes add column " + Quoted(c.name) +
                      (c.type.empty() ? "" : " " + c.type))
                         .c_str());
             ours.push_back(c);
         }
-        std::string list, marks;
-        std::vector<std::string> copied;
-        for (const Column& c : columns) {
-            if (SameName(c.name, kFieldColumns[SceneField::Id].name)) continue;
-            copied.push_back(c.name);
-            list += ", " + Quoted(c.name);
-            marks += ", ?";
-        }
-        SqliteStatement insert(db, "insert into scenes (id" + list + ") values (?" + marks + ")");
-        // The part's sources in the order it made them, each in the order of its positions.
-        std::string select = "select cast(s.position as real), s.file";
-        for (const std::string& name : copied) select += ", s." + Quoted(name);
-        select +=
-            " from scenes s join (select file as f, min(cast(id as integer)) as first from "
-            "scenes group by file) g on s.file is g.f order by g.first, cast(s.position as "
-            "real), cast(s.id as integer)";
-        std::map<std::string, std::vector<double>> present;
+        // Which rows go in, with their new ids: decided from the positions alone. The part's
+        // sources in the order it made them, each in the order of its positions.
+        db.Exec(
+            "create temp table if not exists merge_rows (id integer primary key, part_row "
+            "integer not null)");
+        db.Exec("delete from temp.merge_rows");
+        std::vector<std::pair<std::string, double>> merged;  // (file, position) of rows added
         std::int64_t next = target_->NextId();
         int added = 0, skipped = 0;
         try {
-            SqliteStatement rows(part, select);
+            SqliteStatement plan(db, "insert into temp.merge_rows (id, part_row) values (?, ?)");
+            // One pass over the part's table: with clips beside them, its rows fill whole
+            // pages, and a join with its own grouping read the table once per source.
+            SqliteStatement rows(part,
+                                 "select rowid, cast(position as real), file, min(cast(id as "
+                                 "integer)) over (partition by file) as first from scenes order "
+                                 "by first, cast(position as real), cast(id as integer)");
+            const auto& present = Present(db);
             while (rows.Next()) {
                 if (stop_) throw Stopped{};
-                const double position = rows.Double(0);
-                const std::string file(rows.Text(1));
-                auto there = present.find(file);
-                if (there == present.end())
-                    there = present.emplace(file, Positions(db, file)).first;
-                const auto near = std::lower_bound(there->second.begin(), there->second.end(),
-                                                   position - kSamePosition);
-                if (near != there->second.end() && *near < position + kSamePosition) {
-                    ++skipped;
-                    continue;
+                const double position = rows.Double(1);
+                const std::string file(rows.Text(2));
+                if (const auto there = present.find(file); there != present.end()) {
+                    const auto near = std::lower_bound(there->second.begin(), there->second.end(),
+                                                       position - kSamePosition);
+                    if (near != there->second.end() && *near < position + kSamePosition) {
+                        ++skipped;
+                        continue;
+                    }
                 }
-                insert.BindInt64(1, next++);
-                for (size_t c = 0; c < copied.size(); ++c)
-                    insert.BindValue(static_cast<int>(c) + 2, rows.Value(static_cast<int>(c) + 2));
-                if (insert.Step() != SQLITE_DONE) insert.Fail();
-                sqlite3_reset(insert.get());
+                if (rows.ColumnType(2) != SQLITE_NULL) merged.emplace_back(file, position);
+                plan.BindInt64(1, next++);
+                plan.BindInt64(2, rows.Int64(0));
+                if (plan.Step() != SQLITE_DONE) plan.Fail();
+                sqlite3_reset(plan.get());
                 ++added;
             }
+            std::string list;
+            for (const Column& c : columns)
+                if (!SameName(c.name, kFieldColumns[SceneField::Id].name))
+                    list += ", " + Quoted(c.name);
+            std::string from;
+            for (const Column& c : columns)
+                if (!SameName(c.name, kFieldColumns[SceneField::Id].name))
+                    from += ", s." + Quoted(c.name);
+            SqliteStatement copy(db, "insert into main.scenes (id" + list + ") select r.id" + from +
+                                         " from temp.merge_rows r join part.scenes s on "
+                                         "s.rowid = r.part_row order by r.id");
+            // A signal ends the copy between rows; the transaction is then rolled back.
+            const StopCheck check(db, stop_);
+            const int status = copy.Step();
+            if (stop_) throw Stopped{};
+            if (status != SQLITE_DONE) copy.Fail();
         } catch (const DatabaseStatementError& e) {
             throw named(e);
         }
+        db.Exec("delete from temp.merge_rows");
         for (const std::string& file : slicedFiles) Renumber(db, file);
         transaction.Commit();
+        for (auto& [file, position] : merged) {
+            std::vector<double>& positions = (*positions_)[file];
+            positions.insert(std::upper_bound(positions.begin(), positions.end(), position),
+                             position);
+        }
         added_ += added;
         present_ += skipped;
-        WriteRecord(
-            out_, "merged",
-            {{"part", std::to_string(index)},
-             {"added", std::to_string(added)},
-             {"present", std::to_string(skipped)},
-             {"progress", NumberText(static_cast<double>(index) / options_.sources.size())}});
+        out_.Record("merged", {{"part", std::to_string(index)},
+                               {"added", std::to_string(added)},
+                               {"present", std::to_string(skipped)},
+                               {"progress",
+                                NumberText(static_cast<double>(index) / options_.sources.size())}});
     }
 
-    static std::vector<double> Positions(SqliteConnection& db, const std::string& file) {
-        std::vector<double> positions;
-        SqliteStatement find(db, "select cast(position as real) from scenes where file = ?");
-        find.BindText(1, file);
-        while (find.Next()) positions.push_back(find.Double(0));
-        std::sort(positions.begin(), positions.end());
-        return positions;
+    // The positions of the database's scenes by file, read once for the whole merge (each read
+    // passes over every row) and kept up to date with the parts merged.
+    const std::map<std::string, std::vector<double>>& Present(SqliteConnection& db) {
+        if (positions_) return *positions_;
+        positions_.emplace();
+        SqliteStatement find(
+            db, "select file, cast(position as real) from main.scenes where file is not null");
+        while (find.Next()) (*positions_)[std::string(find.Text(0))].push_back(find.Double(1));
+        for (auto& [file, positions] : *positions_) std::sort(positions.begin(), positions.end());
+        return *positions_;
     }
 
     // The scenes of a source made in slices numbered along the whole source, as one run
@@ -317,17 +378,16 @@ class Merge {
 
     const SectoOptions& options_;
     const std::atomic<bool>& stop_;
-    std::FILE* out_;
-    std::FILE* err_;
+    RunOutput& out_;
     std::unique_ptr<SceneStore> target_;
+    std::optional<std::map<std::string, std::vector<double>>> positions_;
     int added_ = 0, present_ = 0, failed_ = 0;
 };
 
 }  // namespace
 
-int RunMerge(const SectoOptions& options, const std::atomic<bool>& stop, std::FILE* out,
-             std::FILE* err) {
-    return Merge(options, stop, out, err).Go();
+int RunMerge(const SectoOptions& options, const std::atomic<bool>& stop, RunOutput& out) {
+    return Merge(options, stop, out).Go();
 }
 
 }  // namespace orvanta::secto

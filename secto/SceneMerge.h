@@ -4,13 +4,13 @@
 #include <atomic>
 #include <cstdio>
 
+#include "RunOutput.h"
 #include "SectoOptions.h"
 
 namespace orvanta::secto {
 
-// Progress records go to `out`, messages for people to `err`; returns the exit status. `stop`
-// ends the merge between rows: the part being merged is rolled back, those before it stay.
-int RunMerge(const SectoOptions& options, const std::atomic<bool>& stop, std::FILE* out,
-             std::FILE* err);
+// Progress and messages go to `out`; returns the exit status. `stop` ends the merge between
+// rows: the part being merged is rolled back, those before it stay.
+int RunMerge(const SectoOptions& options, const std::atomic<bool>& stop, RunOutput& out);
 
 }  // namespace orvanta::secto

@@ -16,12 +16,16 @@ namespace orvanta::secto {
 
 const char kSectoVersion[] = "secto " ORVANTA_VERSION;
 
-const char kSectoUsage[] =
-    "usage: secto [OPTIONS] DATABASE VIDEO...\n"
-    "       secto [OPTIONS] --from LIST [--task I/N] DATABASE [VIDEO...]\n"
-    "       secto --detect-only [OPTIONS] VIDEO...\n"
-    "       secto --merge [--no-wait] DATABASE PART...\n"
+#define SECTO_SYNOPSIS                                                      \
+    "usage: secto [OPTIONS] DATABASE VIDEO...\n"                            \
+    "       secto [OPTIONS] --from LIST [--task I/N] DATABASE [VIDEO...]\n" \
+    "       secto --detect-only [OPTIONS] VIDEO...\n"                       \
+    "       secto --merge [--no-wait] DATABASE PART...\n"                   \
     "       secto --durations [--from LIST] [VIDEO...]\n"
+
+const char kSectoSynopsis[] = SECTO_SYNOPSIS "Try 'secto --help' for the options.\n";
+
+const char kSectoUsage[] = SECTO_SYNOPSIS
     "Cuts each VIDEO into scenes where the picture changes abruptly and in the middle of each\n"
     "dissolve or fade, and adds every scene to the scene database DATABASE (made when it does\n"
     "not exist) as a row of the table `scenes` with its own Ogg clip (Theora video, Vorbis audio\n"
@@ -59,6 +63,9 @@ const char kSectoUsage[] =
     "                          tables (refused otherwise)\n"
     "  --no-wait               refuse a database (or with --merge a part) that another secto\n"
     "                          is writing into, instead of waiting until it ends\n"
+    "  --records               write the progress records (below) even when standard output\n"
+    "                          is a terminal, where a person is otherwise shown one line that\n"
+    "                          tells how far the run is and the time left\n"
     "  -h, --help              this text\n"
     "  --version               the program's version\n"
     "\n"
@@ -94,8 +101,9 @@ const char kSectoUsage[] =
     "On Slurm, secto-slurm submits the tasks as a job array and the merge as a job that waits\n"
     "for them (secto-slurm --help; the manual, \"Many videos, many machines\").\n"
     "\n"
-    "Progress goes to standard output, one record a line: a word, then fields KEY=VALUE, all\n"
-    "separated by tabs; in a value a tab, a line break and a backslash are written \\t, \\n, "
+    "Progress goes to standard output (when it is not a terminal, or with --records), one record\n"
+    "a line: a word, then fields KEY=VALUE, all separated by tabs; in a value a tab, a line break "
+    "and a backslash are written \\t, \\n, "
     "\\\\.\n"
     "  wait     database=PATH         (another secto is writing into it; this run starts\n"
     "                                 when that one ends)\n"
@@ -239,6 +247,9 @@ SectoOptions ParseSectoOptions(const std::vector<std::string>& arguments) {
         } else if (argument == "--no-wait") {
             noValue();
             options.noWait = true;
+        } else if (argument == "--records") {
+            noValue();
+            options.records = true;
         } else if (argument == "--from") {
             lists.push_back(takeValue());
         } else if (argument == "--task") {

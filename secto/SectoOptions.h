@@ -35,6 +35,7 @@ struct SectoOptions {
     bool merge = false;      // database is the target, sources the parts
     bool noWait = false;     // refuse a database another secto is writing into
     bool durations = false;  // print each source's path and length, for a list
+    bool records = false;    // progress records even on a terminal
     bool help = false;
     bool version = false;
 };
@@ -43,6 +44,7 @@ struct SectoOptions {
 SectoOptions ParseSectoOptions(const std::vector<std::string>& arguments);
 
 extern const char kSectoUsage[];
+extern const char kSectoSynopsis[];  // the usage lines and where the rest is
 extern const char kSectoVersion[];
 
 }  // namespace orvanta::secto

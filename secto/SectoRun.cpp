@@ -139,8 +139,8 @@ std::string Absolute(const std::string& path) {
 
 class Run {
   public:
-    Run(const SectoOptions& options, const std::atomic<bool>& stop, std::FILE* out, std::FILE* err)
-        : options_(options), stop_(stop), out_(out), err_(err) {
+    Run(const SectoOptions& options, const std::atomic<bool>& stop, RunOutput& out)
+        : options_(options), stop_(stop), out_(out) {
         jobs_ = options.jobs > 0
                     ? options.jobs
                     : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
@@ -152,24 +152,24 @@ class Run {
             try {
                 WriterLock lock(options_.database);
                 if (options_.noWait && !lock.TryTake()) {
-                    std::fprintf(err_,
-                                 "secto: another secto is writing into %s; nothing was written "
-                                 "(--no-wait)\n",
-                                 Absolute(options_.database).c_str());
+                    out_.Say(
+                        "secto: another secto is writing into %s; nothing was written "
+                        "(--no-wait)\n",
+                        Absolute(options_.database).c_str());
                     return kExitNothingDone;
                 }
                 if (!WaitFor(lock)) {
-                    std::fprintf(err_, "secto: stopped while waiting; nothing was written\n");
+                    out_.Say("secto: stopped while waiting; nothing was written\n");
                     return kExitStopped;
                 }
                 store_ = std::make_unique<SceneStore>(options_.database, options_.addTable,
                                                       std::move(lock));
             } catch (const StoreError& e) {
-                std::fprintf(err_, "secto: %s\n", e.what());
+                out_.Say("secto: %s\n", e.what());
                 return kExitNothingDone;
             }
         }
-        WriteRecord(out_, "start",
+        out_.Record("start",
                     {{"sources", std::to_string(options_.sources.size())},
                      {"jobs", std::to_string(jobs_)},
                      {"database", options_.detectOnly ? "" : Absolute(options_.database)}});
@@ -225,7 +225,7 @@ class Run {
                 if (stop_) break;
                 Failed(source.index, source.path, e.what());
             } catch (const StoreError& e) {
-                std::fprintf(err_, "secto: %s\n", e.what());
+                out_.Say("secto: %s\n", e.what());
                 End(started);
                 return kExitNothingDone;
             }
@@ -233,7 +233,7 @@ class Run {
         }
         End(started);
         if (stop_) {
-            std::fprintf(err_, "secto: stopped; the scenes written so far stay in the database\n");
+            out_.Say("secto: stopped; the scenes written so far stay in the database\n");
             return kExitStopped;
         }
         if (done == 0) return kExitNothingDone;
@@ -255,9 +255,9 @@ class Run {
     bool WaitFor(WriterLock& lock) {
         if (lock.TryTake()) return true;
         const std::string database = Absolute(options_.database);
-        WriteRecord(out_, "wait", {{"database", database}});
-        std::fprintf(err_, "secto: another secto is writing into %s; waiting until it ends\n",
-                     database.c_str());
+        out_.Record("wait", {{"database", database}});
+        out_.Say("secto: another secto is writing into %s; waiting until it ends\n",
+                 database.c_str());
         while (!lock.TryTake()) {
             if (stop_) return false;
             std::this_thread::sleep_for(kStopPoll);
@@ -267,14 +267,14 @@ class Run {
 
     void Failed(size_t index, const std::string& path, const std::string& reason) {
         ++failed_;
-        WriteRecord(out_, "failed",
+        out_.Record("failed",
                     {{"source", std::to_string(index)}, {"file", path}, {"reason", reason}});
-        std::fprintf(err_, "secto: skipped: %s\n", reason.c_str());
+        out_.Say("secto: skipped: %s\n", reason.c_str());
     }
 
     void End(Clock::time_point started) {
-        WriteRecord(
-            out_, "end",
+        out_.Record(
+            "end",
             {{"added", std::to_string(added_)},
              {"present", std::to_string(present_)},
              {"failed", std::to_string(failed_)},
@@ -300,7 +300,7 @@ class Run {
             sourceFields.push_back({"start", NumberText(piece.start)});
             sourceFields.push_back({"end", NumberText(piece.end > 0 ? piece.end : 0)});
         }
-        WriteRecord(out_, "source", sourceFields);
+        out_.Record("source", sourceFields);
         estimate_->StartDetect(i);
 
         const SceneRules rules{options_.minSeconds, options_.maxSeconds, options_.fixedSeconds,
@@ -317,7 +317,7 @@ class Run {
                     {"done", NumberText(seconds)},
                     {"duration", NumberText(source.facts.duration)}};
                 for (auto& f : Estimate()) fields.push_back(f);
-                WriteRecord(out_, "detect", fields);
+                out_.Record("detect", fields);
             },
             stop_);
         if (stop_) return 0;
@@ -352,10 +352,9 @@ class Run {
                     ++present;
             }
         }
-        WriteRecord(out_, "scenes",
-                    {{"source", index},
-                     {"found", std::to_string(scenes.size())},
-                     {"present", std::to_string(present)}});
+        out_.Record("scenes", {{"source", index},
+                               {"found", std::to_string(scenes.size())},
+                               {"present", std::to_string(present)}});
         if (!store_) {
             for (size_t k = 0; k < scenes.size(); ++k) SceneRecord(index, k, scenes, "found", "");
             if (reached > 0) CheckWhole(source, reached, scenes.size());
@@ -409,12 +408,11 @@ class Run {
     void SceneFailed(const std::string& index, size_t k, const std::string& path,
                      const std::string& reason) {
         ++failed_;
-        WriteRecord(out_, "failed",
-                    {{"source", index},
-                     {"scene", std::to_string(k + 1)},
-                     {"file", path},
-                     {"reason", reason}});
-        std::fprintf(err_, "secto: scene %zu skipped: %s\n", k + 1, reason.c_str());
+        out_.Record("failed", {{"source", index},
+                               {"scene", std::to_string(k + 1)},
+                               {"file", path},
+                               {"reason", reason}});
+        out_.Say("secto: scene %zu skipped: %s\n", k + 1, reason.c_str());
     }
 
     // A video whose pictures end well before the length it states was cut short (a copy or a
@@ -426,13 +424,12 @@ class Run {
         const std::string reason = "\"" + source.path + "\": its pictures end at " +
                                    NumberText(reached) + " s of the " + NumberText(stated) +
                                    " s it states: the file is cut short or damaged";
-        WriteRecord(out_, "failed",
-                    {{"source", std::to_string(source.index)},
-                     {"file", source.path},
-                     {"reason", reason},
-                     {"kept", std::to_string(kept)}});
-        std::fprintf(err_, "secto: %s; %s %zu scenes before that\n", reason.c_str(),
-                     store_ ? "kept its" : "listed its", kept);
+        out_.Record("failed", {{"source", std::to_string(source.index)},
+                               {"file", source.path},
+                               {"reason", reason},
+                               {"kept", std::to_string(kept)}});
+        out_.Say("secto: %s; %s %zu scenes before that\n", reason.c_str(),
+                 store_ ? "kept its" : "listed its", kept);
     }
 
     // The clock of the source's dates and times; the places are read once, for the first source
@@ -443,10 +440,10 @@ class Run {
             const std::string file = PlaceZonesFile();
             places_.emplace(file);
             if (!places_->Loaded())
-                std::fprintf(err_,
-                             "secto: cannot read the places with their time zones (%s); times are "
-                             "told in this machine's zone\n",
-                             file.c_str());
+                out_.Say(
+                    "secto: cannot read the places with their time zones (%s); times are "
+                    "told in this machine's zone\n",
+                    file.c_str());
         }
         return ChooseRecordingClock(*facts.recorded, facts.place, places_ ? &*places_ : nullptr);
     }
@@ -482,13 +479,12 @@ class Run {
             {"position", NumberText(scenes[k].start)},
             {"duration", NumberText(scenes[k].end - scenes[k].start)}};
         for (auto& f : Estimate()) fields.push_back(f);
-        WriteRecord(out_, "scene", fields);
+        out_.Record("scene", fields);
     }
 
     const SectoOptions& options_;
     const std::atomic<bool>& stop_;
-    std::FILE* out_;
-    std::FILE* err_;
+    RunOutput& out_;
     int jobs_ = 1;
     std::unique_ptr<SceneStore> store_;
     std::optional<RunEstimate> estimate_;
@@ -517,9 +513,8 @@ int ListDurations(const SectoOptions& options, std::FILE* out, std::FILE* err) {
     return failed > 0 ? kExitSomeFailed : kExitDone;
 }
 
-int RunSecto(const SectoOptions& options, const std::atomic<bool>& stop, std::FILE* out,
-             std::FILE* err) {
-    return Run(options, stop, out, err).Go();
+int RunSecto(const SectoOptions& options, const std::atomic<bool>& stop, RunOutput& out) {
+    return Run(options, stop, out).Go();
 }
 
 }  // namespace orvanta::secto

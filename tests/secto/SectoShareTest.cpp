@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <fstream>
 #include <numeric>
 
@@ -234,6 +235,52 @@ TEST_F(SectoShares, MergeReportsBadPartsAndMergesTheOthers) {
 
     const SectoRun none = RunSecto({"--merge", dir_->filePath("none.db"), foreign});
     EXPECT_EQ(none.exitCode, 1);
+}
+
+// A column that only the part has comes along; scenes the database holds already are skipped,
+// and those merged get new ids after its own, in the order of their positions, their clips whole.
+TEST_F(SectoShares, MergeAddsAPartsOwnColumnAndSkipsTheScenesThere) {
+    const QString part = dir_->filePath("with-mood.db");
+    const QString merged = dir_->filePath("half.db");
+    ASSERT_TRUE(QFile::copy(one_, part));
+    ASSERT_TRUE(QFile::copy(one_, merged));
+    PlainDb partDb(part);
+    ASSERT_EQ(partDb.Exec("alter table scenes add column mood text; update scenes set mood = "
+                          "'calm ' || id"),
+              "");
+    PlainDb mergedDb(merged);
+    ASSERT_EQ(mergedDb.Exec("delete from scenes where id % 2 = 0"), "");
+    const int total = partDb.Rows("select count(*) from scenes").value(0).toInt();
+    const int kept = mergedDb.Rows("select count(*) from scenes").value(0).toInt();
+    const int last = mergedDb.Rows("select max(id) from scenes").value(0).toInt();
+    ASSERT_GT(total - kept, 5);
+
+    const SectoRun merge = RunSecto({"--merge", merged, part});
+    ASSERT_EQ(merge.exitCode, 0) << merge.err.toStdString();
+    EXPECT_EQ(merge.End("added").toInt(), total - kept);
+    EXPECT_EQ(merge.End("present").toInt(), kept);
+    // Kept rows keep their ids and have no mood; the merged ones come after them, by file as
+    // the part made them and then by position, with the part's mood and clip.
+    EXPECT_EQ(mergedDb.Rows("select count(*) from scenes where id % 2 = 1 and id <= " +
+                            QString::number(last) + " and mood is null"),
+              QStringList{QString::number(kept)});
+    const QString mergedRows =
+        "select m.id, p.id from scenes m join part.scenes p on p.file = m.file and p.position = "
+        "m.position and p.video = m.video and p.mood is m.mood where m.id > " +
+        QString::number(last) + " order by m.id";
+    ASSERT_EQ(mergedDb.Exec("attach '" + part + "' as part"), "");
+    const QStringList pairs = mergedDb.Rows(mergedRows);
+    ASSERT_EQ(pairs.size(), total - kept);
+    QStringList partIds;
+    for (int k = 0; k < pairs.size(); ++k) {
+        EXPECT_EQ(pairs[k].section('|', 0, 0).toInt(), last + 1 + k) << pairs[k].toStdString();
+        partIds << pairs[k].section('|', 1, 1);
+    }
+    // One run numbered its scenes along each file in order: the part's ids come back in order.
+    QStringList sorted = partIds;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+    EXPECT_EQ(partIds, sorted);
 }
 
 // The byte secto's run lock takes (SceneStore.cpp): held here as a running secto holds it.

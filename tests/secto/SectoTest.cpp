@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdlib>
@@ -171,6 +172,54 @@ TEST(SectoCommandLine, HelpVersionAndRefusals) {
             EXPECT_TRUE(run.err.contains("usage: secto"));
         }
     }
+}
+
+// secto's output on a terminal (a pseudo-terminal that `script` gives it), as a person sees it.
+SectoRun RunOnTerminal(const QStringList& arguments) {
+    QString command = "exec";
+    for (const QString& a : QStringList{SectoPath()} + arguments)
+        command += " '" + QString(a).replace("'", "'\\''") + "'";
+    QProcess process;
+    process.start("script", {"-qefc", command, "/dev/null"});
+    return test::FinishSecto(process);
+}
+
+TEST(SectoCommandLine, NothingGivenShowsTheUsageLinesOnly) {
+    const SectoRun run = RunSecto({});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.startsWith("usage: secto")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("secto --help")) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("--fixed-length")) << run.err.toStdString();
+    EXPECT_LT(run.err.count('\n'), 8) << run.err.toStdString();
+}
+
+// A person at a terminal sees one line rewritten in place (how far, the video, the time left) and
+// a summary; with --records the terminal gets the records, as a pipe always does.
+TEST(SectoCommandLine, TerminalShowsOneLineUnlessRecordsAreAsked) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const SectoRun shown = RunOnTerminal({dir.filePath("a.db"), Fixture("joined.mp4")});
+    ASSERT_EQ(shown.exitCode, 0) << shown.out.toStdString();
+    EXPECT_FALSE(shown.out.contains("start\tsources=")) << shown.out.toStdString();
+    EXPECT_TRUE(shown.out.contains("\r")) << shown.out.toStdString();
+    EXPECT_TRUE(shown.out.contains("video 1/1 joined.mp4")) << shown.out.toStdString();
+    EXPECT_TRUE(shown.out.contains(" left")) << shown.out.toStdString();
+    EXPECT_TRUE(shown.out.contains(QRegularExpression(" [0-9]+ %"))) << shown.out.toStdString();
+    EXPECT_TRUE(
+        shown.out.contains(QRegularExpression("done in [0-9][^:]*: [1-9][0-9]* scenes added")))
+        << shown.out.toStdString();
+
+    const SectoRun records =
+        RunOnTerminal({"--records", dir.filePath("b.db"), Fixture("flash.mp4")});
+    ASSERT_EQ(records.exitCode, 0) << records.out.toStdString();
+    EXPECT_TRUE(records.out.contains("start\tsources=1")) << records.out.toStdString();
+    EXPECT_TRUE(records.out.contains("\nend\tadded=")) << records.out.toStdString();
+    EXPECT_FALSE(records.out.contains("done in")) << records.out.toStdString();
+    // The merge speaks to people as well.
+    const SectoRun merged = RunOnTerminal({"--merge", dir.filePath("c.db"), dir.filePath("a.db")});
+    ASSERT_EQ(merged.exitCode, 0) << merged.out.toStdString();
+    EXPECT_TRUE(merged.out.contains("part 1/1 a.db")) << merged.out.toStdString();
+    EXPECT_FALSE(merged.out.contains("merged\tpart=")) << merged.out.toStdString();
 }
 
 // Every join of the fixture is found within a frame, and nothing else: the scenes are the clips.
