@@ -49,7 +49,7 @@ for f in usr/lib/orvanta/orvanta usr/lib/orvanta/pellux usr/lib/orvanta/tessello
 done
 # The commands people run are on the PATH as links into the program's folder, where orvanta
 # finds its companions; the companions it starts are not on the PATH.
-[ "$(ls "$root/usr/bin")" = "$(printf 'orvanta\nsecto')" ] || fail "usr/bin holds: $(ls "$root/usr/bin")"
+[ "$(ls "$root/usr/bin")" = "$(printf 'orvanta\nsecto\nsecto-slurm')" ] || fail "usr/bin holds: $(ls "$root/usr/bin")"
 for command in orvanta secto; do
     [ "$(readlink "$root/usr/bin/$command")" = "../lib/orvanta/$command" ] || fail "usr/bin/$command is not the link"
 done
