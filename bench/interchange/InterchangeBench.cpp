@@ -23,6 +23,10 @@
 #include "interchange/MltExport.h"
 #include "interchange/VideoExport.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 using namespace orvanta;
 using namespace orvanta::interchange;
 namespace fs = std::filesystem;
@@ -135,6 +139,7 @@ void Project(const SceneRecord& model, const fs::path& work) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    av_log_set_level(AV_LOG_ERROR);
     const fs::path data = argc > 1 ? fs::path(argv[1]) : fs::path(ORVANTA_BENCH_DATA);
     const std::string part = argc > 2 ? argv[2] : "";
     fs::create_directories(data);

@@ -387,7 +387,7 @@ class Transcoder {
     // The sound encoders take frames of their own size; the rest waits for more sound (the
     // library pads a short last frame itself).
     void DrainFifo(bool all) {
-        if (!headerWritten_) return;
+        if (!headerWritten_ || !audioEncoder_) return;
         const int size = audioEncoder_->frame_size > 0 ? audioEncoder_->frame_size : 1024;
         while (av_audio_fifo_size(fifo_.get()) >= (all ? 1 : size)) {
             media::FrameHandle frame(av_frame_alloc());

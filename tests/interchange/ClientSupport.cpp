@@ -10,7 +10,18 @@
 #include <cmath>
 #include <limits>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 namespace orvanta::interchange::testing {
+
+// The encoders' own reports (libx264's statistics of every file) would bury a failure's words;
+// the programs do the same in their main.
+const bool kQuietLibraries = [] {
+    av_log_set_level(AV_LOG_ERROR);
+    return true;
+}();
 
 ProgramRun RunProgram(const QString& program, const QStringList& arguments, int seconds) {
     QProcess child;
@@ -58,9 +69,9 @@ long long CountFrames(const QString& video) {
 }
 
 bool TakeFrame(const QString& video, long long index, const QString& png) {
-    const ProgramRun run =
-        RunProgram("ffmpeg", {"-v", "error", "-y", "-i", video, "-vf",
-                              QString("select=eq(n\\,%1)").arg(index), "-frames:v", "1", png});
+    const ProgramRun run = RunProgram(
+        "ffmpeg", {"-v", "error", "-y", "-i", video, "-vf",
+                   QString("select=eq(n\\,%1),format=gray").arg(index), "-frames:v", "1", png});
     return run.exitCode == 0 && QFile::exists(png);
 }
 

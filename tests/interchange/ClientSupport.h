@@ -34,7 +34,9 @@ class ScratchFolder {
 // The frames ffprobe counts by decoding the first video stream; -1 when it cannot.
 long long CountFrames(const QString& video);
 
-// One frame (by its index, counted from 0) as a PNG, through the ffmpeg command.
+// The brightness of one frame (by its index, counted from 0) as a grey PNG, through the ffmpeg
+// command. Brightness alone: it tells frames apart exactly, while the colour planes pass through
+// each program's own resampling (melt's costs them about 31 dB whatever the frame).
 bool TakeFrame(const QString& video, long long index, const QString& png);
 
 // The PSNR of two pictures in dB, as ffmpeg's psnr filter measures it (inf for identical).

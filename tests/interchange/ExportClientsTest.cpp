@@ -265,12 +265,16 @@ TEST(ExportClientsTest, CancelLeavesOnlyTheFilesThatWereComplete) {
 TEST(ExportClientsTest, APictureStoredTurnedComesOutUpright) {
     ScratchFolder folder;
     // A phone's way: the picture stored 160x96 and a display matrix that turns it a quarter.
-    const QString source = folder.Path() + "/turned.mp4";
+    const QString plain = folder.Path() + "/plain.mp4", source = folder.Path() + "/turned.mp4";
     const ProgramRun made =
         RunProgram("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=160x96:rate=25",
-                              "-frames:v", "30", "-c:v", "libx264", "-pix_fmt", "yuv420p",
-                              "-metadata:s:v", "rotate=90", source});
+                              "-frames:v", "30", "-c:v", "libx264", "-pix_fmt", "yuv420p", plain});
     ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+    // The muxer turns the tag into the display matrix when the stream is copied.
+    const ProgramRun turned = RunProgram("ffmpeg", {"-v", "error", "-i", plain, "-c", "copy",
+                                                    "-metadata:s:v:0", "rotate=90", source});
+    ASSERT_EQ(turned.exitCode, 0) << turned.output.toStdString();
+    ASSERT_TRUE(StreamOf(Probe(source), "video").contains("side_data_list"));
     SceneRecord scene;
     scene.id = "1";
     scene.title = "turned";

@@ -108,6 +108,11 @@ def check_csv(db_path, csv_path, rate):
         problems.append("the last line does not end with CRLF")
     table = list(csv.reader(io.StringIO(raw, newline="")))
     header, body = table[0], table[1:]
+    columns = ["id", "title", "file", "position_seconds", "duration_seconds", "start_timecode",
+               "end_timecode", "start_frame", "end_frame", "date", "time", "latitude", "longitude",
+               "location", "persons", "priority", "description"]
+    if header != columns:
+        return problems + ["the header is %r, expected %r" % (header, columns)]
     if len(body) != len(rows):
         problems.append("%d rows in the CSV, %d in the database" % (len(body), len(rows)))
     for number, (row, cells) in enumerate(zip(rows, body), start=2):
@@ -227,8 +232,7 @@ for (const e of ['loadedmetadata', 'playing', 'ended', 'error'])
                    "--no-first-run", "file://" + page]
         if os.geteuid() == 0:
             command.insert(1, "--no-sandbox")  # Chromium refuses its sandbox to root
-        child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
-                                 errors="replace")
+        child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         seen = []
         deadline = time.monotonic() + 90 + seconds
         try:
@@ -237,7 +241,7 @@ for (const e of ['loadedmetadata', 'playing', 'ended', 'error'])
             while time.monotonic() < deadline and not any(e in ("ended", "error") for e, _ in seen):
                 chunk = child.stderr.read()
                 if chunk:
-                    buffer += chunk
+                    buffer += chunk.decode("utf-8", "replace")
                     *complete, buffer = buffer.split("\n")
                     for line in complete:
                         m = re.search(r'"video-event (\w+) ([^"]*)"', line)
