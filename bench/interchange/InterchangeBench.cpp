@@ -140,7 +140,7 @@ void Project(const SceneRecord& model, const fs::path& work) {
 
 int main(int argc, char** argv) {
     av_log_set_level(AV_LOG_ERROR);
-    const fs::path data = argc > 1 ? fs::path(argv[1]) : fs::path(ORVANTA_BENCH_DATA);
+    const fs::path data = argc > 1 && *argv[1] ? fs::path(argv[1]) : fs::path(ORVANTA_BENCH_DATA);
     const std::string part = argc > 2 ? argv[2] : "";
     fs::create_directories(data);
     std::vector<SceneRecord> scenes = ReadSceneRecords(Database(data));

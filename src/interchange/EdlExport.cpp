@@ -35,23 +35,27 @@ EdlResult ScenesEdl(const std::vector<SceneRecord>& scenes, const EdlOptions& op
     out += "FCM: NON-DROP FRAME\r\n\r\n";
     std::int64_t record = 0;  // record frames since 01:00:00:00
     int event = 0;
+    // The record side is one timeline, counted at the first scene's rate.
+    int recordBase = 0;
     for (const SceneRecord& s : scenes) {
         const double rate = s.sourceRate > 0 ? s.sourceRate : options.defaultRate;
         const int base = TimecodeBase(rate);
+        if (recordBase == 0) recordBase = base;
         const std::int64_t in = FrameAt(s.position, rate);
         const std::int64_t out_ = FrameAt(s.position + s.duration, rate);
         if (out_ <= in) {
             result.skipped.push_back(s.id + ": shorter than a frame");
             continue;
         }
-        const std::int64_t recordIn = std::int64_t(base) * 3600 + record;
+        const std::int64_t recordIn = std::int64_t(recordBase) * 3600 + record;
         record += out_ - in;
         char line[160];
         // Event number, reel, channels (audio and video), cut, then source and record in/out.
         std::snprintf(line, sizeof line, "%03d  %-8s %-5s %-8s %s %s %s %s\r\n", ++event, "AX",
                       "AA/V", "C", FrameTimecode(in, base).c_str(),
-                      FrameTimecode(out_, base).c_str(), FrameTimecode(recordIn, base).c_str(),
-                      FrameTimecode(recordIn + (out_ - in), base).c_str());
+                      FrameTimecode(out_, base).c_str(),
+                      FrameTimecode(recordIn, recordBase).c_str(),
+                      FrameTimecode(recordIn + (out_ - in), recordBase).c_str());
         out += line;
         out += "* FROM CLIP NAME: " + OneLine(BaseName(s.file)) + "\r\n";
         out += "* SOURCE FILE: " + OneLine(s.file) + "\r\n";

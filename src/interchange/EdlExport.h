@@ -1,9 +1,10 @@
 #pragma once
 // Scenes as a CMX 3600 edit decision list: one cut event a scene in the given order, the source
 // as an auxiliary reel ("AX") named by "FROM CLIP NAME" and "SOURCE FILE" comments, source
-// timecodes at the source's rate and a record side that runs on without gaps from 01:00:00:00,
-// non-drop frame. The list has no way to hold a line break inside a comment, so line breaks in
-// names and titles become spaces there; everything else is kept as written.
+// timecodes at the source's rate and a record side that runs on without gaps from 01:00:00:00
+// at the first scene's rate, non-drop frame. The list has no way to hold a line break inside a
+// comment, so line breaks in names and titles become spaces there; everything else is kept as
+// written.
 #include <string>
 #include <vector>
 

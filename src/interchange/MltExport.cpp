@@ -18,6 +18,8 @@ namespace orvanta::interchange {
 
 namespace {
 
+constexpr size_t kPieceBytes = 1 << 20;
+
 bool IsFile(const std::string& path) {
     struct stat info {};
     return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -41,16 +43,22 @@ void Property(std::string& out, const char* indent, const std::string& name,
 
 }  // namespace
 
-std::string MltProjectXml(const std::vector<MltPiece>& pieces,
-                          const std::vector<const VideoShape*>& shapes, const MltOptions& options) {
+void WriteMltXml(const std::vector<MltPiece>& pieces, const std::vector<const VideoShape*>& shapes,
+                 const MltOptions& options, const std::function<void(std::string_view)>& write) {
+    if (pieces.empty()) return;
+    // Written out in pieces of about a megabyte: a project of 100 000 scenes is tens of them.
     std::string out;
-    if (pieces.empty()) return out;
+    const auto flush = [&](size_t above) {
+        if (out.size() <= above) return;
+        write(out);
+        out.clear();
+    };
     const VideoShape& profile = *shapes.front();
     const Rational& rate = profile.rate;
     int darNum = profile.width * profile.pixelAspect.num;
     int darDen = profile.height * profile.pixelAspect.den;
     if (const int g = std::gcd(darNum, darDen); g > 0) darNum /= g, darDen /= g;
-    out.reserve(pieces.size() * 200 + 4096);
+    out.reserve(kPieceBytes + 4096);
     out += "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
     out += "<mlt LC_NUMERIC=\"C\" version=\"7.0.0\" title=\"" + XmlEscape(options.title) +
            "\" producer=\"main\">\n";
@@ -87,24 +95,25 @@ std::string MltProjectXml(const std::vector<MltPiece>& pieces,
         out += "  </producer>\n";
     }
 
-    long long total = 0;
-    std::string entries;
-    entries.reserve(pieces.size() * 160);
-    for (const MltPiece& piece : pieces) {
+    const auto entryFrames = [&](const MltPiece& piece) {
         const long long in = Frames(piece.start, rate);
-        const long long count = std::max(1LL, Frames(piece.start + piece.length, rate) - in);
-        total += count;
-        entries += "    <entry producer=\"" + producerOf[piece.resource] + "\" in=\"" +
-                   std::to_string(in) + "\" out=\"" + std::to_string(in + count - 1) + "\">\n";
-        Property(entries, "      ", "shotcut:caption", piece.scene->title);
-        Property(entries, "      ", "title", piece.scene->title);
-        Property(entries, "      ", "orvanta:id", piece.scene->id);
-        entries += "    </entry>\n";
-    }
+        return std::make_pair(in, std::max(1LL, Frames(piece.start + piece.length, rate) - in));
+    };
+    long long total = 0;
+    for (const MltPiece& piece : pieces) total += entryFrames(piece).second;
     out += "  <playlist id=\"scenes\">\n";
     Property(out, "    ", "shotcut:video", "1");
     Property(out, "    ", "shotcut:name", "V1");
-    out += entries;
+    for (const MltPiece& piece : pieces) {
+        const auto [in, count] = entryFrames(piece);
+        out += "    <entry producer=\"" + producerOf[piece.resource] + "\" in=\"" +
+               std::to_string(in) + "\" out=\"" + std::to_string(in + count - 1) + "\">\n";
+        Property(out, "      ", "shotcut:caption", piece.scene->title);
+        Property(out, "      ", "title", piece.scene->title);
+        Property(out, "      ", "orvanta:id", piece.scene->id);
+        out += "    </entry>\n";
+        flush(kPieceBytes);
+    }
     out += "  </playlist>\n";
     out += "  <tractor id=\"main\" in=\"0\" out=\"" + std::to_string(std::max(0LL, total - 1)) +
            "\">\n";
@@ -113,7 +122,14 @@ std::string MltProjectXml(const std::vector<MltPiece>& pieces,
     out += "    <track producer=\"scenes\"/>\n";
     out += "  </tractor>\n";
     out += "</mlt>\n";
-    return out;
+    flush(0);
+}
+
+std::string MltProjectXml(const std::vector<MltPiece>& pieces,
+                          const std::vector<const VideoShape*>& shapes, const MltOptions& options) {
+    std::string document;
+    WriteMltXml(pieces, shapes, options, [&](std::string_view part) { document += part; });
+    return document;
 }
 
 MltResult WriteMltProject(const std::string& path, const std::vector<SceneRecord>& scenes,
@@ -187,8 +203,9 @@ MltResult WriteMltProject(const std::string& path, const std::vector<SceneRecord
     }
     if (pieces.empty()) throw VideoFileError(path + ": no scene has a video to cut it from");
     result.entries = static_cast<int>(pieces.size());
-    WriteFileAtomically(project.string(), MltProjectXml(pieces, shapes, options),
-                        AtomicFile::Durability::Durable);
+    AtomicFile file(project.string(), AtomicFile::Durability::Durable);
+    WriteMltXml(pieces, shapes, options, [&](std::string_view part) { file.Write(part); });
+    file.Commit();
     return result;
 }
 

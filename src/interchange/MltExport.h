@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "interchange/SceneRecord.h"
@@ -34,8 +35,12 @@ struct MltPiece {
     double length = 0;
 };
 
-// The document for pieces whose videos have the given shapes (shapes[i] for pieces[i]); the
-// profile is that of the first piece. Pieces of one resource share one producer.
+// The document for pieces whose videos have the given shapes (shapes[i] for pieces[i]), handed
+// to `write` in parts in order; the profile is that of the first piece. Pieces of one resource
+// share one producer.
+void WriteMltXml(const std::vector<MltPiece>& pieces, const std::vector<const VideoShape*>& shapes,
+                 const MltOptions& options, const std::function<void(std::string_view)>& write);
+// The same document whole.
 std::string MltProjectXml(const std::vector<MltPiece>& pieces,
                           const std::vector<const VideoShape*>& shapes, const MltOptions& options);
 

@@ -105,7 +105,7 @@ class Transcoder {
 
   private:
     [[noreturn]] void Fail(const std::string& what, int code) {
-        std::string message = job_.output + ": " + what;
+        std::string message = Named() + ": " + what;
         if (code < 0) message += ": " + media::AvErrorText(code);
         throw VideoFileError(message);
     }
@@ -114,6 +114,7 @@ class Transcoder {
         return result;
     }
     double RateValue() const { return av_q2d(rate_); }
+    const std::string& Named() const { return job_.name.empty() ? job_.output : job_.name; }
 
     void OpenInput() {
         try {
@@ -177,7 +178,7 @@ class Transcoder {
     }
 
     void OpenAudioEncoder(const char* name) {
-        AVCodecContext* a = NewEncoder(audioEncoder_, name, job_.output);
+        AVCodecContext* a = NewEncoder(audioEncoder_, name, Named());
         const AVCodec* codec = a->codec;
         const int inRate = audioDecoder_->sample_rate;
         int rate = inRate;
@@ -223,7 +224,7 @@ class Transcoder {
 
     void OpenVideoEncoder(int width, int height) {
         const Codecs codecs = CodecsOf(job_.format);
-        AVCodecContext* v = NewEncoder(videoEncoder_, codecs.video, job_.output);
+        AVCodecContext* v = NewEncoder(videoEncoder_, codecs.video, Named());
         v->width = width;
         v->height = height;
         v->pix_fmt = AV_PIX_FMT_YUV420P;

@@ -17,6 +17,7 @@ struct TranscodeJob {
     // those from the one nearest to `start` up to, not including, the one nearest to `end`.
     std::optional<std::pair<double, double>> range;
     std::string output;  // the file to write (the caller's temporary)
+    std::string name;    // the file the failures name (the target the temporary becomes)
     VideoFormat format = VideoFormat::Mp4;
     const VideoExportOptions* options = nullptr;
     std::vector<std::pair<std::string, std::string>> metadata;  // container tags

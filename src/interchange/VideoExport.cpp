@@ -137,6 +137,7 @@ VideoExportReport ExportSceneVideos(
                                            .string();
             AtomicFile file(target, AtomicFile::Durability::Durable);
             job.output = file.TemporaryName();
+            job.name = target;
             const TranscodeResult result = TranscodeScene(job, [&](double done) {
                 return !progress || progress({i, count, done});
             });
