@@ -241,7 +241,19 @@ TEST(ExportClientsTest, VideoFilesKeepEveryFrameCarryTheirMetadataAndPlay) {
     EXPECT_EQ(StreamOf(webmProbe, "video")["codec_name"].toString(), "vp9");
     EXPECT_EQ(StreamOf(webmProbe, "audio")["codec_name"].toString(), "opus");
 
-    for (const std::string& video : {mp4.written[0], webm.written[0]}) {
+    // The older web form, from the clip.
+    options.format = VideoFormat::WebmVp8;
+    options.from = SceneVideoSource::Clip;
+    options.quality = 10;
+    const VideoExportReport vp8 =
+        ExportSceneVideos({scenes[1]}, (folder.Path() + "/vp8").toStdString(), options);
+    ASSERT_EQ(vp8.written.size(), 1u) << (vp8.skipped.empty() ? "" : vp8.skipped[0]);
+    EXPECT_EQ(CountFrames(Q(vp8.written[0])), CountFrames(Q(mp4.written[1])));
+    const QJsonObject vp8Probe = Probe(Q(vp8.written[0]));
+    EXPECT_EQ(StreamOf(vp8Probe, "video")["codec_name"].toString(), "vp8");
+    EXPECT_EQ(StreamOf(vp8Probe, "audio")["codec_name"].toString(), "vorbis");
+
+    for (const std::string& video : {mp4.written[0], webm.written[0], vp8.written[0]}) {
         const ProgramRun play = RunProgram("python3", {ChecksScript(), "play", Q(video), "3"}, 240);
         EXPECT_EQ(play.exitCode, 0) << play.output.toStdString();
     }
