@@ -83,7 +83,7 @@ class Transcoder {
             try {
                 stream = reader.Next(frame.get());
             } catch (const media::VideoError& e) {
-                throw VideoFileError(job_.input + ": " + e.what());
+                throw VideoFileError(InputName() + ": " + e.what());
             }
             if (stream < 0) break;
             const bool more = stream == videoIndex_ ? TakeVideo(frame.get()) : true;
@@ -114,6 +114,9 @@ class Transcoder {
         return result;
     }
     double RateValue() const { return av_q2d(rate_); }
+    const std::string& InputName() const {
+        return job_.inputName.empty() ? job_.input : job_.inputName;
+    }
     const std::string& Named() const { return job_.name.empty() ? job_.output : job_.name; }
 
     void OpenInput() {
@@ -137,7 +140,7 @@ class Transcoder {
             if (rate_.num <= 0 || rate_.den <= 0) rate_ = AVRational{25, 1};
             turns_ = media::QuarterTurns(video);
         } catch (const media::VideoError& e) {
-            throw VideoFileError(job_.input + ": " + e.what());
+            throw VideoFileError(InputName() + ": " + e.what());
         }
         // Scene times count from the start of the file, as the players show them.
         zero_ =

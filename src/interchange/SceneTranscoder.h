@@ -12,7 +12,8 @@
 namespace orvanta::interchange {
 
 struct TranscodeJob {
-    std::string input;  // a video file
+    std::string input;      // a video file
+    std::string inputName;  // what failures call it (empty: its path)
     // The part of the input's clock to take, in seconds; none: all of it. The frames kept are
     // those from the one nearest to `start` up to, not including, the one nearest to `end`.
     std::optional<std::pair<double, double>> range;

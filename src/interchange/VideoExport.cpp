@@ -131,6 +131,7 @@ VideoExportReport ExportSceneVideos(
                 }
                 clip.emplace(folder, bytes);
                 job.input = clip->Path();
+                job.inputName = "the clip of scene " + scene.id;
             }
             const std::string target = (std::filesystem::path(folder) /
                                         (SceneFileStem(scene) + VideoExtension(options.format)))
