@@ -8,6 +8,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "app/VisualStyle.h"
+
 namespace orvanta {
 
 MainWindow::MainWindow(PageDispatch& dispatch, QWidget* parent)
@@ -42,6 +44,7 @@ void MainWindow::BuildMenus() {
     file->addSeparator();
     exitAction = file->addAction(tr("E&xit"), this, &MainWindow::ExitProgram);
     exitAction->setShortcut(QKeySequence::Quit);
+    menuBar()->addMenu(tr("&View"))->addAction(MakeDesktopStyleAction(this));
     QMenu* window = menuBar()->addMenu(tr("&Window"));
     scenesListAction =
         window->addAction(tr("&Scenes list"), this, &MainWindow::scenesListRequested);
