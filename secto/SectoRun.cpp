@@ -19,6 +19,7 @@
 #include "SceneStore.h"
 #include "SourceInput.h"
 #include "SourceList.h"
+#include "text/NearbyTowns.h"
 
 namespace orvanta::secto {
 namespace {
@@ -459,8 +460,9 @@ class Run {
         if (source.facts.place) {
             row.latitude = source.facts.place->latitude;
             row.longitude = source.facts.place->longitude;
+            // Written as the program's "Set location" writes it: a nearby town, else the numbers.
             row.location =
-                NumberText(row.latitude.value(), 5) + ", " + NumberText(row.longitude.value(), 5);
+                LocationText(row.latitude.value(), row.longitude.value(), &SharedTownList());
         }
         row.file = source.path;
         row.position = scene.start;

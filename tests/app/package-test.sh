@@ -40,8 +40,8 @@ else
 fi
 
 for f in usr/lib/orvanta/orvanta usr/lib/orvanta/pellux usr/lib/orvanta/tessello usr/lib/orvanta/secto \
-    usr/lib/orvanta/Orvanta.html usr/lib/orvanta/Orvanta-manual/scenes-list.png \
-    usr/lib/orvanta/Orvanta.de.html \
+    usr/share/doc/orvanta/Orvanta.html usr/share/doc/orvanta/Orvanta-manual/scenes-list.png \
+    usr/share/doc/orvanta/Orvanta.de.html \
     usr/share/applications/orvanta.desktop usr/share/icons/hicolor/scalable/apps/orvanta.svg \
     usr/share/icons/hicolor/16x16/apps/orvanta.png usr/share/icons/hicolor/256x256/apps/orvanta.png \
     usr/share/doc/orvanta/copyright usr/share/doc/orvanta/changelog.gz; do

@@ -464,7 +464,8 @@ TEST_F(SectoTest, AddsToAnExistingDatabase) {
 }
 
 // Numbers go in as numbers: position, duration and the coordinates as REAL, the priority as an
-// INTEGER; the location is the coordinates' text. A source without a place leaves them NULL.
+// INTEGER; the location names the town the source was recorded in (its GPS tag is in the middle
+// of Munich). A source without a place leaves them NULL.
 TEST_F(SectoTest, StoresNumbersAsNumbers) {
     ASSERT_EQ(run_->exitCode, 4) << run_->err.toStdString();
     test::PlainDb db(database_);
@@ -479,7 +480,7 @@ TEST_F(SectoTest, StoresNumbersAsNumbers) {
     EXPECT_EQ(db.Rows("select priority, position, duration, location from scenes where id = 2")
                   .join(';')
                   .toStdString(),
-              "3|1.6|1.4|48.13720, 11.57550");
+              "3|1.6|1.4|Munich, DE");
 }
 
 // A run started again where the first scenes are all there (at least twice --jobs of them, then
