@@ -1,7 +1,6 @@
 // Unsaved edits in the scene description and the undo history of Save and Delete, on the real
 // scenes list and description windows over copies of the sample database.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QApplication>
 #include <QDir>
@@ -48,17 +47,14 @@ QString Title(const QString& db, const char* id) {
     return QString::fromUtf8(Query(db, std::string("select title from scenes where id=") + id));
 }
 
-using Connection = std::unique_ptr<sqlite3, decltype(&sqlite3_close)>;
+using Connection = std::unique_ptr<RawDb>;
 
 // Another connection that holds the write lock of `db` until it commits; null if it could not.
 Connection HoldWriteLock(const QString& db) {
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(db.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-    Connection connection(raw, &sqlite3_close);
+    auto connection = std::make_unique<RawDb>(db, false);
     // Its commit waits out a read of the session's that holds the shared lock at that moment.
-    if (rc != SQLITE_OK || sqlite3_busy_timeout(raw, 60000) != SQLITE_OK ||
-        sqlite3_exec(raw, "begin immediate", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return Connection(nullptr, &sqlite3_close);
+    if (!connection->TryExec("pragma busy_timeout = 60000; begin immediate").empty())
+        return nullptr;
     return connection;
 }
 
@@ -252,7 +248,7 @@ TEST_F(EditedScenes, WhatIsTypedWhileASaveRunsStaysAnUnsavedEdit) {
     editor->SetValue(EditorRow::Title, "saved title, then more");
     editor->descriptionEdit->moveCursor(QTextCursor::End);
     QTest::keyClicks(editor->descriptionEdit, "memo meanwhile");
-    ASSERT_EQ(sqlite3_exec(blocker.get(), "commit", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(blocker->TryExec("commit"), "");
     ASSERT_TRUE(Settle());
 
     EXPECT_EQ(Title(db, "1"), "saved title");
@@ -375,7 +371,7 @@ TEST_F(EditedScenes, TheWindowsAnswerWhileALongClipIsDeletedAndASecondEditIsRefu
     QTimer timer;
     timer.setInterval(10);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (++ticks == 5) sqlite3_exec(blocker.get(), "commit", nullptr, nullptr, nullptr);
+        if (++ticks == 5) blocker->Exec("commit");
     });
     timer.start();
     dialogs.yesNoAnswers = {true};

@@ -157,10 +157,7 @@ TEST(SceneListData, RowsWhoseBytesAreNotUtf8AreFoundByTheirText) {
     const QString path = dir.filePath("scenes.db");
     {
         RawDb raw(path);
-        raw.Exec(
-            "create table scenes (id text, scene text, priority text, date text, time text, "
-            "title text, location text, latitude, longitude, persons text, description "
-            "text, file text, position text, duration text, video blob)");
+        raw.Exec(ScenesTable().Id("text"));
         raw.Exec(
             "insert into scenes (id, title, latitude) values ('a', 'first', 1.5), "
             "(cast(x'41ff42' as text), 'second', '52,5')");
@@ -193,10 +190,7 @@ class ListWindows : public ScenesWindowsFixture {
         db = dir.filePath("repeating.db");
         {
             RawDb raw(db);
-            raw.Exec(
-                "create table scenes (id integer, scene text, priority text, date text, "
-                "time text, title text, location text, latitude, longitude, persons text, "
-                "description text, file text, position text, duration text, video blob)");
+            raw.Exec(ScenesTable().Id("integer"));
             raw.Exec(
                 "insert into scenes (rowid, id, title, description) values "
                 "(1, 5, 'first five', 'one'), (2, 5, 'second five', 'two'), "
