@@ -176,7 +176,7 @@ void SceneDescriptionWindow::Fill(const SceneKey& key) {
         const bool editable = row != EditorRow::Id && text.size() <= kShownCharacters;
         valueEditor->item(r, 1)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable |
                                           (editable ? Qt::ItemIsEditable : Qt::NoItemFlags));
-        texts[static_cast<size_t>(FieldOfRow(row))] = Value(row);
+        texts[FieldOfRow(row)] = Value(row);
     }
     texts[SceneField::Description] = descriptionEdit->toPlainText();
     filling_ = false;

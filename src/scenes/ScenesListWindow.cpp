@@ -303,7 +303,7 @@ void ScenesListWindow::TakeList(const ListChange& change) {
 std::vector<size_t> ScenesListWindow::OrderOf(const SceneList& list) const {
     std::vector<size_t> order;
     if (ownSort_) {
-        if (const std::optional<int> field = FieldOfColumn(sortColumn_))
+        if (const std::optional<SceneField> field = FieldOfColumn(sortColumn_))
             return OrderByField(list, *field, NumbersColumn(sortColumn_), sortDescending_);
         // N numbers the rows as read.
     }
@@ -526,7 +526,7 @@ void ScenesListWindow::OnViewCurrentChanged(int shownRow, ListColumn column) {
 
 void ScenesListWindow::ShowStatusText() {
     const int row = model_->ListRow(CurrentShownRow());
-    const std::optional<int> field = FieldOfColumn(currentColumn_);
+    const std::optional<SceneField> field = FieldOfColumn(currentColumn_);
     QString text;
     if (row >= 0)
         text = field ? model_->List()->Text(*field, static_cast<size_t>(row))

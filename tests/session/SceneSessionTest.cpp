@@ -255,8 +255,7 @@ class SessionEdits : public Session {
     // The editor filled from row `index` as the description does, then a title typed.
     void TypeTitle(size_t index, const QString& title) {
         SceneEdits::Texts texts;
-        for (int field = 0; field < SceneField::Count; ++field)
-            texts[static_cast<size_t>(field)] = session->List()->Text(field, index);
+        for (SceneField field : kSceneFields) texts[field] = session->List()->Text(field, index);
         session->Edits().Fill(KeyOf(index), *session->List(), index, texts);
         session->Edits().Set(SceneField::Title, title);
         ASSERT_TRUE(session->Edits().Unsaved());

@@ -181,7 +181,7 @@ TEST_F(SceneDatabaseTest, SaveStoresTheThirteenTextsOfOneRowAndItsUndoRestoresTh
         "11a1.5,13c3.5");
 
     // What the save returns is enough to write every field back in its storage class.
-    std::vector<std::pair<int, StoredValue>> undo;
+    std::vector<std::pair<SceneField, StoredValue>> undo;
     for (const FieldChange& change : saved.changes) undo.emplace_back(change.field, change.before);
     EXPECT_EQ(db->WriteStoredValues(ById("12"), undo), 1);
     EXPECT_TRUE(raw.Blob("select quote(latitude) || quote(title) from scenes") == before);
@@ -384,7 +384,7 @@ TEST_F(SceneDatabaseTest, ATypedNumberIsStoredAsANumberWhereTheFieldHeldOrHoldsN
         "(1, 7, 2.5, NULL, '11.240', 3, 'high')");
     struct Case {
         const char* name;
-        int field;
+        SceneField field;
         const char* column;
         QString typed;
         const char* stored;  // quote() of the stored value
