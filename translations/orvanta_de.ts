@@ -118,6 +118,18 @@
 <context>
     <name>orvanta::FrameServerChannel</name>
     <message>
+        <source>the frame server is not running</source>
+        <translation>der Bildserver läuft nicht</translation>
+    </message>
+    <message>
+        <source>the frame server gave no answer</source>
+        <translation>der Bildserver hat nicht geantwortet</translation>
+    </message>
+    <message>
+        <source>the frame server stopped</source>
+        <translation>der Bildserver wurde beendet</translation>
+    </message>
+    <message>
         <source>Can&apos;t run Pellux!
 %1</source>
         <translation>Pellux kann nicht gestartet werden!
@@ -127,12 +139,12 @@
 <context>
     <name>orvanta::FramesPage</name>
     <message>
-        <source>the frame server is not running</source>
-        <translation>der Bildserver läuft nicht</translation>
+        <source>The frame server stopped again; choose the scene again to retry.</source>
+        <translation>Der Bildserver wurde erneut beendet; wählen Sie die Szene noch einmal, um es erneut zu versuchen.</translation>
     </message>
     <message>
-        <source>the frame server gave no answer</source>
-        <translation>der Bildserver hat nicht geantwortet</translation>
+        <source>The frame server stopped; it is being started again.</source>
+        <translation>Der Bildserver wurde beendet; er wird neu gestartet.</translation>
     </message>
     <message>
         <source>Copy frame</source>
@@ -594,8 +606,10 @@ Die Szenendatenbank %2 jetzt öffnen?</translation>
         <translation>Abbrechen</translation>
     </message>
     <message>
-        <source>Clips written: %1 of %2</source>
-        <translation>Clips geschrieben: %1 von %2</translation>
+        <source>%1
+%2 of %3</source>
+        <translation>%1
+%2 von %3</translation>
     </message>
 </context>
 <context>
@@ -735,20 +749,8 @@ Die Szenendatenbank %2 jetzt öffnen?</translation>
         <translation>Szenenbeschreibung *</translation>
     </message>
     <message>
-        <source>Save changes to scene %1?</source>
-        <translation>Änderungen an Szene %1 speichern?</translation>
-    </message>
-    <message>
         <source>No scene is open to save.</source>
         <translation>Es ist keine Szene zum Speichern geöffnet.</translation>
-    </message>
-    <message>
-        <source>%1 has not ended yet; nothing was saved</source>
-        <translation>%1 ist noch nicht beendet; es wurde nichts gespeichert</translation>
-    </message>
-    <message>
-        <source>Scene %1 was changed by another program since it was shown. Save over it?</source>
-        <translation>Szene %1 wurde seit der Anzeige von einem anderen Programm geändert. Trotzdem speichern?</translation>
     </message>
     <message>
         <source>Confirmation</source>
@@ -908,6 +910,22 @@ Die Szenendatenbank %2 jetzt öffnen?</translation>
 </context>
 <context>
     <name>orvanta::SceneSession</name>
+    <message>
+        <source>Save changes to scene %1?</source>
+        <translation>Änderungen an Szene %1 speichern?</translation>
+    </message>
+    <message>
+        <source>%1 has not ended yet; nothing was saved</source>
+        <translation>%1 ist noch nicht beendet; es wurde nichts gespeichert</translation>
+    </message>
+    <message>
+        <source>Scene %1 was changed by another program since it was shown. Save over it?</source>
+        <translation>Szene %1 wurde seit der Anzeige von einem anderen Programm geändert. Trotzdem speichern?</translation>
+    </message>
+    <message>
+        <source>Confirmation</source>
+        <translation>Bestätigung</translation>
+    </message>
     <message>
         <source>The file holds no readable scene table:
 %1

@@ -29,9 +29,9 @@
 #include "app/MainWindow.h"
 #include "app/OrvantaApplication.h"
 #include "map/WebEngineSetup.h"
-#include "platform/ScriptedDialogs.h"
 #include "scenes/ScenesListWindow.h"
 #include "session/SceneSession.h"
+#include "ui/ScriptedDialogs.h"
 
 using namespace orvanta;
 
@@ -148,7 +148,8 @@ int main(int argc, char** argv) {
         // Each round opens in the order of ids and re-sorts by date and time.
         windows.scenesList->sortById->setChecked(true);
         // The list is read and the clip written on the session's thread: the open has ended when
-        // row 1's scene is active. The CPU time is the GUI thread's alone.
+        // row 1's scene is active, a re-sort when the list read again is shown (the active scene
+        // stays active). The CPU time is the GUI thread's alone.
         const auto activated = [&] {
             return QTest::qWaitFor(
                 [&] { return windows.session->Idle() && windows.session->Active(); }, 600000);
@@ -195,7 +196,7 @@ int main(int argc, char** argv) {
     }
     const long findKiB = PeakRssKiB();
 
-    std::printf("scenes listed:           %d\n", windows.session->Grid().RowCount() - 1);
+    std::printf("scenes listed:           %d\n", static_cast<int>(windows.session->List()->Size()));
     std::printf(
         "open to row 1 activated: median %7.1f ms wall, %7.1f ms CPU   (aim <= 700 ms; SQLite's "
         "step: %.1f ms wall, %.1f ms CPU)\n",

@@ -29,9 +29,9 @@
 #include "frames/FrameImage.h"
 #include "frames/FramesPage.h"
 #include "platform/ProcessStart.h"
-#include "platform/ScriptedDialogs.h"
 #include "session/ActiveScene.h"
 #include "state/AppState.h"
+#include "ui/ScriptedDialogs.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-// Map rebuild for a large database: the page text built from the grid and written to the map page
+// Map rebuild for a large database: the page text built from the list and written to the map page
 // file, as every scene activation does. Prints the median time of several rebuilds and
 // the page size, for the map service page and for the keyless (Leaflet) page.
 //   bench_map_rebuild [scenes=100000] [runs=15]
@@ -17,36 +17,33 @@
 
 #include "map/MapPage.h"
 #include "map/MapPageFile.h"
-#include "store/SceneGrid.h"
+#include "store/SceneList.h"
 
 using namespace orvanta;
 
 namespace {
 
-SceneGrid LocatedScenes(int count) {
+SceneList LocatedScenes(int count) {
     std::mt19937 random(1);
     std::uniform_int_distribution<int> microdegrees(-80000000, 80000000);
-    std::vector<SceneGrid::Row> rows;
+    std::vector<SceneList::Texts> rows;
     rows.reserve(static_cast<size_t>(count));
     for (int i = 1; i <= count; ++i) {
-        SceneGrid::Row row;
-        row[SceneColumn::N] = QString::number(i);
-        row[SceneColumn::Id] = QString::number(i);
-        row[SceneColumn::Scene] = QStringLiteral("Outdoor");
-        row[SceneColumn::Date] = QStringLiteral("2023-05-01");
-        row[SceneColumn::Time] = QStringLiteral("12:30");
+        SceneList::Texts row;
+        row[SceneField::Id] = QString::number(i);
+        row[SceneField::Scene] = QStringLiteral("Outdoor");
+        row[SceneField::Date] = QStringLiteral("2023-05-01");
+        row[SceneField::Time] = QStringLiteral("12:30");
         // Mostly plain titles, every tenth with a character that needs escaping.
-        row[SceneColumn::Title] = i % 10 ? QStringLiteral("Scene %1 by the river").arg(i)
-                                         : QStringLiteral("Scene %1 at O'Brien's").arg(i);
-        row[SceneColumn::Location] = QStringLiteral("Market square");
-        row[SceneColumn::Latitude] = QString::number(microdegrees(random) / 1e6, 'f', 6);
-        row[SceneColumn::Longitude] = QString::number(2 * microdegrees(random) / 1e6, 'f', 6);
-        row[SceneColumn::Persons] = QStringLiteral("Ann, Bob");
+        row[SceneField::Title] = i % 10 ? QStringLiteral("Scene %1 by the river").arg(i)
+                                        : QStringLiteral("Scene %1 at O'Brien's").arg(i);
+        row[SceneField::Location] = QStringLiteral("Market square");
+        row[SceneField::Latitude] = QString::number(microdegrees(random) / 1e6, 'f', 6);
+        row[SceneField::Longitude] = QString::number(2 * microdegrees(random) / 1e6, 'f', 6);
+        row[SceneField::Persons] = QStringLiteral("Ann, Bob");
         rows.push_back(std::move(row));
     }
-    SceneGrid grid;
-    grid.SetDataRows(std::move(rows));
-    return grid;
+    return SceneList::FromTexts(rows);
 }
 
 double CpuMs() {
@@ -62,7 +59,7 @@ double Median(std::vector<double> v) {
 
 // Wall time is what the user waits; the CPU time of the process is shown beside it because a busy
 // machine stretches the wall time.
-void Measure(const char* name, const SceneGrid& grid, const MapPageOptions& options,
+void Measure(const char* name, const SceneList& grid, const MapPageOptions& options,
              const QString& path, int runs) {
     std::vector<double> build, total, cpu;
     MapPageBuilder builder;  // as the map window keeps one
@@ -70,7 +67,7 @@ void Measure(const char* name, const SceneGrid& grid, const MapPageOptions& opti
     for (int run = 0; run < runs; ++run) {
         const double cpuStart = CpuMs();
         const auto start = std::chrono::steady_clock::now();
-        const std::string& page = builder.Build(grid, options);
+        const std::string& page = builder.Build(grid, 0, options);
         const auto built = std::chrono::steady_clock::now();
         WriteMapPageFile(path, page);
         const auto written = std::chrono::steady_clock::now();
@@ -92,7 +89,7 @@ int main(int argc, char** argv) {
     const int runs = argc > 2 ? std::atoi(argv[2]) : 15;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("57.html"));
-    const SceneGrid grid = LocatedScenes(scenes);
+    const SceneList grid = LocatedScenes(scenes);
     std::printf("%d located scenes, %d rebuilds each, page file in %s\n", scenes, runs,
                 qPrintable(dir.path()));
 

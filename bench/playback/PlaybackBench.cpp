@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "StallMeter.h"
-#include "platform/ScriptedDialogs.h"
 #include "playback/GstHandles.h"
 #include "playback/PlaybackPages.h"
 #include "playback/ScenePage.h"
 #include "playback/SourcePage.h"
 #include "session/ActiveScene.h"
+#include "ui/ScriptedDialogs.h"
 
 using namespace orvanta;
 

@@ -38,9 +38,9 @@
 #include <vector>
 
 #include "StallMeter.h"
-#include "platform/QtDialogs.h"
 #include "report/ReportExport.h"
 #include "store/SceneDatabase.h"
+#include "ui/QtDialogs.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -269,27 +269,18 @@ class NoOpener : public DocumentOpener {
     void Open(const QString&) override {}
 };
 
-SceneGrid GridOf(const QString& dbPath) {
+OrderedScenes GridOf(const QString& dbPath) {
     auto database = SceneDatabase::Open(dbPath);
-    SceneGrid grid;
-    std::vector<SceneGrid::Row> rows;
-    int n = 0;
+    SceneRows rows;
     database->ReadSceneListBytes(
-        SortKey::Id, [&](const SceneDatabase::FieldBytes& fields, std::optional<std::int64_t>) {
-            SceneGrid::Row row;
-            row[0] = QString::number(++n);
-            for (size_t i = 0; i < fields.size(); ++i)
-                row[i + 1] =
-                    QString::fromUtf8(fields[i].data(), static_cast<qsizetype>(fields[i].size()));
-            rows.push_back(row);
-        });
-    grid.SetDataRows(std::move(rows));
-    return grid;
+        SortKey::Id, [&](const SceneDatabase::FieldBytes& fields,
+                         std::optional<std::int64_t> rowid) { rows.Append(fields, rowid); });
+    return {std::make_shared<const SceneList>(std::move(rows)), {}};
 }
 
 // Runs one export to its end with the GUI event loop running, as the program does; the time the
 // call to Export itself took (the GUI thread's part before the worker starts), in milliseconds.
-double RunExport(ReportExport& exporter, const QString& dbPath, const SceneGrid& grid) {
+double RunExport(ReportExport& exporter, const QString& dbPath, const OrderedScenes& grid) {
     QEventLoop loop;
     QObject::connect(&exporter, &ReportExport::exportFinished, &loop, &QEventLoop::quit);
     QElapsedTimer call;
@@ -353,7 +344,7 @@ void RunFfmpegCopies(const QString& folder, int clips, double middleSeconds) {
 // the clips, and with web copies the ffmpeg command making them from the copied clips.
 Figures Measure(const QString& dbPath, const QString& out, int runs, bool webCopies,
                 double middleSeconds = 0) {
-    const SceneGrid grid = GridOf(dbPath);
+    const OrderedScenes grid = GridOf(dbPath);
     // The owner as a main window would be: with text on it, shown and painted before the runs.
     QWidget window;
     window.resize(800, 600);

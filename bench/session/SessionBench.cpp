@@ -60,13 +60,13 @@ void WaitIdle(SceneSession& session) {
 
 Figure ActivateLarge(SceneSession& session) {
     // From the small scene to the large one, as a click in the list does.
-    session.Activate({std::nullopt, QStringLiteral("2")}, 2);
+    session.Activate({std::nullopt, QStringLiteral("2")});
     WaitIdle(session);
     bench::StallMeter meter;
     QElapsedTimer wall;
     meter.Start();
     wall.start();
-    session.Activate({1, QStringLiteral("1")}, 1);
+    session.Activate({1, QStringLiteral("1")});
     WaitIdle(session);
     Figure f;
     f.wallMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;

@@ -1,6 +1,6 @@
 // The scenes list's read of a 100 000-row scene database in each of the nine orders
-// (ReadSceneListBytes into the grid's column blocks), beside the sqlite3 command running the same
-// statement to /dev/null. Wall and CPU times, best of several runs.
+// (ReadSceneListBytes into the snapshot's field blocks), beside the sqlite3 command running the
+// same statement to /dev/null. Wall and CPU times, best of several runs.
 //     bench_store_list [DATABASE]     (default: <build>/bench-data/large.db, made when missing)
 #include <algorithm>
 #include <cstdio>
@@ -9,7 +9,7 @@
 
 #include "BenchProcess.h"
 #include "store/SceneDatabase.h"
-#include "store/SceneGrid.h"
+#include "store/SceneList.h"
 
 using namespace orvanta;
 
@@ -18,16 +18,12 @@ namespace {
 constexpr int kRounds = 5;
 const std::string kSelect = "select " + FieldColumnList() + " from scenes order by ";
 
-// The rows as the scenes list keeps them: numbered, each column's bytes in one block.
+// The rows as the scenes list's snapshot keeps them: each field's bytes in one block.
 size_t ReadIntoGrid(SceneDatabase& db, SortKey key) {
-    GridRows rows;
+    SceneRows rows;
     db.ReadSceneListBytes(
         key, [&rows](const SceneDatabase::FieldBytes& fields, std::optional<std::int64_t> rowid) {
-            GridRows::Cells cells;
-            const std::string number = std::to_string(rows.size() + 1);
-            cells[0] = number;
-            for (size_t f = 0; f < fields.size(); ++f) cells[f + 1] = fields[f];
-            rows.Append(cells, rowid);
+            rows.Append(fields, rowid);
         });
     return rows.size();
 }

@@ -30,12 +30,12 @@
 #include <vector>
 
 #include "StallMeter.h"
-#include "platform/StatusPanels.h"
 #include "session/ActiveScene.h"
 #include "state/AppState.h"
 #include "tables/PageFileNames.h"
 #include "tables/TableImage.h"
 #include "tables/TablesPage.h"
+#include "ui/StatusPanels.h"
 
 extern char** environ;
 

@@ -16,7 +16,6 @@
 #include "help/HelpCommands.h"
 #include "map/MapBridge.h"
 #include "map/SceneMapWindow.h"
-#include "platform/Dialogs.h"
 #include "platform/FileNameBytes.h"
 #include "platform/Logging.h"
 #include "playback/PlaybackPages.h"
@@ -29,6 +28,7 @@
 #include "session/SceneSession.h"
 #include "tables/TablesPage.h"
 #include "text/TextRoutines.h"
+#include "ui/Dialogs.h"
 
 namespace orvanta {
 
@@ -62,19 +62,15 @@ Composition::Composition(Dialogs& dialogs, DocumentOpener& opener, const QString
 
     scenesList = std::make_unique<ScenesListWindow>(*session, dialogs_);
     description = std::make_unique<SceneDescriptionWindow>(*session, dialogs_);
-    scenesList->SetEditsSettler(description.get());
-    mainWindow->SetCloseGuard(description.get());
-    sceneMap = std::make_unique<SceneMapWindow>(state, session->Grid());
+    // Unsaved edits are asked about by the session, once, before any move away from the scene.
+    session->SetDialogs(&dialogs_);
+    mainWindow->SetSession(session.get());
+    sceneMap = std::make_unique<SceneMapWindow>(state);
     sceneMap->Follow(*session);
     // Rebuilds started by the map window's own controls report their failures here.
     sceneMap->SetFailureDisplay([this](const QString& message) { dialogs_.ShowMessage(message); });
     aboutDialog = std::make_unique<AboutDialog>(opener_);
     report = std::make_unique<ReportExport>(dialogs_, opener_, mainWindow.get());
-    // The export reads the open database to its end: no other one is opened meanwhile.
-    QObject::connect(report.get(), &ReportExport::exportStarted, session.get(),
-                     [this] { session->Borrow(); });
-    QObject::connect(report.get(), &ReportExport::exportFinished, session.get(),
-                     [this] { session->GiveBack(); });
     help = std::make_unique<HelpCommands>(state, opener_, dialogs_);
 
     WireSession();
@@ -195,7 +191,10 @@ void Composition::WireMainWindow() {
     QObject::connect(m, &MainWindow::openRecentRequested, m,
                      [this](const QString& path) { OpenRecent(path); });
     QObject::connect(m, &MainWindow::exportRequested, m, [this] {
-        if (session->IsOpen()) report->Export(session->DatabasePath(), session->Grid());
+        // The export reads the open database to its end: its lease keeps another from opening.
+        if (session->IsOpen())
+            report->Export(session->DatabasePath(), scenesList->ShownScenes(),
+                           session->LeaseForReading());
     });
     const auto bringForward = [](QWidget* window) {
         window->show();
@@ -232,7 +231,7 @@ void Composition::WireWindows() {
     // The map answers: a marker click activates its scene as a click in the list does; a place
     // chosen on the map goes into the description for the user to Save.
     QObject::connect(sceneMap.get(), &SceneMapWindow::sceneChosen, scenesList.get(),
-                     [this](int row) { scenesList->SetRow(row); });
+                     [this](const SceneKey& key) { scenesList->ActivateScene(key); });
     QObject::connect(
         sceneMap.get(), &SceneMapWindow::locationChosen, description.get(),
         [this](double latitude, double longitude) {

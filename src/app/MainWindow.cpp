@@ -8,6 +8,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "session/SceneSession.h"
+
 namespace orvanta {
 
 MainWindow::MainWindow(PageDispatch& dispatch, QWidget* parent)
@@ -153,8 +155,7 @@ void MainWindow::ShowCurrentPage() {
 
 void MainWindow::ExitProgram() {
     // File > Exit ends the program without the close query, but not with edits unasked about.
-    if (!MayClose()) return;
-    QApplication::quit();
+    if (MayClose([] { QApplication::quit(); })) QApplication::quit();
 }
 
 void MainWindow::CloseWithoutAsking() {
@@ -163,7 +164,7 @@ void MainWindow::CloseWithoutAsking() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (askBeforeClosing_ && !MayClose()) {
+    if (askBeforeClosing_ && !MayClose([this] { CloseWithoutAsking(); })) {
         event->ignore();
         return;
     }
@@ -177,8 +178,8 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     emit resized();
 }
 
-bool MainWindow::MayClose() {
-    return !closeGuard_ || closeGuard_->SettleEdits() != UnsavedEdits::Kept;
+bool MainWindow::MayClose(std::function<void()> afterSave) {
+    return !session_ || session_->LeaveActiveScene(std::move(afterSave)) == Leaving::Free;
 }
 
 }  // namespace orvanta

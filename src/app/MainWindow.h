@@ -3,9 +3,9 @@
 // and page changes. The pages and the other windows are handed in by main.
 #include <QMainWindow>
 #include <array>
+#include <functional>
 
 #include "app/PageDispatch.h"
-#include "scenes/ScenesListWindow.h"
 
 class QAction;
 class QMenu;
@@ -13,6 +13,8 @@ class QStatusBar;
 class QTabWidget;
 
 namespace orvanta {
+
+class SceneSession;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -22,8 +24,9 @@ class MainWindow : public QMainWindow {
     // Puts the four pages' contents into their tabs and their status bars under the pages.
     void SetPages(const std::array<QWidget*, 4>& pages,
                   const std::array<QStatusBar*, 4>& statusBars);
-    // Asked before the program closes: unsaved edits kept by the user keep it open.
-    void SetCloseGuard(EditsSettler* guard) { closeGuard_ = guard; }
+    // Asked before the program closes: unsaved edits kept by the user keep it open, and a save
+    // of them ends before it closes.
+    void SetSession(SceneSession* session) { session_ = session; }
     // File > Open Recent lists `files`, the newest first, numbered for the keyboard.
     void SetRecentFiles(const QStringList& files);
     QStatusBar* PageStatusBar(int page) const { return statusBars_[static_cast<size_t>(page)]; }
@@ -82,10 +85,11 @@ class MainWindow : public QMainWindow {
     void BuildEditMenu();
     void BuildPageTabs();
     void LeavePage(int leaving);
-    bool MayClose();
+    // Whether the program may end now; with a save of the edits first, `afterSave` ends it then.
+    bool MayClose(std::function<void()> afterSave);
 
     PageDispatch& dispatch_;
-    EditsSettler* closeGuard_ = nullptr;
+    SceneSession* session_ = nullptr;
     std::array<QStatusBar*, 4> statusBars_{};
     int shownPage_ = 0;
     bool askBeforeClosing_ = true;

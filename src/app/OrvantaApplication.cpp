@@ -5,9 +5,9 @@
 #include <exception>
 
 #include "app/Translations.h"
-#include "platform/Dialogs.h"
 #include "platform/Logging.h"
-#include "platform/UiBoundary.h"
+#include "ui/Dialogs.h"
+#include "ui/UiBoundary.h"
 #include "version/Version.h"
 
 namespace orvanta {

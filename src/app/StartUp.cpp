@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <exception>
 
-#include "platform/Dialogs.h"
+#include "ui/Dialogs.h"
 
 namespace orvanta {
 
-int RunReportingFailure(Dialogs& dialogs, const std::function<int()>& run) {
+int RunProgramReportingFailure(Dialogs& dialogs, const std::function<int()>& run) {
     try {
         return run();
     } catch (const std::exception& e) {

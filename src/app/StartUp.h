@@ -9,6 +9,6 @@ class Dialogs;
 
 // Runs `run` and returns its status. An exception out of it is shown through `dialogs`, written to
 // standard error after "orvanta: ", and the program's status is 1.
-int RunReportingFailure(Dialogs& dialogs, const std::function<int()>& run);
+int RunProgramReportingFailure(Dialogs& dialogs, const std::function<int()>& run);
 
 }  // namespace orvanta

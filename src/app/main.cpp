@@ -15,8 +15,8 @@
 #include "app/StartUp.h"
 #include "app/VisualStyle.h"
 #include "map/WebEngineSetup.h"
-#include "platform/QtDialogs.h"
 #include "scenes/ScenesListWindow.h"
+#include "ui/QtDialogs.h"
 #include "version/Version.h"
 
 namespace {
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     }
 
     // A failure to start is told and ends the program with status 1, not 0.
-    return orvanta::RunReportingFailure(dialogs, [&] {
+    return orvanta::RunProgramReportingFailure(dialogs, [&] {
         orvanta::Composition windows(
             dialogs, opener, QFileInfo(QCoreApplication::applicationFilePath()).absolutePath());
         bool ended = false;

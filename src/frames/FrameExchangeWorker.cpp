@@ -67,10 +67,9 @@ void FrameExchangeWorker::Close(const QString& ipcBaseName, int epoch) {
         EndStartedServer("did not answer \"close\"");
 }
 
-void FrameExchangeWorker::Exit(const QString& ipcBaseName, int epoch) {
-    if (epoch_.load() != epoch) return;
+void FrameExchangeWorker::Exit(const QString& ipcBaseName) {
     QString result;
-    Exchange(ipcBaseName, std::string(kExitCommand), epoch, result);
+    Exchange(ipcBaseName, std::string(kExitCommand), epoch_.load(), result);
     if (serverPid_ > 0 && ProcessRunning(serverPid_) && !WaitForProcess(serverPid_, kGrace))
         EndStartedServer("did not end on \"exit\"");
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The frame server's exchanges, off the GUI thread: one long-lived worker object on its own
 // thread takes requests in order (queued calls) and answers with signals. An exchange may wait
-// for up to 10 s, but it is given up as soon as the page abandons it (a Stop, a new scene, the
-// program closing), and a server that does not answer "close" or "exit" within a short grace is
-// ended, so the page never waits long on a server that hangs.
+// for up to 10 s, but it is given up as soon as the client abandons it (a Stop, a new scene, the
+// program closing), and a server that does not answer "close" or end on "exit" within a short
+// grace is ended; nobody waits for this worker on the GUI thread.
 #include <sys/types.h>
 
 #include <QObject>
@@ -35,8 +35,9 @@ class FrameExchangeWorker : public QObject {
     void Read(const QString& ipcBaseName, int index, int epoch);
     // "close"; a server this worker started that does not answer within the grace is ended.
     void Close(const QString& ipcBaseName, int epoch);
-    // "exit"; a server this worker started that is still there after the grace is ended.
-    void Exit(const QString& ipcBaseName, int epoch);
+    // "exit"; a server this worker started that is still there after the grace is ended. Never
+    // given up: the program is closing, and the server must not outlive it.
+    void Exit(const QString& ipcBaseName);
 
   signals:
     // `started` is false when no server could be had ("Can't run Pellux!"); otherwise `code` is

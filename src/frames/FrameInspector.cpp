@@ -12,7 +12,15 @@ QString FramePositionText(std::int64_t index, std::int64_t frames) {
         return n <= INT32_MAX ? GroupDigits(static_cast<std::int32_t>(n)) : QString::number(n);
     };
     return QCoreApplication::translate("orvanta::FrameInspector", "Frame %1 / %2")
-        .arg(grouped(index), grouped(frames));
+        .arg(grouped(index + 1), grouped(frames));
+}
+
+QString FrameRateText(double framesPerSecond) {
+    if (!std::isfinite(framesPerSecond)) return QString::number(framesPerSecond);
+    QString text = QString::number(std::round(framesPerSecond * 100) / 100, 'f', 2);
+    while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+    if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+    return text;
 }
 
 QString FrameTimeText(std::int64_t index, double framesPerSecond) {

@@ -30,11 +30,10 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kFirstLook = std::chrono::microseconds(250);
 constexpr auto kSlowestLook = std::chrono::milliseconds(100);
 // A server that ended without coming up is started again after kStartWait (an old one may be
-// letting go of the name meanwhile); one still starting is waited for, up to kStartBound, since a
-// second one beside it would only find the name taken. One still without a sign of life by then
+// letting go of the name meanwhile); one still starting is waited for, up to the start bound, since
+// a second one beside it would only find the name taken. One still without a sign of life by then
 // is hung and is ended.
 constexpr auto kStartWait = std::chrono::milliseconds(500);
-constexpr auto kStartBound = std::chrono::seconds(10);
 constexpr auto kStartLook = std::chrono::milliseconds(10);
 constexpr int kStartAttempts = 3;
 
@@ -100,7 +99,7 @@ int SendFrameServerCommand(const std::string& ipcBaseName, const char* command, 
         if (!ReadReply(resultName, reply) || !Answers(reply, command, sequence)) {
             // A server that ended (or crashed) meanwhile will never answer: no reason to wait
             // out the remaining polls.
-            if (!PresenceHeld(presence)) return kNoReply;
+            if (!PresenceHeld(presence)) return kServerEnded;
             continue;
         }
         // The server writes the echo last; a second look taken after seeing the whole echo
@@ -118,13 +117,27 @@ int SendFrameServerCommand(const std::string& ipcBaseName, const char* command, 
     }
 }
 
+QString ExchangeFailureText(int code) {
+    switch (code) {
+        case kNoFrameServer:
+            return QCoreApplication::translate("orvanta::FrameServerChannel",
+                                               "the frame server is not running");
+        case kServerEnded:
+            return QCoreApplication::translate("orvanta::FrameServerChannel",
+                                               "the frame server stopped");
+        default:
+            return QCoreApplication::translate("orvanta::FrameServerChannel",
+                                               "the frame server gave no answer");
+    }
+}
+
 QString CantRunPelluxText(const QString& exeDir) {
     return QCoreApplication::translate("orvanta::FrameServerChannel", "Can't run Pellux!\n%1")
         .arg(exeDir + "/pellux");
 }
 
 bool StartFrameServer(const QString& exeDir, const QString& ipcBaseName, CompanionErrors* errors,
-                      pid_t* started) {
+                      pid_t* started, std::chrono::milliseconds startBound) {
     const std::string presence = FrameServerPresenceName(ipcBaseName.toStdString());
     for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
         if (PresenceHeld(presence)) return true;
@@ -141,7 +154,7 @@ bool StartFrameServer(const QString& exeDir, const QString& ipcBaseName, Compani
             const auto waited = Clock::now() - start;
             const bool running = pid > 0 && ProcessRunning(pid);
             if (!running && waited >= kStartWait) break;
-            if (running && waited >= kStartBound) {
+            if (running && waited >= startBound) {
                 SignalProcess(pid, SIGKILL);
                 if (errors) errors->ReadAvailable();
                 qCWarning(lcFrames) << exeDir + "/pellux"

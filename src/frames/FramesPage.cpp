@@ -24,54 +24,36 @@
 #include <string>
 #include <vector>
 
-#include "frames/FrameCopy.h"
-#include "frames/FrameExchangeWorker.h"
 #include "frames/FrameImage.h"
 #include "frames/FrameInspector.h"
-#include "frames/FrameServerChannel.h"
+#include "frames/FrameServerClient.h"
 #include "frames/ImageScale.h"
-#include "platform/Dialogs.h"
 #include "platform/Logging.h"
-#include "platform/SharedMemory.h"
-#include "platform/StatusPanels.h"
-#include "protocol/FrameServerProtocol.h"
-#include "protocol/OpenReply.h"
 #include "state/AppState.h"
-#include "text/TextRoutines.h"
+#include "ui/Dialogs.h"
+#include "ui/StatusPanels.h"
 
 namespace orvanta {
 
-namespace {
-
-// What a failed exchange with the frame server means.
-QString ExchangeFailure(int code) {
-    return code == kNoFrameServer ? QCoreApplication::translate("orvanta::FramesPage",
-                                                                "the frame server is not running")
-                                  : QCoreApplication::translate("orvanta::FramesPage",
-                                                                "the frame server gave no answer");
-}
-
-}  // namespace
-
 FramesPage::FramesPage(const AppState& names, Dialogs& dialogs, QWidget* parent)
     : QWidget(parent),
-      names_(names),
       dialogs_(dialogs),
-      exchanges_(std::make_unique<FrameExchangeThread>()) {
+      client_(std::make_unique<FrameServerClient>(names.ExeDir, names.IpcBaseName)) {
     BuildControls();
     // A hidden child until the main window places it under the pages; it goes with the page.
     statusBar = new StatusPanels({{200, true}, {200, true}, {200, true}, {80, false}}, this);
     statusBar->hide();
     frameBitmap = QImage(0, 0, QImage::Format_BGR888);
     BuildInspector();
-    FrameExchangeWorker* worker = exchanges_->worker();
-    connect(worker, &FrameExchangeWorker::opened, this, &FramesPage::TakeOpenAnswer);
-    connect(worker, &FrameExchangeWorker::frameRead, this, &FramesPage::TakeFrame);
+    connect(client_.get(), &FrameServerClient::opened, this, &FramesPage::TakeOpenedClip);
+    connect(client_.get(), &FrameServerClient::openFailed, this, &FramesPage::TakeOpenFailure);
+    connect(client_.get(), &FrameServerClient::frameReady, this, &FramesPage::ShowFrame);
+    connect(client_.get(), &FrameServerClient::failed, this,
+            [this](const QString& message) { dialogs_.ShowMessage(message); });
 }
 
-// The worker's thread ends first (giving up the exchange at hand), so no answer reaches a page
-// that is gone.
-FramesPage::~FramesPage() { exchanges_.reset(); }
+// The client goes first: no answer reaches a page that is gone.
+FramesPage::~FramesPage() { client_.reset(); }
 
 void FramesPage::BuildInspector() {
     frameMenu = new QMenu(this);
@@ -157,87 +139,45 @@ void FramesPage::Load() {
         return;
     }
     // The open on its way is this scene's: a new scene comes through ShowScene, which drops it.
-    if (opening_) return;
-    opening_ = true;
-    open_ = false;  // the server gives up the clip it had for the one it opens now
-    closeOwed_ = true;
-    readPending_ = false;
-    wantedFrame_ = -1;
+    if (client_->Opening()) return;
     shownFrame_ = -1;
     statusBar->setPanelText(2, tr("Opening..."));
     statusBar->setPanelText(3, QString());
-    const int generation = ++openGeneration_;
-    FrameExchangeWorker* worker = exchanges_->worker();
-    QMetaObject::invokeMethod(
-        worker, [worker, exeDir = names_.ExeDir, base = names_.IpcBaseName, clip = scene_->clipFile,
-                 generation,
-                 epoch = worker->Epoch()] { worker->Open(exeDir, base, clip, generation, epoch); });
+    client_->Open(scene_->clipFile);
 }
 
-void FramesPage::TakeOpenAnswer(int generation, bool started, int code, const QString& result) {
-    if (generation != openGeneration_) return;  // superseded by a newer open, or closed since
-    opening_ = false;
+void FramesPage::TakeOpenedClip(const FrameServerClient::Clip& clip, const QImage& bitmap) {
     statusBar->setPanelText(2, QString());
-    const QString clip = scene_ ? scene_->clipFile : QString();
-    if (!started) {
-        // The worker has logged pellux's own words; the user is told where it was looked for.
-        dialogs_.ShowMessage(CantRunPelluxText(names_.ExeDir));
-    } else if (code != kExchangeOk) {
-        qCWarning(lcFrames) << "open" << clip << "failed, code" << code << ":"
-                            << ExchangeFailure(code);
-        dialogs_.ShowMessage(tr("Can't open the clip: %1").arg(ExchangeFailure(code)));
-    } else if (const std::optional<OpenReply> reply = ParseOpenReply(result.toStdString());
-               !reply) {
-        // The server could not open the clip (its reply is the reason), or a reply that is no
-        // frame size: the page stays closed instead of working on undefined numbers.
-        qCWarning(lcFrames) << "open" << clip << "refused; pellux replied:" << result;
-        frameWidth_ = 0;
-        frameHeight_ = 0;
-        const std::optional<OpenReply> numbers = ParseOpenNumbers(result.toStdString());
-        if (numbers && numbers->width > 0 && numbers->height > 0)
-            ShowFrameSizeRefused(numbers->width, numbers->height, result);
-        else
-            dialogs_.ShowMessage(!result.isEmpty() ? result : tr("Can't open the clip"));
-    } else if (QImage bitmap(reply->width, reply->height, QImage::Format_BGR888); bitmap.isNull()) {
-        // No memory for the bitmap: the page stays closed rather than fail at every frame.
-        frameWidth_ = 0;
-        frameHeight_ = 0;
-        ShowFrameSizeRefused(reply->width, reply->height, "no memory for the bitmap");
-    } else {
-        frameCount_ = reply->frames;
-        framesPerSecond_ = reply->framesPerSecond;
-        open_ = true;
-        displayBusy_ = false;
-        frameWidth_ = reply->width;
-        frameHeight_ = reply->height;
-        statusBar->setPanelText(0, QString("%1x%2@%3")
-                                       .arg(frameWidth_)
-                                       .arg(frameHeight_)
-                                       .arg(NumberText(reply->framesPerSecond)));
-        statusBar->setPanelText(1, tr("All frames: %1").arg(reply->frames));
-        frameBitmap = std::move(bitmap);
-        frameBitmap.fill(Qt::black);
-        frameImage->setPicture(frameBitmap);
-        frameBar->setValue(0);
-        // A clip without frames would make the maximum fall below the minimum: kept as it is.
-        const std::int64_t last = reply->frames - 1;
-        if (last >= frameBar->minimum())
-            frameBar->setMaximum(static_cast<int>(std::min<std::int64_t>(last, INT32_MAX)));
-        ShowFrameAtBar();
-    }
     displayBusy_ = false;
+    statusBar->setPanelText(0, QString("%1x%2@%3")
+                                   .arg(clip.width)
+                                   .arg(clip.height)
+                                   .arg(FrameRateText(clip.framesPerSecond)));
+    statusBar->setPanelText(1, tr("All frames: %1").arg(clip.frames));
+    frameBitmap = bitmap;
+    frameImage->setPicture(frameBitmap);
+    frameBar->setValue(0);
+    // A clip without frames would make the maximum fall below the minimum: kept as it is.
+    const std::int64_t last = clip.frames - 1;
+    if (last >= frameBar->minimum())
+        frameBar->setMaximum(static_cast<int>(std::min<std::int64_t>(last, INT32_MAX)));
+    ShowFrameAtBar();
+    emit openFinished();
+}
+
+void FramesPage::TakeOpenFailure(const QString& message) {
+    statusBar->setPanelText(2, QString());
+    displayBusy_ = false;
+    dialogs_.ShowMessage(message);
     emit openFinished();
 }
 
 void FramesPage::ShowScene(const ActiveScene* scene) {
     Unload();
+    client_->Forget();
     scene_.reset();
     if (scene) scene_ = *scene;
     shownFrame_ = -1;
-    frameCount_ = 0;
-    framesPerSecond_ = 0;
-    frameWidth_ = 0;
-    frameHeight_ = 0;
     frameBitmap = QImage();
     frameImage->setPicture(frameBitmap);
     frameBar->setValue(0);  // no frame is read: the server is closed by now
@@ -246,136 +186,39 @@ void FramesPage::ShowScene(const ActiveScene* scene) {
 }
 
 void FramesPage::Unload() {
-    // An open still on its way must not mark the page open after this close.
-    ++openGeneration_;
-    opening_ = false;
-    open_ = false;
-    readPending_ = false;
-    wantedFrame_ = -1;
-    frameMemory_ = SharedMemory();
+    client_->Close();
     statusBar->setPanelText(2, QString());
     statusBar->setPanelText(3, QString());
-    if (!closeOwed_) return;
-    closeOwed_ = false;
-    // The exchange at hand is given up: a server that hangs holds up neither this close nor the
-    // next scene's open for longer than the worker's grace.
-    FrameExchangeWorker* worker = exchanges_->worker();
-    QMetaObject::invokeMethod(worker, [worker, base = names_.IpcBaseName,
-                                       epoch = worker->Abandon()] { worker->Close(base, epoch); });
 }
 
-void FramesPage::SendExit() {
-    // In line behind the worker's exchange at hand, which is given up first: written beside it,
-    // "exit" could be overwritten by that exchange's command and never reach the server. The
-    // program is closing, so it waits for the worker: at most a look at the reply memory, and the
-    // grace after which a server that does not end is ended.
-    FrameExchangeWorker* worker = exchanges_->worker();
-    QMetaObject::invokeMethod(
-        worker,
-        [worker, base = names_.IpcBaseName, epoch = worker->Abandon()] {
-            worker->Exit(base, epoch);
-        },
-        Qt::BlockingQueuedConnection);
-}
+void FramesPage::SendExit() { client_->Exit(); }
 
-void FramesPage::ShowFrameAtBar() {
-    if (!open_ || opening_) return;
-    wantedFrame_ = frameBar->value();
-    // While a reply is pending the wish is only noted: the reply asks for the newest one.
-    if (!readPending_) RequestFrame(wantedFrame_);
-}
-
-void FramesPage::RequestFrame(int index) {
-    readPending_ = true;
-    FrameExchangeWorker* worker = exchanges_->worker();
-    QMetaObject::invokeMethod(worker,
-                              [worker, base = names_.IpcBaseName, index, epoch = worker->Epoch()] {
-                                  worker->Read(base, index, epoch);
-                              });
-}
-
-void FramesPage::TakeFrame(int index, int code, const QString& result) {
-    if (!readPending_) return;  // a read from before the last open or close
-    readPending_ = false;
-    if (!open_ || opening_) return;
-    if (index != wantedFrame_) {
-        // The bar moved on meanwhile: this frame is stale, the newest wish goes out instead.
-        RequestFrame(wantedFrame_);
-        return;
-    }
-    if (code != kExchangeOk || !result.isEmpty()) {
-        qCWarning(lcFrames) << "read" << index
-                            << "failed:" << (code != kExchangeOk ? ExchangeFailure(code) : result);
-        dialogs_.ShowMessage(tr("Read error"));
-        return;
-    }
-    ShowFrame();
-}
-
-void FramesPage::ShowFrameSizeRefused(int width, int height, const QString& reason) {
-    qCWarning(lcFrames) << "frame size" << width << "x" << height << "refused:" << reason;
-    dialogs_.ShowMessage(tr("Frame size %1 x %2 is too large").arg(width).arg(height));
-}
+void FramesPage::ShowFrameAtBar() { client_->Want(frameBar->value()); }
 
 void FramesPage::ShowFrame() {
-    if (!open_ || displayBusy_) return;
+    if (!client_->IsOpen() || displayBusy_) return;
     // The server may be writing the frame memory for the read on its way; its reply shows it.
-    if (readPending_ || opening_) return;
+    if (client_->Waiting()) return;
     displayBusy_ = true;
     // Cleared however the copy ends, or the page would never show a frame again.
     struct ClearBusy {
         bool& busy;
         ~ClearBusy() { busy = false; }
     } clearBusy{displayBusy_};
-    CopyFrameMemory();
-}
-
-void FramesPage::ShowInspector() {
-    statusBar->setPanelText(2, FramePositionText(shownFrame_, frameCount_));
-    statusBar->setPanelText(3, FrameTimeText(shownFrame_, framesPerSecond_));
-}
-
-void FramesPage::CopyFrameMemory() {
-    const int width = frameWidth_;
-    const int height = frameHeight_;
-    const std::size_t size = FrameMemoryBytes(width, height);
-    if (size == 0) return;
-    // The frame memory is looked up by name for every frame, but its mapping is kept while the
-    // name stands for the same object: mapping six megabytes anew for each frame of a large clip
-    // costs more than copying them.
-    const std::string name = FrameServerFrameName(names_.IpcBaseName.toStdString());
-    const std::optional<SharedMemory::Identity> object = SharedMemory::IdentityOf(name);
-    if (!object) {
-        frameMemory_ = SharedMemory();
-        return;  // no frame memory: nothing to show, silently
-    }
-    if (!frameMemory_ || frameMemory_.identity() != *object || frameMemory_.size() != size)
-        frameMemory_ = SharedMemory::Open(name, size);
-    if (!frameMemory_) {
-        // One that is there but cannot be mapped for a whole frame is a failure the user hears of.
-        const auto failure = frameMemory_.failure();
-        if (failure == SharedMemory::Failure::TooSmall ||
-            failure == SharedMemory::Failure::MapFailed) {
-            qCWarning(lcFrames) << "frame memory not mapped:" << frameMemory_.error().c_str();
-            dialogs_.ShowMessage(tr("Can't show the frame: the frame memory could not be mapped"));
-        }
-        return;
-    }
-    // Row by row from the frame memory straight into the aligned bitmap rows: the server writes
-    // it only while a read is pending, and no read is pending now.
-    CopyPackedRows(frameMemory_.data(), size, width, height, frameBitmap, [&](int row) {
-        qCWarning(lcFrames) << "frame row" << row << "of" << height << "has no bitmap row";
-        dialogs_.ShowMessage(tr("Can't show the frame: the picture has no room for row %1 of %2")
-                                 .arg(row)
-                                 .arg(height));
-    });
+    if (!client_->CopyFrame(frameBitmap)) return;
     frameImage->setPicture(frameBitmap);
     // The frame memory holds the frame of the last read, the one wanted.
-    if (wantedFrame_ >= 0) {
-        shownFrame_ = wantedFrame_;
+    if (client_->WantedFrame() >= 0) {
+        shownFrame_ = client_->WantedFrame();
         ShowInspector();
         emit frameShown(shownFrame_);
     }
+}
+
+void FramesPage::ShowInspector() {
+    const FrameServerClient::Clip& clip = client_->OpenClip();
+    statusBar->setPanelText(2, FramePositionText(shownFrame_, clip.frames));
+    statusBar->setPanelText(3, FrameTimeText(shownFrame_, clip.framesPerSecond));
 }
 
 void FramesPage::ShowFirstFrame() { frameBar->setValue(0); }
@@ -391,12 +234,14 @@ void FramesPage::ShowNextFrame() {
 void FramesPage::ShowLastFrame() { frameBar->setValue(frameBar->maximum()); }
 
 void FramesPage::ShowSecondBack() {
-    const int second = std::max(1, static_cast<int>(std::lround(framesPerSecond_)));
+    const int second =
+        std::max(1, static_cast<int>(std::lround(client_->OpenClip().framesPerSecond)));
     frameBar->setValue(std::max(frameBar->minimum(), frameBar->value() - second));
 }
 
 void FramesPage::ShowSecondOn() {
-    const int second = std::max(1, static_cast<int>(std::lround(framesPerSecond_)));
+    const int second =
+        std::max(1, static_cast<int>(std::lround(client_->OpenClip().framesPerSecond)));
     frameBar->setValue(frameBar->value() > frameBar->maximum() - second
                            ? frameBar->maximum()
                            : frameBar->value() + second);
@@ -412,7 +257,7 @@ void FramesPage::SaveFrameAsPng() {
     const QImage frame = frameBitmap.copy();
     const QString sceneId = scene_ ? scene_->key.id : QString();
     const QString database = scene_ ? scene_->databasePath : QString();
-    const QString name = FrameFileName(sceneId, shownFrame_, framesPerSecond_);
+    const QString name = FrameFileName(sceneId, shownFrame_, client_->OpenClip().framesPerSecond);
     const QString folder = database.isEmpty() ? QDir::homePath() : QFileInfo(database).path();
     const std::optional<QString> chosen = dialogs_.SaveFileName(QDir(folder).filePath(name));
     if (!chosen) return;
@@ -462,6 +307,11 @@ bool FramesPage::HandleKey(int key, Qt::KeyboardModifiers modifiers, bool run) {
     if (action == nullptr) return false;
     if (run) (this->*action)();
     return true;
+}
+
+void FramesPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    frameBar->setFocus(Qt::OtherFocusReason);
 }
 
 bool FramesPage::eventFilter(QObject* watched, QEvent* event) {

@@ -1,8 +1,8 @@
 #pragma once
-// The "Scene images" page: the shown scene's clip one frame at a time, read from this
-// instance's frame server (pellux) over the frame server channel. The exchanges run on a worker
-// thread; the page posts the frame it wants and shows a reply only while that frame is still
-// the one wanted (the newest request wins). Load opens the clip in the server, Unload closes it.
+// The "Scene images" page: the shown scene's clip one frame at a time. The page is the view: its
+// controls, its keys and what it shows; the frame server client behind it talks to this
+// instance's frame server (pellux) off the GUI thread and says when the wanted frame is there.
+// Load opens the clip in the server, Unload closes it.
 #include <QImage>
 #include <QSize>
 #include <QWidget>
@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/SharedMemory.h"
+#include "frames/FrameServerClient.h"
 #include "session/ActiveScene.h"
 #include "session/ActiveScenePage.h"
 
@@ -27,7 +27,6 @@ namespace orvanta {
 
 struct AppState;
 class Dialogs;
-class FrameExchangeThread;
 class FrameImage;
 class StatusPanels;
 
@@ -47,7 +46,7 @@ class FramesPage : public QWidget, public ActiveScenePage {
     // "close" to the server; the page asks for nothing until the next Load.
     void Unload() override;
     // The server has the scene's clip open.
-    bool Loaded() const override { return open_; }
+    bool Loaded() const override { return client_->IsOpen(); }
 
     QSlider* frameBar = nullptr;  // frame index, 0..10 until a clip is open
     QWidget* controlStrip = nullptr;
@@ -74,11 +73,11 @@ class FramesPage : public QWidget, public ActiveScenePage {
     // The frame now in frameBitmap, -1 when none since the last open.
     int ShownFrame() const { return shownFrame_; }
     // True from Load until the server's answer to it has been taken.
-    bool Opening() const { return opening_; }
+    bool Opening() const { return client_->Opening(); }
     // An open or a read is with the worker and its answer has not been taken yet.
-    bool Waiting() const { return opening_ || readPending_; }
+    bool Waiting() const { return client_->Waiting(); }
     // The open clip's frame size; empty while none is open.
-    QSize FrameSize() const { return {frameWidth_, frameHeight_}; }
+    QSize FrameSize() const { return {client_->OpenClip().width, client_->OpenClip().height}; }
     // A frame is being copied into frameBitmap (ShowFrame does not enter twice).
     bool DisplayBusy() const { return displayBusy_; }
 
@@ -98,7 +97,8 @@ class FramesPage : public QWidget, public ActiveScenePage {
     void ApplyScale();  // apply the scale chosen in scaleBox
     // scaleBox := "Fit" and apply it (after a database was opened).
     void ResetScaleToFit();
-    // "exit" to the server, not waited for (when the main window closes).
+    // "exit" to the server when the main window closes; returns at once (the worker ends a
+    // server that does not end by itself).
     void SendExit();
     // The frame inspector's moves: one second is the clip's rate rounded, in frames.
     void ShowSecondBack();
@@ -108,35 +108,23 @@ class FramesPage : public QWidget, public ActiveScenePage {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The page takes the keyboard when it is shown (Ctrl+2, a tab click), so that its keys work
+    // at once.
+    void showEvent(QShowEvent* event) override;
 
   private:
     void BuildControls();
     void BuildInspector();
-    void CopyFrameMemory();
-    void ShowFrameSizeRefused(int width, int height, const QString& reason);
-    void RequestFrame(int index);
-    void TakeOpenAnswer(int generation, bool started, int code, const QString& result);
-    void TakeFrame(int index, int code, const QString& result);
+    void TakeOpenedClip(const FrameServerClient::Clip& clip, const QImage& bitmap);
+    void TakeOpenFailure(const QString& message);
     void ShowInspector();
     bool HandleKey(int key, Qt::KeyboardModifiers modifiers, bool run);
 
-    const AppState& names_;
     Dialogs& dialogs_;
     std::optional<ActiveScene> scene_;
-    std::unique_ptr<FrameExchangeThread> exchanges_;
-    int openGeneration_ = 0;  // answers to an older open (or one closed since) are dropped
-    bool opening_ = false;
-    bool open_ = false;
-    bool closeOwed_ = false;  // the server may hold a clip of this page's Load
+    std::unique_ptr<FrameServerClient> client_;
     bool displayBusy_ = false;
-    int frameWidth_ = 0;
-    int frameHeight_ = 0;
-    bool readPending_ = false;  // a read is with the worker; newer wants wait for its reply
-    int wantedFrame_ = -1;
     int shownFrame_ = -1;
-    std::int64_t frameCount_ = 0;
-    double framesPerSecond_ = 0;
-    SharedMemory frameMemory_;  // the frame memory's mapping, kept between frames
 };
 
 }  // namespace orvanta

@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <array>
 
-#include "platform/Dialogs.h"
+#include "ui/Dialogs.h"
 
 class QLabel;
 class QPushButton;

@@ -5,9 +5,9 @@
 #include <QLocale>
 
 #include "help/HelpSettings.h"
-#include "platform/Dialogs.h"
 #include "platform/Logging.h"
 #include "platform/UserLanguages.h"
+#include "ui/Dialogs.h"
 
 namespace orvanta {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The commands of the main window's Help menu that open documents: the manual beside the
 // executable and the online help. The about box is a window of its own (AboutDialog).
-#include "platform/Dialogs.h"
 #include "state/AppState.h"
+#include "ui/Dialogs.h"
 
 namespace orvanta {
 

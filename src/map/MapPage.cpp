@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -188,8 +189,8 @@ QByteArray EmptyPageBytes() {
     return bytes;
 }
 
-QString InfoTable(const SceneGrid& grid, int row) {
-    auto cell = [&](int column) { return ScriptValue(grid.Cell(column, row)); };
+QString InfoTable(const SceneList& list, size_t row) {
+    auto cell = [&](int field) { return ScriptValue(list.Text(field, row)); };
     // The captions in the user's language go through the same escaping as the cells.
     const auto caption = [](const char* text) {
         return ScriptValue(QCoreApplication::translate("orvanta::MapPage", text));
@@ -197,56 +198,56 @@ QString InfoTable(const SceneGrid& grid, int row) {
     QString info = QStringLiteral("<table border=0><tr><td><b>") +
                    caption(QT_TRANSLATE_NOOP("orvanta::MapPage", "Title")) +
                    QStringLiteral("</b><td><td>");
-    info += cell(SceneColumn::Title);
+    info += cell(SceneField::Title);
     info += QStringLiteral("</td></tr><tr><td><b>") +
             caption(QT_TRANSLATE_NOOP("orvanta::MapPage", "Date, time")) +
             QStringLiteral("</b><td><td> ");
-    info += ScriptValue(grid.Cell(SceneColumn::Date, row) + QLatin1Char(' ') +
-                        grid.Cell(SceneColumn::Time, row));
+    info += ScriptValue(list.Text(SceneField::Date, row) + QLatin1Char(' ') +
+                        list.Text(SceneField::Time, row));
     info += QStringLiteral("</td></tr><tr><td><b>") +
             caption(QT_TRANSLATE_NOOP("orvanta::MapPage", "Scene type")) +
             QStringLiteral("</b><td><td> ");
-    info += cell(SceneColumn::Scene);
+    info += cell(SceneField::Scene);
     info += QStringLiteral("</td></tr><tr><td><b>") +
             caption(QT_TRANSLATE_NOOP("orvanta::MapPage", "Location")) +
             QStringLiteral("</b><td><td> ");
-    info += cell(SceneColumn::Location);
+    info += cell(SceneField::Location);
     info += QStringLiteral("</td></tr><tr><td><b>") +
             caption(QT_TRANSLATE_NOOP("orvanta::MapPage", "Persons")) +
             QStringLiteral("</b><td><td> ");
-    info += cell(SceneColumn::Persons);
+    info += cell(SceneField::Persons);
     info += QStringLiteral("</td></tr></table>");
     return info;
 }
 
-QString UnlocatedNote(const SceneGrid& grid, int row) {
+QString UnlocatedNote(const SceneList& list, size_t row) {
     return ScriptValue(
         QCoreApplication::translate("orvanta::MapPage",
                                     "Scene %1 has no location: right-click the map and "
                                     "choose Set location to place it.")
-            .arg(grid.Cell(SceneColumn::Id, row)));
+            .arg(list.Text(SceneField::Id, row)));
 }
 
 namespace {
 
-int FirstLocatedRow(const SceneGrid& grid) {
-    for (int row = 1; row < grid.RowCount(); ++row) {
-        if (IsLocated(ReadNumber(grid.CellBytes(SceneColumn::Latitude, row)),
-                      ReadNumber(grid.CellBytes(SceneColumn::Longitude, row))))
+std::optional<size_t> FirstLocatedRow(const SceneList& list) {
+    for (size_t row = 0; row < list.Size(); ++row) {
+        if (IsLocated(ReadNumber(list.Bytes(SceneField::Latitude, row)),
+                      ReadNumber(list.Bytes(SceneField::Longitude, row))))
             return row;
     }
-    return 0;
+    return std::nullopt;
 }
 
 // One statement a located scene, each ending in a single LF; Google markers are numbered 1, 2, ...
 // without gaps, Leaflet markers go through the page's marker() function into the cluster group.
-void AppendMarkers(std::string& page, const SceneGrid& grid, bool keyless) {
+void AppendMarkers(std::string& page, const SceneList& list, bool keyless) {
     int k = 0;
-    for (int row = 1; row < grid.RowCount(); ++row) {
-        const double latitude = ReadNumber(grid.CellBytes(SceneColumn::Latitude, row));
-        const double longitude = ReadNumber(grid.CellBytes(SceneColumn::Longitude, row));
+    for (size_t row = 0; row < list.Size(); ++row) {
+        const double latitude = ReadNumber(list.Bytes(SceneField::Latitude, row));
+        const double longitude = ReadNumber(list.Bytes(SceneField::Longitude, row));
         if (!IsLocated(latitude, longitude)) continue;
-        const std::string_view title = grid.CellBytes(SceneColumn::Title, row);
+        const std::string_view title = list.Bytes(SceneField::Title, row);
         if (keyless) {
             page += "marker(";
             AppendLatin1(page, ShortestText(latitude).View());
@@ -271,23 +272,23 @@ void AppendMarkers(std::string& page, const SceneGrid& grid, bool keyless) {
 
 }  // namespace
 
-const std::string& MapPageBuilder::Build(const SceneGrid& grid, const MapPageOptions& options) {
+const std::string& MapPageBuilder::Build(const SceneList& list, size_t selected,
+                                         const MapPageOptions& options) {
     page_.clear();  // keeps the capacity
-    const int selected = grid.CurrentRow();
-    double latitude = ReadNumber(grid.CellBytes(SceneColumn::Latitude, selected));
-    double longitude = ReadNumber(grid.CellBytes(SceneColumn::Longitude, selected));
+    double latitude = ReadNumber(list.Bytes(SceneField::Latitude, selected));
+    double longitude = ReadNumber(list.Bytes(SceneField::Longitude, selected));
     const bool selectedLocated = IsLocated(latitude, longitude);
     if (!selectedLocated) {
         // A scene without a place still shows the others, so that a right-click can place it
         // among them: the map opens on the first located scene. With none, there is no map.
-        const int first = FirstLocatedRow(grid);
-        if (first < 1) {
+        const std::optional<size_t> first = FirstLocatedRow(list);
+        if (!first) {
             const QByteArray empty = EmptyPageBytes();
             page_.assign(empty.constData(), static_cast<size_t>(empty.size()));
             return page_;
         }
-        latitude = ReadNumber(grid.CellBytes(SceneColumn::Latitude, first));
-        longitude = ReadNumber(grid.CellBytes(SceneColumn::Longitude, first));
+        latitude = ReadNumber(list.Bytes(SceneField::Latitude, *first));
+        longitude = ReadNumber(list.Bytes(SceneField::Longitude, *first));
     }
 
     const bool keyless = options.serviceKey.isEmpty();
@@ -308,11 +309,11 @@ const std::string& MapPageBuilder::Build(const SceneGrid& grid, const MapPageOpt
                 AppendText(page_, IntegerText(options.zoom));
                 break;
             case Slot::Info:
-                AppendText(page_, selectedLocated ? InfoTable(grid, selected)
-                                                  : UnlocatedNote(grid, selected));
+                AppendText(page_, selectedLocated ? InfoTable(list, selected)
+                                                  : UnlocatedNote(list, selected));
                 break;
             case Slot::Markers:
-                AppendMarkers(page_, grid, keyless);
+                AppendMarkers(page_, list, keyless);
                 break;
             case Slot::MapType:
                 AppendText(page_, MapTypeWord(options.type));
@@ -325,9 +326,9 @@ const std::string& MapPageBuilder::Build(const SceneGrid& grid, const MapPageOpt
     return page_;
 }
 
-QByteArray BuildMapPage(const SceneGrid& grid, const MapPageOptions& options) {
+QByteArray BuildMapPage(const SceneList& list, size_t selected, const MapPageOptions& options) {
     MapPageBuilder builder;
-    return QByteArray::fromStdString(builder.Build(grid, options));
+    return QByteArray::fromStdString(builder.Build(list, selected, options));
 }
 
 }  // namespace orvanta

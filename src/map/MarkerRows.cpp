@@ -7,25 +7,25 @@ namespace orvanta {
 namespace {
 
 // The same test as the page builder's: a marker is written for exactly these rows.
-bool Located(const SceneGrid& grid, int row) {
-    return IsLocated(ReadNumber(grid.CellBytes(SceneColumn::Latitude, row)),
-                     ReadNumber(grid.CellBytes(SceneColumn::Longitude, row)));
+bool Located(const SceneList& list, size_t row) {
+    return IsLocated(ReadNumber(list.Bytes(SceneField::Latitude, row)),
+                     ReadNumber(list.Bytes(SceneField::Longitude, row)));
 }
 
 }  // namespace
 
-int RowOfMarker(const SceneGrid& grid, int marker) {
-    if (marker < 0) return 0;
-    for (int row = 1; row < grid.RowCount(); ++row) {
-        if (Located(grid, row) && marker-- == 0) return row;
+std::optional<size_t> RowOfMarker(const SceneList& list, int marker) {
+    if (marker < 0) return std::nullopt;
+    for (size_t row = 0; row < list.Size(); ++row) {
+        if (Located(list, row) && marker-- == 0) return row;
     }
-    return 0;
+    return std::nullopt;
 }
 
-int MarkerOfRow(const SceneGrid& grid, int row) {
-    if (row < 1 || row >= grid.RowCount() || !Located(grid, row)) return -1;
+int MarkerOfRow(const SceneList& list, size_t row) {
+    if (row >= list.Size() || !Located(list, row)) return -1;
     int marker = 0;
-    for (int r = 1; r < row; ++r) marker += Located(grid, r) ? 1 : 0;
+    for (size_t r = 0; r < row; ++r) marker += Located(list, r) ? 1 : 0;
     return marker;
 }
 

@@ -1,13 +1,15 @@
 #pragma once
-// Which scenes list row a map marker stands for. The page has one marker per located row, in grid
-// order, numbered from 0 here; the page is rebuilt whenever the rows change.
-#include "store/SceneGrid.h"
+// Which scene of the list a map marker stands for. The page has one marker per located row, in the
+// snapshot's order, numbered from 0 here; the page is rebuilt whenever a new snapshot comes.
+#include <optional>
+
+#include "store/SceneList.h"
 
 namespace orvanta {
 
-// The grid row of marker `marker`, or 0 when there is no such marker.
-int RowOfMarker(const SceneGrid& grid, int marker);
-// The marker of a grid row, or -1 when the row's scene is not located.
-int MarkerOfRow(const SceneGrid& grid, int row);
+// The list row of marker `marker`, or none when there is no such marker.
+std::optional<size_t> RowOfMarker(const SceneList& list, int marker);
+// The marker of a list row, or -1 when the row's scene is not located.
+int MarkerOfRow(const SceneList& list, size_t row);
 
 }  // namespace orvanta

@@ -19,6 +19,7 @@
 #include "map/MarkerRows.h"
 #include "platform/Logging.h"
 #include "platform/Settings.h"
+#include "session/ActiveScene.h"
 #include "session/SceneSession.h"
 #include "version/Version.h"
 
@@ -42,8 +43,8 @@ void PrepareProfile(QWebEngineProfile* profile) {
 
 }  // namespace
 
-SceneMapWindow::SceneMapWindow(AppState& state, const SceneGrid& grid, QWidget* parent)
-    : QMainWindow(parent), state_(state), grid_(grid) {
+SceneMapWindow::SceneMapWindow(AppState& state, QWidget* parent)
+    : QMainWindow(parent), state_(state) {
     setObjectName(QStringLiteral("sceneMap"));  // its remembered place is kept under this name
     setWindowTitle(tr("Scene map"));
     // A tool window: closing it hides it, and it never keeps the program running on its own.
@@ -121,11 +122,13 @@ void SceneMapWindow::RebuildPage() {
     options.zoom = zoomBar->value();
     options.type = CheckedMapType();
     options.serviceKey = Setting(QStringLiteral("MapServiceKey"));
-    WriteMapPageFile(state_.MapPageFile, builder_.Build(grid_, options));
+    const std::optional<size_t> active = ActiveRow();
+    WriteMapPageFile(state_.MapPageFile,
+                     builder_.Build(*list_, active.value_or(list_->Size()), options));
     // Tests and the program may have replaced the page since the last rebuild.
     bridge->Attach(browser->page());
-    bridge->SetCurrent(MarkerOfRow(grid_, grid_.CurrentRow()),
-                       sceneActive_ ? grid_.Cell(SceneColumn::Id, grid_.CurrentRow()) : QString());
+    bridge->SetCurrent(active ? MarkerOfRow(*list_, *active) : -1,
+                       active ? list_->Text(SceneField::Id, *active) : QString());
     browser->setUrl(QUrl::fromLocalFile(state_.MapPageFile));
     loadedWhileHidden_ = !isVisible();
 }
@@ -141,27 +144,42 @@ void SceneMapWindow::showEvent(QShowEvent* event) {
     }
 }
 
+std::optional<size_t> SceneMapWindow::ActiveRow() const {
+    if (active_.id.isEmpty() && !active_.rowid) return std::nullopt;
+    return list_->Find(active_);
+}
+
+void SceneMapWindow::ShowScenes(SceneListSnapshot list, const SceneKey& active) {
+    list_ = list ? std::move(list) : std::make_shared<const SceneList>();
+    active_ = active;
+}
+
 void SceneMapWindow::ChooseMarkerScene(int marker) {
-    const int row = RowOfMarker(grid_, marker);
-    if (row > 0) emit sceneChosen(row);
+    if (const std::optional<size_t> row = RowOfMarker(*list_, marker))
+        emit sceneChosen(list_->Key(*row));
 }
 
 void SceneMapWindow::OfferLocation(double latitude, double longitude) {
     // Only a scene of an open database can be given a place.
-    if (!sceneActive_ || !grid_.HasDataRows()) return;
+    const std::optional<size_t> active = ActiveRow();
+    if (!active) return;
     offeredLatitude_ = latitude;
     offeredLongitude_ = longitude;
     setLocationAction->setText(
-        tr("Set location of scene %1 here").arg(grid_.Cell(SceneColumn::Id, grid_.CurrentRow())));
+        tr("Set location of scene %1 here").arg(list_->Text(SceneField::Id, *active)));
     locationMenu->popup(QCursor::pos());
 }
 
 void SceneMapWindow::Follow(SceneSession& session) {
-    connect(&session, &SceneSession::sceneActivated, this, [this] {
-        sceneActive_ = true;
+    // The markers are those of the snapshot the session publishes; the active scene is the one
+    // it activated last.
+    connect(&session, &SceneSession::listChanged, this,
+            [this, &session] { list_ = session.List(); });
+    connect(&session, &SceneSession::sceneActivated, this, [this](const ActiveScene& scene) {
+        ShowScenes(list_, scene.key);
         RebuildReportingFailure();
     });
-    connect(&session, &SceneSession::sceneCleared, this, [this] { sceneActive_ = false; });
+    connect(&session, &SceneSession::sceneCleared, this, [this] { active_ = SceneKey(); });
     connect(&session, &SceneSession::sceneSaved, this, &SceneMapWindow::RebuildReportingFailure);
 }
 

@@ -9,7 +9,8 @@
 
 #include "map/MapPage.h"
 #include "state/AppState.h"
-#include "store/SceneGrid.h"
+#include "store/SceneDatabase.h"
+#include "store/SceneList.h"
 
 class QAction;
 class QActionGroup;
@@ -27,14 +28,14 @@ class SceneMapWindow : public QMainWindow {
     Q_OBJECT
 
   public:
-    SceneMapWindow(AppState& state, const SceneGrid& grid, QWidget* parent = nullptr);
+    explicit SceneMapWindow(AppState& state, QWidget* parent = nullptr);
 
     // Rebuilds the page whenever `session` activates a scene (once its clip is out) or saves one,
-    // so a place set and saved shows at once.
+    // so a place set and saved shows at once; the markers come from its list snapshot.
     void Follow(SceneSession& session);
-    // Whether a scene of an open database is active (Follow keeps it); only such a scene is marked
-    // as the current one and can be given a place.
-    void SetSceneActive(bool active) { sceneActive_ = active; }
+    // The scenes the page shows and the active one (Follow keeps them; tests set them). Only an
+    // active scene is marked as the current one and can be given a place.
+    void ShowScenes(SceneListSnapshot list, const SceneKey& active);
     // Where a rebuild started by this window's own controls (zoom bar, map type) reports a failure
     // to write the page; main passes the message display of its Dialogs. Without one the message
     // goes to the status bar.
@@ -55,13 +56,13 @@ class SceneMapWindow : public QMainWindow {
     MapBridge* bridge;
 
   signals:
-    // A marker was clicked: its scene's row in the scenes list.
-    void sceneChosen(int row);
+    // A marker was clicked: its scene.
+    void sceneChosen(const SceneKey& key);
     // "Set location of scene <id> here" was chosen for the current scene.
     void locationChosen(double latitude, double longitude);
 
   public slots:
-    // Rebuilds the page for the grid's current row, writes MapPageFile and navigates the browser
+    // Rebuilds the page for the active scene, writes MapPageFile and navigates the browser
     // to it. Throws std::runtime_error (message for the user) when the page cannot be written; the
     // browser is then left as it was.
     void RebuildPage();
@@ -84,14 +85,16 @@ class SceneMapWindow : public QMainWindow {
   private:
     void Check(QAction* item);
     MapType CheckedMapType() const;
+    // The active scene's row in the list, if it is there.
+    std::optional<size_t> ActiveRow() const;
 
     AppState& state_;
-    const SceneGrid& grid_;
+    SceneListSnapshot list_ = std::make_shared<const SceneList>();
+    SceneKey active_;
     QActionGroup* mapTypes_;
     MapPageBuilder builder_;
     bool loadedWhileHidden_ = false;  // the page is reloaded when the window first shows
     std::function<void(const QString&)> showFailure_;
-    bool sceneActive_ = false;
     double offeredLatitude_ = 0, offeredLongitude_ = 0;
 };
 

@@ -5,10 +5,10 @@
 #include <functional>
 #include <memory>
 
-#include "platform/Dialogs.h"
 #include "playback/OutputVolume.h"
 #include "playback/PlaybackGraph.h"
 #include "playback/VideoPanel.h"
+#include "ui/Dialogs.h"
 
 namespace orvanta {
 

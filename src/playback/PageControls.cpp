@@ -6,7 +6,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include "platform/StatusPanels.h"
+#include "ui/StatusPanels.h"
 
 namespace orvanta {
 

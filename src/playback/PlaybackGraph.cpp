@@ -141,8 +141,8 @@ std::unique_ptr<PlaybackGraph> PlaybackGraph::Create(GraphFailure* failure) {
     graph->bus_.reset(gst_element_get_bus(graph->playbin_.get()));
     if (!graph->bus_)
         return fail("GStreamer's \"playbin\" element gave no bus", "playbin has no bus");
-    // Preroll and errors are told as they are posted, like gst-play's bus handler; the messages
-    // stay on the bus for DrainBus.
+    // A synchronous handler on the streaming thread: the playbin's first ASYNC_DONE (preroll) and
+    // an ERROR become queued signals as they are posted; the messages stay on the bus for DrainBus.
     gst_bus_set_sync_handler(graph->bus_.get(), &PlaybackGraph::WatchBus, graph.get(), nullptr);
 
     // Rate changes keep the pitch of the sound (without the element the pitch changes with the

@@ -8,14 +8,14 @@
 #include <memory>
 #include <optional>
 
-#include "platform/Dialogs.h"
-#include "platform/StatusPanels.h"
 #include "playback/OutputVolume.h"
 #include "playback/PlaybackGraph.h"
 #include "playback/PlayerControls.h"
 #include "playback/VideoPanel.h"
 #include "session/ActiveScene.h"
 #include "session/ActiveScenePage.h"
+#include "ui/Dialogs.h"
+#include "ui/StatusPanels.h"
 
 namespace orvanta {
 

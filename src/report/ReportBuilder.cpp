@@ -53,13 +53,15 @@ QString ClipAddress(const QString& reportPath, const QString& id, const QString&
                       QLatin1Char('/') + UrlSegment(id + extension));
 }
 
-std::vector<QString> ClipNames(const SceneGrid& grid) {
+std::vector<QString> ClipNames(const OrderedScenes& scenes) {
+    const SceneList& list = *scenes.list;
     QSet<QString> taken;
-    for (int row = 1; row < grid.RowCount(); ++row) taken.insert(grid.Cell(SceneColumn::Id, row));
+    for (size_t i = 0; i < scenes.Size(); ++i)
+        taken.insert(list.Text(SceneField::Id, scenes.At(i)));
     QSet<QString> used;
     std::vector<QString> names;
-    for (int row = 1; row < grid.RowCount(); ++row) {
-        const QString& id = grid.Cell(SceneColumn::Id, row);
+    for (size_t i = 0; i < scenes.Size(); ++i) {
+        const QString id = list.Text(SceneField::Id, scenes.At(i));
         QString name = id;
         // A suffix never takes the name of another row's own id.
         for (int n = 2; used.contains(name) || (name != id && taken.contains(name)); ++n)
@@ -70,7 +72,7 @@ std::vector<QString> ClipNames(const SceneGrid& grid) {
     return names;
 }
 
-QStringList ReportLines(const SceneGrid& grid, const QString& reportPath,
+QStringList ReportLines(const OrderedScenes& scenes, const QString& reportPath,
                         const std::vector<QString>& clipNames, bool webCopies) {
     // The captions in the reader's language, looked up once for all the rows.
     const auto caption = [](const char* text) {
@@ -94,34 +96,34 @@ QStringList ReportLines(const SceneGrid& grid, const QString& reportPath,
         QStringLiteral("<h1 align=center>") + title + QStringLiteral("</h1>"),
         QStringLiteral("<div align=center><table border=0 width=1000>"),
     };
-    for (int row = 1; row < grid.RowCount(); ++row) {
-        const auto cell = [&](int column) { return EscapeHtml(grid.Cell(column, row)); };
+    const SceneList& list = *scenes.list;
+    for (size_t i = 0; i < scenes.Size(); ++i) {
+        const size_t row = scenes.At(i);
+        const auto cell = [&](int field) { return EscapeHtml(list.Text(field, row)); };
         // Coordinates are the cells' own texts, so "0" counts as present.
-        const QString& latitude = grid.Cell(SceneColumn::Latitude, row);
-        const QString& longitude = grid.Cell(SceneColumn::Longitude, row);
+        const QString latitude = list.Text(SceneField::Latitude, row);
+        const QString longitude = list.Text(SceneField::Longitude, row);
         const QString coordinates = latitude.isEmpty() || longitude.isEmpty()
                                         ? QString()
                                         : QStringLiteral(" LatLon(") + EscapeHtml(latitude) +
                                               QLatin1Char(',') + EscapeHtml(longitude) +
                                               QLatin1Char(')');
-        lines << QStringLiteral("<tr><td colspan=2><h3>") + cell(SceneColumn::Title) +
+        lines << QStringLiteral("<tr><td colspan=2><h3>") + cell(SceneField::Title) +
                      QStringLiteral("</h3></td></tr>")
               << QStringLiteral("<tr><td><b>") + sceneCaption + QStringLiteral("</b></td><td>") +
-                     cell(SceneColumn::Scene) + QStringLiteral("</td></tr>")
+                     cell(SceneField::Scene) + QStringLiteral("</td></tr>")
               << QStringLiteral("<tr><td><b>") + dateCaption + QStringLiteral("</b></td><td>") +
-                     cell(SceneColumn::Date) + QLatin1Char(' ') + cell(SceneColumn::Time) +
+                     cell(SceneField::Date) + QLatin1Char(' ') + cell(SceneField::Time) +
                      QStringLiteral("</td></tr>")
               << QStringLiteral("<tr><td><b>") + locationCaption + QStringLiteral("</b></td><td>") +
-                     cell(SceneColumn::Location) + coordinates + QStringLiteral("</td></tr>")
+                     cell(SceneField::Location) + coordinates + QStringLiteral("</td></tr>")
               << QStringLiteral("<tr><td><b>") + personsCaption + QStringLiteral("</b></td><td>") +
-                     cell(SceneColumn::Persons) + QStringLiteral("</td></tr>")
+                     cell(SceneField::Persons) + QStringLiteral("</td></tr>")
               << QStringLiteral("<tr><td colspan=2><b>") + descriptionCaption +
                      QStringLiteral("</b><br>") +
-                     DescriptionHtml(grid.Cell(SceneColumn::Description, row)) +
+                     DescriptionHtml(list.Text(SceneField::Description, row)) +
                      QStringLiteral("</td></tr>");
-        const QString& id = static_cast<size_t>(row) <= clipNames.size()
-                                ? clipNames[static_cast<size_t>(row - 1)]
-                                : grid.Cell(SceneColumn::Id, row);
+        const QString id = i < clipNames.size() ? clipNames[i] : list.Text(SceneField::Id, row);
         if (!webCopies) {
             lines
                 << QStringLiteral(

@@ -1,11 +1,12 @@
 #pragma once
-// The HTML report of all scenes, built from the scenes list grid: plain text work, no files.
+// The HTML report of all scenes, built from the scenes list snapshot in the list window's order:
+// plain text work, no files.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <vector>
 
-#include "store/SceneGrid.h"
+#include "store/SceneList.h"
 
 namespace orvanta {
 
@@ -26,16 +27,17 @@ bool IsPlainFileName(const QString& id);
 QString ClipAddress(const QString& reportPath, const QString& id,
                     const QString& extension = QStringLiteral(".ogv"));
 
-// The report's lines: the head, seven lines per data row of the grid (in its order), the foot.
-// A value with line breaks in it stays one entry of the list; a description's breaks show as
-// breaks. Row r's clip is named `clipNames[r - 1]` where given, else by the row's id. With
-// `webCopies` each video also lists the WebM copy and shows the poster.
-QStringList ReportLines(const SceneGrid& grid, const QString& reportPath,
+// The report's lines: the head, seven lines per scene (in the order given), the foot. A value with
+// line breaks in it stays one entry of the list; a description's breaks show as breaks. The i-th
+// scene's clip is named `clipNames[i]` where given, else by its id. With `webCopies` each video
+// also lists the WebM copy and shows the poster.
+QStringList ReportLines(const OrderedScenes& scenes, const QString& reportPath,
                         const std::vector<QString>& clipNames = {}, bool webCopies = false);
 
-// The clip file name (without ".ogv") of each data row: its id, and for a later row of an id
-// already taken, the id with "_2", "_3", ... put after it, so that no two rows share a file.
-std::vector<QString> ClipNames(const SceneGrid& grid);
+// The clip file name (without ".ogv") of each scene in the order given: its id, and for a later
+// scene of an id already taken, the id with "_2", "_3", ... put after it, so that no two scenes
+// share a file.
+std::vector<QString> ClipNames(const OrderedScenes& scenes);
 
 // The bytes of the report file: UTF-8 with a byte-order mark, each line ended by CR LF.
 QByteArray ReportBytes(const QStringList& lines);

@@ -25,7 +25,8 @@ namespace orvanta {
 // call.
 struct ExportJob {
     QString databasePath;
-    SceneGrid grid;  // the copy taken when the export started
+    OrderedScenes scenes;  // the snapshot shown when the export started, in the list's order
+    ReadLease lease;       // the session opens no other database until the export ends
     QString reportPath;
     bool webCopies = false;
     Progress* progress = nullptr;    // the step's own, set before the step is posted
@@ -50,7 +51,7 @@ const QString kWebCopiesSetting = QStringLiteral("ReportWebCopies");
 // cannot be written.
 QString WriteReport(const ExportJob& job, const std::vector<QString>& clipNames) {
     const QByteArray bytes =
-        ReportBytes(ReportLines(job.grid, job.reportPath, clipNames, job.webCopies));
+        ReportBytes(ReportLines(job.scenes, job.reportPath, clipNames, job.webCopies));
     // A failed write leaves an earlier report of that name as it was. The report is a person's
     // document, so it reaches the disk before it replaces the old one.
     try {
@@ -73,14 +74,15 @@ void WriteClips(const ExportJob& job, const std::vector<QString>& clipNames,
 
     // Each row's clip goes to its own name: by rowid where the list has them, else by id (the
     // first name of that id).
-    const SceneGrid& grid = job.grid;
+    const SceneList& list = *job.scenes.list;
     QHash<std::int64_t, QString> byRowid;
     QHash<QString, QString> byId;
-    for (int row = 1; row < grid.RowCount(); ++row) {
-        const QString& name = clipNames[static_cast<size_t>(row - 1)];
-        if (const auto rowid = grid.RowidOf(row)) byRowid.insert(*rowid, name);
-        if (!byId.contains(grid.Cell(SceneColumn::Id, row)))
-            byId.insert(grid.Cell(SceneColumn::Id, row), name);
+    for (size_t i = 0; i < job.scenes.Size(); ++i) {
+        const size_t row = job.scenes.At(i);
+        const QString& name = clipNames[i];
+        if (const auto rowid = list.Rowid(row)) byRowid.insert(*rowid, name);
+        const QString id = list.Text(SceneField::Id, row);
+        if (!byId.contains(id)) byId.insert(id, name);
     }
     const auto targetFor = [&](const SceneKey& key) {
         QString name = key.rowid && byRowid.contains(*key.rowid) ? byRowid.value(*key.rowid)
@@ -112,10 +114,10 @@ void WriteClips(const ExportJob& job, const std::vector<QString>& clipNames,
 std::vector<WebCopyJob> WebCopyJobs(const ExportJob& job, const std::vector<QString>& clipNames) {
     const QString folder = ClipFolderOf(job.reportPath) + QLatin1Char('/');
     std::vector<WebCopyJob> jobs;
-    for (int row = 1; row < job.grid.RowCount(); ++row) {
-        const QString& id = static_cast<size_t>(row) <= clipNames.size()
-                                ? clipNames[static_cast<size_t>(row - 1)]
-                                : job.grid.Cell(SceneColumn::Id, row);
+    for (size_t i = 0; i < job.scenes.Size(); ++i) {
+        const QString id = i < clipNames.size()
+                               ? clipNames[i]
+                               : job.scenes.list->Text(SceneField::Id, job.scenes.At(i));
         // A scene without a clip (an empty copy) has nothing to convert.
         if (!IsPlainFileName(id) || QFileInfo(folder + id + QStringLiteral(".ogv")).size() == 0)
             continue;
@@ -159,7 +161,7 @@ ClipsOutcome WriteReportAndClips(const ExportJob& job) {
                  job.webCopies ? QStringLiteral("true") : QStringLiteral("false"));
     RemoveLeftovers(job.reportPath);
     ClipsOutcome outcome;
-    const std::vector<QString> clipNames = ClipNames(job.grid);
+    const std::vector<QString> clipNames = ClipNames(job.scenes);
     if (!job.webCopies) {
         outcome.reportError = WriteReport(job, clipNames);
         if (!outcome.reportError.isEmpty()) return outcome;
@@ -186,8 +188,8 @@ ReportExport::~ReportExport() {
     progress_.reset();
 }
 
-void ReportExport::Export(const QString& databasePath, const SceneGrid& grid) {
-    if (Running() || databasePath.isEmpty()) return;
+void ReportExport::Export(const QString& databasePath, OrderedScenes scenes, ReadLease lease) {
+    if (Running() || databasePath.isEmpty() || !scenes.list) return;
     // The check box starts as the user last left it, and ticked for a new user: without the web
     // copies today's browsers cannot play the clips. The first report of a run is proposed beside
     // the open database.
@@ -200,7 +202,8 @@ void ReportExport::Export(const QString& databasePath, const SceneGrid& grid) {
 
     auto job = std::make_shared<ExportJob>();
     job->databasePath = databasePath;
-    job->grid = grid;
+    job->scenes = std::move(scenes);
+    job->lease = std::move(lease);
     job->reportPath = reportPath;
     job->webCopies = chosen->webCopies;
     job_ = std::move(job);
@@ -290,6 +293,9 @@ void ReportExport::WebCopiesMade(const WebCopiesOutcome& outcome, int jobs,
 
 void ReportExport::Finish(bool openReport) {
     const QString report = job_->reportPath;
+    // Here, not whenever the worker lets go of its share of the job: the database is free again
+    // when exportFinished says so.
+    job_->lease = ReadLease();
     job_.reset();
     // A report cancelled before it was written opens the older one, when there is one.
     if (openReport && QFileInfo::exists(report)) opener_.Open(report);

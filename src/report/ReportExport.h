@@ -4,7 +4,7 @@
 // report with the desktop's default handler.
 //
 // The writing runs on a worker thread of its own, with its own connection to the database file
-// and a copy of the scenes list taken when the export starts, so the GUI thread never waits for
+// and the scenes list snapshot shown when the export starts, so the GUI thread never waits for
 // it. The GUI thread asks, shows the progress and the messages between the steps, and opens the
 // report; the steps keep their order: report, clips, their message, web copies, their message,
 // the report opened. With web copies the report is written after them, and only when they were
@@ -14,9 +14,10 @@
 #include <QString>
 #include <memory>
 
-#include "platform/Dialogs.h"
 #include "platform/WorkerThread.h"
-#include "store/SceneGrid.h"
+#include "session/ReadLease.h"
+#include "store/SceneList.h"
+#include "ui/Dialogs.h"
 
 class QWidget;
 
@@ -36,9 +37,10 @@ class ReportExport : public QObject {
     ~ReportExport() override;
 
     // Asks for the report's name and starts writing it from the database file at `databasePath`
-    // (empty: none is open, nothing happens) and the scenes in `grid`, both as they are once the
-    // name is chosen. Does nothing while an export runs.
-    void Export(const QString& databasePath, const SceneGrid& grid);
+    // (empty: none is open, nothing happens) and `scenes` (a snapshot in the list's order). `lease`
+    // holds the database until the export has ended (dropped at once when none starts). Does
+    // nothing while an export runs.
+    void Export(const QString& databasePath, OrderedScenes scenes, ReadLease lease = {});
     // From exportStarted until exportFinished.
     bool Running() const { return job_ != nullptr; }
 

@@ -21,7 +21,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "platform/Dialogs.h"
+#include "ui/Dialogs.h"
 
 namespace orvanta {
 namespace {

@@ -11,12 +11,13 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <iterator>
 
-#include "platform/Dialogs.h"
 #include "platform/Logging.h"
 #include "session/SceneSession.h"
 #include "store/SceneDatabase.h"
 #include "store/ShownText.h"
+#include "ui/Dialogs.h"
 
 namespace orvanta {
 
@@ -44,10 +45,7 @@ const char* const kKeys[] = {QT_TRANSLATE_NOOP("orvanta::SceneDescriptionWindow"
                              QT_TRANSLATE_NOOP("orvanta::SceneDescriptionWindow", "File"),
                              QT_TRANSLATE_NOOP("orvanta::SceneDescriptionWindow", "Position"),
                              QT_TRANSLATE_NOOP("orvanta::SceneDescriptionWindow", "Duration")};
-constexpr int kRows = 13;
-
-// The scenes list column that activation copies into each editor row (1-based rows).
-int ColumnOfRow(int row) { return row <= 10 ? row : row + 1; }
+static_assert(std::size(kKeys) == kEditorRows);
 
 }  // namespace
 
@@ -59,7 +57,7 @@ SceneDescriptionWindow::SceneDescriptionWindow(SceneSession& session, Dialogs& d
     move(800, 0);
     resize(439, 482);
 
-    valueEditor = new QTableWidget(kRows, 2, this);
+    valueEditor = new QTableWidget(kEditorRows, 2, this);
     valueEditor->setObjectName(QStringLiteral("valueEditor"));
     valueEditor->setHorizontalHeaderLabels({tr("Key"), tr("Value")});
     valueEditor->verticalHeader()->hide();
@@ -77,7 +75,7 @@ SceneDescriptionWindow::SceneDescriptionWindow(SceneSession& session, Dialogs& d
     valueEditor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     valueEditor->setEditTriggers(QAbstractItemView::AllEditTriggers);
     int keyWidth = 78;
-    for (int r = 0; r < kRows; ++r) {
+    for (int r = 0; r < kEditorRows; ++r) {
         auto* key = new QTableWidgetItem(
             QCoreApplication::translate("orvanta::SceneDescriptionWindow", kKeys[r]));
         keyWidth = std::max(keyWidth, FittingWidth(valueEditor, key->text(), 78));
@@ -85,7 +83,8 @@ SceneDescriptionWindow::SceneDescriptionWindow(SceneSession& session, Dialogs& d
         valueEditor->setItem(r, 0, key);
         auto* value = new QTableWidgetItem();
         // The id names the row; Save never writes it.
-        if (r == 0) value->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        if (EditorRowAt(r) == EditorRow::Id)
+            value->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         valueEditor->setItem(r, 1, value);
     }
     valueEditor->setColumnWidth(0, keyWidth);
@@ -111,11 +110,11 @@ SceneDescriptionWindow::SceneDescriptionWindow(SceneSession& session, Dialogs& d
     buttons->addWidget(deleteButton);
     connect(saveButton, &QPushButton::clicked, this, &SceneDescriptionWindow::SaveChanges);
     connect(deleteButton, &QPushButton::clicked, this, &SceneDescriptionWindow::DeleteScene);
-    connect(valueEditor, &QTableWidget::itemChanged, this, &SceneDescriptionWindow::ShowEditMark);
+    connect(valueEditor, &QTableWidget::itemChanged, this, &SceneDescriptionWindow::TakeTyped);
     // Every change of the text, not only of the modified flag: text typed and deleted again leaves
     // the document modified but the scene's description unchanged.
     connect(descriptionEdit->document(), &QTextDocument::contentsChanged, this,
-            &SceneDescriptionWindow::ShowEditMark);
+            &SceneDescriptionWindow::TakeTyped);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -125,23 +124,23 @@ SceneDescriptionWindow::SceneDescriptionWindow(SceneSession& session, Dialogs& d
     layout->addWidget(panel);
 
     // The session says which scene is active and what became of it.
-    connect(&session_, &SceneSession::sceneActivation, this, &SceneDescriptionWindow::FillFromRow);
+    connect(&session_, &SceneSession::sceneActivation, this, &SceneDescriptionWindow::Fill);
     connect(&session_, &SceneSession::sceneCleared, this, &SceneDescriptionWindow::Clear);
-    connect(&session_, &SceneSession::sceneSaved, this, &SceneDescriptionWindow::TakeSaved);
-    connect(&session_, &SceneSession::saveFailed, this, [this] {
+    connect(&session_, &SceneSession::editsReset, this, &SceneDescriptionWindow::ShowEdits);
+    connect(&session_, &SceneSession::sceneSaved, this, [this] {
+        if (hideWhenSaved_ && !HasUnsavedEdits()) hide();
         hideWhenSaved_ = false;
-        saving_.clear();
     });
+    connect(&session_, &SceneSession::saveFailed, this, [this] { hideWhenSaved_ = false; });
     connect(&session_, &SceneSession::sceneDeleted, this, &SceneDescriptionWindow::TakeDeleted);
-    connect(&session_, &SceneSession::saveConflict, this, &SceneDescriptionWindow::AskToSaveOver);
 }
 
-QString SceneDescriptionWindow::Value(int row) const {
-    return valueEditor->item(row - 1, 1)->text();
+QString SceneDescriptionWindow::Value(EditorRow row) const {
+    return valueEditor->item(TableRowOf(row), 1)->text();
 }
 
-void SceneDescriptionWindow::SetValue(int row, const QString& text) {
-    valueEditor->item(row - 1, 1)->setText(text);
+void SceneDescriptionWindow::SetValue(EditorRow row, const QString& text) {
+    valueEditor->item(TableRowOf(row), 1)->setText(text);
 }
 
 bool SceneDescriptionWindow::PlaceAt(const QString& latitude, const QString& longitude) {
@@ -149,175 +148,105 @@ bool SceneDescriptionWindow::PlaceAt(const QString& latitude, const QString& lon
     // A place's name says more than its numbers; only coordinates (or nothing) are replaced.
     static const QRegularExpression coordinates(
         QStringLiteral(R"(^\s*[-+]?\d+(\.\d*)?\s*,\s*[-+]?\d+(\.\d*)?\s*$)"));
-    const QString location = Value(SceneColumn::Location);
+    const QString location = Value(EditorRow::Location);
     if (location.trimmed().isEmpty() || coordinates.match(location).hasMatch())
-        SetValue(SceneColumn::Location, latitude + QLatin1Char(',') + longitude);
-    SetValue(SceneColumn::Latitude, latitude);
-    SetValue(SceneColumn::Longitude, longitude);
+        SetValue(EditorRow::Location, latitude + QLatin1Char(',') + longitude);
+    SetValue(EditorRow::Latitude, latitude);
+    SetValue(EditorRow::Longitude, longitude);
     return true;
 }
 
-void SceneDescriptionWindow::FillFromRow(const SceneKey& key, int row) {
-    const SceneGrid& grid = session_.Grid();
-    const QString description = grid.Cell(SceneColumn::Description, row);
+void SceneDescriptionWindow::Fill(const SceneKey& key) {
+    const SceneList& list = *session_.List();
+    const std::optional<size_t> found = list.Find(key);
+    const size_t index = found.value_or(list.Size());  // outside the list: every field empty
+    const QString description = list.Text(SceneField::Description, index);
+    filling_ = true;
     // An edit of a part would store the part, so a description too long to lay out is shown in
     // part and cannot be edited here; left unmodified, Save never writes it.
     const bool whole = description.size() <= kMemoCharacters;
     descriptionEdit->setReadOnly(!whole);
     descriptionEdit->setPlainText(whole ? description : ShownText(description, kMemoCharacters));
-    for (int r = 1; r <= kRows; ++r) {
-        const QString text = grid.Cell(ColumnOfRow(r), row);
-        SetValue(r, ShownText(text));
+    SceneEdits::Texts texts;
+    for (int r = 0; r < kEditorRows; ++r) {
+        const EditorRow row = EditorRowAt(r);
+        const QString text = list.Text(FieldOfRow(row), index);
+        SetValue(row, ShownText(text));
         // The same for a field cut for display; the id is never editable.
-        const bool editable = r > 1 && text.size() <= kShownCharacters;
-        valueEditor->item(r - 1, 1)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable |
-                                              (editable ? Qt::ItemIsEditable : Qt::NoItemFlags));
+        const bool editable = row != EditorRow::Id && text.size() <= kShownCharacters;
+        valueEditor->item(r, 1)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable |
+                                          (editable ? Qt::ItemIsEditable : Qt::NoItemFlags));
+        texts[static_cast<size_t>(FieldOfRow(row))] = Value(row);
     }
-    for (int field = 0; field < SceneField::Count; ++field) {
-        const std::string_view bytes = grid.CellBytes(field + 1, row);
-        shown_[static_cast<size_t>(field)].assign(bytes.data(), bytes.size());
-    }
+    texts[SceneField::Description] = descriptionEdit->toPlainText();
+    filling_ = false;
     activeKey_ = key;
     hasScene_ = true;
-    filledDescription_ = description;
-    KeepAsFilled();
-}
-
-void SceneDescriptionWindow::Clear() {
-    descriptionEdit->setReadOnly(false);
-    descriptionEdit->clear();
-    for (int r = 1; r <= kRows; ++r) SetValue(r, QString());
-    activeKey_ = SceneKey();
-    hasScene_ = false;
-    filledDescription_.clear();
-    KeepAsFilled();
-}
-
-void SceneDescriptionWindow::KeepAsFilled() {
-    for (int r = 1; r <= kRows; ++r) filled_[static_cast<size_t>(r)] = Value(r);
-    if (DescriptionEdited()) filledDescription_ = descriptionEdit->toPlainText();
-    descriptionEdit->document()->setModified(false);
-    filledMemo_ = descriptionEdit->toPlainText();
+    session_.Edits().Fill(key, list, index, texts);
     ShowEditMark();
 }
 
-bool SceneDescriptionWindow::DescriptionEdited() const {
+void SceneDescriptionWindow::Clear() {
+    filling_ = true;
+    descriptionEdit->setReadOnly(false);
+    descriptionEdit->clear();
+    for (int r = 0; r < kEditorRows; ++r) SetValue(EditorRowAt(r), QString());
+    filling_ = false;
+    activeKey_ = SceneKey();
+    hasScene_ = false;
+    ShowEditMark();
+}
+
+void SceneDescriptionWindow::TakeTyped() {
+    if (filling_ || !hasScene_) return;
+    SceneEdits& edits = session_.Edits();
+    for (int r = 0; r < kEditorRows; ++r) {
+        const EditorRow row = EditorRowAt(r);
+        if (row != EditorRow::Id) edits.Set(FieldOfRow(row), Value(row));
+    }
     // The flag first: a memo nobody typed in costs no comparison.
-    return descriptionEdit->document()->isModified() &&
-           descriptionEdit->toPlainText() != filledMemo_;
+    if (descriptionEdit->document()->isModified())
+        edits.Set(SceneField::Description, descriptionEdit->toPlainText());
+    ShowEditMark();
+}
+
+void SceneDescriptionWindow::ShowEdits() {
+    const SceneEdits& edits = session_.Edits();
+    if (!hasScene_ || !edits.HasScene()) return;
+    filling_ = true;
+    for (int r = 0; r < kEditorRows; ++r) {
+        const EditorRow row = EditorRowAt(r);
+        if (row != EditorRow::Id && Value(row) != edits.Text(FieldOfRow(row)))
+            SetValue(row, edits.Text(FieldOfRow(row)));
+    }
+    const QString& memo = edits.Text(SceneField::Description);
+    if (descriptionEdit->toPlainText() != memo) descriptionEdit->setPlainText(memo);
+    descriptionEdit->document()->setModified(memo != edits.Filled(SceneField::Description));
+    filling_ = false;
+    ShowEditMark();
 }
 
 bool SceneDescriptionWindow::HasUnsavedEdits() const {
-    if (!hasScene_) return false;
-    if (DescriptionEdited()) return true;
-    for (int r = 2; r <= kRows; ++r)
-        if (Value(r) != filled_[static_cast<size_t>(r)]) return true;
-    return false;
+    return hasScene_ && session_.Edits().Unsaved();
 }
 
 void SceneDescriptionWindow::ShowEditMark() {
     setWindowTitle(HasUnsavedEdits() ? tr("Scene description *") : tr("Scene description"));
 }
 
-UnsavedEdits SceneDescriptionWindow::SettleEdits() {
-    if (!HasUnsavedEdits()) return UnsavedEdits::Clean;
-    switch (dialogs_.AskSaveDiscardCancel(tr("Save changes to scene %1?").arg(activeKey_.id))) {
-        case Dialogs::SaveAnswer::Save:
-            return SaveEdits() ? UnsavedEdits::Saved : UnsavedEdits::Kept;
-        case Dialogs::SaveAnswer::Discard:
-            DiscardEdits();
-            return UnsavedEdits::Clean;
-        case Dialogs::SaveAnswer::Cancel:
-            break;
-    }
-    return UnsavedEdits::Kept;
-}
-
-void SceneDescriptionWindow::DiscardEdits() {
-    for (int r = 2; r <= kRows; ++r) SetValue(r, filled_[static_cast<size_t>(r)]);
-    if (DescriptionEdited()) descriptionEdit->setPlainText(filledDescription_);
-    KeepAsFilled();
-}
-
-std::vector<FieldEdit> SceneDescriptionWindow::ChangedFields() const {
-    std::vector<FieldEdit> edits;
-    // Row 1 is the id, never written. A field the user did not touch is not written at all, so
-    // that what the editor cannot show exactly (a blob, invalid UTF-8, CR line breaks) stays.
-    for (int r = 2; r <= kRows; ++r) {
-        const QString text = Value(r);
-        if (text != filled_[static_cast<size_t>(r)]) edits.push_back({ColumnOfRow(r) - 1, text});
-    }
-    if (DescriptionEdited()) {
-        // The memo's lines are stored joined with CR LF, as the description column holds them.
-        QString description = descriptionEdit->toPlainText();
-        description.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
-            .replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-        edits.push_back({SceneField::Description, description});
-    }
-    return edits;
-}
-
 void SceneDescriptionWindow::SaveChanges() {
-    if (SaveEdits()) hideWhenSaved_ = true;
-}
-
-bool SceneDescriptionWindow::SaveEdits() {
-    if (!session_.IsOpen() || !hasScene_) {
+    if (!hasScene_ || !session_.IsOpen()) {
         dialogs_.ShowMessage(tr("No scene is open to save."));
-        return false;
+        return;
     }
-    if (session_.StepRunning()) {
-        // The step's connection is busy, and the save would be recorded after it.
-        dialogs_.ShowMessage(
-            tr("%1 has not ended yet; nothing was saved").arg(session_.StepText()));
-        return false;
-    }
-    std::vector<FieldEdit> edits = ChangedFields();
-    std::vector<ShownField> shown;
-    for (const FieldEdit& edit : edits)
-        shown.push_back({edit.field, shown_[static_cast<size_t>(edit.field)]});
-    if (!session_.Save(activeKey_, edits, std::move(shown))) return false;
-    saving_ = std::move(edits);
-    for (int r = 1; r <= kRows; ++r) savingValues_[static_cast<size_t>(r)] = Value(r);
-    savingMemo_ = descriptionEdit->toPlainText();
-    savingMemoEdited_ = DescriptionEdited();
-    return true;
-}
-
-void SceneDescriptionWindow::AskToSaveOver(const SceneKey& key) {
-    if (!hasScene_ || key.rowid != activeKey_.rowid || key.id != activeKey_.id) return;
-    if (!dialogs_.AskYesNo(tr("Scene %1 was changed by another program since it was "
-                              "shown. Save over it?")
-                               .arg(key.id),
-                           tr("Confirmation"))) {
-        saving_.clear();
-        return;  // the edits stay in the editor
-    }
-    // Told to: the same edits, unchecked.
-    if (!session_.Save(activeKey_, saving_)) saving_.clear();
-}
-
-void SceneDescriptionWindow::TakeSaved(const SceneKey& key) {
-    if (!hasScene_ || key.rowid != activeKey_.rowid || key.id != activeKey_.id) return;
-    // What was saved is what the row now shows.
-    for (const FieldEdit& edit : saving_)
-        shown_[static_cast<size_t>(edit.field)] = edit.text.toStdString();
-    saving_.clear();
-    // The editor was open while the save ran: what was typed since is still to be saved.
-    filled_ = savingValues_;
-    if (savingMemoEdited_) filledDescription_ = savingMemo_;
-    filledMemo_ = savingMemo_;
-    descriptionEdit->document()->setModified(descriptionEdit->toPlainText() != filledMemo_);
-    ShowEditMark();
-    if (hideWhenSaved_ && !HasUnsavedEdits()) hide();
-    hideWhenSaved_ = false;
+    if (session_.SaveEdits()) hideWhenSaved_ = true;
 }
 
 void SceneDescriptionWindow::DeleteScene() {
     // One step at a time: the running one shows in the scenes list's status bar.
     if (session_.StepRunning()) return;
     // The question names the scene it is about: the window may stand far from the list.
-    const QString scene = tr("\n\n%1 (id %2)").arg(Value(6), activeKey_.id);
+    const QString scene = tr("\n\n%1 (id %2)").arg(Value(EditorRow::Title), activeKey_.id);
     if (!dialogs_.AskYesNo(tr("Delete record?") + (hasScene_ ? scene : QString()),
                            tr("Confirmation")))
         return;
@@ -331,8 +260,7 @@ void SceneDescriptionWindow::DeleteScene() {
 
 void SceneDescriptionWindow::TakeDeleted(const SceneKey& key) {
     if (!hasScene_ || key.rowid != activeKey_.rowid || key.id != activeKey_.id) return;
-    // Edits of the deleted scene have nothing left to be saved to.
-    DiscardEdits();
+    // Edits of the deleted scene had nothing left to be saved to (the session dropped them).
     hide();
 }
 

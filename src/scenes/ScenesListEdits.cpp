@@ -1,57 +1,42 @@
-// The scenes list's part in keeping edits: unsaved edits settled before the active scene is
-// left, and the steps of the undo history.
+// The scenes list's part in keeping edits: the active scene is left only once the session has
+// settled its unsaved edits, and the steps of the undo history.
 #include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
 #include <QStatusBar>
 #include <QTableView>
-#include <utility>
 
 #include "scenes/ScenesListWindow.h"
 
 namespace orvanta {
 
-UnsavedEdits ScenesListWindow::SettleEdits() {
-    return settler_ ? settler_->SettleEdits() : UnsavedEdits::Clean;
-}
-
-bool ScenesListWindow::MayLeaveActiveScene() {
+void ScenesListWindow::LeaveFor(const SceneKey& key) {
     if (session_.StepRunning()) {
         // The scene is activated from the database the step is writing: the user waits for it.
         ReturnToActiveScene();
-        return false;
+        return;
     }
-    switch (SettleEdits()) {
-        case UnsavedEdits::Clean:
-            return true;
-        case UnsavedEdits::Saved:
-            // The saved scene's cells, and perhaps its place in the order, change: the scene
-            // asked for is found in the list read after the save.
-            AfterSave([this, wanted = CurrentKey()] {
-                const int row = RowOfKey(wanted);
-                // The save settled the edits, but the description hears of it only after this
-                // window: asked now, it would ask the user about them a second time.
-                EditsSettler* const settler = std::exchange(settler_, nullptr);
-                ActivateRow(row > 0 ? row : 1);
-                settler_ = settler;
-            });
-            return false;
-        case UnsavedEdits::Kept:
+    // The saved scene's cells, and perhaps its place in the order, change: the scene asked for
+    // is found by its key in the list read after the save.
+    switch (session_.LeaveActiveScene([this, key] {
+        if (session_.List()->Find(key)) Activate(key);
+    })) {
+        case Leaving::Free:
+            Activate(key);
+            return;
+        case Leaving::Saving:
+        case Leaving::Stays:
             ReturnToActiveScene();
-            return false;
+            return;
     }
-    return false;
 }
 
 void ScenesListWindow::ReturnToActiveScene() {
-    const int row = RowOfKey(activeKey_);
-    if (row > 0) grid_.SetCurrentRow(row);
-    activatedRow_ = row > 0 ? row : -1;
-    SyncViewToGrid();
+    ShowActiveScene({session_.Wanted()});
     // A click in the view selects its row after the move that asked: the view is put right again
     // once that is done.
     QMetaObject::invokeMethod(
-        this, [this] { SyncViewToGrid(); }, Qt::QueuedConnection);
+        this, [this] { ShowActiveScene({session_.Wanted()}); }, Qt::QueuedConnection);
 }
 
 void ScenesListWindow::ShowStepRunning(const QString& text) {
@@ -74,31 +59,14 @@ void ScenesListWindow::AllowSorting(bool allowed) {
 
 void ScenesListWindow::UndoStep() {
     if (session_.StepRunning() || session_.UndoLabel().isEmpty()) return;
-    switch (SettleEdits()) {
-        case UnsavedEdits::Kept:
-            return;
-        case UnsavedEdits::Saved:
-            // The save is the newest step now: the undo waits for it and takes it back.
-            AfterSave([this] { session_.Undo(); });
-            return;
-        case UnsavedEdits::Clean:
-            session_.Undo();
-            return;
-    }
+    // After a save of the edits the save is the newest step: the undo takes it back.
+    if (session_.LeaveActiveScene([this] { session_.Undo(); }) == Leaving::Free) session_.Undo();
 }
 
 void ScenesListWindow::RedoStep() {
     if (session_.StepRunning() || session_.RedoLabel().isEmpty()) return;
-    switch (SettleEdits()) {
-        case UnsavedEdits::Kept:
-            return;
-        case UnsavedEdits::Saved:
-            // A save clears the redo steps: nothing is left to redo after it.
-            return;
-        case UnsavedEdits::Clean:
-            session_.Redo();
-            return;
-    }
+    // A save clears the redo steps: nothing is left to redo after it.
+    if (session_.LeaveActiveScene({}) == Leaving::Free) session_.Redo();
 }
 
 }  // namespace orvanta

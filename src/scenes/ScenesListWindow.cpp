@@ -15,22 +15,19 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <charconv>
-#include <climits>
+#include <numeric>
 
-#include "platform/Dialogs.h"
 #include "platform/Logging.h"
-#include "platform/UiBoundary.h"
-#include "scenes/SceneGridModel.h"
+#include "scenes/ShownScenesProxy.h"
 #include "store/ColumnOrder.h"
-#include "store/SceneHistory.h"
 #include "store/ShownText.h"
 #include "text/TextRoutines.h"
+#include "ui/Dialogs.h"
 
 namespace orvanta {
 
 ScenesListWindow::ScenesListWindow(SceneSession& session, Dialogs& dialogs, QWidget* parent)
-    : QWidget(parent, Qt::Window), session_(session), dialogs_(dialogs), grid_(session.Grid()) {
+    : QWidget(parent, Qt::Window), session_(session), dialogs_(dialogs) {
     setWindowTitle(tr("Scenes list"));
     setObjectName(QStringLiteral("scenesList"));
     move(0, 600);
@@ -58,88 +55,8 @@ ScenesListWindow::~ScenesListWindow() {
     if (session_.StepRunning()) QApplication::restoreOverrideCursor();
 }
 
-void ScenesListWindow::ConnectSession() {
-    connect(&session_, &SceneSession::listAboutToChange, this, [this] {
-        rowBeforeChange_ = grid_.CurrentRow();
-        model_->ShowRows(nullptr);
-        model_->BeginReset();
-    });
-    connect(&session_, &SceneSession::listChanged, this, &ScenesListWindow::TakeList);
-    connect(&session_, &SceneSession::databaseOpened, this, [this] {
-        filterEdit->clear();  // a search belongs to the database it was typed for
-        ActivateRow(1);
-    });
-    connect(&session_, &SceneSession::stepStarted, this, &ScenesListWindow::ShowStepRunning);
-    connect(&session_, &SceneSession::stepFinished, this, &ScenesListWindow::ShowStepEnded);
-    connect(&session_, &SceneSession::sceneSaved, this, [this] {
-        if (!afterSave_) return;
-        const auto then = std::move(afterSave_);
-        afterSave_ = nullptr;
-        then();
-    });
-    connect(&session_, &SceneSession::saveFailed, this, [this] {
-        // The user keeps the active scene and its edits.
-        if (!afterSave_) return;
-        afterSave_ = nullptr;
-        ReturnToActiveScene();
-    });
-}
-
-void ScenesListWindow::TakeList(const ListChange& change) {
-    model_->EndReset();
-    filter_.Reset();
-    ApplyFilter();  // placing rows leaves row 1 current, silently
-    using Cause = ListChange::Cause;
-    switch (change.cause) {
-        case Cause::Opened:
-            break;  // databaseOpened follows
-        case Cause::Reread:
-            // Another order: its first shown scene is activated.
-            if (session_.IsOpen()) ActivateFirstShownRow();
-            break;
-        case Cause::Saved: {
-            if (afterSave_) break;  // what waited for the save moves on from here
-            // The saved scene may have moved in the sort order: the current row follows it, and
-            // since it stays the active scene nothing is activated again (what plays goes on).
-            const int row = RowOfKey(change.key);
-            activatedRow_ = row > 0 ? row : rowBeforeChange_;
-            grid_.SetCurrentRow(activatedRow_);
-            SyncViewToGrid();
-            break;
-        }
-        case Cause::Deleted: {
-            // The scene that takes the deleted one's place is activated, once.
-            const int r = change.formerRow > 0 ? change.formerRow : rowBeforeChange_;
-            ActivateRow(std::min(r, grid_.RowCount() - 1));
-            break;
-        }
-        case Cause::Undone:
-        case Cause::Redone: {
-            // The step's own row, by its rowid where the table has them: ids may repeat. A scene
-            // a redo deleted again: the one that takes its place is activated, as after Delete.
-            int row = RowOfKey(change.key);
-            if (row <= 0)
-                row = std::min(change.formerRow > 0 ? change.formerRow : rowBeforeChange_,
-                               grid_.RowCount() - 1);
-            ActivateRow(row);
-            break;
-        }
-    }
-}
-
-void ScenesListWindow::ActivateRow(int row) {
-    activatedRow_ = -1;
-    grid_.SetCurrentRow(row);
-    SyncViewToGrid();
-    ActivateCurrentRow();
-}
-
-void ScenesListWindow::AfterSave(std::function<void()> then) { afterSave_ = std::move(then); }
-
-const SceneGrid& ScenesListWindow::Grid() const { return grid_; }
-
 void ScenesListWindow::BuildSceneTable() {
-    model_ = new SceneGridModel(grid_, this);
+    model_ = new ShownScenesProxy(this);
     sceneTable = new QTableView(this);
     sceneTable->setObjectName(QStringLiteral("sceneTable"));
     sceneTable->setModel(model_);
@@ -148,7 +65,8 @@ void ScenesListWindow::BuildSceneTable() {
     sceneTable->setTabKeyNavigation(false);
     // The whole line of the current row is marked; the current cell still picks the status text.
     sceneTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    sceneTable->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    // Several scenes may be chosen (for the exports); the current row is the active scene.
+    sceneTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
     sceneTable->verticalHeader()->hide();
     sceneTable->verticalHeader()->setDefaultSectionSize(18);
     sceneTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -161,17 +79,17 @@ void ScenesListWindow::BuildSceneTable() {
     // At least wide enough for the title with its sort mark, and for an ISO date or time.
     const QFontMetrics headerFont(sceneTable->horizontalHeader()->font());
     const QFontMetrics cellFont(sceneTable->font());
-    for (int c = 0; c < SceneGrid::kColumns; ++c) {
-        int width = std::max(SceneGrid::Widths()[static_cast<size_t>(c)],
-                             headerFont.horizontalAdvance(SceneGridModel::ShownTitle(c)) + 30);
-        if (c == SceneColumn::Date)
+    for (int section = 0; section < kListColumns; ++section) {
+        const ListColumn c = ColumnAt(section);
+        int width = std::max(ColumnWidth(c), headerFont.horizontalAdvance(ColumnTitle(c)) + 30);
+        if (c == ListColumn::Date)
             width = std::max(width, cellFont.horizontalAdvance(QStringLiteral("0000-00-00")) + 12);
-        if (c == SceneColumn::Time)
+        if (c == ListColumn::Time)
             width = std::max(width, cellFont.horizontalAdvance(QStringLiteral("00:00:00")) + 12);
-        sceneTable->setColumnWidth(c, width);
+        sceneTable->setColumnWidth(section, width);
     }
     connect(sceneTable->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            &ScenesListWindow::SortByColumn);
+            [this](int section) { SortByColumn(ColumnAt(section)); });
     sceneTable->setContextMenuPolicy(Qt::CustomContextMenu);
     sceneTable->viewport()->installEventFilter(this);
 }
@@ -191,7 +109,7 @@ void ScenesListWindow::BuildSortMenu() {
     sortByFilePosition = AddSortItem(tr("Sort by File, Position"), SortKey::FilePosition);
     sortByDuration = AddSortItem(tr("Sort by Duration"), SortKey::Duration);
     sortById->setChecked(true);
-    ShowSortMark(SceneColumn::Id, false);
+    ShowSortMark(ListColumn::Id, false);
     connect(sceneTable, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { sortMenu->popup(sceneTable->viewport()->mapToGlobal(at)); });
 }
@@ -199,14 +117,9 @@ void ScenesListWindow::BuildSortMenu() {
 void ScenesListWindow::ConnectSceneTable() {
     connect(sceneTable->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) {
-                if (current.isValid()) OnViewCurrentChanged(current.row(), current.column());
+                if (current.isValid())
+                    OnViewCurrentChanged(current.row(), ColumnAt(current.column()));
             });
-    // A click on the cell that is already current still shows its text, as any click does.
-    connect(sceneTable, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        if (index.isValid() && model_->GridRow(index.row()) == grid_.CurrentRow() &&
-            index.column() == currentColumn_)
-            ActivateCurrentRow();
-    });
 }
 
 QWidget* ScenesListWindow::BuildButtonPanel() {
@@ -293,11 +206,22 @@ QAction* ScenesListWindow::AddSortItem(const QString& caption, SortKey key) {
     item->setCheckable(true);
     item->setData(static_cast<int>(key));
     sortItems->addAction(item);
-    // Mark the item, then re-read in its order.
-    connect(item, &QAction::triggered, this, [this, item, key] {
-        item->setChecked(true);
-        ShowSortMark(SortKeyColumn(key), false);
-        ResortAndActivateFirst();
+    // As a click on the order's column header would, but always ascending.
+    connect(item, &QAction::triggered, this, [this, key] {
+        const ListColumn column = SortKeyColumn(key);
+        if (!session_.IsOpen()) {
+            MarkSortItem(key);
+            ShowSortMark(column, false);
+            return;
+        }
+        if (session_.StepRunning() || !session_.ReadList(key)) {
+            // Refused: the mark goes back to the order the list is in.
+            MarkSortItem(ownSort_ ? std::nullopt : std::optional<SortKey>(session_.Order()));
+            return;
+        }
+        ownSort_ = false;
+        MarkSortItem(key);
+        ShowSortMark(column, false);
     });
     return item;
 }
@@ -305,6 +229,113 @@ QAction* ScenesListWindow::AddSortItem(const QString& caption, SortKey key) {
 SortKey ScenesListWindow::MarkedSortKey() const {
     const QAction* marked = sortItems->checkedAction();
     return marked ? static_cast<SortKey>(marked->data().toInt()) : SortKey::Id;
+}
+
+void ScenesListWindow::MarkSortItem(std::optional<SortKey> key) {
+    for (QAction* item : sortItems->actions())
+        item->setChecked(key && item->data().toInt() == static_cast<int>(*key));
+}
+
+void ScenesListWindow::ConnectSession() {
+    connect(&session_, &SceneSession::listChanged, this, &ScenesListWindow::TakeList);
+    connect(&session_, &SceneSession::databaseOpened, this, [this] {
+        filterEdit->clear();  // a search belongs to the database it was typed for
+        ActivateFirstShownRow();
+    });
+    connect(&session_, &SceneSession::stepStarted, this, &ScenesListWindow::ShowStepRunning);
+    connect(&session_, &SceneSession::stepFinished, this, &ScenesListWindow::ShowStepEnded);
+    // Whoever activated the scene, its row is the current and chosen one. A move of the view's
+    // own is marked by the view itself (a Ctrl+click adds its row to the chosen ones).
+    connect(&session_, &SceneSession::sceneActivation, this, [this] {
+        if (!viewMoving_) ShowActiveScene({session_.Wanted()});
+        ShowStatusText();
+    });
+}
+
+void ScenesListWindow::TakeList(const ListChange& change) {
+    // Kept by key from the list shown so far: rows move and numbers change with a re-read.
+    const std::vector<SceneKey> selected = SelectedKeys();
+    const int formerRow = CurrentShownRow();
+    filter_.Reset();
+    Place(session_.List());
+    const auto activateAt = [this](int shownRow) {
+        const int shown = model_->rowCount();
+        if (shown == 0) {
+            ActivateFirstShownRow();
+            return;
+        }
+        const int row = std::clamp(shownRow, 0, shown - 1);
+        Activate(model_->List()->Key(static_cast<size_t>(model_->ListRow(row))));
+    };
+    using Cause = ListChange::Cause;
+    switch (change.cause) {
+        case Cause::Opened:
+            break;  // databaseOpened follows
+        case Cause::Reread:
+        case Cause::Saved:
+            // Another order, or the saved scene's new cells: the active scene stays active (what
+            // plays goes on) and the chosen scenes stay chosen, wherever their rows now stand.
+            if (!session_.Wanted().id.isEmpty() && !session_.List()->Find(session_.Wanted()))
+                ActivateFirstShownRow();
+            else
+                ShowActiveScene(selected);
+            break;
+        case Cause::Deleted:
+            // The scene that takes the deleted one's place is activated, once.
+            activateAt(formerRow);
+            break;
+        case Cause::Undone:
+        case Cause::Redone: {
+            // The step's own row, by its rowid where the table has them: ids may repeat. A scene
+            // a redo deleted again: the one that takes its place is activated, as after Delete.
+            const std::optional<size_t> row = session_.List()->Find(change.key);
+            const int shownRow = row ? model_->ShownRow(static_cast<int>(*row)) : -1;
+            if (row && shownRow < 0) {
+                Activate(change.key);  // found, but not by the find text
+            } else {
+                activateAt(shownRow >= 0 ? shownRow : formerRow);
+            }
+            break;
+        }
+    }
+}
+
+std::vector<size_t> ScenesListWindow::OrderOf(const SceneList& list) const {
+    std::vector<size_t> order;
+    if (ownSort_) {
+        if (const std::optional<int> field = FieldOfColumn(sortColumn_))
+            return OrderByField(list, *field, NumbersColumn(sortColumn_), sortDescending_);
+        // N numbers the rows as read.
+    }
+    if (!sortDescending_) return order;
+    order.resize(list.Size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = order.size() - 1 - i;
+    return order;
+}
+
+void ScenesListWindow::Place(const SceneListSnapshot& list) {
+    order_ = OrderOf(*list);
+    const std::vector<int>& kept = filter_.Apply(*list, filterEdit->text());
+    syncing_ = true;
+    model_->Show(list, order_, filter_.Active() ? &kept : nullptr);
+    syncing_ = false;
+    countText_->setVisible(filter_.Active());
+    if (filter_.Active())
+        countText_->setText(
+            FilterCountText(static_cast<int>(kept.size()), static_cast<int>(list->Size())));
+}
+
+void ScenesListWindow::ApplyFilter() {
+    const std::vector<SceneKey> selected = SelectedKeys();
+    const std::vector<int>& kept = filter_.Apply(*model_->List(), filterEdit->text());
+    syncing_ = true;
+    model_->Show(model_->List(), order_, filter_.Active() ? &kept : nullptr);
+    syncing_ = false;
+    countText_->setVisible(filter_.Active());
+    if (filter_.Active())
+        countText_->setText(FilterCountText(static_cast<int>(kept.size()),
+                                            static_cast<int>(model_->List()->Size())));
+    ShowActiveScene(selected);
 }
 
 void ScenesListWindow::ChooseAndOpen() {
@@ -325,47 +356,35 @@ bool ScenesListWindow::OpenFile(const QString& path) {
                                  .arg(path));
         return false;
     }
-    switch (SettleEdits()) {
-        case UnsavedEdits::Kept:
-            return false;
-        case UnsavedEdits::Saved:
-            AfterSave([this, path] {
-                show();
-                session_.Open(path, MarkedSortKey());
-            });
+    const auto open = [this, path] {
+        show();
+        return session_.Open(path, MarkedSortKey());
+    };
+    switch (session_.LeaveActiveScene([open] { open(); })) {
+        case Leaving::Free:
+            return open();
+        case Leaving::Saving:
             return true;
-        case UnsavedEdits::Clean:
-            break;
+        case Leaving::Stays:
+            return false;
     }
-    show();
-    return session_.Open(path, MarkedSortKey());
+    return false;
 }
 
-void ScenesListWindow::ApplyFilter() {
-    const std::vector<int>& shown = filter_.Apply(grid_, filterEdit->text());
-    model_->ShowRows(filter_.Active() ? &shown : nullptr);
-    countText_->setVisible(filter_.Active());
-    if (filter_.Active())
-        countText_->setText(FilterCountText(static_cast<int>(shown.size()),
-                                            grid_.HasDataRows() ? grid_.RowCount() - 1 : 0));
-    SyncViewToGrid();
-}
-
-void ScenesListWindow::ShowSortMark(int column, bool descending) {
+void ScenesListWindow::ShowSortMark(ListColumn column, bool descending) {
     sortColumn_ = column;
     sortDescending_ = descending;
+    // The desktop's convention is an arrow pointing up for an ascending order; the header draws
+    // Qt's "ascending" as one pointing down, so it is told the other way round.
     sceneTable->horizontalHeader()->setSortIndicator(
-        column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        SectionOf(column), descending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
-void ScenesListWindow::SortByColumn(int column) {
+void ScenesListWindow::SortByColumn(ListColumn column) {
     const std::optional<SortKey> key = ColumnSortKey(column);
     if (!session_.IsOpen()) {
         // Nothing listed yet: the column's order is the one the next file opens in.
-        if (key) {
-            for (QAction* item : sortItems->actions())
-                if (item->data().toInt() == static_cast<int>(*key)) item->setChecked(true);
-        }
+        if (key) MarkSortItem(key);
         ShowSortMark(key ? column : sortColumn_, false);
         return;
     }
@@ -376,130 +395,184 @@ void ScenesListWindow::SortByColumn(int column) {
     }
     // Like every list view: the column the list is sorted by is reversed by a second click.
     const bool descending = column == sortColumn_ && !sortDescending_;
-    if (key) {
-        if (!session_.ReadList(*key, descending)) {
+    if (key && *key != session_.Order()) {
+        if (!session_.ReadList(*key)) {
             ShowSortMark(sortColumn_, sortDescending_);
             return;
         }
-        for (QAction* item : sortItems->actions())
-            if (item->data().toInt() == static_cast<int>(*key)) item->setChecked(true);
+        // The list read in the new order is placed when it comes (TakeList).
+        ownSort_ = false;
+        MarkSortItem(key);
         ShowSortMark(column, descending);
         return;
     }
-    if (QAction* marked = sortItems->checkedAction()) marked->setChecked(false);
+    // The database's order read already (turned round), or a sort in the list itself.
+    ownSort_ = !key;
+    MarkSortItem(key);
     ShowSortMark(column, descending);
-    session_.SortByColumn(column, descending);
+    const std::vector<SceneKey> selected = SelectedKeys();
+    Place(model_->List());
+    ShowActiveScene(selected);
 }
 
-void ScenesListWindow::ActivateFirstShownRow() {
-    const int first = ShownRow(INT_MIN);
-    ActivateRow(first > 0 ? first : 1);
-}
-
-int ScenesListWindow::ShownRow(int step) const {
-    const int shown = model_->rowCount();
-    if (shown == 0) return 0;
-    if (step == INT_MIN) return model_->GridRow(0);
-    if (step == INT_MAX) return model_->GridRow(shown - 1);
-    const int current = grid_.CurrentRow();
-    if (!filter_.Active()) return grid_.HasDataRows() ? current + step : 0;
-    // The current scene may be filtered out: step from where it would stand.
-    const std::vector<int>& rows = filter_.Rows();
-    const auto at = std::lower_bound(rows.begin(), rows.end(), current);
-    const auto here = at - rows.begin();
-    const bool listed = at != rows.end() && *at == current;
-    const auto target = step > 0 ? here + (listed ? step : step - 1) : here + step;
-    return target >= 0 && target < static_cast<long>(rows.size())
-               ? rows[static_cast<size_t>(target)]
-               : 0;
-}
-
-void ScenesListWindow::ResortAndActivateFirst() {
+void ScenesListWindow::ResortByMarkedOrder() {
     if (session_.IsOpen()) session_.ReadList(MarkedSortKey());
 }
 
-void ScenesListWindow::SetRow(int row) {
-    if (!grid_.SetCurrentRow(row)) return;
-    SyncViewToGrid();
-    ActivateCurrentRow();
-}
-
-void ScenesListWindow::SyncViewToGrid() {
-    if (!grid_.HasDataRows()) return;
+void ScenesListWindow::ShowActiveScene(const std::vector<SceneKey>& selected) {
+    QItemSelectionModel* selection = sceneTable->selectionModel();
+    const SceneList& list = *model_->List();
+    // The shown rows to select, as runs of neighbours: one range each, however many are chosen.
+    std::vector<int> rows;
+    rows.reserve(selected.size() + 1);
+    for (const std::optional<size_t>& row : list.FindAll(selected)) {
+        if (!row) continue;
+        const int shown = model_->ShownRow(static_cast<int>(*row));
+        if (shown >= 0) rows.push_back(shown);
+    }
+    const int current = CurrentShownRow();
+    if (current >= 0) rows.push_back(current);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QItemSelection chosen;
+    for (size_t i = 0; i < rows.size();) {
+        size_t j = i;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
+        chosen.select(model_->index(rows[i], 0), model_->index(rows[j], kListColumns - 1));
+        i = j + 1;
+    }
     syncing_ = true;
-    const int viewRow = model_->ModelRow(grid_.CurrentRow());
-    if (viewRow < 0) {
-        sceneTable->selectionModel()->clear();  // the active scene is filtered out of sight
-    } else {
-        const QModelIndex index = model_->index(viewRow, currentColumn_);
-        sceneTable->selectionModel()->setCurrentIndex(
-            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selection->clear();
+    if (current >= 0) {
+        const QModelIndex index = model_->index(current, SectionOf(currentColumn_));
+        selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
         sceneTable->scrollTo(index);
     }
+    selection->select(chosen, QItemSelectionModel::Select);
     syncing_ = false;
 }
 
-void ScenesListWindow::OnViewCurrentChanged(int viewRow, int column) {
-    if (syncing_) return;
-    currentColumn_ = column;
-    grid_.SetCurrentRow(model_->GridRow(viewRow));
-    ActivateCurrentRow();
+int ScenesListWindow::CurrentShownRow() const {
+    const SceneKey& active = session_.Wanted();
+    if (active.id.isEmpty() && !active.rowid) return -1;
+    const std::optional<size_t> row = model_->List()->Find(active);
+    if (!row) return -1;
+    return model_->ShownRow(static_cast<int>(*row));
 }
 
-void ScenesListWindow::ActivateCurrentRow() {
-    statusText_->setText(ShownText(grid_.Cell(currentColumn_, grid_.CurrentRow())));
-    // Before any database the empty starting rows hold no scene to activate.
-    if (!session_.IsOpen()) return;
-    if (!grid_.HasDataRows()) {
-        ClearActivation();
+void ScenesListWindow::ActivateFirstShownRow() {
+    if (model_->rowCount() == 0) {
+        // A database without scenes (or none found): nothing of the previous one stays.
+        if (session_.IsOpen() && model_->List()->Empty()) session_.Deactivate();
+        ShowStatusText();
         return;
     }
-    if (grid_.CurrentRow() == activatedRow_) return;
-    if (!MayLeaveActiveScene()) return;
-
-    activatedRow_ = grid_.CurrentRow();
-    activeKey_ = CurrentKey();
-    session_.Activate(activeKey_, activatedRow_);
+    Activate(model_->List()->Key(static_cast<size_t>(model_->ListRow(0))));
 }
 
-void ScenesListWindow::ClearActivation() {
-    // A database without scenes: nothing to activate, and nothing of the previous one stays.
-    activatedRow_ = -1;
-    activeKey_ = SceneKey();
-    session_.Deactivate();
+int ScenesListWindow::ShownRowFrom(int step) const {
+    const int shown = model_->rowCount();
+    if (shown == 0) return -1;
+    if (step == INT_MIN) return 0;
+    if (step == INT_MAX) return shown - 1;
+    const int current = CurrentShownRow();
+    if (current >= 0) {
+        const int target = current + step;
+        return target >= 0 && target < shown ? target : -1;
+    }
+    // The active scene is not shown (the find text leaves it out): step from where it stands in
+    // the list's order.
+    const std::optional<size_t> active = model_->List()->Find(session_.Wanted());
+    if (!active) return -1;
+    const std::vector<size_t> order = model_->Order();
+    const auto at = std::find(order.begin(), order.end(), *active);
+    if (at == order.end()) return -1;
+    const int direction = step > 0 ? 1 : -1;
+    int left = std::abs(step);
+    for (auto p = at - order.begin() + direction; p >= 0 && p < static_cast<long>(order.size());
+         p += direction) {
+        const int row = model_->ShownRow(static_cast<int>(order[static_cast<size_t>(p)]));
+        if (row >= 0 && --left == 0) return row;
+    }
+    return -1;
 }
 
-SceneKey ScenesListWindow::CurrentKey() const {
-    return SceneKey{grid_.RowidOf(grid_.CurrentRow()),
-                    grid_.Cell(SceneColumn::Id, grid_.CurrentRow())};
+void ScenesListWindow::GoToShownRow(int shownRow) {
+    if (shownRow < 0 || shownRow >= model_->rowCount()) return;
+    sceneTable->selectionModel()->setCurrentIndex(
+        model_->index(shownRow, SectionOf(currentColumn_)),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-int ScenesListWindow::RowOfKey(const SceneKey& key) const {
-    if (!key.rowid) return RowOfId(key.id);
-    for (int r = 1; r < grid_.RowCount(); ++r)
-        if (grid_.RowidOf(r) == key.rowid) return r;
-    return 0;
+void ScenesListWindow::ActivateScene(const SceneKey& key) {
+    if (!session_.IsOpen() || !model_->List()->Find(key)) return;
+    LeaveFor(key);
 }
 
-int ScenesListWindow::RowOfId(const QString& id) const {
-    return grid_.FindRow(SceneColumn::Id, id);
+void ScenesListWindow::OnViewCurrentChanged(int shownRow, ListColumn column) {
+    if (syncing_) return;
+    currentColumn_ = column;
+    const int row = model_->ListRow(shownRow);
+    if (row < 0 || !session_.IsOpen()) return;
+    const SceneKey key = model_->List()->Key(static_cast<size_t>(row));
+    if (key.rowid == session_.Wanted().rowid && key.id == session_.Wanted().id) {
+        ShowStatusText();
+        return;
+    }
+    viewMoving_ = true;
+    LeaveFor(key);
+    viewMoving_ = false;
+}
+
+void ScenesListWindow::ShowStatusText() {
+    const int row = model_->ListRow(CurrentShownRow());
+    const std::optional<int> field = FieldOfColumn(currentColumn_);
+    QString text;
+    if (row >= 0)
+        text = field ? model_->List()->Text(*field, static_cast<size_t>(row))
+                     : model_->index(CurrentShownRow(), 0).data().toString();
+    statusText_->setText(ShownText(text));
+}
+
+void ScenesListWindow::Activate(const SceneKey& key) {
+    // The session's sceneActivation puts the view on the row.
+    session_.Activate(key);
+}
+
+SceneKey ScenesListWindow::CurrentKey() const { return session_.Wanted(); }
+
+std::vector<SceneKey> ScenesListWindow::SelectedKeys() const {
+    std::vector<int> rows;
+    for (const QModelIndex& index : sceneTable->selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    std::vector<SceneKey> keys;
+    for (int shown : rows) {
+        const int row = model_->ListRow(shown);
+        if (row >= 0) keys.push_back(model_->List()->Key(static_cast<size_t>(row)));
+    }
+    return keys;
+}
+
+OrderedScenes ScenesListWindow::ShownScenes() const {
+    return OrderedScenes{model_->List(), order_};
 }
 
 // Navigation moves through the rows the filter shows.
 void ScenesListWindow::GoToFirstRow() {
-    if (session_.IsOpen() && ShownRow(INT_MIN) > 0) SetRow(ShownRow(INT_MIN));
+    if (session_.IsOpen()) GoToShownRow(ShownRowFrom(INT_MIN));
 }
 
 void ScenesListWindow::GoToPreviousRow() {
-    if (session_.IsOpen() && ShownRow(-1) > 0) SetRow(ShownRow(-1));
+    if (session_.IsOpen()) GoToShownRow(ShownRowFrom(-1));
 }
 
 void ScenesListWindow::GoToNextRow() {
-    if (session_.IsOpen() && ShownRow(1) > 0 && ShownRow(1) < grid_.RowCount()) SetRow(ShownRow(1));
+    if (session_.IsOpen()) GoToShownRow(ShownRowFrom(1));
 }
 
 void ScenesListWindow::GoToLastRow() {
-    if (session_.IsOpen() && ShownRow(INT_MAX) > 0) SetRow(ShownRow(INT_MAX));
+    if (session_.IsOpen()) GoToShownRow(ShownRowFrom(INT_MAX));
 }
 
 }  // namespace orvanta

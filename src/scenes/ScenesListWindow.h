@@ -1,14 +1,19 @@
 #pragma once
-// The scenes list window: lists the open database's scenes, re-sorts and navigates them, and
-// activates the scene of every row that becomes current.
+// The scenes list window: lists the session's snapshot of the scenes in an order of its own (a
+// database order, or a sort by a column in the list itself), keeps its own selection (several rows
+// may be chosen; the current row is the active scene) and activates the scene of every row the user
+// makes current. The order and the selection survive a re-read: they are kept by the scenes' keys.
 #include <QWidget>
+#include <climits>
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "scenes/ListColumns.h"
 #include "session/SceneSession.h"
 #include "store/SceneDatabase.h"
 #include "store/SceneFilter.h"
-#include "store/SceneGrid.h"
+#include "store/SceneList.h"
 
 class QAction;
 class QActionGroup;
@@ -22,20 +27,7 @@ class QTableView;
 namespace orvanta {
 
 class Dialogs;
-class SceneGridModel;
-
-// What became of the active scene's unsaved edits when they were asked about: none are left
-// (there were none, or they were dropped), a save of them was started (what was asked for waits
-// for its end), or the user keeps editing (Cancel, or a save that could not start).
-enum class UnsavedEdits { Clean, Saved, Kept };
-
-// Whoever holds the active scene's unsaved edits (the description window): asked before another
-// scene becomes active, another database opens or a step is undone.
-class EditsSettler {
-  public:
-    virtual ~EditsSettler() = default;
-    virtual UnsavedEdits SettleEdits() = 0;
-};
+class ShownScenesProxy;
 
 class ScenesListWindow : public QWidget {
     Q_OBJECT
@@ -43,32 +35,37 @@ class ScenesListWindow : public QWidget {
     ScenesListWindow(SceneSession& session, Dialogs& dialogs, QWidget* parent = nullptr);
     ~ScenesListWindow() override;
 
-    void SetEditsSettler(EditsSettler* settler) { settler_ = settler; }
     SortKey MarkedSortKey() const;
 
     // File > Open: asks for a file, then opens it as OpenFile does.
     void ChooseAndOpen();
     // Where File > Open starts before a database was opened in this run.
     void SetStartFolder(const QString& folder) { startFolder_ = folder; }
-    // Shows this window and has the session open `path`; its first scene is activated when the
-    // list is in. False when refused now (a step runs, an export reads the database, or the user
-    // keeps editing); a file that fails to open is reported by the session, and the database
-    // open before stays open and in use.
+    // Shows this window and has the session open `path` once the active scene's unsaved edits
+    // are settled; its first scene is activated when the list is in. False when refused now (a
+    // step runs, an export reads the database, or the user keeps editing); a file that fails to
+    // open is reported by the session, and the database open before stays open and in use.
     bool OpenFile(const QString& path);
-    // Reads the list again in the marked order and activates its first shown row.
-    void ResortAndActivateFirst();
-    void ActivateCurrentRow();
-    // Moves the current row as a program step: raises the click handling when the row changes.
-    void SetRow(int row);
-    // The data row whose Id cell is `id`, or 0.
-    int RowOfId(const QString& id) const;
-    // A click on a column header: the column's database order, or a sort in the list itself.
-    void SortByColumn(int column);
-    // The data row of the scene `key` names (by rowid where known), or 0.
-    int RowOfKey(const SceneKey& key) const;
-    // The key of the current row: the row Save, Delete and the clip act on.
+    // Reads the list again in the marked order; the selected scenes stay selected.
+    void ResortByMarkedOrder();
+    // Makes the shown row `shownRow` (from 0, in the list's order as the find field keeps it)
+    // current as a click would, activating its scene.
+    void GoToShownRow(int shownRow);
+    // Activates the scene `key` names (a marker click on the map) as a click on its row would.
+    void ActivateScene(const SceneKey& key);
+    // A click on a column header: the column's database order, or a sort in the list itself. The
+    // column sorted by is reversed by a second click.
+    void SortByColumn(ListColumn column);
+    // The key of the current row: the active scene.
     SceneKey CurrentKey() const;
-    const SceneGrid& Grid() const;
+    // The scenes of the selected rows, in the list's order.
+    std::vector<SceneKey> SelectedKeys() const;
+    // The snapshot shown and the list's order (for the report).
+    OrderedScenes ShownScenes() const;
+    // The rows as shown: the list's order and the rows the find field keeps.
+    const ShownScenesProxy& Shown() const { return *model_; }
+    // The shown row of the current scene, or -1.
+    int CurrentShownRow() const;
     // Edit > Undo and Redo: after the unsaved edits are settled, the session runs the step; when
     // it ends, the scene acted on is made current and activated.
     void UndoStep();
@@ -77,7 +74,7 @@ class ScenesListWindow : public QWidget {
     QLineEdit* filterEdit;  // Find scenes (Ctrl+F; Esc clears)
     QTableView* sceneTable;
     QStatusBar* statusBar;
-    QMenu* sortMenu;
+    QMenu* sortMenu;  // the Sort menu; the table's context menu is the same menu
     QActionGroup* sortItems;
     QAction* sortById;
     QAction* sortByScene;
@@ -118,48 +115,50 @@ class ScenesListWindow : public QWidget {
     void BuildFilterField();
     QAction* AddSortItem(const QString& caption, SortKey key);
     void TakeList(const ListChange& change);
+    // Shows `list` in the window's order, keeping the rows the find text finds.
+    void Place(const SceneListSnapshot& list);
+    // The window's order of `list`: its own column sort, or the database's (reversed when
+    // descending).
+    std::vector<size_t> OrderOf(const SceneList& list) const;
     void ApplyFilter();
     // Shows the list's order on its column's header and remembers it for the next click.
-    void ShowSortMark(int column, bool descending);
+    void ShowSortMark(ListColumn column, bool descending);
+    void MarkSortItem(std::optional<SortKey> key);
+    // Makes the active scene's row current and the scenes `selected` selected, without
+    // activating anything.
+    void ShowActiveScene(const std::vector<SceneKey>& selected);
     void ActivateFirstShownRow();
-    // The grid row `step` shown rows away from the current one (first or last shown for
-    // INT_MIN / INT_MAX), or 0.
-    int ShownRow(int step) const;
-    void SyncViewToGrid();
-    void OnViewCurrentChanged(int viewRow, int column);
-    void ClearActivation();
-    UnsavedEdits SettleEdits();
-    // Before the current row's scene takes the active one's place; false when the user keeps
-    // the active scene (whose row is then current again) or a save of its edits runs first.
-    bool MayLeaveActiveScene();
-    // Makes the active scene's row current again without activating it.
+    // The shown row `step` rows from the active scene's place in the list's order (the first or
+    // last shown for INT_MIN / INT_MAX), or -1.
+    int ShownRowFrom(int step) const;
+    void OnViewCurrentChanged(int shownRow, ListColumn column);
+    void ShowStatusText();
+    // The user made another row current: its scene becomes the active one once the active
+    // scene's unsaved edits are settled.
+    void LeaveFor(const SceneKey& key);
+    // Activates `key` at once, its row current.
+    void Activate(const SceneKey& key);
+    // The view back on the active scene's row (the user keeps it, or a save of its edits runs
+    // first).
     void ReturnToActiveScene();
-    // Makes `row` current and activates it even if it was the active one's row.
-    void ActivateRow(int row);
     void ShowStepRunning(const QString& text);
     void ShowStepEnded();
     // The sort menu and the header's clicks, off while a step runs.
     void AllowSorting(bool allowed);
-    // What was asked for while the active scene's edits are being saved: done when the save
-    // has ended well, dropped when it failed.
-    void AfterSave(std::function<void()> then);
 
     SceneSession& session_;
     Dialogs& dialogs_;
-    SceneGrid& grid_;
-    EditsSettler* settler_ = nullptr;
-    SceneGridModel* model_;
+    ShownScenesProxy* model_;
     QLabel* statusText_;
     QLabel* countText_;
     SceneFilter filter_;
-    SceneKey activeKey_;       // the scene activated last
-    int activatedRow_ = -1;    // its row; -1 makes the next activation happen whatever the row
-    int rowBeforeChange_ = 1;  // the current row before the list was read again
-    std::function<void()> afterSave_;
-    int currentColumn_ = 1;
-    int sortColumn_ = 1;           // the column whose header shows the list's order
-    bool sortDescending_ = false;  // and which way it runs
-    bool syncing_ = false;         // the program moves the view; the grid already knows
+    std::vector<size_t> order_;  // the window's order of the shown snapshot (empty: as read)
+    ListColumn currentColumn_ = ListColumn::Id;
+    ListColumn sortColumn_ = ListColumn::Id;  // the column whose header shows the list's order
+    bool sortDescending_ = false;             // and which way it runs
+    bool ownSort_ = false;                    // sorted in the list itself, not by the database
+    bool syncing_ = false;                    // the program moves the view: nothing is activated
+    bool viewMoving_ = false;                 // the view moved its current row itself
     QString startFolder_;
 };
 

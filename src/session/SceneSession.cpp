@@ -7,14 +7,23 @@
 #include "platform/Logging.h"
 #include "session/DatabaseThread.h"
 #include "session/ListRead.h"
-#include "store/ColumnOrder.h"
+#include "ui/Dialogs.h"
 
 namespace orvanta {
 
 // A list read on the database thread, or the user's message of why it was not.
 struct SceneSession::ListResult {
-    GridRows rows;
+    SceneRows rows;
     std::optional<QString> message;
+};
+
+struct SceneSession::SaveRequest {
+    quint64 id = 0;
+    SceneKey key;
+    std::vector<FieldEdit> edits;
+    bool fromEdits = false;   // a save of the edit model's edits
+    SceneEdits::Texts texts;  // the editor's texts when it started: what the scene then holds
+    std::function<void()> afterSave;
 };
 
 struct SceneSession::Labels {
@@ -26,6 +35,8 @@ struct SceneSession::Labels {
 namespace {
 
 using Labels = SceneSession::Labels;
+
+bool SameScene(const SceneKey& a, const SceneKey& b) { return a.rowid == b.rowid && a.id == b.id; }
 
 Labels LabelsOf(const DatabaseConnections& c) {
     if (!c.history) return {};
@@ -42,11 +53,11 @@ std::vector<QString> EditedColumns(const std::vector<FieldEdit>& edits) {
 // A list read on the database thread, or the user's message of why it was not.
 using ListResult = SceneSession::ListResult;
 
-ListResult ReadListOf(SceneDatabase& database, SortKey order, const GridRows& sizeHint) {
+ListResult ReadListOf(SceneDatabase& database, SortKey order, const SceneRows& sizeHint) {
     ListResult result;
     const QString& path = database.Path();
     try {
-        result.rows = ReadGridRows(database, order, sizeHint);
+        result.rows = ReadSceneRows(database, order, sizeHint);
     } catch (const DatabaseStatementError& e) {
         qCWarning(lcStore) << "no scene list in" << path << ":" << e.what();
         result.message = QCoreApplication::translate("orvanta::SceneSession",
@@ -138,7 +149,7 @@ bool SceneSession::Open(const QString& path, SortKey order) {
                 }
                 database = opened.get();
             }
-            result.list = ReadListOf(*database, order, GridRows());
+            result.list = ReadListOf(*database, order, SceneRows());
             if (result.list.message) return result;
             if (opened) {
                 // The file read well: it replaces the one open before, with a history of its own.
@@ -167,58 +178,38 @@ bool SceneSession::Open(const QString& path, SortKey order) {
             }
             path_ = path;
             order_ = order;
-            listColumn_ = -1;
-            descending_ = false;
             open_ = true;
             hasHistory_ = result.labels.hasHistory;
             undoLabel_ = result.labels.undo;
             redoLabel_ = result.labels.redo;
-            PlaceRows(std::move(result.list.rows), ListChange{ListChange::Cause::Opened, {}, 0});
+            PlaceRows(std::move(result.list.rows), ListChange{ListChange::Cause::Opened, {}});
             emit databaseOpened(path);
             emit historyChanged();
         });
     return true;
 }
 
-bool SceneSession::ReadList(SortKey order, bool descending) {
+bool SceneSession::ReadList(SortKey order) {
     if (!open_ || StepRunning()) return false;
     Post<ListResult>(
         [order](DatabaseConnections& c) {
             if (!c.database) return ListResult{{}, tr("Can't read information")};
-            return ReadListOf(*c.database, order, GridRows());
+            return ReadListOf(*c.database, order, SceneRows());
         },
-        [this, order, descending](ListResult result) {
+        [this, order](ListResult result) {
             if (result.message) {
                 emit failed(*result.message);
                 return;
             }
             order_ = order;
-            listColumn_ = -1;
-            descending_ = descending;
-            PlaceRows(std::move(result.rows), ListChange{ListChange::Cause::Reread, {}, 0});
+            PlaceRows(std::move(result.rows), ListChange{ListChange::Cause::Reread, {}});
         });
     return true;
 }
 
-void SceneSession::SortByColumn(int column, bool descending) {
-    listColumn_ = column;
-    descending_ = descending;
-    emit listAboutToChange();
-    SortRowsByColumn(grid_, column, descending);
-    emit listChanged(ListChange{ListChange::Cause::Reread, {}, 0});
-}
-
-void SceneSession::PlaceRows(GridRows rows, const ListChange& change) {
-    ListChange placed = change;
-    if (change.formerRow == 0 && (change.key.rowid || !change.key.id.isEmpty()))
-        placed.formerRow = RowOfKey(change.key);
-    emit listAboutToChange();
-    grid_.SetDataRows(std::move(rows));
-    if (listColumn_ >= 0)
-        SortRowsByColumn(grid_, listColumn_, descending_);
-    else if (descending_)
-        ReverseRows(grid_);
-    emit listChanged(placed);
+void SceneSession::PlaceRows(SceneRows rows, const ListChange& change) {
+    list_ = std::make_shared<const SceneList>(std::move(rows));
+    emit listChanged(change);
 }
 
 void SceneSession::PlaceListAfterStep(std::optional<ListResult>& list, ListChange::Cause cause,
@@ -228,26 +219,24 @@ void SceneSession::PlaceListAfterStep(std::optional<ListResult>& list, ListChang
         emit failed(*list->message);
         return;
     }
-    PlaceRows(std::move(list->rows), ListChange{cause, acted, 0});
+    PlaceRows(std::move(list->rows), ListChange{cause, acted});
 }
 
-int SceneSession::RowOfKey(const SceneKey& key) const {
-    if (!key.rowid) return grid_.FindRow(SceneColumn::Id, key.id);
-    for (int r = 1; r < grid_.RowCount(); ++r)
-        if (grid_.RowidOf(r) == key.rowid) return r;
-    return 0;
-}
-
-void SceneSession::Activate(const SceneKey& key, int row) {
+void SceneSession::Activate(const SceneKey& key) {
     const quint64 generation = newestActivation_->fetch_add(1) + 1;
     wanted_ = key;
     active_.reset();
-    emit sceneActivation(key, row);
+    // The editor fills the edits anew from the scene's row.
+    edits_.Clear();
+    emit sceneActivation(key);
+    const std::optional<size_t> index = list_->Find(key);
     ActiveScene scene;
     scene.key = key;
     scene.clipFile = places_.clipFile;
-    scene.sourceFile = grid_.Cell(SceneColumn::File, row);
-    scene.sourcePosition = grid_.Cell(SceneColumn::Position, row);
+    if (index) {
+        scene.sourceFile = list_->Text(SceneField::File, *index);
+        scene.sourcePosition = list_->Text(SceneField::Position, *index);
+    }
     scene.databasePath = path_;
     const auto newest = newestActivation_;
     const QString clipFile = places_.clipFile;
@@ -299,6 +288,7 @@ void SceneSession::Deactivate() {
     newestActivation_->fetch_add(1);
     wanted_ = SceneKey();
     active_.reset();
+    edits_.Clear();
     emit sceneCleared();
 }
 
@@ -318,10 +308,70 @@ void SceneSession::EndStep(const Labels& labels) {
     emit historyChanged();
 }
 
-bool SceneSession::Save(const SceneKey& key, std::vector<FieldEdit> edits,
-                        std::vector<ShownField> shown) {
-    if (!open_) return false;
-    if (!StartStep(tr("Saving scene %1...").arg(key.id))) return false;
+Leaving SceneSession::LeaveActiveScene(std::function<void()> afterSave) {
+    if (!dialogs_ || !edits_.Unsaved()) return Leaving::Free;
+    if (saving_ && saving_->fromEdits && saving_->texts == edits_.Current()) {
+        // These edits are being saved already: the move waits for that save, unasked.
+        saving_->afterSave = [before = std::move(saving_->afterSave), then = std::move(afterSave)] {
+            if (before) before();
+            if (then) then();
+        };
+        return Leaving::Saving;
+    }
+    switch (dialogs_->AskSaveDiscardCancel(tr("Save changes to scene %1?").arg(edits_.Key().id))) {
+        case Dialogs::SaveAnswer::Save:
+            return SaveEdits(std::move(afterSave)) ? Leaving::Saving : Leaving::Stays;
+        case Dialogs::SaveAnswer::Discard:
+            DiscardEdits();
+            return Leaving::Free;
+        case Dialogs::SaveAnswer::Cancel:
+            break;
+    }
+    return Leaving::Stays;
+}
+
+bool SceneSession::SaveEdits(std::function<void()> afterSave) {
+    if (!open_ || !edits_.HasScene()) {
+        emit failed(tr("No scene is open to save."));
+        return false;
+    }
+    if (StepRunning()) {
+        // The step's connection is busy, and the save would be recorded after it.
+        emit failed(tr("%1 has not ended yet; nothing was saved").arg(stepText_));
+        return false;
+    }
+    auto request = std::make_unique<SaveRequest>();
+    request->key = edits_.Key();
+    request->edits = edits_.Changed();
+    request->fromEdits = true;
+    request->texts = edits_.Current();
+    request->afterSave = std::move(afterSave);
+    std::vector<ShownField> shown = edits_.ShownOf(request->edits);
+    return StartSave(std::move(request), std::move(shown)) != 0;
+}
+
+void SceneSession::DiscardEdits() {
+    edits_.Discard();
+    emit editsReset();
+}
+
+quint64 SceneSession::Save(const SceneKey& key, std::vector<FieldEdit> edits,
+                           std::vector<ShownField> shown) {
+    auto request = std::make_unique<SaveRequest>();
+    request->key = key;
+    request->edits = std::move(edits);
+    return StartSave(std::move(request), std::move(shown));
+}
+
+quint64 SceneSession::StartSave(std::unique_ptr<SaveRequest> request,
+                                std::vector<ShownField> shown) {
+    if (!open_) return 0;
+    const SceneKey key = request->key;
+    if (!StartStep(tr("Saving scene %1...").arg(key.id))) return 0;
+    request->id = ++lastRequest_;
+    const quint64 id = request->id;
+    std::vector<FieldEdit> edits = request->edits;
+    saving_ = std::move(request);
     const SortKey order = order_;
     Post<StepResult>(
         [key, edits = std::move(edits), shown = std::move(shown), order](DatabaseConnections& c) {
@@ -376,17 +426,17 @@ bool SceneSession::Save(const SceneKey& key, std::vector<FieldEdit> edits,
                 }
             }
             result.labels = LabelsOf(c);
-            result.list = ReadListOf(*c.database, order, GridRows());
+            result.list = ReadListOf(*c.database, order, SceneRows());
             return result;
         },
-        [this](StepResult result) {
+        [this, id](StepResult result) {
             EndStep(result.labels);
             if (result.conflict) {
-                // The windows ask; a Save they start runs next, else this one failed.
-                emit saveConflict(result.acted);
-                if (!StepRunning()) emit saveFailed(result.acted);
+                emit saveConflict(result.acted, id);
+                AskToSaveOver(id);
                 return;
             }
+            std::unique_ptr<SaveRequest> request = TakeRequest(id);
             if (!result.done) {
                 emit failed(*result.message);
                 emit saveFailed(result.acted);
@@ -395,9 +445,34 @@ bool SceneSession::Save(const SceneKey& key, std::vector<FieldEdit> edits,
             if (result.warning) emit failed(*result.warning);
             // The saved scene's cells, and perhaps its place in the order, changed.
             PlaceListAfterStep(result.list, ListChange::Cause::Saved, result.acted);
+            if (request && request->fromEdits && edits_.HasScene() &&
+                SameScene(edits_.Key(), request->key)) {
+                edits_.Saved(request->edits, request->texts);
+                emit editsReset();
+            }
             emit sceneSaved(result.acted);
+            // Last: what waited for the save finds every window up to date.
+            if (request && request->afterSave) request->afterSave();
         });
-    return true;
+    return id;
+}
+
+std::unique_ptr<SceneSession::SaveRequest> SceneSession::TakeRequest(quint64 id) {
+    if (!saving_ || saving_->id != id) return nullptr;
+    return std::move(saving_);
+}
+
+void SceneSession::AskToSaveOver(quint64 id) {
+    std::unique_ptr<SaveRequest> request = TakeRequest(id);
+    if (!request) return;
+    const SceneKey key = request->key;
+    const bool over =
+        dialogs_ && dialogs_->AskYesNo(tr("Scene %1 was changed by another program since it was "
+                                          "shown. Save over it?")
+                                           .arg(key.id),
+                                       tr("Confirmation"));
+    // Told to: a new request with the same edits, unchecked; else the edits stay unsaved.
+    if (!over || StartSave(std::move(request), {}) == 0) emit saveFailed(key);
 }
 
 bool SceneSession::Delete(const SceneKey& key) {
@@ -435,7 +510,7 @@ bool SceneSession::Delete(const SceneKey& key) {
             }
             result.done = true;
             result.labels = LabelsOf(c);
-            result.list = ReadListOf(*c.database, order, GridRows());
+            result.list = ReadListOf(*c.database, order, SceneRows());
             return result;
         },
         [this](StepResult result) {
@@ -446,6 +521,7 @@ bool SceneSession::Delete(const SceneKey& key) {
             }
             // Before the list is placed: the deleted scene's unsaved edits are dropped before the
             // scene that takes its place is activated (they are not asked about).
+            if (edits_.HasScene() && SameScene(edits_.Key(), result.acted)) DiscardEdits();
             emit sceneDeleted(result.acted);
             PlaceListAfterStep(result.list, ListChange::Cause::Deleted, result.acted);
         });
@@ -467,9 +543,9 @@ bool SceneSession::ApplyHistoryStep(bool undo) {
             result.labels = LabelsOf(c);
             if (!c.history || !c.database) return result;
             try {
-                result.acted.id = undo ? c.history->Undo() : c.history->Redo();
-                result.acted.rowid = c.history->ActedRowid();
-                if (!c.history->Notice().isEmpty()) result.warning = c.history->Notice();
+                const HistoryOutcome outcome = undo ? c.history->Undo() : c.history->Redo();
+                result.acted = outcome.scene;
+                if (!outcome.notice.isEmpty()) result.warning = outcome.notice;
             } catch (const std::exception& e) {
                 // The history logged SQLite's words.
                 result.message = (undo ? tr("Can't undo %1:\n%2") : tr("Can't redo %1:\n%2"))
@@ -478,7 +554,7 @@ bool SceneSession::ApplyHistoryStep(bool undo) {
             }
             result.done = true;
             result.labels = LabelsOf(c);
-            result.list = ReadListOf(*c.database, order, GridRows());
+            result.list = ReadListOf(*c.database, order, SceneRows());
             return result;
         },
         [this, undo](StepResult result) {

@@ -9,38 +9,6 @@
 
 namespace orvanta {
 
-std::optional<SortKey> ColumnSortKey(int column) {
-    switch (column) {
-        case SceneColumn::Id:
-            return SortKey::Id;
-        case SceneColumn::Scene:
-            return SortKey::Scene;
-        case SceneColumn::Priority:
-            return SortKey::Priority;
-        case SceneColumn::Date:
-            return SortKey::DateTime;
-        case SceneColumn::Time:
-            return SortKey::Time;
-        case SceneColumn::Location:
-            return SortKey::Location;
-        case SceneColumn::Persons:
-            return SortKey::Persons;
-        case SceneColumn::File:
-            return SortKey::FilePosition;
-        case SceneColumn::Duration:
-            return SortKey::Duration;
-        default:
-            return std::nullopt;
-    }
-}
-
-int SortKeyColumn(SortKey key) {
-    for (int column = 0; column < SceneGrid::kColumns; ++column) {
-        if (ColumnSortKey(column) == key) return column;
-    }
-    return SceneColumn::Id;
-}
-
 std::optional<double> NumberOfText(std::string_view text) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     while (!text.empty() && blank(text.front())) text.remove_prefix(1);
@@ -149,20 +117,19 @@ bool KeyLess(const CellKey& a, const CellKey& b) {
 
 }  // namespace
 
-void SortRowsByColumn(SceneGrid& grid, int column, bool descending) {
-    const size_t rows = grid.HasDataRows() ? static_cast<size_t>(grid.RowCount() - 1) : 0;
-    const bool numbers = column == SceneColumn::N || column == SceneColumn::Latitude ||
-                         column == SceneColumn::Longitude || column == SceneColumn::Position;
+std::vector<size_t> OrderByField(const SceneList& list, int field, bool emptyLast,
+                                 bool descending) {
+    const size_t rows = list.Size();
     // Keys made once: 100 000 rows would otherwise be parsed some 3 million times.
     std::vector<CellKey> keys(rows);
     for (size_t i = 0; i < rows; ++i) {
-        const std::string_view bytes = grid.CellBytes(column, static_cast<int>(i) + 1);
+        const std::string_view bytes = list.Bytes(field, i);
         CellKey& key = keys[i];
         if (const std::optional<double> number = NumberOfText(bytes)) {
             key.rank = 1;
             key.number = *number;
         } else if (bytes.empty()) {
-            key.rank = numbers ? 3 : 0;
+            key.rank = emptyLast ? 3 : 0;
         } else {
             key.rank = 2;
             const QString text =
@@ -179,15 +146,7 @@ void SortRowsByColumn(SceneGrid& grid, int column, bool descending) {
     else
         std::stable_sort(order.begin(), order.end(),
                          [&](size_t a, size_t b) { return KeyLess(keys[a], keys[b]); });
-    // The rowids travel with their rows: Save and Delete act on the row the list shows.
-    grid.Reorder(order);
-}
-
-void ReverseRows(SceneGrid& grid) {
-    const size_t rows = grid.HasDataRows() ? static_cast<size_t>(grid.RowCount() - 1) : 0;
-    std::vector<size_t> order(rows);
-    for (size_t i = 0; i < rows; ++i) order[i] = rows - 1 - i;
-    grid.Reorder(order);
+    return order;
 }
 
 }  // namespace orvanta

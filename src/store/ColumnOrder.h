@@ -1,19 +1,14 @@
 #pragma once
-// Sorting the scenes list by a column: the columns that have one of the database's nine orders use
-// it; the others are sorted in the list itself. Both compare a number as a number whatever its
-// storage class (scene makers store positions and durations as texts) and texts naturally.
+// Sorting the scenes list by a field in the list itself (the fields without one of the database's
+// nine orders). Like the database's orders it compares a number as a number whatever its storage
+// class (scene makers store positions and durations as texts) and texts naturally.
 #include <optional>
 #include <string_view>
+#include <vector>
 
-#include "store/SceneDatabase.h"
-#include "store/SceneGrid.h"
+#include "store/SceneList.h"
 
 namespace orvanta {
-
-// The database order of a column (Date gives "date,time", File gives "file,position"), or none.
-std::optional<SortKey> ColumnSortKey(int column);
-// The column whose header shows a database order's mark.
-int SortKeyColumn(SortKey key);
 
 // The number a text reads as: optional blanks, a sign, digits with a decimal point or comma, an
 // exponent. Nullopt for anything else (empty, "12 min", "1.2.3", "inf").
@@ -23,14 +18,11 @@ std::optional<double> NumberOfText(std::string_view text);
 // other bytes as bytes; texts that differ only in leading zeros compare bytewise. <0, 0, >0.
 int CompareNatural(std::string_view a, std::string_view b);
 
-// Sorts the grid's data rows by one column in the list itself, keeping the order of equal cells,
+// The list's rows sorted by one field, as indexes into the list, keeping the order of equal cells,
 // ascending or descending. Cells that read as numbers compare as numbers and come before texts,
-// which compare naturally without regard to case; empty cells come last in the columns of numbers
-// (N, Latitude, Longitude, Position), first in the others. The rows are numbered anew in their
-// order and the current row becomes 1.
-void SortRowsByColumn(SceneGrid& grid, int column, bool descending = false);
-
-// Turns the data rows upside down (a database order read descending), numbering them anew.
-void ReverseRows(SceneGrid& grid);
+// which compare naturally without regard to case; empty cells come last with `emptyLast` (the
+// fields of numbers), first otherwise.
+std::vector<size_t> OrderByField(const SceneList& list, int field, bool emptyLast,
+                                 bool descending = false);
 
 }  // namespace orvanta

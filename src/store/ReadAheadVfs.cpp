@@ -9,6 +9,7 @@ namespace orvanta {
 namespace {
 
 constexpr int kWindow = 256 * 1024;
+constexpr int kLargestWindowed = 16 * 1024;
 // A file-control opcode of our own; SQLite passes unknown ones to the VFS.
 constexpr int kReadAheadControl = 0x4f525641;
 
@@ -19,6 +20,7 @@ struct ReadAheadFile {
     bool enabled;
     sqlite3_int64 fileSize;
     sqlite3_int64 windowStart;
+    sqlite3_int64 lastRead;  // where the previous read began: the direction of the next window
     int windowLength;
     unsigned char* window;
 
@@ -36,6 +38,7 @@ void Disable(ReadAheadFile* f) {
     std::free(f->window);
     f->window = nullptr;
     f->enabled = false;
+    f->lastRead = 0;
     f->Drop();
 }
 
@@ -46,17 +49,24 @@ int Close(sqlite3_file* f) {
 
 int Read(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset) {
     ReadAheadFile* f = Of(file);
-    if (f->enabled) {
+    // Large pages are read as they are: a window would only add a copy.
+    if (f->enabled && amount <= kLargestWindowed) {
         if (offset >= f->windowStart && offset + amount <= f->windowStart + f->windowLength) {
             std::memcpy(out, f->window + (offset - f->windowStart), static_cast<size_t>(amount));
             return SQLITE_OK;
         }
-        const sqlite3_int64 length = std::min<sqlite3_int64>(kWindow, f->fileSize - offset);
-        if (length >= amount &&
-            M(file)->xRead(Real(file), f->window, static_cast<int>(length), offset) == SQLITE_OK) {
-            f->windowStart = offset;
+        // A clip's chain runs backwards through the file where it was written into freed pages
+        // (SQLite takes the free page nearest the one before): the window then ends at the read.
+        const bool backwards = offset < f->lastRead;
+        f->lastRead = offset;
+        const sqlite3_int64 start =
+            backwards ? std::max<sqlite3_int64>(0, offset + amount - kWindow) : offset;
+        const sqlite3_int64 length = std::min<sqlite3_int64>(kWindow, f->fileSize - start);
+        if (start + length >= offset + amount &&
+            M(file)->xRead(Real(file), f->window, static_cast<int>(length), start) == SQLITE_OK) {
+            f->windowStart = start;
             f->windowLength = static_cast<int>(length);
-            std::memcpy(out, f->window, static_cast<size_t>(amount));
+            std::memcpy(out, f->window + (offset - start), static_cast<size_t>(amount));
             return SQLITE_OK;
         }
         // Past the end, or a failure: the plain read gives SQLite its own answer.
@@ -65,14 +75,21 @@ int Read(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset) {
     return M(file)->xRead(Real(file), out, amount, offset);
 }
 
-int Write(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
-    Of(f)->Drop();
-    return M(f)->xWrite(Real(f), data, amount, offset);
+int Write(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
+    ReadAheadFile* f = Of(file);
+    // Only a write over the window makes it stale: a clip written back page by page spills the
+    // pages behind it while the window lies ahead.
+    if (offset < f->windowStart + f->windowLength && f->windowStart < offset + amount) f->Drop();
+    const int rc = M(file)->xWrite(Real(file), data, amount, offset);
+    if (rc == SQLITE_OK) f->fileSize = std::max(f->fileSize, offset + amount);
+    return rc;
 }
 
 int Truncate(sqlite3_file* f, sqlite3_int64 size) {
     Of(f)->Drop();
-    return M(f)->xTruncate(Real(f), size);
+    const int rc = M(f)->xTruncate(Real(f), size);
+    if (rc == SQLITE_OK) Of(f)->fileSize = std::min(Of(f)->fileSize, size);
+    return rc;
 }
 
 int Sync(sqlite3_file* f, int flags) { return M(f)->xSync(Real(f), flags); }

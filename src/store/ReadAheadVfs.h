@@ -12,8 +12,8 @@ namespace orvanta {
 const char* ReadAheadVfsName();
 
 // Switches read-ahead on for the main database file of `db` for the life of the object. Only for
-// reads under a read lock that the caller holds throughout (an open statement): the window is
-// dropped whenever a lock is released or anything is written.
+// reads under a lock that the caller holds throughout (an open statement, a write transaction):
+// the window is dropped whenever a lock is released or anything is written over it.
 class ReadAheadScope {
   public:
     explicit ReadAheadScope(sqlite3* db);

@@ -10,9 +10,9 @@ namespace orvanta {
 
 namespace {
 
-constexpr std::array<int, 5> kSearchedColumns = {SceneColumn::Scene, SceneColumn::Title,
-                                                 SceneColumn::Location, SceneColumn::Persons,
-                                                 SceneColumn::Description};
+constexpr std::array<int, 5> kSearchedFields = {SceneField::Scene, SceneField::Title,
+                                                SceneField::Location, SceneField::Persons,
+                                                SceneField::Description};
 
 // Every row that matches the new words also matched the old ones when each old word lies inside
 // one of the new words: typing on only narrows, so only the rows kept so far need a look.
@@ -64,11 +64,11 @@ bool SceneFilter::Word::FoundIn(std::string_view cell) const {
         .contains(text, Qt::CaseInsensitive);
 }
 
-bool SceneFilter::Matches(const SceneGrid& grid, int row, const std::vector<Word>& words) {
+bool SceneFilter::Matches(const SceneList& list, int row, const std::vector<Word>& words) {
     for (const Word& word : words) {
         bool found = false;
-        for (int column : kSearchedColumns) {
-            if (word.FoundIn(grid.CellBytes(column, row))) {
+        for (int field : kSearchedFields) {
+            if (word.FoundIn(list.Bytes(field, static_cast<size_t>(row)))) {
                 found = true;
                 break;
             }
@@ -79,16 +79,16 @@ bool SceneFilter::Matches(const SceneGrid& grid, int row, const std::vector<Word
 }
 
 // Looks at every data row, or at the rows kept so far when the words only narrow them; a long list
-// is cut into one piece per core. Reads the grid only.
-std::vector<int> SceneFilter::Scan(const SceneGrid& grid, const QStringList& words) const {
-    const int dataRows = grid.HasDataRows() ? grid.RowCount() - 1 : 0;
+// is cut into one piece per core. Reads the list only.
+std::vector<int> SceneFilter::Scan(const SceneList& list, const QStringList& words) const {
+    const int dataRows = static_cast<int>(list.Size());
     const bool narrowing = valid_ && Narrows(words_, words);
     const std::vector<Word> prepared(words.begin(), words.end());
     const size_t count = narrowing ? rows_.size() : static_cast<size_t>(dataRows);
-    auto rowAt = [&](size_t i) { return narrowing ? rows_[i] : static_cast<int>(i) + 1; };
+    auto rowAt = [&](size_t i) { return narrowing ? rows_[i] : static_cast<int>(i); };
     auto scan = [&](size_t from, size_t to, std::vector<int>& out) {
         for (size_t i = from; i < to; ++i) {
-            if (Matches(grid, rowAt(i), prepared)) out.push_back(rowAt(i));
+            if (Matches(list, rowAt(i), prepared)) out.push_back(rowAt(i));
         }
     };
     constexpr size_t kRowsWorthAThread = 20000;
@@ -107,20 +107,19 @@ std::vector<int> SceneFilter::Scan(const SceneGrid& grid, const QStringList& wor
     return kept;
 }
 
-const std::vector<int>& SceneFilter::Apply(const SceneGrid& grid, const QString& text) {
+const std::vector<int>& SceneFilter::Apply(const SceneList& list, const QString& text) {
     QStringList words = Words(text);
     if (valid_ && words == words_) return rows_;
     std::vector<int> kept;
     const auto recent = std::find_if(recent_.begin(), recent_.end(),
                                      [&](const Result& r) { return r.words == words; });
     if (words.isEmpty()) {
-        const int dataRows = grid.HasDataRows() ? grid.RowCount() - 1 : 0;
-        kept.resize(static_cast<size_t>(dataRows));
-        for (int r = 0; r < dataRows; ++r) kept[static_cast<size_t>(r)] = r + 1;
+        kept.resize(list.Size());
+        for (size_t r = 0; r < kept.size(); ++r) kept[r] = static_cast<int>(r);
     } else if (recent != recent_.end()) {
         kept = recent->rows;
     } else {
-        kept = Scan(grid, words);
+        kept = Scan(list, words);
     }
     if (!words.isEmpty() && recent == recent_.end()) {
         constexpr size_t kKept = 8;

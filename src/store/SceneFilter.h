@@ -1,22 +1,23 @@
 #pragma once
-// Finding scenes in the list: which grid rows a typed filter keeps. Plain data work on the grid.
+// Finding scenes in the list: which rows of a snapshot a typed filter keeps. Plain data work.
 #include <QString>
 #include <QStringList>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "store/SceneGrid.h"
+#include "store/SceneList.h"
 
 namespace orvanta {
 
 class SceneFilter {
   public:
-    // Keeps the data rows whose scene, title, location, persons or description contain every word
-    // of `text` (words split at white space, compared without regard to case). Returns the kept
-    // rows in grid order. An empty text keeps every row and makes the filter inactive.
-    const std::vector<int>& Apply(const SceneGrid& grid, const QString& text);
-    // Forgets the results: the grid's rows were replaced or reordered.
+    // Keeps the rows whose scene, title, location, persons or description contain every word of
+    // `text` (words split at white space, compared without regard to case). Returns the kept rows
+    // as indexes into the list, ascending. An empty text keeps every row and makes the filter
+    // inactive.
+    const std::vector<int>& Apply(const SceneList& list, const QString& text);
+    // Forgets the results: another snapshot of the list is shown.
     void Reset();
 
     bool Active() const { return !words_.isEmpty(); }
@@ -32,16 +33,16 @@ class SceneFilter {
         bool ascii = false;
         std::string lower;  // the ASCII word in lower case
     };
-    static bool Matches(const SceneGrid& grid, int row, const std::vector<Word>& words);
+    static bool Matches(const SceneList& list, int row, const std::vector<Word>& words);
     struct Result {
         QStringList words;
         std::vector<int> rows;
     };
-    std::vector<int> Scan(const SceneGrid& grid, const QStringList& words) const;
+    std::vector<int> Scan(const SceneList& list, const QStringList& words) const;
 
     QStringList words_;
     std::vector<int> rows_;
-    bool valid_ = false;  // rows_ belongs to words_ on the grid as it is now
+    bool valid_ = false;  // rows_ belongs to words_ on the list shown now
     // The last few results: deleting what was just typed brings an earlier text back.
     std::vector<Result> recent_;
 };

@@ -12,12 +12,12 @@
 #include <QVBoxLayout>
 
 #include "platform/Logging.h"
-#include "platform/StatusPanels.h"
 #include "state/AppState.h"
 #include "tables/TableImage.h"
 #include "tables/TablePageLoader.h"
 #include "tables/TableScale.h"
 #include "tables/TesselloCommand.h"
+#include "ui/StatusPanels.h"
 
 namespace orvanta {
 namespace {

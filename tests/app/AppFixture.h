@@ -16,9 +16,9 @@
 #include "app/MainWindow.h"
 #include "app/OrvantaApplication.h"
 #include "map/WebEngineSetup.h"
-#include "platform/ScriptedDialogs.h"
 #include "scenes/ScenesFixture.h"
 #include "session/SceneSession.h"
+#include "ui/ScriptedDialogs.h"
 
 namespace orvanta::test {
 
@@ -53,10 +53,11 @@ class ProgramFixture : public ::testing::Test {
     static OrvantaApplication* Program() {
         return static_cast<OrvantaApplication*>(QCoreApplication::instance());
     }
-    SceneGrid& Grid() { return app->session->Grid(); }
+    // The list as the list window shows it.
+    ShownList Shown() const { return ShownList(*app->scenesList); }
     bool Settle() const { return Settled(*app->session); }
     // The id of the list's current row, and of the scene active in the session ("" for none).
-    QString CurrentId() { return Grid().Cell(SceneColumn::Id, Grid().CurrentRow()); }
+    QString CurrentId() { return Shown().Current(ListColumn::Id); }
     QString ActiveId() const {
         return app->session->Active() ? app->session->Active()->key.id : QString();
     }

@@ -72,7 +72,7 @@ TEST_F(DatabaseOpening, ANameThatIsNotUtf8OpensFromTheCommandLineADropAndOpenRec
         ASSERT_TRUE(Settle());
         EXPECT_EQ(dialogs.messages, QStringList()) << dialogs.messages.join('|').toStdString();
         EXPECT_EQ(EncodeFileName(app->session->DatabasePath()), path);
-        EXPECT_GT(Grid().RowCount(), 1);
+        EXPECT_GT(Shown().Rows(), 0);
 
         app->scenesList->OpenFile(db);
         ASSERT_TRUE(Settle());
@@ -82,7 +82,7 @@ TEST_F(DatabaseOpening, ANameThatIsNotUtf8OpensFromTheCommandLineADropAndOpenRec
             [&] { return EncodeFileName(app->session->DatabasePath()) == path; }, 60000));
         ASSERT_TRUE(Settle());
         EXPECT_EQ(dialogs.messages, QStringList()) << dialogs.messages.join('|').toStdString();
-        EXPECT_GT(Grid().RowCount(), 1);
+        EXPECT_GT(Shown().Rows(), 0);
 
         // File > Open Recent finds it by the same bytes.
         const QStringList recent = app->remembered->Recent().Files();
@@ -108,9 +108,9 @@ TEST_F(DatabaseOpening, OpenRecentAndADropDuringAnExportAreRefusedAndLeaveItWhol
     const QString other = CopySampleDatabase(dir, "other.db");
     app->scenesList->OpenFile(db);
     ASSERT_TRUE(Settle());
-    const int rows = Grid().RowCount();
+    const int rows = Shown().Rows();
     ASSERT_GT(rows, 2);
-    const QString firstId = Grid().Cell(SceneColumn::Id, 1);
+    const QString firstId = Shown().Cell(ListColumn::Id, 1);
 
     const QString report = dir.filePath("during.html");
     dialogs.saveAnswers = {report};
@@ -135,8 +135,8 @@ TEST_F(DatabaseOpening, OpenRecentAndADropDuringAnExportAreRefusedAndLeaveItWhol
     EXPECT_EQ(dialogs.messages.size(), 2) << dialogs.messages.join('|').toStdString();
     EXPECT_FALSE(app->session->Borrowed());
     EXPECT_EQ(app->session->DatabasePath(), db);
-    EXPECT_EQ(Grid().RowCount(), rows);
-    EXPECT_EQ(Grid().Cell(SceneColumn::Id, 1), firstId);
+    EXPECT_EQ(Shown().Rows(), rows);
+    EXPECT_EQ(Shown().Cell(ListColumn::Id, 1), firstId);
     EXPECT_EQ(opener.opened, QStringList{report});
 
     // The report and every clip of the database it started with, with their web copies.
@@ -147,7 +147,7 @@ TEST_F(DatabaseOpening, OpenRecentAndADropDuringAnExportAreRefusedAndLeaveItWhol
     const QStringList files = QDir(report + ".files").entryList(QDir::Files);
     EXPECT_EQ(files.filter(".part"), QStringList());
     for (int row = 1; row < rows; ++row) {
-        const QString id = Grid().Cell(SceneColumn::Id, row);
+        const QString id = Shown().Cell(ListColumn::Id, row);
         SCOPED_TRACE(id.toStdString());
         EXPECT_TRUE(html.contains(QUrl::toPercentEncoding(id + ".webm")) ||
                     html.contains((id + ".webm").toUtf8()));

@@ -40,7 +40,6 @@
 #include "help/AboutDialog.h"
 #include "map/SceneMapWindow.h"
 #include "map/WebEngineSetup.h"
-#include "platform/ScriptedDialogs.h"
 #include "playback/PlaybackUnits.h"
 #include "playback/ScenePage.h"
 #include "playback/SourcePage.h"
@@ -50,6 +49,7 @@
 #include "session/SceneSession.h"
 #include "tables/TableImage.h"
 #include "tables/TablesPage.h"
+#include "ui/ScriptedDialogs.h"
 
 using namespace orvanta;
 using namespace orvanta::test;

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "app/StartUp.h"
-#include "platform/ScriptedDialogs.h"
+#include "ui/ScriptedDialogs.h"
 
 namespace orvanta {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 TEST(StartUp, AnEscapingFailureIsToldAndEndsWithStatusOne) {
     ScriptedDialogs dialogs;
     testing::internal::CaptureStderr();
-    const int status = RunReportingFailure(dialogs, []() -> int {
+    const int status = RunProgramReportingFailure(dialogs, []() -> int {
         throw std::runtime_error("Cannot create the workspace /tmp/x: Permission denied");
     });
     const std::string written = testing::internal::GetCapturedStderr();
@@ -27,7 +27,7 @@ TEST(StartUp, ARunThatEndsKeepsItsStatusAndSaysNothing) {
     for (const int ran : {0, 3}) {
         ScriptedDialogs dialogs;
         testing::internal::CaptureStderr();
-        EXPECT_EQ(RunReportingFailure(dialogs, [ran] { return ran; }), ran);
+        EXPECT_EQ(RunProgramReportingFailure(dialogs, [ran] { return ran; }), ran);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_TRUE(dialogs.messages.isEmpty());
     }

@@ -194,8 +194,8 @@ TEST_F(Translation, NoShownTextIsEnglishOrOutsideTheCatalogue) {
     // title and the recent files), the program's name, Qt's own texts, and numbers, times,
     // sizes and percentages.
     std::set<QString> data;
-    for (int r = 0; r < Grid().RowCount(); ++r)
-        for (int c = 0; c < SceneGrid::kColumns; ++c) data.insert(Grid().Cell(c, r));
+    for (int r = 1; r <= Shown().Rows(); ++r)
+        for (int c = 0; c < kListColumns; ++c) data.insert(Shown().Cell(ColumnAt(c), r));
     data.insert("Orvanta");
     data.insert("Orvanta - " + db);
     data.insert("&1 " + db);  // File > Open Recent

@@ -26,8 +26,6 @@
 #include "help/AboutDialog.h"
 #include "map/SceneMapWindow.h"
 #include "map/WebEngineSetup.h"
-#include "platform/ScriptedDialogs.h"
-#include "platform/StatusPanels.h"
 #include "playback/ScenePage.h"
 #include "playback/SourcePage.h"
 #include "scenemaker/NewDatabaseDialog.h"
@@ -35,6 +33,8 @@
 #include "scenes/ScenesListWindow.h"
 #include "session/SceneSession.h"
 #include "tables/TablesPage.h"
+#include "ui/ScriptedDialogs.h"
+#include "ui/StatusPanels.h"
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -105,7 +105,7 @@ TEST_F(Windows, OpenPlaysTheFirstSceneAndPagesLoadWhenShown) {
     EXPECT_EQ(app->session->Active()->clipFile, s.SceneVideoFile);
     EXPECT_GT(QFile(s.SceneVideoFile).size(), 0);
     EXPECT_TRUE(QFile::exists(s.MapPageFile)) << "activation rebuilds the map, hidden or not";
-    EXPECT_EQ(app->description->Value(1), "1");
+    EXPECT_EQ(app->description->Value(EditorRow::Id), "1");
 
     // Leaving the scene page pauses it; the frames page loads through the real frame server.
     ShowPage(1);
@@ -126,13 +126,13 @@ TEST_F(Windows, OpenPlaysTheFirstSceneAndPagesLoadWhenShown) {
     // new scene's source video at once; the other pages load when shown.
     app->scenesList->GoToNextRow();
     ASSERT_TRUE(Settle());
-    EXPECT_EQ(Grid().CurrentRow(), 2);
+    EXPECT_EQ(Shown().CurrentRow(), 2);
     EXPECT_EQ(ActiveId(), CurrentId());
     EXPECT_TRUE(app->sourcePage->Loaded());
     EXPECT_FALSE(app->scenePage->Loaded());
     EXPECT_FALSE(app->framesPage->Loaded());
     EXPECT_FALSE(app->tablesPage->Loaded());
-    EXPECT_EQ(app->description->Value(1), "2");
+    EXPECT_EQ(app->description->Value(EditorRow::Id), "2");
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
 }
 
@@ -154,7 +154,7 @@ TEST_F(Windows, ADatabaseMadeFromVideosOpensAndItsFirstScenePlays) {
     EXPECT_TRUE(app->scenePage->Loaded()) << dialogs.messages.join('|').toStdString();
     ASSERT_NE(app->session->Active(), nullptr);
     EXPECT_GT(QFile(app->session->Active()->clipFile).size(), 0);
-    EXPECT_EQ(app->description->Value(2), "shot");
+    EXPECT_EQ(app->description->Value(EditorRow::Scene), "shot");
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
 }
 
@@ -162,8 +162,8 @@ TEST_F(Windows, ACommandLineDatabaseOpensAsFileOpenWould) {
     ASSERT_TRUE(app->scenesList->OpenFile(db));
     ASSERT_TRUE(Settle());
     EXPECT_TRUE(app->session->IsOpen());
-    EXPECT_EQ(Grid().CurrentRow(), 1);
-    EXPECT_EQ(ActiveId(), Grid().Cell(SceneColumn::Id, 1));
+    EXPECT_EQ(Shown().CurrentRow(), 1);
+    EXPECT_EQ(ActiveId(), Shown().Cell(ListColumn::Id, 1));
     EXPECT_EQ(app->mainWindow->windowTitle(), "Orvanta - " + db);
 }
 
@@ -171,7 +171,7 @@ TEST_F(Windows, ACommandLineDatabaseOpensAsFileOpenWould) {
 TEST_F(Windows, ClosingForATerminationSignalAsksNothing) {
     ASSERT_TRUE(app->scenesList->OpenFile(db));
     ASSERT_TRUE(Settle());
-    app->description->SetValue(6, "typed, not saved");
+    app->description->SetValue(EditorRow::Title, "typed, not saved");
     app->mainWindow->CloseWithoutAsking();
     EXPECT_TRUE(dialogs.unsavedQuestions.isEmpty())
         << dialogs.unsavedQuestions.join('|').toStdString();
@@ -187,7 +187,7 @@ TEST_F(Windows, AMapPageThatCannotBeWrittenIsReportedAndTheSceneStillPlays) {
     const LogCapture log;
     QTest::mouseClick(app->scenesList->nextButton, Qt::LeftButton);
     ASSERT_TRUE(Settle());
-    EXPECT_EQ(Grid().CurrentRow(), 2);
+    EXPECT_EQ(Shown().CurrentRow(), 2);
     EXPECT_EQ(ActiveId(), CurrentId());
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_TRUE(
@@ -196,7 +196,7 @@ TEST_F(Windows, AMapPageThatCannotBeWrittenIsReportedAndTheSceneStillPlays) {
     // The rest of the activation went on: the new scene's clip plays on the real pipeline.
     EXPECT_TRUE(app->scenePage->Loaded());
     EXPECT_FALSE(app->scenePage->Paused());
-    EXPECT_EQ(app->description->Value(1), "2");
+    EXPECT_EQ(app->description->Value(EditorRow::Id), "2");
     EXPECT_TRUE(log.Has("orvanta.map", "Is a directory")) << log.Text();
     QDir().rmdir(app->state.MapPageFile);
 }
@@ -225,25 +225,24 @@ TEST_F(Windows, TheMapChoosesScenesAndPlacesTheActiveOne) {
     ASSERT_TRUE(app->scenesList->OpenFile(db));
     ASSERT_TRUE(Settle());
     // A marker click activates its scene as a click in the list does: the description follows.
-    emit app->sceneMap->sceneChosen(4);
+    emit app->sceneMap->sceneChosen(app->session->List()->Key(3));
     ASSERT_TRUE(Settle());
-    EXPECT_EQ(Grid().CurrentRow(), 4);
-    EXPECT_EQ(ActiveId(), Grid().Cell(SceneColumn::Id, 4));
-    EXPECT_EQ(app->description->ActiveId(), Grid().Cell(SceneColumn::Id, 4));
+    EXPECT_EQ(Shown().CurrentRow(), 4);
+    EXPECT_EQ(ActiveId(), Shown().Cell(ListColumn::Id, 4));
+    EXPECT_EQ(app->description->ActiveId(), Shown().Cell(ListColumn::Id, 4));
 
     emit app->sceneMap->locationChosen(47.3769, -8.54170001);
     // Scene 4's location is a place name: it stays; only the coordinates are set.
-    EXPECT_EQ(app->description->Value(SceneColumn::Location),
-              Grid().Cell(SceneColumn::Location, 4));
-    EXPECT_EQ(app->description->Value(SceneColumn::Latitude), "47.3769");
-    EXPECT_EQ(app->description->Value(SceneColumn::Longitude), "-8.5417");
+    EXPECT_EQ(app->description->Value(EditorRow::Location), Shown().Cell(ListColumn::Location, 4));
+    EXPECT_EQ(app->description->Value(EditorRow::Latitude), "47.3769");
+    EXPECT_EQ(app->description->Value(EditorRow::Longitude), "-8.5417");
     EXPECT_TRUE(app->description->isVisible());
     // Nothing is written until the user saves.
-    EXPECT_NE(Grid().Cell(SceneColumn::Latitude, 4), "47.3769");
+    EXPECT_NE(Shown().Cell(ListColumn::Latitude, 4), "47.3769");
     EXPECT_TRUE(dialogs.messages.isEmpty());
     // The place is an unsaved edit: closing asks about it.
     dialogs.unsavedAnswers = {Dialogs::SaveAnswer::Discard};
     EXPECT_TRUE(app->mainWindow->close());
     EXPECT_EQ(dialogs.unsavedQuestions,
-              QStringList{"Save changes to scene " + Grid().Cell(SceneColumn::Id, 4) + "?"});
+              QStringList{"Save changes to scene " + Shown().Cell(ListColumn::Id, 4) + "?"});
 }

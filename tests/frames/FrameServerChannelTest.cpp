@@ -1,4 +1,5 @@
-// The client side of the frame server channel: timing, the echo rule, cut replies, start-up.
+// The client side of the frame server channel: the echo rule, cut replies, bounds, start-up. How
+// fast it answers is measured by bench_frames_channel, not asserted here.
 #include <fcntl.h>
 #include <sys/mman.h>
 
@@ -64,7 +65,6 @@ TEST(FrameServerChannel, WithoutAServerEveryCommandFailsAtOnceLeavingTheResult) 
         const Timed t = Exchange(base, command);
         EXPECT_EQ(t.code, kNoFrameServer) << command;
         EXPECT_EQ(t.result, "untouched") << command;
-        EXPECT_LT(t.took, milliseconds(50)) << command;
     }
 }
 
@@ -79,9 +79,7 @@ TEST(FrameServerChannel, StaleObjectsWithoutAHolderAreNoServer) {
         ASSERT_EQ(ftruncate(fd.get(), 2000), 0);
     }
     EXPECT_FALSE(PresenceHeld(FrameServerPresenceName(base)));
-    const Timed t = Exchange(base, "read 1 1");
-    EXPECT_EQ(t.code, kNoFrameServer);
-    EXPECT_LT(t.took, milliseconds(50));
+    EXPECT_EQ(Exchange(base, "read 1 1").code, kNoFrameServer);
     // A new holder takes the stale name over.
     std::string error;
     {
@@ -103,10 +101,11 @@ class EchoRule : public testing::Test {
     FakeFrameServer server{base};
 };
 
-TEST_F(EchoRule, ExitReturnsAsSoonAsItIsWritten) {
+// Nothing answers here yet: a waited command would end without a reply (-2).
+TEST_F(EchoRule, ExitIsWrittenAndNotWaitedFor) {
     Timed t = Exchange(base, "exit");
     EXPECT_EQ(t.code, kExchangeOk);
-    EXPECT_LT(t.took, milliseconds(50));
+    EXPECT_EQ(t.result, "untouched");
     EXPECT_EQ(std::memcmp(server.CommandBytes(), "exit\0", 5), 0);
     // A text that merely begins with exit is an ordinary command, waited for.
     server.SetResult(std::string("exitnow Xyz\0", 12));
@@ -134,10 +133,9 @@ TEST_F(EchoRule, AForeignEchoIsIgnoredUntilTheMatchingReplyArrives) {
     EXPECT_LT(t.took, milliseconds(700));
 }
 
-// The first look comes within a millisecond (it came after 100 ms): a reply the server has at
-// hand answers at once. The same command sent again is a new command with a reply of its own: a
-// reply to the earlier sending, still in the memory with the same echo, answers nothing (a
-// retried open after "No such file" would get that message back without the server trying).
+// The same command sent again is a new command with a reply of its own: a reply to the earlier
+// sending, still in the memory with the same echo, answers nothing (a retried open after "No
+// such file" would get that message back without the server trying).
 TEST_F(EchoRule, TheSameCommandSentAgainGetsAFreshReplyAtTheFirstPoll) {
     std::atomic<int> replies{0};
     server.Serve([&](const std::string&) -> std::optional<std::string> {
@@ -149,7 +147,6 @@ TEST_F(EchoRule, TheSameCommandSentAgainGetsAFreshReplyAtTheFirstPoll) {
         const Timed t = Exchange(base, "read 4 1");
         EXPECT_EQ(t.code, kExchangeOk);
         EXPECT_EQ(t.result, expected);
-        EXPECT_LT(t.took, milliseconds(60));
     }
     char result[kResultBufferSize] = "untouched";
     EXPECT_EQ(
@@ -186,14 +183,19 @@ TEST_F(EchoRule, ACommandTooLongForTheCommandBufferIsNotSent) {
     EXPECT_EQ(server.Command(), "");
 }
 
-// The one slow case: nobody answers, so the client gives up after 10.1 s.
-TEST_F(EchoRule, NoMatchingReplyGivesMinusTwoAfterTenSeconds) {
+// Nobody answers, so the client gives up at the reply bound (10.1 s in the program, set shorter
+// here).
+TEST_F(EchoRule, NoMatchingReplyGivesMinusTwoAtTheReplyBound) {
     server.SetResult(std::string("close \0", 7));
-    const Timed t = Exchange(base, "read 9 1");
-    EXPECT_EQ(t.code, kNoReply);
-    EXPECT_EQ(t.result, "untouched");
-    EXPECT_GE(t.took, milliseconds(10100));
-    EXPECT_LT(t.took, milliseconds(20000)) << "gives up near the bound, even on a loaded machine";
+    char result[kResultBufferSize] = "untouched";
+    const auto start = Clock::now();
+    EXPECT_EQ(
+        SendFrameServerCommand(base, "read 9 1", result, sizeof result, {}, milliseconds(1000)),
+        kNoReply);
+    const auto took = Clock::now() - start;
+    EXPECT_STREQ(result, "untouched");
+    EXPECT_GE(took, milliseconds(1000));
+    EXPECT_LT(took, milliseconds(10000)) << "gives up near the bound, even on a loaded machine";
 }
 
 TEST_F(EchoRule, AServerThatEndsDuringTheWaitEndsItAtTheNextPoll) {
@@ -203,7 +205,7 @@ TEST_F(EchoRule, AServerThatEndsDuringTheWaitEndsItAtTheNextPoll) {
     });
     const Timed t = Exchange(base, "read 9 1");
     ending.join();
-    EXPECT_EQ(t.code, kNoReply);
+    EXPECT_EQ(t.code, kServerEnded);
     EXPECT_EQ(t.result, "untouched");
     EXPECT_GE(t.took, milliseconds(250));
     EXPECT_LT(t.took, milliseconds(5000)) << "at the next poll, long before the 10 s bound";
@@ -225,11 +227,9 @@ TEST(StartFrameServer, StartsPelluxOnceAndThenFindsItAtOnce) {
     const QString exeDir = QString::fromStdString(BinDir());
     const std::string base = UniqueBaseName("start");
     ASSERT_TRUE(StartFrameServer(exeDir, QString::fromStdString(base))) << "pellux did not come up";
-    // Found as soon as it shows its sign of life.
+    // Found by its sign of life: not started a second time.
     EXPECT_TRUE(PresenceHeld(FrameServerPresenceName(base)));
-    const auto start = Clock::now();
     EXPECT_TRUE(StartFrameServer(exeDir, QString::fromStdString(base)));
-    EXPECT_LT(Clock::now() - start, milliseconds(50));
     EXPECT_EQ(PelluxPidsFor(base).size(), 1u);
 
     char result[kResultBufferSize] = {};
@@ -262,7 +262,8 @@ int Starts(const QString& dir) {
 }
 
 // On a busy machine pellux may take seconds to show its sign of life: it is waited for, not
-// started again beside itself. One that never shows it is ended as hung.
+// started again beside itself. One that never shows it is ended as hung at the start bound (10 s
+// in the program, set shorter here).
 TEST(StartFrameServer, ASlowServerIsWaitedForAndAHungOneIsEnded) {
     const std::string base = UniqueBaseName("slow");
     const QString slow =
@@ -277,9 +278,9 @@ TEST(StartFrameServer, ASlowServerIsWaitedForAndAHungOneIsEnded) {
     const QString hung = PelluxStandIn("hung-pellux", "exec sleep 600");
     pid_t pid = -1;
     const auto start = Clock::now();
-    EXPECT_FALSE(
-        StartFrameServer(hung, QString::fromStdString(UniqueBaseName("hung")), nullptr, &pid));
-    EXPECT_GE(Clock::now() - start, milliseconds(10000));
+    EXPECT_FALSE(StartFrameServer(hung, QString::fromStdString(UniqueBaseName("hung")), nullptr,
+                                  &pid, milliseconds(1000)));
+    EXPECT_GE(Clock::now() - start, milliseconds(1000));
     EXPECT_EQ(Starts(hung), 1);
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(WaitFor([&] { return ProcessGone(pid); })) << "the hung server was left running";

@@ -5,10 +5,13 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -23,11 +26,11 @@
 #include "frames/ImageScale.h"
 #include "pellux/PelluxTestSupport.h"
 #include "platform/PresenceLock.h"
-#include "platform/ScriptedDialogs.h"
-#include "platform/StatusPanels.h"
 #include "protocol/OpenReply.h"
 #include "session/ActiveScene.h"
 #include "state/AppState.h"
+#include "ui/ScriptedDialogs.h"
+#include "ui/StatusPanels.h"
 
 namespace orvanta::test {
 namespace {
@@ -349,10 +352,10 @@ TEST_F(FramesPageTest, TheInspectorShowsWhereTheFrameIsAndItsKeysMoveTheBar) {
     UseClip("clip.ogv");
     Open();
     ASSERT_TRUE(page->Loaded());
-    EXPECT_EQ(page->statusBar->panelText(2), "Frame 0 / 50");
+    EXPECT_EQ(page->statusBar->panelText(2), "Frame 1 / 50");
     EXPECT_EQ(page->statusBar->panelText(3), "0:00.00");
     MoveTo(30);
-    EXPECT_EQ(page->statusBar->panelText(2), "Frame 30 / 50");
+    EXPECT_EQ(page->statusBar->panelText(2), "Frame 31 / 50");
     EXPECT_EQ(page->statusBar->panelText(3), "0:01.20");
 
     struct Case {
@@ -378,6 +381,11 @@ TEST_F(FramesPageTest, TheInspectorShowsWhereTheFrameIsAndItsKeysMoveTheBar) {
         EXPECT_EQ(page->ShownFrame(), c.expected);
     }
     EXPECT_EQ(page->statusBar->panelText(3), "0:00.96");
+    page->ShowLastFrame();
+    ASSERT_TRUE(PumpUntil([&] { return !page->Waiting(); }));
+    EXPECT_EQ(page->statusBar->panelText(2), "Frame 50 / 50") << "people count from 1";
+    page->frameBar->setValue(24);
+    ASSERT_TRUE(PumpUntil([&] { return !page->Waiting(); }));
 
     QApplication::clipboard()->clear();
     QTest::keyClick(page->frameBar, Qt::Key_C, Qt::ControlModifier);
@@ -403,9 +411,9 @@ TEST_F(FramesPageTest, TheInspectorShowsWhereTheFrameIsAndItsKeysMoveTheBar) {
     EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
-// The server dies while the page is open: the next read says "Read error" at once and keeps
-// the picture; the next open starts a new server.
-TEST_F(FramesPageTest, AServerKilledWhileOpenGivesReadErrorAndANewOpenStartsANewServer) {
+// The server dies while the page is open: the user is told that it stopped and is started
+// again, the picture stays until the new server has the wanted frame, and then shows it.
+TEST_F(FramesPageTest, AServerKilledWhileOpenIsToldAndStartedAgain) {
     UseClip("clip.ogv");
     Open();
     ASSERT_TRUE(page->Loaded());
@@ -428,20 +436,115 @@ TEST_F(FramesPageTest, AServerKilledWhileOpenGivesReadErrorAndANewOpenStartsANew
     EXPECT_TRUE(dialogs.messages.isEmpty());
     kill(pids[0], SIGKILL);
     ASSERT_TRUE(PumpUntil([&] { return !dialogs.messages.isEmpty(); }));
-    EXPECT_EQ(dialogs.messages, QStringList{"Read error"});
+    EXPECT_EQ(dialogs.messages,
+              QStringList{"The frame server stopped; it is being started again."});
     EXPECT_EQ(page->frameBitmap, shown);
     EXPECT_EQ(page->ShownFrame(), 20);
     ASSERT_TRUE(WaitFor([&] { return ProcessGone(pids[0]); }));
 
-    Open();
-    EXPECT_EQ(dialogs.messages, QStringList{"Read error"});
+    // The new server has the clip and the frame the bar holds, with no step by the user.
+    ASSERT_TRUE(PumpUntil([&] { return page->ShownFrame() == 21 && !page->Waiting(); }));
+    EXPECT_TRUE(page->Loaded());
+    EXPECT_EQ(page->frameBar->value(), 21);
     const auto now = PelluxPidsFor(base);
     ASSERT_EQ(now.size(), 1u);
     EXPECT_NE(now[0], pids[0]);
-    EXPECT_EQ(page->frameBar->value(), 0);
-    EXPECT_NE(page->frameBitmap, shown);
+    const std::vector<int> indices = {20, 21, 22};
+    ExpectShows(21, OracleFrames(Fixture("clip.ogv"), 160, 120, indices), indices);
     MoveTo(20);
     EXPECT_EQ(page->frameBitmap, shown);
+    EXPECT_EQ(dialogs.messages.size(), 1) << dialogs.messages.join(" | ").toStdString();
+}
+
+// A clip made for one test by the ffmpeg command from a test source: `filter` after the source,
+// `frames` frames at `rate` (a fraction as ffmpeg takes it). Empty when ffmpeg failed.
+fs::path MakeClip(const fs::path& dir, const std::string& name, const std::string& source,
+                  int frames, const std::string& codec = "libtheora") {
+    const fs::path clip = dir / name;
+    const std::string command = "ffmpeg -y -loglevel error -f lavfi -i '" + source +
+                                "' -frames:v " + std::to_string(frames) + " -c:v " + codec + " '" +
+                                clip.string() + "'";
+    return std::system(command.c_str()) == 0 ? clip : fs::path();
+}
+
+// Copy and Save on a clip one pixel wide: the bitmap's rows are padded to four bytes for three
+// of picture, and the copy, the clipboard and the PNG file all hold the one column. (VP8 in Ogg:
+// FFmpeg's Theora decoder takes no picture narrower than 18 pixels.)
+TEST_F(FramesPageTest, CopyAndSaveWorkOnAClipOnePixelWide) {
+    const fs::path clip =
+        MakeClip(dir, "narrow.ogv", "testsrc=size=64x40:rate=25,crop=1:40:10:0", 5, "libvpx");
+    ASSERT_FALSE(clip.empty()) << "ffmpeg could not make the clip";
+    ShowClip(clip);
+    Open();
+    ASSERT_TRUE(page->Loaded()) << dialogs.messages.join(" | ").toStdString();
+    EXPECT_EQ(page->FrameSize(), QSize(1, 40));
+    MoveTo(3);
+    ASSERT_EQ(page->ShownFrame(), 3);
+    const auto oracle = OracleFrames(clip.string(), 1, 40, {3});
+    ASSERT_EQ(oracle.size(), 1u);
+    const auto shown = PackedBitmap();
+    ASSERT_EQ(shown.size(), oracle[0].size());
+    EXPECT_LT(MeanAbsoluteDifference(shown.data(), oracle[0].data(), shown.size()), 2.0);
+
+    QApplication::clipboard()->clear();
+    page->copyFrameAction->trigger();
+    EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_BGR888),
+              page->frameBitmap);
+    const QString target = QString::fromStdString((dir / "narrow.png").string());
+    dialogs.saveAnswers.push_back(target);
+    page->saveFrameAction->trigger();
+    QImage saved(target);
+    ASSERT_FALSE(saved.isNull()) << dialogs.messages.join(" | ").toStdString();
+    EXPECT_EQ(saved.size(), QSize(1, 40));
+    EXPECT_EQ(saved.convertToFormat(QImage::Format_BGR888), page->frameBitmap);
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(" | ").toStdString();
+}
+
+// A rate the server gives as 30.010003 is shown as players show it.
+TEST_F(FramesPageTest, TheRateIsShownRounded) {
+    const fs::path clip = MakeClip(dir, "rate.ogv", "testsrc=size=64x48:rate=30010003/1000000", 5);
+    ASSERT_FALSE(clip.empty()) << "ffmpeg could not make the clip";
+    EXPECT_EQ(server->Send("open " + clip.string()).text, "64 48 5 30.010003")
+        << "the server's own figure";
+    ShowClip(clip);
+    Open();
+    ASSERT_TRUE(page->Loaded()) << dialogs.messages.join(" | ").toStdString();
+    EXPECT_EQ(page->statusBar->panelText(0), "64x48@30.01");
+}
+
+// The page takes the keyboard when it is shown, as Ctrl+2 shows it among the main window's
+// pages: Home and End move the bar at once, without a click into the page first.
+TEST_F(FramesPageTest, HomeAndEndWorkAsSoonAsThePageIsShown) {
+    UseClip("clip.ogv");
+    QTabWidget window;
+    window.addTab(new QLineEdit, "Scene video");
+    page->setParent(nullptr);
+    window.addTab(page.get(), "Scene images");
+    window.resize(500, 400);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // The keyboard on the page tabs, outside the pages: switching pages leaves it there.
+    window.tabBar()->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), window.tabBar());
+    Open();
+    ASSERT_TRUE(page->Loaded());
+    MoveTo(20);
+
+    window.setCurrentIndex(1);  // what Ctrl+2 does
+    ASSERT_TRUE(page->isVisible());
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(page->isAncestorOf(focus)) << "the keyboard stayed elsewhere";
+    QTest::keyClick(focus, Qt::Key_End);
+    EXPECT_EQ(page->frameBar->value(), 49);
+    ASSERT_TRUE(PumpUntil([&] { return !page->Waiting(); }));
+    EXPECT_EQ(page->statusBar->panelText(2), "Frame 50 / 50");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+    EXPECT_EQ(page->frameBar->value(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !page->Waiting(); }));
+    EXPECT_EQ(page->statusBar->panelText(2), "Frame 1 / 50");
+    page->setParent(nullptr);  // the fixture owns it
 }
 
 // The page starts its own server, which it may end when that server hangs.
@@ -571,12 +674,12 @@ TEST(FrameInspector, TextsOfAFramesPlaceAndTime) {
         const char *position, *time, *file;
     };
     for (const Case& c : {
-             Case{0, 50, 25, "Frame 0 / 50", "0:00.00", "7_0-00.00.png"},
-             Case{123, 4567, 25, "Frame 123 / 4 567", "0:04.92", "7_0-04.92.png"},
-             Case{1799, 1800, 29.97, "Frame 1 799 / 1 800", "1:00.03", "7_1-00.03.png"},
-             Case{23, 24, 23.976, "Frame 23 / 24", "0:00.96", "7_0-00.96.png"},
-             Case{93599, 100000, 25, "Frame 93 599 / 100 000", "1:02:23.96", "7_1-02-23.96.png"},
-             Case{5, 10, 0, "Frame 5 / 10", "", "7_frame-5.png"},
+             Case{0, 50, 25, "Frame 1 / 50", "0:00.00", "7_0-00.00.png"},
+             Case{123, 4567, 25, "Frame 124 / 4 567", "0:04.92", "7_0-04.92.png"},
+             Case{1799, 1800, 29.97, "Frame 1 800 / 1 800", "1:00.03", "7_1-00.03.png"},
+             Case{23, 24, 23.976, "Frame 24 / 24", "0:00.96", "7_0-00.96.png"},
+             Case{93599, 100000, 25, "Frame 93 600 / 100 000", "1:02:23.96", "7_1-02-23.96.png"},
+             Case{5, 10, 0, "Frame 6 / 10", "", "7_frame-5.png"},
          }) {
         SCOPED_TRACE(c.position);
         EXPECT_EQ(FramePositionText(c.index, c.frames), c.position);
@@ -584,6 +687,16 @@ TEST(FrameInspector, TextsOfAFramesPlaceAndTime) {
         EXPECT_EQ(FrameFileName("7", c.index, c.fps), c.file);
     }
     EXPECT_EQ(FrameFileName("a/b", 0, 25), "a_b_0-00.00.png");
+    // Rates as players show them: hundredths at most, no trailing zeros.
+    for (const auto& [fps, text] :
+         std::initializer_list<std::pair<double, const char*>>{{25, "25"},
+                                                               {30.010003, "30.01"},
+                                                               {29.97002997, "29.97"},
+                                                               {23.976, "23.98"},
+                                                               {59.94005994, "59.94"},
+                                                               {12.5, "12.5"},
+                                                               {0, "0"}})
+        EXPECT_EQ(FrameRateText(fps), text) << fps;
 }
 
 TEST(OpenReply, TakesFourNumbersOrNothing) {
@@ -755,7 +868,7 @@ TEST_F(FramesPageWithFakeServer, AnOpenReplyWithoutFourNumbersLeavesThePageClose
     EXPECT_EQ(page.FrameSize(), QSize(0, 0));
 }
 
-// A server that ends instead of answering "open": the user hears that it gave no answer.
+// A server that ends instead of answering "open": the user hears that it stopped.
 TEST_F(FramesPageWithFakeServer, AServerThatGivesNoAnswerIsToldInWords) {
     server.Serve([this](const std::string&) -> std::optional<std::string> {
         server.Withdraw();
@@ -765,8 +878,7 @@ TEST_F(FramesPageWithFakeServer, AServerThatGivesNoAnswerIsToldInWords) {
     page.ShowScene(&scene);
     page.Load();
     ASSERT_TRUE(PumpUntil([&] { return !page.Waiting(); }));
-    EXPECT_EQ(dialogs.messages,
-              QStringList{"Can't open the clip: the frame server gave no answer"});
+    EXPECT_EQ(dialogs.messages, QStringList{"Can't open the clip: the frame server stopped"});
     EXPECT_FALSE(page.Loaded());
 }
 

@@ -17,7 +17,7 @@
 #include "help/BevelPanel.h"
 #include "help/HelpSettings.h"
 #include "help/LinkLabel.h"
-#include "platform/ScriptedDialogs.h"
+#include "ui/ScriptedDialogs.h"
 
 namespace orvanta {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "help/HelpCommands.h"
 #include "help/HelpSettings.h"
-#include "platform/ScriptedDialogs.h"
+#include "ui/ScriptedDialogs.h"
 
 namespace orvanta {
 namespace {

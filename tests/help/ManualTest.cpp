@@ -282,7 +282,7 @@ TEST(Manual, DescribesWhatTheProgramDoesAndQuotesItsCurrentMessages) {
         QString::fromUtf8(ReadAll(source + "/src/frames/FrameServerChannel.cpp")),
         QString::fromUtf8(ReadAll(source + "/src/app/MainWindow.cpp")),
         QString::fromUtf8(ReadAll(source + "/src/map/SceneMapWindow.cpp")),
-        QString::fromUtf8(ReadAll(source + "/src/platform/QtDialogs.cpp")),
+        QString::fromUtf8(ReadAll(source + "/src/ui/QtDialogs.cpp")),
         QString::fromUtf8(ReadAll(source + "/src/scenes/ScenesListWindow.cpp")),
     };
     const auto inSources = [&](const QString& text) {

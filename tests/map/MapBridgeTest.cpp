@@ -36,8 +36,8 @@ class MapAnswers : public ::testing::TestWithParam<bool> {
               Scene{"Munich", "48.137154", "11.575382"}, Scene{"Sydney", "-33.8688", "151.2093"},
               Scene{"Null", "0", "0"}, Scene{"Madrid", "40.4168", "-3.7038"}},
              3);
-        form_ = std::make_unique<SceneMapWindow>(state_, grid_);
-        form_->SetSceneActive(true);
+        form_ = std::make_unique<SceneMapWindow>(state_);
+        form_->ShowScenes(grid_.list, grid_.CurrentKey());
         form_->browser->setPage(WatchedPage(form_->browser));
         form_->resize(640, 520);
         form_->show();
@@ -75,7 +75,7 @@ class MapAnswers : public ::testing::TestWithParam<bool> {
 
     QTemporaryDir dir_;
     AppState state_;
-    SceneGrid grid_;
+    TestList grid_;
     std::unique_ptr<SceneMapWindow> form_;
 };
 
@@ -103,7 +103,7 @@ TEST_P(MapAnswers, MarkerClicksChooseTheirSceneAndTheCurrentMarkerStandsOut) {
         SCOPED_TRACE(marker);
         ClickMarker(marker);
         ASSERT_TRUE(WaitUntil([&] { return !chosen.isEmpty(); }, 30000));
-        EXPECT_EQ(chosen.takeFirst().at(0).toInt(), row);
+        EXPECT_EQ(chosen.takeFirst().at(0).value<SceneKey>().id, QString::number(100 + row));
     }
     EXPECT_EQ(ScriptErrors(), QStringList());
 }
@@ -138,7 +138,7 @@ TEST_P(MapAnswers, RightClickOffersToPlaceTheCurrentSceneThere) {
     form_->locationMenu->hide();
 
     // No scene active (no database): nothing to place.
-    form_->SetSceneActive(false);
+    form_->ShowScenes(grid_.list, SceneKey());
     placed.clear();
     form_->bridge->mapRightClicked(1, 2);
     EXPECT_FALSE(form_->locationMenu->isVisible());
@@ -148,6 +148,7 @@ TEST_P(MapAnswers, RightClickOffersToPlaceTheCurrentSceneThere) {
 // has no place, and a right-click offers to place it.
 TEST_P(MapAnswers, ASceneWithoutPlaceShowsTheOthersAndCanBePlaced) {
     grid_.SetCurrentRow(2);
+    form_->ShowScenes(grid_.list, grid_.CurrentKey());
     ASSERT_TRUE(RebuildAndLoad());
     const QString markers = keyless() ? "typeof sceneMarkers == 'undefined' ? -1 :"
                                         " sceneMarkers.length"
@@ -194,20 +195,21 @@ INSTANTIATE_TEST_SUITE_P(Pages, MapAnswers, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Leaflet" : "MapService"; });
 
 TEST(MarkerRows, MarkersCountOnlyLocatedRows) {
-    SceneGrid grid;
+    TestList grid;
     Fill(grid, {Scene{"a", "52.5", "13.4"}, Scene{"b", "", ""}, Scene{"c", "0", "1"},
                 Scene{"d", "1e1", " 2 "}, Scene{"e", "48", "11"}});
-    const int markerOfRow[] = {-1, 0, -1, -1, 1, 2};
-    for (int row = 0; row <= 5; ++row) {
+    const SceneList& list = *grid.list;
+    const int markerOfRow[] = {0, -1, -1, 1, 2};
+    for (size_t row = 0; row < 5; ++row) {
         SCOPED_TRACE(row);
-        EXPECT_EQ(MarkerOfRow(grid, row), markerOfRow[row]);
+        EXPECT_EQ(MarkerOfRow(list, row), markerOfRow[row]);
         if (markerOfRow[row] >= 0) {
-            EXPECT_EQ(RowOfMarker(grid, markerOfRow[row]), row);
+            EXPECT_EQ(RowOfMarker(list, markerOfRow[row]), row);
         }
     }
-    EXPECT_EQ(RowOfMarker(grid, 3), 0);
-    EXPECT_EQ(RowOfMarker(grid, -1), 0);
-    EXPECT_EQ(MarkerOfRow(grid, 6), -1);
+    EXPECT_EQ(RowOfMarker(list, 3), std::nullopt);
+    EXPECT_EQ(RowOfMarker(list, -1), std::nullopt);
+    EXPECT_EQ(MarkerOfRow(list, 5), -1);
 }
 
 TEST(MapBridge, CoordinatesHaveSixDecimalsAtMost) {

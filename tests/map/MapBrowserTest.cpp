@@ -73,7 +73,7 @@ class MapInBrowser : public ::testing::Test {
 
     QTemporaryDir dir_;
     AppState state_;
-    SceneGrid grid_;
+    TestList grid_;
 };
 
 }  // namespace
@@ -81,7 +81,8 @@ class MapInBrowser : public ::testing::Test {
 TEST_F(MapInBrowser, MapServicePageRunsInitMapAndPassesEveryTextAsTyped) {
     qputenv("MapServiceKey", "AIza-test_key");
     Fill(grid_, Scenes(), 3);
-    SceneMapWindow form(state_, grid_);
+    SceneMapWindow form(state_);
+    form.ShowScenes(grid_.list, grid_.CurrentKey());
     form.browser->setPage(WatchedPage(form.browser));
     // The window stays hidden: activations rebuild the map whether it is shown or not.
     ASSERT_TRUE(RebuildAndLoad(form));
@@ -138,7 +139,8 @@ TEST_F(MapInBrowser, MapServicePageRunsInitMapAndPassesEveryTextAsTyped) {
 TEST_F(MapInBrowser, KeylessPageGivesLeafletTheSameSceneDataWithoutFetchingTiles) {
     qputenv("MapServiceKey", "");
     Fill(grid_, Scenes(), 3);
-    SceneMapWindow form(state_, grid_);
+    SceneMapWindow form(state_);
+    form.ShowScenes(grid_.list, grid_.CurrentKey());
     form.browser->setPage(WatchedPage(form.browser));
     form.show();  // Leaflet lays the map out in the visible area
     ASSERT_TRUE(RebuildAndLoad(form));

@@ -65,7 +65,7 @@ TEST(MapFollowsSession, ASavedLocationShowsRightAfterSave) {
     AppState state;
     state.MapPageFile = dir.filePath("7.html");
     SceneSession session({dir.filePath("7.ogv"), dir.path() + "/", "7_"});
-    SceneMapWindow form(state, session.Grid());
+    SceneMapWindow form(state);
     form.browser->setPage(WatchedPage(form.browser));
     form.Follow(session);
     form.show();
@@ -74,7 +74,7 @@ TEST(MapFollowsSession, ASavedLocationShowsRightAfterSave) {
 
     ASSERT_TRUE(session.Open(db, SortKey::Id));
     ASSERT_TRUE(WaitUntil([&] { return session.Idle() && session.IsOpen(); }));
-    session.Activate({1, "1"}, 1);
+    session.Activate({1, "1"});
     ASSERT_TRUE(WaitUntil([&] { return loads == 1 && Markers(form).size() == 2; }))
         << ScriptErrors().join('\n').toStdString();
     EXPECT_EQ(Markers(form)["Harbour"], std::make_pair(52.52, 13.4));

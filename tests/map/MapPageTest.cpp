@@ -16,6 +16,7 @@
 using namespace orvanta;
 using orvanta::test::Fill;
 using orvanta::test::Scene;
+using orvanta::test::TestList;
 
 namespace {
 
@@ -58,13 +59,13 @@ void ExpectFilledTemplate(const QByteArray& page, const std::map<QString, QStrin
     }
 }
 
-QByteArray Build(const SceneGrid& grid, int zoom = 17, MapType type = MapType::Roadmap,
+QByteArray Build(const TestList& grid, int zoom = 17, MapType type = MapType::Roadmap,
                  const QString& key = QStringLiteral("KEY")) {
     MapPageOptions options;
     options.zoom = zoom;
     options.type = type;
     options.serviceKey = key;
-    return BuildMapPage(grid, options);
+    return BuildMapPage(*grid.list, grid.Selected(), options);
 }
 
 QString Line(const QByteArray& page, int number) { return PageLines(page).value(number - 1); }
@@ -132,7 +133,7 @@ TEST(MapTemplate, HasItsLinesAndSixPlaceholders) {
 }
 
 TEST(MapPage, OneLocatedSceneFillsEveryPlaceholder) {
-    SceneGrid grid;
+    TestList grid;
     Fill(grid, {Berlin()});
     const QByteArray page = Build(grid);
     ExpectFilledTemplate(
@@ -156,7 +157,7 @@ TEST(MapPage, UnlocatedSelectedSceneShowsTheOthersAndOnlyNoPlaceAtAllGivesTheEmp
                                   {"north", "east"}, {"0.0", "0.000"}, {"  ", "1e999"}};
     for (const auto& cell : unlocated) {
         SCOPED_TRACE(std::string(cell[0]) + " / " + cell[1]);
-        SceneGrid grid;
+        TestList grid;
         Fill(grid, {Scene{"Here", cell[0], cell[1]}, Berlin(), Scene{"Paris", "48.85", "2.35"}}, 1);
         for (const QString& key : {QString("AIza-key"), QString()}) {
             SCOPED_TRACE(key.isEmpty() ? "keyless" : "map service");
@@ -170,18 +171,18 @@ TEST(MapPage, UnlocatedSelectedSceneShowsTheOthersAndOnlyNoPlaceAtAllGivesTheEmp
                 << "a marker for each located scene";
         }
         // Nothing located at all: no map.
-        SceneGrid nowhere;
+        TestList nowhere;
         Fill(nowhere, {Scene{"Here", cell[0], cell[1]}, Scene{"Too", "", ""}}, 1);
         EXPECT_EQ(Build(nowhere), kEmptyPage);
         EXPECT_EQ(Build(nowhere, 17, MapType::Roadmap, QString()), kEmptyPage);
     }
     EXPECT_EQ(EmptyPageBytes(), kEmptyPage);
     // No database open: the starting rows are all empty.
-    EXPECT_EQ(Build(SceneGrid()), kEmptyPage);
+    EXPECT_EQ(Build(TestList()), kEmptyPage);
 }
 
 TEST(MapPage, MarkersNumberedWithoutGapsInGridOrder) {
-    SceneGrid grid;
+    TestList grid;
     Fill(grid,
          {Scene{"First", "52.5", "13.4"}, Scene{"Second", "48.1", "0"},
           Scene{"Third", "-33.8688", "151.2093"}, Scene{"Fourth", "", ""},
@@ -199,7 +200,7 @@ TEST(MapPage, MarkersNumberedWithoutGapsInGridOrder) {
 }
 
 TEST(MapPage, ZoomAndMapTypeGoIntoTheirLines) {
-    SceneGrid grid;
+    TestList grid;
     Fill(grid, {Berlin()});
     for (int zoom : {0, 17, 21})
         EXPECT_EQ(Line(Build(grid, zoom), 25), QStringLiteral("          zoom: %1,").arg(zoom));
@@ -213,7 +214,7 @@ TEST(MapPage, ZoomAndMapTypeGoIntoTheirLines) {
 }
 
 TEST(MapPage, CentreHasSixSignificantDigitsMarkersTheShortestExactText) {
-    SceneGrid grid;
+    TestList grid;
     Fill(grid,
          {Scene{"Marienplatz", "48.137154", "11.575382"}, Scene{"Near", "48.1374", "11.5755"}}, 1);
     QByteArray page = Build(grid);
@@ -235,7 +236,7 @@ TEST(MapPage, CentreHasSixSignificantDigitsMarkersTheShortestExactText) {
 }
 
 TEST(MapPage, PlaceholderWordsInRecordsStayAsTyped) {
-    SceneGrid grid;
+    TestList grid;
     Scene s{"[ZOOM] [MARKERS]", "52.5", "13.4"};
     s.location = "[LATITUDE]";
     s.persons = "[INFO] [MAP_TYPE]";
@@ -252,7 +253,7 @@ TEST(MapPage, PlaceholderWordsInRecordsStayAsTyped) {
 }
 
 TEST(MapPage, RecordTextsAreEscapedForTheirPlace) {
-    SceneGrid grid;
+    TestList grid;
     Scene s{"It's \"x\" \\ </script>\r\nend", "52.5", "13.4"};
     s.location = "salt & pepper <b>";
     s.date = "1'2";
@@ -273,13 +274,13 @@ TEST(MapPage, RecordTextsAreEscapedForTheirPlace) {
 }
 
 TEST(MapPage, NonAsciiTextsAreUtf8) {
-    SceneGrid grid;
+    TestList grid;
     Fill(grid, {Scene{QString::fromUtf8("Köln – Dom 東京"), "50.9413", "6.9583"}});
     EXPECT_TRUE(Build(grid).contains(QString::fromUtf8("title: 'Köln – Dom 東京'").toUtf8()));
 }
 
 TEST(MapPage, ServiceKeyComesFromTheOptionsEscapedForTheAddress) {
-    SceneGrid grid;
+    TestList grid;
     Fill(grid, {Berlin()});
     EXPECT_EQ(Line(Build(grid, 17, MapType::Roadmap, "AIzaSyA-1_b"), 75),
               "    "
@@ -303,7 +304,7 @@ TEST(MapPage, NumbersKeepThePointInADecimalCommaLocale) {
     std::snprintf(probe, sizeof probe, "%g", 1.5);
     EXPECT_STREQ(probe, "1,5");  // the locale is really in force
 
-    SceneGrid grid;
+    TestList grid;
     Fill(grid, {Scene{"Marienplatz", "48.137154", "11.575382"}});
     const QByteArray page = Build(grid);
     std::setlocale(LC_ALL, "C");
@@ -316,7 +317,7 @@ TEST(MapPage, NumbersKeepThePointInADecimalCommaLocale) {
 }
 
 TEST(KeylessPage, SameSceneDataOnLeafletWithOpenStreetMapCredit) {
-    SceneGrid grid;
+    TestList grid;
     Fill(grid, {Scene{"O'Brien", "48.137154", "11.575382"}, Scene{"Off", "0", "1"}, Berlin()}, 3);
     const QByteArray page = Build(grid, 21, MapType::Terrain, QString());
     ASSERT_TRUE(page.startsWith(kBom));

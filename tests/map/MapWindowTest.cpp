@@ -40,13 +40,14 @@ class MapWindow : public ::testing::Test {
 
     QTemporaryDir dir_;
     AppState state_;
-    SceneGrid grid_;
+    TestList grid_;
 };
 
 }  // namespace
 
 TEST_F(MapWindow, HasItsControls) {
-    SceneMapWindow form(state_, grid_);
+    SceneMapWindow form(state_);
+    form.ShowScenes(grid_.list, grid_.CurrentKey());
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.windowTitle(), "Scene map");
     EXPECT_EQ(form.pos(), QPoint(1000, 0));
@@ -89,7 +90,8 @@ TEST_F(MapWindow, HasItsControls) {
 }
 
 TEST_F(MapWindow, RebuildWritesThePageAndNavigatesToItWhileHidden) {
-    SceneMapWindow form(state_, grid_);
+    SceneMapWindow form(state_);
+    form.ShowScenes(grid_.list, grid_.CurrentKey());
     form.RebuildPage();
     EXPECT_EQ(form.browser->url(), QUrl::fromLocalFile(state_.MapPageFile));
     EXPECT_EQ(form.browser->url().toString(), "file://" + state_.MapPageFile);
@@ -102,6 +104,7 @@ TEST_F(MapWindow, RebuildWritesThePageAndNavigatesToItWhileHidden) {
 
     // The unlocated row still gets the map of the others, saying that it has no place.
     grid_.SetCurrentRow(2);
+    form.ShowScenes(grid_.list, grid_.CurrentKey());
     form.RebuildPage();
     EXPECT_TRUE(PageBytes().startsWith("\xEF\xBB\xBF<!DOCTYPE html>\r\n"));
     EXPECT_EQ(PageLines().size(), 79);
@@ -111,7 +114,8 @@ TEST_F(MapWindow, RebuildWritesThePageAndNavigatesToItWhileHidden) {
 // Activations rebuild the page while the window is hidden; the view has its real size only once
 // the window shows, so the first show loads the page again (for a map centred in the view).
 TEST_F(MapWindow, APageLoadedWhileHiddenLoadsAgainWhenTheWindowShows) {
-    SceneMapWindow form(state_, grid_);
+    SceneMapWindow form(state_);
+    form.ShowScenes(grid_.list, grid_.CurrentKey());
     QSignalSpy loads(form.browser, &QWebEngineView::loadFinished);
     form.RebuildPage();
     ASSERT_TRUE(WaitUntil([&] { return loads.size() == 1; }));
@@ -121,7 +125,8 @@ TEST_F(MapWindow, APageLoadedWhileHiddenLoadsAgainWhenTheWindowShows) {
 }
 
 TEST_F(MapWindow, ZoomBarAndMapTypeItemsRebuildAtOnce) {
-    SceneMapWindow form(state_, grid_);
+    SceneMapWindow form(state_);
+    form.ShowScenes(grid_.list, grid_.CurrentKey());
     for (int zoom : {0, 21, 5}) {
         form.zoomBar->setValue(zoom);
         EXPECT_EQ(PageLines().value(24), QStringLiteral("          zoom: %1,").arg(zoom));
@@ -149,7 +154,8 @@ TEST_F(MapWindow, ZoomBarAndMapTypeItemsRebuildAtOnce) {
 }
 
 TEST_F(MapWindow, WriteFailureIsReportedAndTheBrowserStays) {
-    SceneMapWindow form(state_, grid_);
+    SceneMapWindow form(state_);
+    form.ShowScenes(grid_.list, grid_.CurrentKey());
     form.RebuildPage();
     const QUrl shown = form.browser->url();
 

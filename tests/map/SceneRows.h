@@ -1,9 +1,9 @@
 #pragma once
-// Small scenes list grids for the map tests.
+// Small scenes lists for the map tests.
 #include <ostream>
 #include <vector>
 
-#include "store/SceneGrid.h"
+#include "store/SceneList.h"
 
 // Readable QStrings in test failure messages.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -23,28 +23,41 @@ struct Scene {
     QString persons = QStringLiteral("Ann, Bob");
 };
 
-inline SceneGrid::Row RowOf(const Scene& s, int n) {
-    SceneGrid::Row row;
-    row[SceneColumn::N] = QString::number(n);
-    row[SceneColumn::Id] = QString::number(100 + n);
-    row[SceneColumn::Scene] = s.scene;
-    row[SceneColumn::Date] = s.date;
-    row[SceneColumn::Time] = s.time;
-    row[SceneColumn::Title] = s.title;
-    row[SceneColumn::Location] = s.location;
-    row[SceneColumn::Latitude] = s.latitude;
-    row[SceneColumn::Longitude] = s.longitude;
-    row[SceneColumn::Persons] = s.persons;
+inline SceneList::Texts RowOf(const Scene& s, int n) {
+    SceneList::Texts row;
+    row[SceneField::Id] = QString::number(100 + n);
+    row[SceneField::Scene] = s.scene;
+    row[SceneField::Date] = s.date;
+    row[SceneField::Time] = s.time;
+    row[SceneField::Title] = s.title;
+    row[SceneField::Location] = s.location;
+    row[SceneField::Latitude] = s.latitude;
+    row[SceneField::Longitude] = s.longitude;
+    row[SceneField::Persons] = s.persons;
     return row;
 }
 
-// Fills the grid with the scenes and makes `current` (1-based) the current row.
-inline void Fill(SceneGrid& grid, const std::vector<Scene>& scenes, int current = 1) {
-    std::vector<SceneGrid::Row> rows;
+// A small scenes list snapshot and the scene a test makes the active one, by its place in the
+// list (from 1, as the list numbers it; 0: none).
+struct TestList {
+    SceneListSnapshot list = std::make_shared<const SceneList>();
+    int current = 1;
+
+    void SetCurrentRow(int n) { current = n; }
+    // The active scene's row in the snapshot (outside it: none).
+    size_t Selected() const {
+        return current >= 1 ? static_cast<size_t>(current - 1) : list->Size();
+    }
+    SceneKey CurrentKey() const { return current >= 1 ? list->Key(Selected()) : SceneKey(); }
+};
+
+// Fills the list with the scenes (ids 101, 102, ...) and makes `current` (from 1) the active one.
+inline void Fill(TestList& grid, const std::vector<Scene>& scenes, int current = 1) {
+    std::vector<SceneList::Texts> rows;
     for (size_t i = 0; i < scenes.size(); ++i)
         rows.push_back(RowOf(scenes[i], static_cast<int>(i) + 1));
-    grid.SetDataRows(std::move(rows));
-    grid.SetCurrentRow(current);
+    grid.list = std::make_shared<const SceneList>(SceneList::FromTexts(rows));
+    grid.current = current;
 }
 
 }  // namespace orvanta::test

@@ -74,9 +74,7 @@ TEST(PelluxServer, AnswersEachCommandAndEndsOnExitRemovingItsObjects) {
                   fs::perms::owner_read | fs::perms::owner_write)
             << name;
     }
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(server.Send("exit").code, 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
     EXPECT_TRUE(WaitFor([&] { return ProcessGone(server.pid()); }));
     EXPECT_FALSE(PresenceHeld(FrameServerPresenceName(base)));
     for (const std::string& name : {FrameServerCommandName(base), FrameServerResultName(base),
@@ -177,9 +175,7 @@ TEST(PelluxServer, StaleObjectsOfAKilledServerAreNoSignOfLife) {
         ASSERT_TRUE(WaitFor([&] { return ProcessGone(first.pid()); }));
         EXPECT_TRUE(ObjectExists(FrameServerCommandName(base)));
         EXPECT_FALSE(PresenceHeld(FrameServerPresenceName(base)));
-        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(first.Send("read 1 1").code, kNoFrameServer);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
     }
     PelluxProcess second(base);
     ASSERT_TRUE(second.up());

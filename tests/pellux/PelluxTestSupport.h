@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "TestEnvironment.h"
 #include "frames/FrameServerChannel.h"
 #include "platform/PresenceLock.h"
 #include "platform/ProcessStart.h"
@@ -27,13 +28,6 @@
 
 namespace orvanta::test {
 
-inline std::string EnvOr(const char* name, const char* fallback) {
-    const char* v = std::getenv(name);
-    return v && *v ? v : fallback;
-}
-inline std::string BinDir() { return EnvOr("ORVANTA_BIN_DIR", "."); }
-inline std::string FixtureDir() { return EnvOr("ORVANTA_FIXTURE_DIR", "."); }
-inline std::string Fixture(const std::string& name) { return FixtureDir() + "/" + name; }
 inline std::string PelluxPath() { return BinDir() + "/pellux"; }
 
 // A base name no other test run or running orvanta uses.

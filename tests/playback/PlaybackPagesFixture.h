@@ -9,11 +9,11 @@
 #include <memory>
 
 #include "PlaybackTestSupport.h"
-#include "platform/ScriptedDialogs.h"
 #include "playback/PlaybackPages.h"
 #include "playback/ScenePage.h"
 #include "playback/SourcePage.h"
 #include "session/ActiveScene.h"
+#include "ui/ScriptedDialogs.h"
 
 namespace orvanta::test {
 

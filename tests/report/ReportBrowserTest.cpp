@@ -20,8 +20,8 @@
 #include <functional>
 
 #include "ReportTestSupport.h"
-#include "platform/ScriptedDialogs.h"
 #include "report/ReportExport.h"
+#include "ui/ScriptedDialogs.h"
 
 namespace orvanta {
 namespace {
@@ -46,7 +46,7 @@ void ForgetRememberedChoices() {
 }
 
 // Runs one export and waits for its end (generous: a loaded machine is slow).
-void ExportAndWait(ReportExport& exporter, const QString& database, const SceneGrid& grid) {
+void ExportAndWait(ReportExport& exporter, const QString& database, const test::TestScenes& grid) {
     QSignalSpy finished(&exporter, &ReportExport::exportFinished);
     exporter.Export(database, grid);
     if (exporter.Running()) {
@@ -111,7 +111,7 @@ TEST(ReportBrowser, EveryVideoSourceOfTheReportLeadsToAWrittenClip) {
 
     ScriptedDialogs dialogs;
     RecordingOpener opener;
-    SceneGrid grid;
+    test::TestScenes grid;
     std::unique_ptr<SceneDatabase> database = SceneDatabase::Open(sample);
     test::FillGrid(grid, *database);
     ReportExport exporter(dialogs, opener, nullptr);
@@ -129,12 +129,12 @@ TEST(ReportBrowser, EveryVideoSourceOfTheReportLeadsToAWrittenClip) {
         RunScript(*view.page(),
                   "Array.from(document.querySelectorAll('video > source')).map(s => s.src)")
             .toList();
-    ASSERT_EQ(sources.size(), grid.RowCount() - 1);
-    for (int row = 1; row < grid.RowCount(); ++row) {
+    ASSERT_EQ(sources.size(), grid.Rows());
+    for (int row = 1; row <= grid.Rows(); ++row) {
         const QUrl url(sources[row - 1].toString());
         EXPECT_TRUE(url.isLocalFile()) << url.toString().toStdString();
         EXPECT_EQ(url.toLocalFile(),
-                  report + ".html.files/" + grid.Cell(SceneColumn::Id, row) + ".ogv");
+                  report + ".html.files/" + grid.Cell(SceneField::Id, row) + ".ogv");
         EXPECT_TRUE(QFileInfo(url.toLocalFile()).isFile()) << url.toLocalFile().toStdString();
     }
 
@@ -155,10 +155,9 @@ TEST(ReportBrowser, EveryVideoSourceOfTheReportLeadsToAWrittenClip) {
             60)
             .toList();
     ASSERT_EQ(seen.size(), sources.size());
-    for (int row = 1; row < grid.RowCount(); ++row) {
+    for (int row = 1; row <= grid.Rows(); ++row) {
         const bool hasClip =
-            QFileInfo(report + ".html.files/" + grid.Cell(SceneColumn::Id, row) + ".ogv").size() >
-            0;
+            QFileInfo(report + ".html.files/" + grid.Cell(SceneField::Id, row) + ".ogv").size() > 0;
         EXPECT_EQ(seen[row - 1].toDouble() > 1.5, hasClip)
             << "row " << row << ": " << seen[row - 1].toDouble();
     }
@@ -174,7 +173,7 @@ TEST(ReportBrowser, WebCopiesPlayInTheEngineAndPostersLoad) {
     ASSERT_TRUE(dir.isValid());
     ScriptedDialogs dialogs;
     RecordingOpener opener;
-    SceneGrid grid;
+    test::TestScenes grid;
     std::unique_ptr<SceneDatabase> database = SceneDatabase::Open(sample);
     test::FillGrid(grid, *database);
     ReportExport exporter(dialogs, opener, nullptr);
@@ -217,7 +216,7 @@ TEST(ReportBrowser, WebCopiesPlayInTheEngineAndPostersLoad) {
                        }) == withClips;
             },
             240));
-        ASSERT_EQ(videos.size(), grid.RowCount() - 1);
+        ASSERT_EQ(videos.size(), grid.Rows());
         int playing = 0;
         for (const QJsonValue& value : videos) {
             const QJsonObject video = value.toObject();
@@ -253,7 +252,7 @@ TEST(ReportBrowser, WebCopiesPlayInTheEngineAndPostersLoad) {
             *view.page(), "window.posterWidths",
             [](const QVariant& result) { return !result.toList().isEmpty(); }, 120)
             .toList();
-    ASSERT_EQ(widths.size(), grid.RowCount() - 1);
+    ASSERT_EQ(widths.size(), grid.Rows());
     EXPECT_EQ(std::count_if(widths.begin(), widths.end(),
                             [](const QVariant& w) { return w.toInt() > 0; }),
               withClips);

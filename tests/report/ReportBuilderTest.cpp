@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ReportTestSupport.h"
 #include "report/ReportBuilder.h"
 
 namespace orvanta {
@@ -43,24 +44,24 @@ TEST(ReportBuilder, ClipAddressUsesSlashAndEncodesEverySegmentForAUrl) {
     EXPECT_EQ(ClipAddress("/out/scenes.html", "a&b'c"), "scenes.html.files/a%26b%27c.ogv");
 }
 
-SceneGrid::Row GridRow(const QString& n, const QString& id, const QString& title,
-                       const QString& location, const QString& latitude, const QString& longitude) {
-    SceneGrid::Row row;
-    row[SceneColumn::N] = n;
-    row[SceneColumn::Id] = id;
-    row[SceneColumn::Scene] = "street <cam>";
-    row[SceneColumn::Priority] = "3";
-    row[SceneColumn::Date] = "2024-05-01";
-    row[SceneColumn::Time] = "08:30:00";
-    row[SceneColumn::Title] = title;
-    row[SceneColumn::Location] = location;
-    row[SceneColumn::Latitude] = latitude;
-    row[SceneColumn::Longitude] = longitude;
-    row[SceneColumn::Persons] = "D'Arcy & \"Eve\"";
-    row[SceneColumn::Description] = "two\r\nlines";
-    row[SceneColumn::File] = "/src/source.ogv";
-    row[SceneColumn::Position] = "12.5";
-    row[SceneColumn::Duration] = "2.0";
+SceneList::Texts GridRow(const QString& /*n*/, const QString& id, const QString& title,
+                         const QString& location, const QString& latitude,
+                         const QString& longitude) {
+    SceneList::Texts row;
+    row[SceneField::Id] = id;
+    row[SceneField::Scene] = "street <cam>";
+    row[SceneField::Priority] = "3";
+    row[SceneField::Date] = "2024-05-01";
+    row[SceneField::Time] = "08:30:00";
+    row[SceneField::Title] = title;
+    row[SceneField::Location] = location;
+    row[SceneField::Latitude] = latitude;
+    row[SceneField::Longitude] = longitude;
+    row[SceneField::Persons] = "D'Arcy & \"Eve\"";
+    row[SceneField::Description] = "two\r\nlines";
+    row[SceneField::File] = "/src/source.ogv";
+    row[SceneField::Position] = "12.5";
+    row[SceneField::Duration] = "2.0";
     return row;
 }
 
@@ -90,7 +91,7 @@ const QStringList kHead = {
 const QStringList kFoot = {"</table></div>", "</body>", "</html>"};
 
 TEST(ReportBuilder, ReportHasHeadSevenLinesPerRowInGridOrderAndFoot) {
-    SceneGrid grid;
+    test::TestScenes grid;
     grid.SetDataRows({
         GridRow("1", "12", "A<B & C", "Berlin", "52.5", "13.4"),
         GridRow("2", "3", "Only latitude", "Berlin", "52.5", ""),
@@ -109,14 +110,15 @@ TEST(ReportBuilder, ReportHasHeadSevenLinesPerRowInGridOrderAndFoot) {
 }
 
 TEST(ReportBuilder, CoordinateTextsAreEscapedAsTheyStand) {
-    SceneGrid grid;
+    test::TestScenes grid;
     grid.SetDataRows({GridRow("1", "1", "t", "Here", "<52,5>", "13.4'")});
     EXPECT_EQ(ReportLines(grid, "/r.html")[8 + 3],
               "<tr><td><b>Location</b></td><td>Here LatLon(&lt;52,5&gt;,13.4&#39;)</td></tr>");
 }
 
 TEST(ReportBuilder, EveryGridRowGivesABlockWhateverItsCellsHold) {
-    const SceneGrid emptyGrid;  // the title row and four empty rows
+    test::TestScenes emptyGrid;  // four empty rows
+    emptyGrid.SetDataRows(std::vector<SceneList::Texts>(4));
     const QStringList lines = ReportLines(emptyGrid, "/r.html");
     ASSERT_EQ(lines.size(), 7 * 4 + 11);
     EXPECT_EQ(lines[8], "<tr><td colspan=2><h3></h3></td></tr>");
@@ -139,10 +141,10 @@ TEST(ReportBuilder, DescriptionBreaksOfEveryKindShowAsBreaks) {
     };
     for (const auto& [text, html] : cases) {
         SCOPED_TRACE(text.toStdString());
-        SceneGrid grid;
-        SceneGrid::Row row;
-        row[SceneColumn::Id] = "1";
-        row[SceneColumn::Description] = text;
+        test::TestScenes grid;
+        SceneList::Texts row;
+        row[SceneField::Id] = "1";
+        row[SceneField::Description] = text;
         grid.SetDataRows({row});
         EXPECT_EQ(ReportLines(grid, "/r/report.html")[13],
                   "<tr><td colspan=2><b>Description</b><br>" + html + "</td></tr>");
@@ -150,7 +152,7 @@ TEST(ReportBuilder, DescriptionBreaksOfEveryKindShowAsBreaks) {
 }
 
 TEST(ReportBuilder, WebCopiesAddAPosterAndASecondSourceAfterTheOggOne) {
-    SceneGrid grid;
+    test::TestScenes grid;
     grid.SetDataRows({GridRow("1", "a b#", "T", "L", "", "")});
     const QStringList plain = ReportLines(grid, "/r/my report.html");
     const QStringList web = ReportLines(grid, "/r/my report.html", {}, true);

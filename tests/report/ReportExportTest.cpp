@@ -20,12 +20,12 @@
 
 #include "ReportTestSupport.h"
 #include "platform/AtomicFile.h"
-#include "platform/QtDialogs.h"
-#include "platform/ScriptedDialogs.h"
 #include "report/ReportBuilder.h"
 #include "report/ReportExport.h"
 #include "report/WebCopies.h"
 #include "store/SceneTexts.h"
+#include "ui/QtDialogs.h"
+#include "ui/ScriptedDialogs.h"
 
 namespace orvanta {
 namespace {
@@ -83,7 +83,7 @@ class ReportExportTest : public ::testing::Test {
     QTemporaryDir dir;
     ScriptedDialogs dialogs;
     RecordingOpener opener;
-    SceneGrid grid;
+    test::TestScenes grid;
     std::unique_ptr<SceneDatabase> database;  // the list's own connection
     QString databasePath;                     // the open database's file; empty: none is open
     ReportExport exporter{dialogs, opener, nullptr};
@@ -97,22 +97,22 @@ TEST_F(ReportExportTest, WritesTheReportLineByLineAndEveryPlainClipByteForByte) 
         Path("small.db"),
         {{"12", clip12}, {"..\\x", QByteArray("escaped")}, {"7", std::nullopt}, {"a b", clipOdd}});
     database = SceneDatabase::Open(Path("small.db"));
-    SceneGrid::Row a, b, c;
-    a[SceneColumn::Id] = "12";
-    a[SceneColumn::Title] = "A<B & C";
-    a[SceneColumn::Location] = "Berlin";
-    a[SceneColumn::Latitude] = "52.5";
-    a[SceneColumn::Longitude] = "13.4";
-    b[SceneColumn::Id] = "..\\x";
-    b[SceneColumn::Location] = "Berlin";
-    b[SceneColumn::Latitude] = "52.5";
-    c[SceneColumn::Id] = "7";
-    c[SceneColumn::Location] = "Berlin";
-    c[SceneColumn::Latitude] = "0";
-    c[SceneColumn::Longitude] = "0";
-    c[SceneColumn::Persons] = "Ann & Bob";
-    c[SceneColumn::Date] = "2024-01-02";
-    c[SceneColumn::Time] = "10:00";
+    SceneList::Texts a, b, c;
+    a[SceneField::Id] = "12";
+    a[SceneField::Title] = "A<B & C";
+    a[SceneField::Location] = "Berlin";
+    a[SceneField::Latitude] = "52.5";
+    a[SceneField::Longitude] = "13.4";
+    b[SceneField::Id] = "..\\x";
+    b[SceneField::Location] = "Berlin";
+    b[SceneField::Latitude] = "52.5";
+    c[SceneField::Id] = "7";
+    c[SceneField::Location] = "Berlin";
+    c[SceneField::Latitude] = "0";
+    c[SceneField::Longitude] = "0";
+    c[SceneField::Persons] = "Ann & Bob";
+    c[SceneField::Date] = "2024-01-02";
+    c[SceneField::Time] = "10:00";
     grid.SetDataRows({a, b, c});
     databasePath = Path("small.db");
 
@@ -216,7 +216,7 @@ TEST_F(ReportExportTest, SampleDatabaseClipsAreByteEqualAndAddressesResolveDespi
     const QString sample = qEnvironmentVariable("ORVANTA_FIXTURE_DIR") + "/sample.db";
     ASSERT_TRUE(QFileInfo::exists(sample)) << "run the fixtures first: " << sample.toStdString();
     OpenDatabase(sample);
-    const int scenes = grid.RowCount() - 1;
+    const int scenes = grid.Rows();
     ASSERT_EQ(scenes, 8);
 
     QDir(dir.path()).mkdir("out put");
@@ -243,7 +243,7 @@ TEST_F(ReportExportTest, SampleDatabaseClipsAreByteEqualAndAddressesResolveDespi
         const QString address = addresses[row - 1];
         const QUrl resolved = base.resolved(QUrl(address, QUrl::StrictMode));
         EXPECT_TRUE(resolved.isLocalFile()) << address.toStdString();
-        EXPECT_EQ(resolved.toLocalFile(), folder + "/" + grid.Cell(SceneColumn::Id, row) + ".ogv")
+        EXPECT_EQ(resolved.toLocalFile(), folder + "/" + grid.Cell(SceneField::Id, row) + ".ogv")
             << address.toStdString();
         EXPECT_TRUE(QFileInfo::exists(resolved.toLocalFile())) << address.toStdString();
     }
@@ -451,11 +451,11 @@ TEST_F(ReportExportTest, ALongIdIsSkippedWithANoteAndRepeatedIdsGetAClipFileEach
                                            {"after", QByteArray("after")}});
     database = SceneDatabase::Open(Path("d.db"));
     databasePath = Path("d.db");
-    std::vector<SceneGrid::Row> rows;
+    std::vector<SceneList::Texts> rows;
     std::vector<std::optional<std::int64_t>> rowids;
     for (const SceneFields& fields : test::SceneTexts(*database, SortKey::Id, &rowids)) {
-        SceneGrid::Row row;
-        for (size_t i = 0; i < fields.size(); ++i) row[i + 1] = fields[i];
+        SceneList::Texts row;
+        for (size_t i = 0; i < fields.size(); ++i) row[i] = fields[i];
         rows.push_back(row);
     }
     std::reverse(rows.begin(), rows.end());  // the list's order is not the database's
@@ -784,8 +784,8 @@ TEST_F(ReportExportTest, AnExportRunsOnItsOwnWhileTheListChangesAndRefusesASecon
 
     // No answer is queued: a second save dialog would throw.
     EXPECT_NO_THROW(exporter.Export(databasePath, grid));
-    SceneGrid::Row other;
-    other[SceneColumn::Id] = "other";
+    SceneList::Texts other;
+    other[SceneField::Id] = "other";
     grid.SetDataRows({other});
     database.reset();
     ASSERT_TRUE(WaitForTheEnd(exporter, finished));

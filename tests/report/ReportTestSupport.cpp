@@ -108,15 +108,13 @@ std::vector<std::pair<QString, QByteArray>> ReadClips(const QString& path) {
     return clips;
 }
 
-void FillGrid(SceneGrid& grid, SceneDatabase& database) {
-    std::vector<SceneGrid::Row> rows;
-    int n = 0;
+void FillGrid(TestScenes& grid, SceneDatabase& database) {
+    std::vector<SceneList::Texts> rows;
     for (const SceneFields& fields : test::SceneTexts(database, SortKey::Id)) {
-        SceneGrid::Row row;
-        row[SceneColumn::N] = QString::number(++n);
-        for (size_t i = 0; i < fields.size(); ++i) row[i + 1] = fields[i];
-        row[SceneColumn::Latitude].replace(QLatin1Char(','), QLatin1Char('.'));
-        row[SceneColumn::Longitude].replace(QLatin1Char(','), QLatin1Char('.'));
+        SceneList::Texts row;
+        for (size_t i = 0; i < fields.size(); ++i) row[i] = fields[i];
+        row[SceneField::Latitude].replace(QLatin1Char(','), QLatin1Char('.'));
+        row[SceneField::Longitude].replace(QLatin1Char(','), QLatin1Char('.'));
         rows.push_back(row);
     }
     grid.SetDataRows(std::move(rows));

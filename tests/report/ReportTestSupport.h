@@ -1,6 +1,6 @@
 #pragma once
 // Helpers shared by the report tests: small scene databases made on the spot, the scenes list
-// grid read from a database, and reading back what an export wrote.
+// snapshot read from a database, and reading back what an export wrote.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "store/SceneDatabase.h"
-#include "store/SceneGrid.h"
+#include "store/SceneList.h"
 
 namespace orvanta::test {
 
@@ -27,9 +27,26 @@ void RunStatement(const QString& path, const char* sql, const QString& text = {}
 // Every (id, video) of the table as SQLite gives them, in its own order.
 std::vector<std::pair<QString, QByteArray>> ReadClips(const QString& path);
 
-// The grid as the scenes list fills it: N in column 0, the fields after it, commas of the
-// coordinates turned into points.
-void FillGrid(SceneGrid& grid, SceneDatabase& database);
+// The scenes a report is made from, as a test sets them: a snapshot of rows (by field) in the
+// list's order. Rows are counted from 1 here, as the list numbers them.
+class TestScenes {
+  public:
+    void SetDataRows(const std::vector<SceneList::Texts>& rows,
+                     const std::vector<std::optional<std::int64_t>>& rowids = {}) {
+        scenes_ = {std::make_shared<const SceneList>(SceneList::FromTexts(rows, rowids)), {}};
+    }
+    int Rows() const { return static_cast<int>(scenes_.Size()); }
+    QString Cell(int field, int row) const {
+        return scenes_.list->Text(field, static_cast<size_t>(row - 1));
+    }
+    operator const OrderedScenes&() const { return scenes_; }  // NOLINT: as the list hands it over
+
+  private:
+    OrderedScenes scenes_{std::make_shared<const SceneList>(), {}};
+};
+
+// The scenes as the list reads them, commas of the coordinates turned into points.
+void FillGrid(TestScenes& grid, SceneDatabase& database);
 
 QByteArray ReadWhole(const QString& path);
 // The file names inside a folder, sorted.

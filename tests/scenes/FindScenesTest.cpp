@@ -14,10 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "platform/ScriptedDialogs.h"
 #include "scenes/ScenesFixture.h"
 #include "scenes/ScenesListWindow.h"
 #include "state/AppState.h"
+#include "ui/ScriptedDialogs.h"
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -40,14 +40,15 @@ class FindScenes : public ScenesWindowsFixture {
         QStringList ids;
         const QAbstractItemModel* model = list->sceneTable->model();
         for (int r = 0; r < model->rowCount(); ++r)
-            ids << model->index(r, SceneColumn::Id).data().toString();
+            ids << model->index(r, SectionOf(ListColumn::Id)).data().toString();
         return ids;
     }
     QString CountText() const {
         const auto* count = list->statusBar->findChild<QLabel*>("countText");
         return count && count->isVisibleTo(list.get()) ? count->text() : QString();
     }
-    QString CurrentId() const { return Grid().Cell(SceneColumn::Id, Grid().CurrentRow()); }
+    // The list's current scene (the active one, shown or not).
+    QString CurrentId() const { return list->CurrentKey().id; }
 };
 
 }  // namespace
@@ -131,7 +132,8 @@ TEST_F(FindScenes, NavigationAndClicksFollowTheShownRows) {
     EXPECT_EQ(Played(), QStringList({"8", "1", "8"}));
 
     // A click on a shown row activates the scene it shows, not the grid row at its place.
-    list->sceneTable->setCurrentIndex(list->sceneTable->model()->index(0, SceneColumn::Title));
+    list->sceneTable->setCurrentIndex(
+        list->sceneTable->model()->index(0, SectionOf(ListColumn::Title)));
     EXPECT_EQ(CurrentId(), "1");
     ASSERT_TRUE(Settle());
     EXPECT_EQ(Played().last(), "1");
@@ -149,74 +151,75 @@ TEST_F(FindScenes, NavigationAndClicksFollowTheShownRows) {
     EXPECT_EQ(CurrentId(), "2");
     ASSERT_TRUE(Settle());
     // The current row's whole line is marked.
-    EXPECT_EQ(list->sceneTable->selectionModel()->selectedIndexes().size(), SceneGrid::kColumns);
+    EXPECT_EQ(list->sceneTable->selectionModel()->selectedIndexes().size(), kListColumns);
     EXPECT_EQ(Played(), QStringList({"8", "1", "8", "1", "2"}));
 }
 
 TEST_F(FindScenes, HeaderClicksSortByTheColumnAndMarkTheMenuAlike) {
     QHeaderView* header = list->sceneTable->horizontalHeader();
     // A column with a database order: the same as its menu item.
-    list->SortByColumn(SceneColumn::Date);
+    list->SortByColumn(ListColumn::Date);
     ASSERT_TRUE(Settle());
     EXPECT_EQ(list->sortItems->checkedAction(), list->sortByDateTime);
-    EXPECT_EQ(header->sortIndicatorSection(), SceneColumn::Date);
-    EXPECT_EQ(Played().size(), 1);
+    EXPECT_EQ(header->sortIndicatorSection(), SectionOf(ListColumn::Date));
+    EXPECT_TRUE(Played().isEmpty()) << "the active scene stays active";
     QStringList dates;
-    for (int r = 1; r < Grid().RowCount(); ++r)
-        dates << Grid().Cell(SceneColumn::Date, r) + Grid().Cell(SceneColumn::Time, r);
+    for (int r = 1; r <= Shown().Rows(); ++r)
+        dates << Shown().Cell(ListColumn::Date, r) + Shown().Cell(ListColumn::Time, r);
     QStringList sorted = dates;
     sorted.sort();
     EXPECT_EQ(dates, sorted);
 
-    // A column without one: sorted in the list, no menu item marked, row 1 activated once.
+    // A column without one: sorted in the list, no menu item marked, nothing activated again.
     list->filterEdit->setText("a");
     calls.clear();
-    list->SortByColumn(SceneColumn::Title);
+    list->SortByColumn(ListColumn::Title);
     ASSERT_TRUE(Settle());
     EXPECT_EQ(list->sortItems->checkedAction(), nullptr);
-    EXPECT_EQ(header->sortIndicatorSection(), SceneColumn::Title);
+    EXPECT_EQ(header->sortIndicatorSection(), SectionOf(ListColumn::Title));
     QStringList titles;
-    for (int r = 1; r < Grid().RowCount(); ++r) titles << Grid().Cell(SceneColumn::Title, r);
+    for (int r = 1; r <= Shown().Rows(); ++r) titles << Shown().Cell(ListColumn::Title, r);
     EXPECT_EQ(titles, QStringList({"A<B & C", "Bridge <b>opening</b>", "Children's parade",
                                    "Harbour at dawn", "Market square", "Night train",
                                    "Rain on the roofs", "Rosa's \"big\" day"}));
-    EXPECT_EQ(Played(), QStringList({Grid().Cell(SceneColumn::Id, 1)}));
+    EXPECT_TRUE(Played().isEmpty());
     EXPECT_EQ(ShownIds().size(), 8) << "the filter still applies to the sorted rows";
 
     // Numbers sort as numbers, empty cells last.
-    list->SortByColumn(SceneColumn::Latitude);
+    list->SortByColumn(ListColumn::Latitude);
     ASSERT_TRUE(Settle());
     QStringList latitudes;
-    for (int r = 1; r < Grid().RowCount(); ++r) latitudes << Grid().Cell(SceneColumn::Latitude, r);
+    for (int r = 1; r <= Shown().Rows(); ++r) latitudes << Shown().Cell(ListColumn::Latitude, r);
     EXPECT_EQ(latitudes.first(), "-33.8688");
     EXPECT_EQ(latitudes.last(), "");
 
     // The menu's own items move the mark back to their column.
     list->sortByPersons->trigger();
     ASSERT_TRUE(Settle());
-    EXPECT_EQ(header->sortIndicatorSection(), SceneColumn::Persons);
+    EXPECT_EQ(header->sortIndicatorSection(), SectionOf(ListColumn::Persons));
     EXPECT_EQ(list->sortItems->checkedAction(), list->sortByPersons);
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
 TEST_F(FindScenes, ColumnsFitTitlesAndIsoDatesAndTheStatusBarStaysOneLine) {
     const QFontMetrics header(list->sceneTable->horizontalHeader()->font());
-    for (int c = 0; c < SceneGrid::kColumns; ++c) {
-        SCOPED_TRACE(SceneGrid::Titles()[static_cast<size_t>(c)].toStdString());
+    for (int c = 0; c < kListColumns; ++c) {
+        SCOPED_TRACE(ColumnTitle(ColumnAt(c)).toStdString());
         EXPECT_GT(list->sceneTable->columnWidth(c),
-                  header.horizontalAdvance(SceneGrid::Titles()[static_cast<size_t>(c)]) + 16);
+                  header.horizontalAdvance(ColumnTitle(ColumnAt(c))) + 16);
     }
     const QFontMetrics cells(list->sceneTable->font());
-    EXPECT_GT(list->sceneTable->columnWidth(SceneColumn::Date),
-              cells.horizontalAdvance(Grid().Cell(SceneColumn::Date, 1)) + 6);
+    EXPECT_GT(list->sceneTable->columnWidth(SectionOf(ListColumn::Date)),
+              cells.horizontalAdvance(Shown().Cell(ListColumn::Date, 1)) + 6);
 
     list->show();
     const int height = list->statusBar->sizeHint().height();
-    const QModelIndex lines = list->sceneTable->model()->index(4, SceneColumn::Description);
+    const QModelIndex lines =
+        list->sceneTable->model()->index(4, SectionOf(ListColumn::Description));
     list->sceneTable->setCurrentIndex(lines);
-    ASSERT_TRUE(Grid().Cell(SceneColumn::Description, 5).contains('\n'));
+    ASSERT_TRUE(Shown().Cell(ListColumn::Description, 5).contains('\n'));
     EXPECT_EQ(list->statusBar->findChild<QLabel*>()->text(),
-              Grid().Cell(SceneColumn::Description, 5));
+              Shown().Cell(ListColumn::Description, 5));
     QApplication::processEvents();
     EXPECT_EQ(list->statusBar->sizeHint().height(), height);
     EXPECT_EQ(list->statusBar->height(), height);

@@ -20,11 +20,11 @@
 #include <string>
 
 #include "LogCapture.h"
-#include "platform/ScriptedDialogs.h"
 #include "scenes/SceneDescriptionWindow.h"
 #include "scenes/ScenesFixture.h"
 #include "scenes/ScenesListWindow.h"
 #include "session/SceneSession.h"
+#include "ui/ScriptedDialogs.h"
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -62,12 +62,12 @@ Connection HoldWriteLock(const QString& db) {
     return connection;
 }
 
-class SceneEdits : public ScenesWindowsFixture {
+class EditedScenes : public ScenesWindowsFixture {
   protected:
     void SetUp() override { MakeWindows(); }
 
     QString Copy(const QString& name) { return CopySampleDatabase(dir, name); }
-    QString CurrentId() const { return Grid().Cell(SceneColumn::Id, Grid().CurrentRow()); }
+    QString CurrentId() const { return Shown().Cell(ListColumn::Id, Shown().CurrentRow()); }
     // The undo history's files of deleted clips.
     QStringList KeptClips() const {
         return QDir(places.spillFolder).entryList({"7_undo-*"}, QDir::Files);
@@ -76,7 +76,7 @@ class SceneEdits : public ScenesWindowsFixture {
     void OpenAfresh(const QString& path) {
         if (editor->HasUnsavedEdits()) {
             dialogs.unsavedAnswers = {Answer::Discard};
-            ASSERT_EQ(editor->SettleEdits(), UnsavedEdits::Clean);
+            ASSERT_EQ(session->LeaveActiveScene({}), Leaving::Free);
         }
         list->sortById->trigger();
         ASSERT_TRUE(Settle());
@@ -89,20 +89,20 @@ class SceneEdits : public ScenesWindowsFixture {
     }
     void ClickRow(int gridRow) {
         const QRect cell = list->sceneTable->visualRect(
-            list->sceneTable->model()->index(gridRow - 1, SceneColumn::Title));
+            list->sceneTable->model()->index(gridRow - 1, SectionOf(ListColumn::Title)));
         QTest::mouseClick(list->sceneTable->viewport(), Qt::LeftButton, {}, cell.center());
     }
-    void ClickHeader(int column) {
+    void ClickHeader(ListColumn column) {
         QHeaderView* header = list->sceneTable->horizontalHeader();
         QTest::mouseClick(
             header->viewport(), Qt::LeftButton, {},
-            QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+            QPoint(header->sectionViewportPosition(SectionOf(column)) + 5, header->height() / 2));
     }
 };
 
 }  // namespace
 
-TEST_F(SceneEdits, LeavingEditedSceneAsksAndEachAnswerDoesWhatItSays) {
+TEST_F(EditedScenes, LeavingEditedSceneAsksAndEachAnswerDoesWhatItSays) {
     struct Move {
         const char* name;
         std::function<void()> run;
@@ -110,8 +110,7 @@ TEST_F(SceneEdits, LeavingEditedSceneAsksAndEachAnswerDoesWhatItSays) {
     const Move moves[] = {
         {"the Next button", [&] { QTest::mouseClick(list->nextButton, Qt::LeftButton); }},
         {"a click on another row", [&] { ClickRow(3); }},
-        {"a click on the Scene header", [&] { ClickHeader(SceneColumn::Scene); }},
-        {"a marker click", [&] { list->SetRow(4); }},
+        {"a marker click", [&] { list->ActivateScene(KeyOfId(*session, "4")); }},
     };
     int copies = 0;
     for (const Answer answer : {Answer::Save, Answer::Discard, Answer::Cancel}) {
@@ -121,7 +120,7 @@ TEST_F(SceneEdits, LeavingEditedSceneAsksAndEachAnswerDoesWhatItSays) {
             const QString path = Copy(QString("case%1.db").arg(copies++));
             OpenAfresh(path);
             const QString title = Title(path, "1");
-            editor->SetValue(SceneColumn::Title, "typed, not saved");
+            editor->SetValue(EditorRow::Title, "typed, not saved");
             EXPECT_EQ(editor->windowTitle(), "Scene description *");
             dialogs.unsavedAnswers = {answer};
             move.run();
@@ -131,7 +130,7 @@ TEST_F(SceneEdits, LeavingEditedSceneAsksAndEachAnswerDoesWhatItSays) {
             EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
             EXPECT_EQ(Title(path, "1"), answer == Answer::Save ? "typed, not saved" : title);
             // The view, a click's own selection included, marks the current row alone.
-            const int viewRow = Grid().CurrentRow() - 1;
+            const int viewRow = Shown().CurrentRow() - 1;
             EXPECT_TRUE(QTest::qWaitFor(
                 [&] {
                     const QModelIndexList rows = list->sceneTable->selectionModel()->selectedRows();
@@ -147,7 +146,7 @@ TEST_F(SceneEdits, LeavingEditedSceneAsksAndEachAnswerDoesWhatItSays) {
                 ASSERT_NE(session->Active(), nullptr);
                 EXPECT_EQ(session->Active()->key.id, CurrentId());
                 EXPECT_EQ(editor->ActiveId(), "1");
-                EXPECT_EQ(editor->Value(SceneColumn::Title), "typed, not saved");
+                EXPECT_EQ(editor->Value(EditorRow::Title), "typed, not saved");
                 EXPECT_EQ(editor->windowTitle(), "Scene description *");
             } else {
                 ASSERT_EQ(Played().size(), 1);
@@ -160,20 +159,20 @@ TEST_F(SceneEdits, LeavingEditedSceneAsksAndEachAnswerDoesWhatItSays) {
                 EXPECT_EQ(editor->ActiveId(), Played()[0]);
                 EXPECT_EQ(editor->windowTitle(), "Scene description");
                 // Back on scene 1, the editor shows what the database holds.
-                list->SetRow(list->RowOfId("1"));
+                list->ActivateScene(KeyOfId(*session, "1"));
                 ASSERT_TRUE(Settle());
-                EXPECT_EQ(editor->Value(SceneColumn::Title), Title(path, "1"));
+                EXPECT_EQ(editor->Value(EditorRow::Title), Title(path, "1"));
             }
         }
     }
 }
 
-TEST_F(SceneEdits, ASaveThatFailsKeepsTheEditedScene) {
+TEST_F(EditedScenes, ASaveThatFailsKeepsTheEditedScene) {
     OpenAfresh(db);
     Exec(db,
          "create trigger frozen before update on scenes begin select raise(abort, 'scenes are "
          "frozen'); end;");
-    editor->SetValue(SceneColumn::Title, "typed");
+    editor->SetValue(EditorRow::Title, "typed");
     dialogs.unsavedAnswers = {Answer::Save};
     list->GoToNextRow();
     ASSERT_TRUE(Settle());
@@ -182,11 +181,11 @@ TEST_F(SceneEdits, ASaveThatFailsKeepsTheEditedScene) {
         << dialogs.messages[0].toStdString();
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(CurrentId(), "1");
-    EXPECT_EQ(editor->Value(SceneColumn::Title), "typed");
+    EXPECT_EQ(editor->Value(EditorRow::Title), "typed");
     EXPECT_EQ(editor->windowTitle(), "Scene description *");
 }
 
-TEST_F(SceneEdits, OpeningADatabaseAsksFirst) {
+TEST_F(EditedScenes, OpeningADatabaseAsksFirst) {
     const QString other = Copy("other.db");
     struct Case {
         Answer answer;
@@ -199,7 +198,7 @@ TEST_F(SceneEdits, OpeningADatabaseAsksFirst) {
         SCOPED_TRACE(static_cast<int>(c.answer));
         OpenAfresh(db);
         const QString title = Title(db, "1");
-        editor->SetValue(SceneColumn::Title, "typed before opening");
+        editor->SetValue(EditorRow::Title, "typed before opening");
         dialogs.unsavedAnswers = {c.answer};
         EXPECT_EQ(list->OpenFile(other), c.opens);
         ASSERT_TRUE(Settle());
@@ -212,13 +211,13 @@ TEST_F(SceneEdits, OpeningADatabaseAsksFirst) {
     }
 }
 
-TEST_F(SceneEdits, TheTitleMarksUnsavedEdits) {
+TEST_F(EditedScenes, TheTitleMarksUnsavedEdits) {
     OpenAfresh(db);
     EXPECT_EQ(editor->windowTitle(), "Scene description");
-    const QString scene = editor->Value(SceneColumn::Scene);
-    editor->SetValue(SceneColumn::Scene, scene + "x");
+    const QString scene = editor->Value(EditorRow::Scene);
+    editor->SetValue(EditorRow::Scene, scene + "x");
     EXPECT_EQ(editor->windowTitle(), "Scene description *");
-    editor->SetValue(SceneColumn::Scene, scene);
+    editor->SetValue(EditorRow::Scene, scene);
     EXPECT_EQ(editor->windowTitle(), "Scene description") << "typed back as it was";
     editor->descriptionEdit->moveCursor(QTextCursor::End);
     QTest::keyClicks(editor->descriptionEdit, "more");
@@ -230,27 +229,27 @@ TEST_F(SceneEdits, TheTitleMarksUnsavedEdits) {
     // A place chosen on the map is an edit too; Discard puts the scene's values back.
     ASSERT_TRUE(editor->PlaceAt("1.5", "2.5"));
     EXPECT_EQ(editor->windowTitle(), "Scene description *");
-    const QString latitude = Grid().Cell(SceneColumn::Latitude, Grid().CurrentRow());
+    const QString latitude = Shown().Cell(ListColumn::Latitude, Shown().CurrentRow());
     dialogs.unsavedAnswers = {Answer::Discard};
-    EXPECT_EQ(editor->SettleEdits(), UnsavedEdits::Clean);
-    EXPECT_EQ(editor->Value(SceneColumn::Latitude), latitude);
+    EXPECT_EQ(session->LeaveActiveScene({}), Leaving::Free);
+    EXPECT_EQ(editor->Value(EditorRow::Latitude), latitude);
     EXPECT_EQ(editor->windowTitle(), "Scene description");
 }
 
 // The editor stays open while a Save runs: what is typed meanwhile, in another field, in the
 // field being saved or in the memo, is not taken for saved when the Save ends.
-TEST_F(SceneEdits, WhatIsTypedWhileASaveRunsStaysAnUnsavedEdit) {
+TEST_F(EditedScenes, WhatIsTypedWhileASaveRunsStaysAnUnsavedEdit) {
     OpenAfresh(db);
     editor->show();
     // Another connection holds the write lock for a while, so that the Save is still running
     // when the user goes on typing.
     const Connection blocker = HoldWriteLock(db);
     ASSERT_NE(blocker, nullptr);
-    editor->SetValue(SceneColumn::Title, "saved title");
+    editor->SetValue(EditorRow::Title, "saved title");
     editor->SaveChanges();
     ASSERT_TRUE(session->StepRunning());
-    editor->SetValue(SceneColumn::Persons, "typed meanwhile");
-    editor->SetValue(SceneColumn::Title, "saved title, then more");
+    editor->SetValue(EditorRow::Persons, "typed meanwhile");
+    editor->SetValue(EditorRow::Title, "saved title, then more");
     editor->descriptionEdit->moveCursor(QTextCursor::End);
     QTest::keyClicks(editor->descriptionEdit, "memo meanwhile");
     ASSERT_EQ(sqlite3_exec(blocker.get(), "commit", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -259,7 +258,7 @@ TEST_F(SceneEdits, WhatIsTypedWhileASaveRunsStaysAnUnsavedEdit) {
     EXPECT_EQ(Title(db, "1"), "saved title");
     EXPECT_TRUE(editor->HasUnsavedEdits());
     EXPECT_EQ(editor->windowTitle(), "Scene description *");
-    EXPECT_EQ(editor->Value(SceneColumn::Persons), "typed meanwhile");
+    EXPECT_EQ(editor->Value(EditorRow::Persons), "typed meanwhile");
     EXPECT_TRUE(editor->isVisible()) << "unsaved edits are not hidden away";
     editor->SaveChanges();
     ASSERT_TRUE(Settle());
@@ -270,16 +269,16 @@ TEST_F(SceneEdits, WhatIsTypedWhileASaveRunsStaysAnUnsavedEdit) {
     EXPECT_EQ(editor->windowTitle(), "Scene description");
 }
 
-TEST_F(SceneEdits, UndoAndRedoOfASaveRestoreValuesAndStorageClasses) {
+TEST_F(EditedScenes, UndoAndRedoOfASaveRestoreValuesAndStorageClasses) {
     Exec(db, "update scenes set latitude = 55.75, longitude = 12 where id = 2");  // REAL, INTEGER
     OpenAfresh(db);
     ASSERT_TRUE(session->HasHistory());
     list->GoToNextRow();
     ASSERT_TRUE(Settle());
     const QByteArray before = Everything(db);
-    editor->SetValue(SceneColumn::Longitude, "13");
-    editor->SetValue(SceneColumn::Latitude, "north");
-    editor->SetValue(SceneColumn::Title, "saved title");
+    editor->SetValue(EditorRow::Longitude, "13");
+    editor->SetValue(EditorRow::Latitude, "north");
+    editor->SetValue(EditorRow::Title, "saved title");
     editor->SaveChanges();
     ASSERT_TRUE(Settle());
     EXPECT_EQ(Query(db, "select typeof(longitude) || typeof(latitude) from scenes where id = 2"),
@@ -297,43 +296,43 @@ TEST_F(SceneEdits, UndoAndRedoOfASaveRestoreValuesAndStorageClasses) {
     EXPECT_EQ(Query(db, "select typeof(longitude) || typeof(latitude) from scenes where id = 2"),
               "integerreal");
     EXPECT_EQ(Played(), QStringList{"2"});
-    EXPECT_EQ(editor->Value(SceneColumn::Latitude), "55.75");
-    EXPECT_EQ(editor->Value(SceneColumn::Title),
-              Grid().Cell(SceneColumn::Title, Grid().CurrentRow()));
+    EXPECT_EQ(editor->Value(EditorRow::Latitude), "55.75");
+    EXPECT_EQ(editor->Value(EditorRow::Title),
+              Shown().Cell(ListColumn::Title, Shown().CurrentRow()));
     EXPECT_TRUE(session->UndoLabel().isEmpty()) << "nothing is left to undo";
     EXPECT_EQ(session->RedoLabel(), "Save of scene 2");
 
     list->RedoStep();
     ASSERT_TRUE(Settle());
     EXPECT_TRUE(Everything(db) == after);
-    EXPECT_EQ(editor->Value(SceneColumn::Title), "saved title");
+    EXPECT_EQ(editor->Value(EditorRow::Title), "saved title");
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
 }
 
-TEST_F(SceneEdits, UnsavedEditsAreAskedAboutBeforeAnUndo) {
+TEST_F(EditedScenes, UnsavedEditsAreAskedAboutBeforeAnUndo) {
     OpenAfresh(db);
-    editor->SetValue(SceneColumn::Title, "saved");
+    editor->SetValue(EditorRow::Title, "saved");
     editor->SaveChanges();
     ASSERT_TRUE(Settle());
-    editor->SetValue(SceneColumn::Title, "typed after");
+    editor->SetValue(EditorRow::Title, "typed after");
     dialogs.unsavedAnswers = {Answer::Cancel};
     list->UndoStep();
     ASSERT_TRUE(Settle());
     EXPECT_EQ(dialogs.unsavedQuestions, QStringList{"Save changes to scene 1?"});
     EXPECT_EQ(Title(db, "1"), "saved") << "nothing undone";
-    EXPECT_EQ(editor->Value(SceneColumn::Title), "typed after");
+    EXPECT_EQ(editor->Value(EditorRow::Title), "typed after");
 
     dialogs.unsavedAnswers = {Answer::Discard};
     list->UndoStep();
     ASSERT_TRUE(Settle());
     EXPECT_NE(Title(db, "1"), "saved");
-    EXPECT_EQ(editor->Value(SceneColumn::Title), Title(db, "1"));
+    EXPECT_EQ(editor->Value(EditorRow::Title), Title(db, "1"));
     EXPECT_FALSE(editor->HasUnsavedEdits());
 }
 
-TEST_F(SceneEdits, UndoOfADeleteKeepsTheClipInTheWorkspaceUntilAnotherDatabaseOpens) {
+TEST_F(EditedScenes, UndoOfADeleteKeepsTheClipInTheWorkspaceUntilAnotherDatabaseOpens) {
     OpenAfresh(db);
-    list->SetRow(3);
+    list->GoToShownRow(2);
     ASSERT_TRUE(Settle());
     const QByteArray before = Everything(db);
     ASSERT_GT(Query(db, "select length(video) from scenes where id = 3").toInt(), 64 * 1024)
@@ -361,10 +360,10 @@ TEST_F(SceneEdits, UndoOfADeleteKeepsTheClipInTheWorkspaceUntilAnotherDatabaseOp
     EXPECT_TRUE(KeptClips().isEmpty());
 }
 
-TEST_F(SceneEdits, TheWindowsAnswerWhileALongClipIsDeletedAndASecondEditIsRefused) {
+TEST_F(EditedScenes, TheWindowsAnswerWhileALongClipIsDeletedAndASecondEditIsRefused) {
     Exec(db, "update scenes set video = randomblob(40 * 1024 * 1024) where id = 3");
     OpenAfresh(db);
-    list->SetRow(3);
+    list->GoToShownRow(2);
     ASSERT_TRUE(Settle());
     calls.clear();
     const QByteArray before = Everything(db);
@@ -390,9 +389,9 @@ TEST_F(SceneEdits, TheWindowsAnswerWhileALongClipIsDeletedAndASecondEditIsRefuse
     editor->DeleteScene();
     EXPECT_EQ(dialogs.questions.size(), 1) << "no second delete is even asked about";
     list->UndoStep();
-    list->SetRow(5);
+    list->GoToShownRow(4);
     EXPECT_EQ(CurrentId(), "3") << "the scene being deleted stays current until it is gone";
-    editor->SetValue(SceneColumn::Title, "typed meanwhile");
+    editor->SetValue(EditorRow::Title, "typed meanwhile");
     editor->SaveChanges();
     EXPECT_EQ(dialogs.messages,
               QStringList{"Deleting scene 3... has not ended yet; nothing was saved"});
@@ -420,10 +419,10 @@ TEST_F(SceneEdits, TheWindowsAnswerWhileALongClipIsDeletedAndASecondEditIsRefuse
     EXPECT_EQ(dialogs.messages.size(), 1) << dialogs.messages.join('|').toStdString();
 }
 
-TEST_F(SceneEdits, ClosingWhileADeleteRunsFinishesItFirst) {
+TEST_F(EditedScenes, ClosingWhileADeleteRunsFinishesItFirst) {
     Exec(db, "update scenes set video = randomblob(40 * 1024 * 1024) where id = 3");
     OpenAfresh(db);
-    list->SetRow(3);
+    list->GoToShownRow(2);
     ASSERT_TRUE(Settle());
     dialogs.yesNoAnswers = {true};
     editor->DeleteScene();
@@ -435,9 +434,9 @@ TEST_F(SceneEdits, ClosingWhileADeleteRunsFinishesItFirst) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-TEST_F(SceneEdits, AnUndoThatFailsShowsTheDatabaseMessageAndKeepsTheStep) {
+TEST_F(EditedScenes, AnUndoThatFailsShowsTheDatabaseMessageAndKeepsTheStep) {
     OpenAfresh(db);
-    editor->SetValue(SceneColumn::Title, "saved");
+    editor->SetValue(EditorRow::Title, "saved");
     editor->SaveChanges();
     ASSERT_TRUE(Settle());
     Exec(db,
@@ -455,7 +454,7 @@ TEST_F(SceneEdits, AnUndoThatFailsShowsTheDatabaseMessageAndKeepsTheStep) {
     EXPECT_NE(Title(db, "1"), "saved");
 }
 
-TEST_F(SceneEdits, WithoutAWorkspaceNothingCanBeUndoneAndSavesStillWork) {
+TEST_F(EditedScenes, WithoutAWorkspaceNothingCanBeUndoneAndSavesStillWork) {
     // A session whose workspace is unusable has nowhere to keep deleted clips.
     DropWindows();
     places.spillFolder.clear();
@@ -464,7 +463,7 @@ TEST_F(SceneEdits, WithoutAWorkspaceNothingCanBeUndoneAndSavesStillWork) {
     OpenAfresh(db);
     EXPECT_FALSE(session->HasHistory());
     EXPECT_TRUE(log.Has("orvanta.store", "no undo history")) << log.Text();
-    editor->SetValue(SceneColumn::Title, "saved without history");
+    editor->SetValue(EditorRow::Title, "saved without history");
     editor->SaveChanges();
     ASSERT_TRUE(Settle());
     list->UndoStep();
@@ -473,12 +472,12 @@ TEST_F(SceneEdits, WithoutAWorkspaceNothingCanBeUndoneAndSavesStillWork) {
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
 }
 
-TEST_F(SceneEdits, ASaveOverAnotherInstancesSaveAsksFirstAndItsUndoThenRefuses) {
+TEST_F(EditedScenes, ASaveOverAnotherInstancesSaveAsksFirstAndItsUndoThenRefuses) {
     for (const bool saveOver : {false, true}) {
         SCOPED_TRACE(saveOver ? "answered yes" : "answered no");
         const QString path = Copy(saveOver ? "over.db" : "kept.db");
         OpenAfresh(path);
-        list->SetRow(list->RowOfId("2"));
+        list->ActivateScene(KeyOfId(*session, "2"));
         ASSERT_TRUE(Settle());
         // Another instance on the same file, showing the same scene.
         ScriptedDialogs otherDialogs;
@@ -488,17 +487,16 @@ TEST_F(SceneEdits, ASaveOverAnotherInstancesSaveAsksFirstAndItsUndoThenRefuses) 
         SceneDescriptionWindow otherEditor(other, otherDialogs);
         ASSERT_TRUE(other.Open(path, SortKey::Id));
         ASSERT_TRUE(Settled(other));
-        const int otherRow = other.Grid().FindRow(SceneColumn::Id, "2");
-        other.Activate({other.Grid().RowidOf(otherRow), "2"}, otherRow);
+        other.Activate(KeyOfId(other, "2"));
         ASSERT_TRUE(Settled(other));
         ASSERT_EQ(otherEditor.ActiveId(), "2");
 
-        otherEditor.SetValue(SceneColumn::Title, "theirs");
+        otherEditor.SetValue(EditorRow::Title, "theirs");
         otherEditor.SaveChanges();
         ASSERT_TRUE(Settled(other));
         ASSERT_EQ(Title(path, "2"), "theirs");
 
-        editor->SetValue(SceneColumn::Title, "mine");
+        editor->SetValue(EditorRow::Title, "mine");
         dialogs.yesNoAnswers = {saveOver};
         editor->SaveChanges();
         ASSERT_TRUE(Settle());
@@ -531,7 +529,7 @@ TEST_F(SceneEdits, ASaveOverAnotherInstancesSaveAsksFirstAndItsUndoThenRefuses) 
         EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
         // A save with nothing changed meanwhile asks nothing.
         dialogs.questions.clear();
-        editor->SetValue(SceneColumn::Title, "mine again");
+        editor->SetValue(EditorRow::Title, "mine again");
         editor->SaveChanges();
         ASSERT_TRUE(Settle());
         EXPECT_TRUE(dialogs.questions.isEmpty());
@@ -539,9 +537,9 @@ TEST_F(SceneEdits, ASaveOverAnotherInstancesSaveAsksFirstAndItsUndoThenRefuses) 
     }
 }
 
-TEST_F(SceneEdits, AnUndoOverAnotherProgramsChangeIsRefusedAndWritesNothing) {
+TEST_F(EditedScenes, AnUndoOverAnotherProgramsChangeIsRefusedAndWritesNothing) {
     OpenAfresh(db);
-    editor->SetValue(SceneColumn::Title, "saved");
+    editor->SetValue(EditorRow::Title, "saved");
     editor->SaveChanges();
     ASSERT_TRUE(Settle());
     Exec(db, "update scenes set title = 'changed elsewhere' where id = 1");
@@ -556,9 +554,9 @@ TEST_F(SceneEdits, AnUndoOverAnotherProgramsChangeIsRefusedAndWritesNothing) {
     EXPECT_EQ(session->UndoLabel(), "Save of scene 1");
 }
 
-TEST_F(SceneEdits, UndoOfADeleteWhoseIdWasTakenBringsTheSceneBackUnderAFreeId) {
+TEST_F(EditedScenes, UndoOfADeleteWhoseIdWasTakenBringsTheSceneBackUnderAFreeId) {
     OpenAfresh(db);
-    list->SetRow(list->RowOfId("3"));
+    list->ActivateScene(KeyOfId(*session, "3"));
     ASSERT_TRUE(Settle());
     const QByteArray row = Query(db,
                                  "select quote(scene) || quote(priority) || quote(date) || "
@@ -593,7 +591,7 @@ TEST_F(SceneEdits, UndoOfADeleteWhoseIdWasTakenBringsTheSceneBackUnderAFreeId) {
     EXPECT_EQ(session->RedoLabel(), "Delete of scene " + QString::fromUtf8(free));
 }
 
-TEST_F(SceneEdits, APlaceOnTheMapKeepsANamedLocationAndReplacesCoordinates) {
+TEST_F(EditedScenes, APlaceOnTheMapKeepsANamedLocationAndReplacesCoordinates) {
     struct Case {
         const char* name;
         const char* location;
@@ -609,14 +607,14 @@ TEST_F(SceneEdits, APlaceOnTheMapKeepsANamedLocationAndReplacesCoordinates) {
     OpenAfresh(db);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        editor->SetValue(SceneColumn::Location, c.location);
+        editor->SetValue(EditorRow::Location, c.location);
         ASSERT_TRUE(editor->PlaceAt("48.1", "11.5"));
-        EXPECT_EQ(editor->Value(SceneColumn::Location), c.after);
-        EXPECT_EQ(editor->Value(SceneColumn::Latitude), "48.1");
-        EXPECT_EQ(editor->Value(SceneColumn::Longitude), "11.5");
+        EXPECT_EQ(editor->Value(EditorRow::Location), c.after);
+        EXPECT_EQ(editor->Value(EditorRow::Latitude), "48.1");
+        EXPECT_EQ(editor->Value(EditorRow::Longitude), "11.5");
     }
     // Saved, the name stays in the database beside the new coordinates.
-    editor->SetValue(SceneColumn::Location, "Berlin, Alexanderplatz");
+    editor->SetValue(EditorRow::Location, "Berlin, Alexanderplatz");
     editor->SaveChanges();
     ASSERT_TRUE(Settle());
     ASSERT_TRUE(editor->PlaceAt("52.521013", "13.411893"));

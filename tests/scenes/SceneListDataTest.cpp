@@ -10,15 +10,16 @@
 #include <QTest>
 #include <algorithm>
 
-#include "platform/ScriptedDialogs.h"
 #include "scenes/SceneDescriptionWindow.h"
 #include "scenes/ScenesFixture.h"
 #include "scenes/ScenesListWindow.h"
+#include "scenes/ShownScenesProxy.h"
 #include "session/SceneSession.h"
 #include "store/ColumnOrder.h"
 #include "store/SceneFilter.h"
-#include "store/SceneGrid.h"
+#include "store/SceneList.h"
 #include "store/StoreTestSupport.h"
+#include "ui/ScriptedDialogs.h"
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -27,113 +28,127 @@ namespace {
 
 QApplication* g_app = MakeApplication<QApplication>("scenes_data_tests");
 
-SceneGrid::Row Row(const QString& n, const QString& title, const QString& location = {}) {
-    SceneGrid::Row row;
-    row[SceneColumn::N] = n;
-    row[SceneColumn::Id] = n;
-    row[SceneColumn::Title] = title;
-    row[SceneColumn::Location] = location;
+SceneList::Texts Row(const QString& id, const QString& title, const QString& location = {}) {
+    SceneList::Texts row;
+    row[SceneField::Id] = id;
+    row[SceneField::Title] = title;
+    row[SceneField::Location] = location;
     return row;
+}
+
+// A column of the list window's model, top to bottom.
+QStringList ShownColumn(const ShownScenesProxy& shown, ListColumn column) {
+    QStringList cells;
+    for (int r = 0; r < shown.rowCount(); ++r)
+        cells << shown.index(r, SectionOf(column)).data().toString();
+    return cells;
 }
 
 }  // namespace
 
 TEST(SceneListData, CellsReadBackAsSetAndTravelWithTheirRowids) {
-    SceneGrid grid;
-    EXPECT_EQ(grid.RowCount(), SceneGrid::kStartingRows);
-    EXPECT_EQ(grid.Cell(SceneColumn::Title, 0), "Title");
     const QString multiLine = QStringLiteral("line one\r\nline two");
     const QString notLatin = QStringLiteral("Zoë in Kraków, 東京 \U0001F600");
-    grid.SetDataRows({Row("1", "b", notLatin), Row("2", multiLine), Row("3", "A")}, {30, 10, 20});
-    EXPECT_EQ(grid.RowCount(), 4);
-    EXPECT_EQ(grid.Cell(SceneColumn::Location, 1), notLatin);
-    EXPECT_EQ(grid.Cell(SceneColumn::Title, 2), multiLine);
-    EXPECT_EQ(grid.Cell(SceneColumn::Title, 4), QString()) << "outside the grid";
-    EXPECT_EQ(grid.Cell(SceneGrid::kColumns, 1), QString());
+    const auto list = std::make_shared<const SceneList>(SceneList::FromTexts(
+        {Row("1", "b", notLatin), Row("2", multiLine), Row("3", "A")}, {30, 10, 20}));
+    EXPECT_EQ(list->Size(), 3u);
+    EXPECT_EQ(list->Text(SceneField::Location, 0), notLatin);
+    EXPECT_EQ(list->Text(SceneField::Title, 1), multiLine);
+    EXPECT_EQ(list->Text(SceneField::Title, 3), QString()) << "outside the list";
+    EXPECT_EQ(list->Text(SceneField::Count, 0), QString());
 
-    SortRowsByColumn(grid, SceneColumn::Title);
-    EXPECT_EQ(grid.Cell(SceneColumn::Title, 1), "A") << "without regard to case";
-    EXPECT_EQ(grid.Cell(SceneColumn::Title, 2), "b");
-    EXPECT_EQ(grid.Cell(SceneColumn::Location, 2), notLatin) << "the row moves whole";
-    EXPECT_EQ(grid.RowidOf(1), 20);
-    EXPECT_EQ(grid.RowidOf(2), 30);
-    EXPECT_EQ(grid.RowidOf(3), 10);
-    EXPECT_EQ(grid.FindRow(SceneColumn::Id, "1"), 2);
-    EXPECT_EQ(grid.FindRow(SceneColumn::Location, notLatin), 2);
-    EXPECT_EQ(grid.FindRow(SceneColumn::Id, "4"), 0);
+    // The list window's sort moves whole rows, rowids with them; the snapshot stays as read.
+    const std::vector<size_t> order = OrderByField(*list, SceneField::Title, false);
+    ShownScenesProxy shown;
+    shown.Show(list, order, nullptr);
+    // A cell shows one line.
+    EXPECT_EQ(ShownColumn(shown, ListColumn::Title), QStringList({"A", "b", "line one line two"}))
+        << "without regard to case";
+    EXPECT_EQ(list->Text(SceneField::Title, order[2]), multiLine);
+    EXPECT_EQ(ShownColumn(shown, ListColumn::Location)[1], notLatin) << "the row moves whole";
+    EXPECT_EQ(list->Rowid(order[0]), 20);
+    EXPECT_EQ(list->Rowid(order[1]), 30);
+    EXPECT_EQ(list->Rowid(order[2]), 10);
+    EXPECT_EQ(shown.ShownRow(static_cast<int>(*list->FindText(SceneField::Id, "1"))), 1);
+    EXPECT_EQ(list->FindText(SceneField::Location, notLatin), 0u);
+    EXPECT_EQ(list->FindText(SceneField::Id, "4"), std::nullopt);
+    EXPECT_EQ(list->Find(SceneKey{10, "2"}), 1u);
+    EXPECT_EQ(list->FindAll({SceneKey{20, "3"}, SceneKey{30, "1"}, SceneKey{99, "1"},
+                             SceneKey{std::nullopt, "2"}, SceneKey{std::nullopt, "9"}}),
+              (std::vector<std::optional<size_t>>{2, 0, std::nullopt, 1, std::nullopt}));
 }
 
 TEST(SceneListData, AHeaderSortComparesNumbersAsNumbersAndTitlesNaturallyEitherWay) {
     struct Case {
         const char* name;
-        int column;
+        ListColumn column;
         QStringList cells;      // of rows 1, 2, 3... as read
         QStringList ascending;  // the cells after the sort
     };
     const Case cases[] = {
         {"positions as texts, a comma and nothing",
-         SceneColumn::Position,
+         ListColumn::Position,
          {"11.240", "", "3.080", "n/a", "2,5", "100", "-1"},
          {"-1", "2,5", "3.080", "11.240", "100", "n/a", ""}},
         {"coordinates with exponents",
-         SceneColumn::Latitude,
+         ListColumn::Latitude,
          {"1.0e-05", "-33.8688", "52.520008", "0.0"},
          {"-33.8688", "0.0", "1.0e-05", "52.520008"}},
         {"titles naturally",
-         SceneColumn::Title,
+         ListColumn::Title,
          {"scene 10", "Scene 2", "scene 1", "", "12 monkeys", "scene 2b", "3 days"},
          {"", "3 days", "12 monkeys", "scene 1", "Scene 2", "scene 2b", "scene 10"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<SceneGrid::Row> rows;
+        const int field = *FieldOfColumn(c.column);
+        std::vector<SceneList::Texts> rows;
         std::vector<std::optional<std::int64_t>> rowids;
         for (qsizetype i = 0; i < c.cells.size(); ++i) {
-            SceneGrid::Row row = Row(QString::number(i + 1), {});
-            row[static_cast<size_t>(c.column)] = c.cells[i];
+            SceneList::Texts row = Row(QString::number(i + 1), {});
+            row[static_cast<size_t>(field)] = c.cells[i];
             rows.push_back(row);
             rowids.push_back(100 + i);
         }
-        SceneGrid grid;
-        grid.SetDataRows(rows, rowids);
+        const auto list = std::make_shared<const SceneList>(SceneList::FromTexts(rows, rowids));
         for (const bool descending : {false, true}) {
-            SortRowsByColumn(grid, c.column, descending);
-            QStringList shown;
-            QStringList numbers;
-            for (int r = 1; r < grid.RowCount(); ++r) {
-                shown << grid.Cell(c.column, r);
-                numbers << grid.Cell(SceneColumn::N, r);
+            const std::vector<size_t> order =
+                OrderByField(*list, field, NumbersColumn(c.column), descending);
+            ShownScenesProxy model;
+            model.Show(list, order, nullptr);
+            const QStringList shown = ShownColumn(model, c.column);
+            for (int r = 0; r < model.rowCount(); ++r) {
                 // The row moves whole: its id and rowid still name the cell it was read with.
-                const int read = grid.Cell(SceneColumn::Id, r).toInt() - 1;
-                EXPECT_EQ(c.cells[read], shown.back());
-                EXPECT_EQ(grid.RowidOf(r), 100 + read);
+                const int read = model.index(r, SectionOf(ListColumn::Id)).data().toInt() - 1;
+                EXPECT_EQ(c.cells[read], shown[r]);
+                EXPECT_EQ(list->Rowid(static_cast<size_t>(model.ListRow(r))), 100 + read);
             }
             QStringList expected = c.ascending;
             if (descending) std::reverse(expected.begin(), expected.end());
             EXPECT_EQ(shown, expected) << (descending ? "descending" : "ascending");
             QStringList oneToN;
             for (qsizetype i = 1; i <= c.cells.size(); ++i) oneToN << QString::number(i);
-            EXPECT_EQ(numbers, oneToN) << "the row numbers follow the shown order";
+            EXPECT_EQ(ShownColumn(model, ListColumn::N), oneToN)
+                << "the row numbers follow the shown order";
         }
     }
 }
 
 TEST(SceneListData, TheFilterFindsWordsWithoutRegardToCaseInAnyScript) {
-    SceneGrid grid;
-    grid.SetDataRows({Row("1", "Harbour at dawn", "MÜNCHEN, Marienplatz"),
-                      Row("2", "market", "Berlin"), Row("3", "Straße", "Øresund"),
-                      Row("4", "Temperature 300 \u212A", "")});  // a Kelvin sign
+    const SceneList list = SceneList::FromTexts(
+        {Row("1", "Harbour at dawn", "MÜNCHEN, Marienplatz"), Row("2", "market", "Berlin"),
+         Row("3", "Straße", "Øresund"), Row("4", "Temperature 300 \u212A", "")});  // a Kelvin sign
     struct Case {
         const char* typed;
-        std::vector<int> rows;
+        std::vector<int> rows;  // as read, from 0
     } cases[] = {
-        {"HARBOUR", {1}},    {"münchen", {1}}, {"ärbour", {}},     {"mar", {1, 2}},
-        {"mar berlin", {2}}, {"STRASSE", {}},  {"straße", {3}},    {"øRESUND", {3}},
-        {"300 k", {4}},      {"x", {}},        {"", {1, 2, 3, 4}},
+        {"HARBOUR", {0}},    {"münchen", {0}}, {"ärbour", {}},     {"mar", {0, 1}},
+        {"mar berlin", {1}}, {"STRASSE", {}},  {"straße", {2}},    {"øRESUND", {2}},
+        {"300 k", {3}},      {"x", {}},        {"", {0, 1, 2, 3}},
     };
     for (const Case& c : cases) {
         SceneFilter filter;
-        EXPECT_EQ(filter.Apply(grid, QString::fromUtf8(c.typed)), c.rows) << c.typed;
+        EXPECT_EQ(filter.Apply(list, QString::fromUtf8(c.typed)), c.rows) << c.typed;
     }
 }
 
@@ -151,26 +166,21 @@ TEST(SceneListData, RowsWhoseBytesAreNotUtf8AreFoundByTheirText) {
             "(cast(x'41ff42' as text), 'second', '52,5')");
     }
     auto db = SceneDatabase::Open(path);
-    GridRows rows;
-    db->ReadSceneListBytes(SortKey::Id, [&](const SceneDatabase::FieldBytes& fields,
-                                            std::optional<std::int64_t> rowid) {
-        GridRows::Cells cells{};
-        for (size_t f = 0; f < fields.size(); ++f) cells[f + 1] = fields[f];
-        rows.Append(cells, rowid);
-    });
-    SceneGrid grid;
-    grid.SetDataRows(std::move(rows));
+    SceneRows rows;
+    db->ReadSceneListBytes(SortKey::Id,
+                           [&](const SceneDatabase::FieldBytes& fields,
+                               std::optional<std::int64_t> rowid) { rows.Append(fields, rowid); });
+    const SceneList list(std::move(rows));
     const auto texts = test::SceneTexts(*db, SortKey::Id);
-    ASSERT_EQ(grid.RowCount(), 3);
-    for (int r = 1; r < grid.RowCount(); ++r) {
+    ASSERT_EQ(list.Size(), 2u);
+    for (size_t r = 0; r < list.Size(); ++r) {
         for (int f = 0; f < SceneField::Count; ++f)
-            EXPECT_EQ(grid.Cell(f + 1, r),
-                      texts[static_cast<size_t>(r - 1)][static_cast<size_t>(f)])
+            EXPECT_EQ(list.Text(f, r), texts[r][static_cast<size_t>(f)])
                 << "row " << r << " field " << f;
     }
-    EXPECT_EQ(grid.Cell(SceneColumn::Latitude, 2), "1.5");
-    EXPECT_EQ(grid.RowidOf(1), 2);
-    EXPECT_EQ(grid.FindRow(SceneColumn::Id, grid.Cell(SceneColumn::Id, 1)), 1);
+    EXPECT_EQ(list.Text(SceneField::Latitude, 1), "1.5");
+    EXPECT_EQ(list.Rowid(0), 2);
+    EXPECT_EQ(list.FindText(SceneField::Id, list.Text(SceneField::Id, 0)), 0u);
 }
 
 namespace {
@@ -196,7 +206,7 @@ class ListWindows : public ScenesWindowsFixture {
         ASSERT_TRUE(list->OpenFile(db));
         ASSERT_TRUE(Settle());
     }
-    QString Title() const { return Grid().Cell(SceneColumn::Title, Grid().CurrentRow()); }
+    QString Title() const { return Shown().Cell(ListColumn::Title, Shown().CurrentRow()); }
 };
 
 }  // namespace
@@ -232,10 +242,10 @@ TEST_F(ListWindows, TheEditMarkGoesWhenTheFieldsAreTypedBack) {
 }
 
 TEST_F(ListWindows, UndoMakesTheStepsOwnRowCurrentWhereIdsRepeat) {
-    list->SetRow(2);
+    list->GoToShownRow(1);
     ASSERT_TRUE(Settle());
     ASSERT_EQ(Title(), "second five");
-    editor->SetValue(SceneColumn::Title, "renamed");
+    editor->SetValue(EditorRow::Title, "renamed");
     editor->SaveChanges();
     ASSERT_TRUE(Settle());
     ASSERT_EQ(Title(), "renamed");
@@ -245,15 +255,15 @@ TEST_F(ListWindows, UndoMakesTheStepsOwnRowCurrentWhereIdsRepeat) {
 
     list->UndoStep();
     ASSERT_TRUE(Settle());
-    EXPECT_EQ(Grid().CurrentRow(), 2) << "the row the save wrote, not the first with its id";
+    EXPECT_EQ(Shown().CurrentRow(), 2) << "the row the save wrote, not the first with its id";
     EXPECT_EQ(Title(), "second five");
-    EXPECT_EQ(editor->Value(SceneColumn::Title), "second five");
+    EXPECT_EQ(editor->Value(EditorRow::Title), "second five");
 
     list->GoToFirstRow();
     ASSERT_TRUE(Settle());
     list->RedoStep();
     ASSERT_TRUE(Settle());
-    EXPECT_EQ(Grid().CurrentRow(), 2);
+    EXPECT_EQ(Shown().CurrentRow(), 2);
     EXPECT_EQ(Title(), "renamed");
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
 }

@@ -14,10 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/ScriptedDialogs.h"
 #include "scenes/SceneDescriptionWindow.h"
 #include "scenes/ScenesListWindow.h"
+#include "scenes/ShownList.h"
 #include "session/SceneSession.h"
+#include "ui/ScriptedDialogs.h"
 
 namespace orvanta::test {
 
@@ -75,6 +76,12 @@ inline bool Settled(const SceneSession& session) {
     return QTest::qWaitFor([&session] { return session.Idle() && !session.StepRunning(); }, 60000);
 }
 
+// The key of the first scene of `id` in the session's list (empty when there is none).
+inline SceneKey KeyOfId(const SceneSession& session, const QString& id) {
+    const std::optional<size_t> row = session.List()->FindText(SceneField::Id, id);
+    return row ? session.List()->Key(*row) : SceneKey();
+}
+
 // The scenes list, and the scene description window where a case wants it, over a scene session
 // whose places are in a private folder (the clip 7.ogv, the undo history's files "7_undo-*"), on a
 // copy of the sample database (db, not yet opened). A case's SetUp calls MakeList or MakeWindows;
@@ -97,8 +104,8 @@ class ScenesWindowsFixture : public ::testing::Test {
         session.reset();
     }
 
-    SceneGrid& Grid() { return session->Grid(); }
-    const SceneGrid& Grid() const { return session->Grid(); }
+    // The list as the list window shows it.
+    ShownList Shown() const { return ShownList(*list); }
     bool Settle() const { return Settled(*session); }
     // The ids of the scenes played (their clips out), in order.
     QStringList Played() const {
@@ -128,17 +135,16 @@ class ScenesWindowsFixture : public ::testing::Test {
         if (places.clipFile.isEmpty())
             places = SceneSession::Places{dir.filePath("7.ogv"), dir.path(), "7_"};
         session = std::make_unique<SceneSession>(places);
+        // The unsaved edits are asked about by the session, as in the program.
+        session->SetDialogs(&dialogs);
         // As the composition root does: a failure inside the session reaches the user once.
         QObject::connect(session.get(), &SceneSession::failed, session.get(),
                          [this](const QString& message) { dialogs.ShowMessage(message); });
         list = std::make_unique<ScenesListWindow>(*session, dialogs);
-        if (withEditor) {
-            editor = std::make_unique<SceneDescriptionWindow>(*session, dialogs);
-            list->SetEditsSettler(editor.get());
-        }
+        if (withEditor) editor = std::make_unique<SceneDescriptionWindow>(*session, dialogs);
         // After the windows: their own answers to each signal have been given when these run.
         SceneSession* s = session.get();
-        QObject::connect(s, &SceneSession::sceneActivation, s, [this](const SceneKey& key, int) {
+        QObject::connect(s, &SceneSession::sceneActivation, s, [this](const SceneKey& key) {
             std::string entry = "Activation:" + key.id.toStdString();
             if (editor && editor->ActiveId() != key.id)
                 entry += " (description shows " + editor->ActiveId().toStdString() + ")";
@@ -148,7 +154,7 @@ class ScenesWindowsFixture : public ::testing::Test {
             clipAtPlay = QFile(scene.clipFile).exists() ? QFile(scene.clipFile).size() : -1;
             std::string entry = "Play:" + scene.key.id.toStdString();
             if (clipAtPlay < 0) entry += " (no clip file)";
-            const QString current = Grid().Cell(SceneColumn::Id, Grid().CurrentRow());
+            const QString current = Shown().Current(ListColumn::Id);
             if (current != scene.key.id)
                 entry += " (current row shows " + current.toStdString() + ")";
             calls.push_back(entry);

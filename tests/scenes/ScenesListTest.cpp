@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -24,11 +25,11 @@
 #include <vector>
 
 #include "LogCapture.h"
-#include "platform/ScriptedDialogs.h"
 #include "scenes/SceneDescriptionWindow.h"
 #include "scenes/ScenesFixture.h"
 #include "scenes/ScenesListWindow.h"
 #include "session/SceneSession.h"
+#include "ui/ScriptedDialogs.h"
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -45,8 +46,8 @@ class ScenesList : public ScenesWindowsFixture {
                          [this](const QString& path) { opened << path; });
     }
 
-    QString Cell(int column, int row = -1) const {
-        return Grid().Cell(column, row < 0 ? Grid().CurrentRow() : row);
+    QString Cell(ListColumn column, int row = -1) const {
+        return Shown().Cell(column, row < 0 ? Shown().CurrentRow() : row);
     }
     // The clip file the session writes the active scene's clip to.
     QString ClipFile() const { return places.clipFile; }
@@ -57,9 +58,9 @@ class ScenesList : public ScenesWindowsFixture {
         }
         return plays;
     }
-    QStringList Column(int column) const {
+    QStringList Column(ListColumn column) const {
         QStringList values;
-        for (int r = 1; r < Grid().RowCount(); ++r) values << Grid().Cell(column, r);
+        for (int r = 1; r <= Shown().Rows(); ++r) values << Shown().Cell(column, r);
         return values;
     }
 
@@ -77,13 +78,13 @@ TEST_F(ScenesList, OpenListsEveryRowAndActivatesRowOneInOrder) {
     EXPECT_TRUE(session->IsOpen());
     EXPECT_EQ(session->DatabasePath(), db);
     EXPECT_EQ(opened, QStringList{db});
-    ASSERT_EQ(Grid().RowCount(), 9);
-    EXPECT_EQ(Column(SceneColumn::N), QStringList({"1", "2", "3", "4", "5", "6", "7", "8"}));
+    ASSERT_EQ(Shown().Rows(), 8);
+    EXPECT_EQ(Column(ListColumn::N), QStringList({"1", "2", "3", "4", "5", "6", "7", "8"}));
     // Coordinates as numbers, as texts, and as texts with a decimal comma all read with a point.
-    EXPECT_EQ(Grid().Cell(SceneColumn::Latitude, 1), "52.520008");
-    EXPECT_EQ(Grid().Cell(SceneColumn::Latitude, 3), "-33.8688");
-    EXPECT_EQ(Grid().Cell(SceneColumn::Longitude, 3), "151.2093");
-    EXPECT_EQ(Grid().Cell(SceneColumn::Latitude, 6), "");
+    EXPECT_EQ(Shown().Cell(ListColumn::Latitude, 1), "52.520008");
+    EXPECT_EQ(Shown().Cell(ListColumn::Latitude, 3), "-33.8688");
+    EXPECT_EQ(Shown().Cell(ListColumn::Longitude, 3), "151.2093");
+    EXPECT_EQ(Shown().Cell(ListColumn::Latitude, 6), "");
     // The pages forget the previous scene (at the activation, the description already filled)
     // before anything of the new one is loaded (once its clip is out).
     EXPECT_EQ(calls, (Calls{"Activation:1", "Play:1"}));
@@ -93,10 +94,10 @@ TEST_F(ScenesList, OpenListsEveryRowAndActivatesRowOneInOrder) {
     const qint64 clip = Query(db, "select video from scenes where id=1").size();
     EXPECT_EQ(clipAtPlay, clip) << "the clip is written before the pages are told to load it";
     EXPECT_EQ(QFile(ClipFile()).size(), clip);
-    EXPECT_EQ(editor->Value(1), "1");
-    EXPECT_EQ(editor->Value(6), Grid().Cell(SceneColumn::Title, 1));
+    EXPECT_EQ(editor->Value(EditorRow::Id), "1");
+    EXPECT_EQ(editor->Value(EditorRow::Title), Shown().Cell(ListColumn::Title, 1));
     EXPECT_EQ(editor->descriptionEdit->toPlainText(),
-              QString(Grid().Cell(SceneColumn::Description, 1)).replace("\r\n", "\n"));
+              QString(Shown().Cell(ListColumn::Description, 1)).replace("\r\n", "\n"));
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
@@ -127,7 +128,7 @@ TEST_F(ScenesList, NavigationActivatesOnlyWhenTheRowMoves) {
     ASSERT_TRUE(Settle());
     EXPECT_EQ(Activations(), (Calls{"2", "8", "7"}));
     // The scene without a clip gives an empty clip file, and the pages hear of it.
-    EXPECT_EQ(Cell(SceneColumn::Id), "7");
+    EXPECT_EQ(Cell(ListColumn::Id), "7");
     EXPECT_EQ(QFile(ClipFile()).size(), 0);
     ASSERT_NE(session->Active(), nullptr);
     EXPECT_FALSE(session->Active()->hasClip);
@@ -141,11 +142,11 @@ TEST_F(ScenesList, NavigationActivatesOnlyWhenTheRowMoves) {
     EXPECT_EQ(Activations(), (Calls{"2", "8", "7", "6", "7"}));
     // A click on another cell of the active row shows its text and activates nothing.
     const QModelIndex title =
-        list->sceneTable->model()->index(Grid().CurrentRow() - 1, SceneColumn::Title);
+        list->sceneTable->model()->index(Shown().CurrentRow() - 1, SectionOf(ListColumn::Title));
     list->sceneTable->setCurrentIndex(title);
     ASSERT_TRUE(Settle());
     EXPECT_EQ(Activations().size(), 5u);
-    EXPECT_EQ(list->statusBar->findChild<QLabel*>()->text(), Cell(SceneColumn::Title));
+    EXPECT_EQ(list->statusBar->findChild<QLabel*>()->text(), Cell(ListColumn::Title));
 }
 
 // The order a list read in a database order must be in, column by column: cells that read as
@@ -163,20 +164,20 @@ static int CompareCells(const QStringList& a, const QStringList& b) {
     return 0;
 }
 
-TEST_F(ScenesList, EverySortItemRereadsInItsOrderAndActivatesRowOneOnce) {
+TEST_F(ScenesList, EverySortItemRereadsInItsOrderAndKeepsTheActiveSceneWithoutReactivating) {
     struct Case {
         QAction* ScenesListWindow::*item;
-        std::vector<int> columns;
+        std::vector<ListColumn> columns;
     };
     const Case cases[] = {
-        {&ScenesListWindow::sortByScene, {SceneColumn::Scene}},
-        {&ScenesListWindow::sortByPriority, {SceneColumn::Priority}},
-        {&ScenesListWindow::sortByDateTime, {SceneColumn::Date, SceneColumn::Time}},
-        {&ScenesListWindow::sortByTime, {SceneColumn::Time}},
-        {&ScenesListWindow::sortByLocation, {SceneColumn::Location}},
-        {&ScenesListWindow::sortByPersons, {SceneColumn::Persons}},
-        {&ScenesListWindow::sortByFilePosition, {SceneColumn::File, SceneColumn::Position}},
-        {&ScenesListWindow::sortByDuration, {SceneColumn::Duration}},
+        {&ScenesListWindow::sortByScene, {ListColumn::Scene}},
+        {&ScenesListWindow::sortByPriority, {ListColumn::Priority}},
+        {&ScenesListWindow::sortByDateTime, {ListColumn::Date, ListColumn::Time}},
+        {&ScenesListWindow::sortByTime, {ListColumn::Time}},
+        {&ScenesListWindow::sortByLocation, {ListColumn::Location}},
+        {&ScenesListWindow::sortByPersons, {ListColumn::Persons}},
+        {&ScenesListWindow::sortByFilePosition, {ListColumn::File, ListColumn::Position}},
+        {&ScenesListWindow::sortByDuration, {ListColumn::Duration}},
         {&ScenesListWindow::sortById, {}},
     };
     ASSERT_TRUE(list->OpenFile(db));
@@ -184,19 +185,23 @@ TEST_F(ScenesList, EverySortItemRereadsInItsOrderAndActivatesRowOneOnce) {
     for (const Case& c : cases) {
         list->GoToLastRow();
         ASSERT_TRUE(Settle());
+        const QString active = editor->ActiveId();
         calls.clear();
         (list.get()->*c.item)->trigger();
         ASSERT_TRUE(Settle());
         EXPECT_EQ(list->sortItems->checkedAction(), list.get()->*c.item);
-        EXPECT_EQ(Activations().size(), 1u) << (list.get()->*c.item)->text().toStdString();
-        EXPECT_EQ(Grid().CurrentRow(), 1);
-        EXPECT_EQ(Column(SceneColumn::N).first(), "1");
-        for (int r = 2; r < Grid().RowCount(); ++r) {
+        // The scene that was playing stays current and goes on playing, wherever it now stands.
+        EXPECT_TRUE(calls.empty()) << (list.get()->*c.item)->text().toStdString();
+        EXPECT_EQ(Cell(ListColumn::Id), active);
+        EXPECT_EQ(session->Wanted().id, active);
+        EXPECT_EQ(Column(ListColumn::N).first(), "1");
+        for (int r = 2; r <= Shown().Rows(); ++r) {
             QStringList a, b;
-            for (int col : c.columns) a << Grid().Cell(col, r - 1), b << Grid().Cell(col, r);
+            for (ListColumn col : c.columns)
+                a << Shown().Cell(col, r - 1), b << Shown().Cell(col, r);
             if (c.columns.empty()) {
-                EXPECT_LT(Grid().Cell(SceneColumn::Id, r - 1).toInt(),
-                          Grid().Cell(SceneColumn::Id, r).toInt());
+                EXPECT_LT(Shown().Cell(ListColumn::Id, r - 1).toInt(),
+                          Shown().Cell(ListColumn::Id, r).toInt());
             } else {
                 EXPECT_LE(CompareCells(a, b), 0)
                     << (list.get()->*c.item)->text().toStdString() << " row " << r;
@@ -211,7 +216,7 @@ TEST_F(ScenesList, ASecondClickOnAHeaderReversesTheOrderAndTheMarksShowIt) {
     ASSERT_TRUE(list->OpenFile(db));
     ASSERT_TRUE(Settle());
     QHeaderView* header = list->sceneTable->horizontalHeader();
-    const auto numbers = [this](int column) {
+    const auto numbers = [this](ListColumn column) {
         std::vector<double> values;
         for (const QString& cell : Column(column)) values.push_back(cell.toDouble());
         return values;
@@ -219,26 +224,37 @@ TEST_F(ScenesList, ASecondClickOnAHeaderReversesTheOrderAndTheMarksShowIt) {
     const QStringList rowNumbers = {"1", "2", "3", "4", "5", "6", "7", "8"};
     struct Case {
         const char* name;
-        int column;
+        ListColumn column;
         QAction* ScenesListWindow::*item;  // the menu's order it marks, or none
     };
     const Case cases[] = {
-        {"a database order", SceneColumn::Duration, &ScenesListWindow::sortByDuration},
-        {"a sort in the list", SceneColumn::Position, nullptr},
-        {"texts in the list", SceneColumn::Title, nullptr},
+        {"a database order", ListColumn::Duration, &ScenesListWindow::sortByDuration},
+        {"a sort in the list", ListColumn::Position, nullptr},
+        {"texts in the list", ListColumn::Title, nullptr},
     };
+    // The header draws Qt's "descending" as an arrow pointing up, the desktop's mark of an
+    // ascending order.
+    const auto arrowOf = [](bool descending) {
+        return descending ? Qt::AscendingOrder : Qt::DescendingOrder;
+    };
+    list->GoToShownRow(4);
+    ASSERT_TRUE(Settle());
+    const QString active = editor->ActiveId();
+    calls.clear();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const bool descending : {false, true}) {
             list->SortByColumn(c.column);
             ASSERT_TRUE(Settle());
-            EXPECT_EQ(header->sortIndicatorSection(), c.column);
-            EXPECT_EQ(header->sortIndicatorOrder(),
-                      descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+            EXPECT_EQ(header->sortIndicatorSection(), SectionOf(c.column));
+            EXPECT_EQ(header->sortIndicatorOrder(), arrowOf(descending));
             EXPECT_EQ(list->sortItems->checkedAction(), c.item ? list.get()->*c.item : nullptr);
-            EXPECT_EQ(Column(SceneColumn::N), rowNumbers) << "numbered in the shown order";
-            EXPECT_EQ(Grid().CurrentRow(), 1);
-            if (c.column == SceneColumn::Title) {
+            EXPECT_EQ(Column(ListColumn::N), rowNumbers) << "numbered in the shown order";
+            // The scene stays current and selected, and nothing is activated again.
+            EXPECT_EQ(Cell(ListColumn::Id), active);
+            EXPECT_EQ(list->SelectedKeys().size(), 1u);
+            EXPECT_TRUE(calls.empty());
+            if (c.column == ListColumn::Title) {
                 QStringList titles = Column(c.column);
                 QStringList sorted = titles;
                 std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
@@ -257,14 +273,69 @@ TEST_F(ScenesList, ASecondClickOnAHeaderReversesTheOrderAndTheMarksShowIt) {
         }
     }
     // A third click goes back up; the menu's item reads the list ascending again.
-    list->SortByColumn(SceneColumn::Title);
+    list->SortByColumn(ListColumn::Title);
     ASSERT_TRUE(Settle());
-    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(header->sortIndicatorOrder(), arrowOf(false));
     list->sortByPriority->trigger();
     ASSERT_TRUE(Settle());
-    EXPECT_EQ(header->sortIndicatorSection(), SceneColumn::Priority);
-    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
-    EXPECT_EQ(Column(SceneColumn::Priority).first(), "1");
+    EXPECT_EQ(header->sortIndicatorSection(), SectionOf(ListColumn::Priority));
+    EXPECT_EQ(header->sortIndicatorOrder(), arrowOf(false));
+    EXPECT_EQ(Column(ListColumn::Priority).first(), "1");
+}
+
+// The list's order (a sort of its own), the chosen scenes, the find text and the active scene are
+// the window's, kept by key: a re-read after a save, with another writer's change in it, leaves
+// them as they were and activates nothing.
+TEST_F(ScenesList, TheListsOwnOrderAndSelectionSurviveARereadOfTheFile) {
+    ASSERT_TRUE(list->OpenFile(db));
+    ASSERT_TRUE(Settle());
+    list->SortByColumn(ListColumn::Title);
+    ASSERT_TRUE(Settle());
+    list->filterEdit->setText("a");
+    list->GoToShownRow(1);
+    ASSERT_TRUE(Settle());
+    // Two more rows chosen with Ctrl+clicks, as a person does: the last one clicked is current.
+    const QAbstractItemModel* model = list->sceneTable->model();
+    for (int row : {5, 3}) {
+        const QRect cell =
+            list->sceneTable->visualRect(model->index(row, SectionOf(ListColumn::Title)));
+        QTest::mouseClick(list->sceneTable->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          cell.center());
+        ASSERT_TRUE(Settle());
+    }
+    const std::vector<SceneKey> chosen = list->SelectedKeys();
+    ASSERT_EQ(chosen.size(), 3u);
+    const QString active = editor->ActiveId();
+    EXPECT_EQ(active, Cell(ListColumn::Id, 4)) << "the row clicked last is the active scene";
+    const QStringList titles = Column(ListColumn::Title);
+    const QString other = chosen[2].id;
+    ASSERT_NE(other, active);
+    calls.clear();
+
+    // Another program changes a chosen scene's persons; this one saves the active scene's.
+    Exec(db, "update scenes set persons = 'someone else' where id = " + other.toStdString());
+    editor->SetValue(EditorRow::Persons, "new persons");
+    editor->SaveChanges();
+    ASSERT_TRUE(Settle());
+
+    EXPECT_EQ(Column(ListColumn::Title), titles) << "the list's own order, applied anew";
+    EXPECT_EQ(list->filterEdit->text(), "a");
+    const std::vector<SceneKey> after = list->SelectedKeys();
+    ASSERT_EQ(after.size(), chosen.size());
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        EXPECT_EQ(after[i].id, chosen[i].id);
+        EXPECT_EQ(after[i].rowid, chosen[i].rowid);
+    }
+    EXPECT_EQ(Cell(ListColumn::Id), active);
+    EXPECT_EQ(editor->ActiveId(), active);
+    EXPECT_TRUE(calls.empty()) << "nothing activated again";
+    EXPECT_EQ(list->sceneTable->horizontalHeader()->sortIndicatorSection(),
+              SectionOf(ListColumn::Title));
+    // The new snapshot holds the other writer's change.
+    const std::optional<size_t> row = session->List()->Find(chosen[2]);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(session->List()->Text(SceneField::Persons, *row), "someone else");
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
 }
 
 // Through the window system, as a person's clicks come: the right button opens the sort menu
@@ -278,7 +349,7 @@ TEST_F(ScenesList, ARightClickOpensTheSortMenuEveryTimeAndActivatesNothing) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 30000));
     const auto pointOfRow = [&](int row) {
         const QRect cell = list->sceneTable->visualRect(
-            list->sceneTable->model()->index(row - 1, SceneColumn::Title));
+            list->sceneTable->model()->index(row - 1, SectionOf(ListColumn::Title)));
         return list->sceneTable->viewport()->mapTo(list.get(), cell.center());
     };
     calls.clear();
@@ -291,11 +362,11 @@ TEST_F(ScenesList, ARightClickOpensTheSortMenuEveryTimeAndActivatesNothing) {
     }
     ASSERT_TRUE(Settle());
     EXPECT_TRUE(calls.empty()) << "nothing was even asked for";
-    EXPECT_EQ(Grid().CurrentRow(), 1);
+    EXPECT_EQ(Shown().CurrentRow(), 1);
 
     QTest::mouseClick(window, Qt::LeftButton, {}, pointOfRow(4));
     ASSERT_TRUE(Settle());
-    EXPECT_EQ(Activations(), Calls{Cell(SceneColumn::Id, 4).toStdString()});
+    EXPECT_EQ(Activations(), Calls{Cell(ListColumn::Id, 4).toStdString()});
 }
 
 TEST_F(ScenesList, SaveStoresTextsUnchangedAndFollowsTheSavedScene) {
@@ -309,8 +380,8 @@ TEST_F(ScenesList, SaveStoresTextsUnchangedAndFollowsTheSavedScene) {
     // Typed over the whole memo, as the user would.
     editor->descriptionEdit->selectAll();
     editor->descriptionEdit->insertPlainText(description);
-    editor->SetValue(2, "zzz last in order");  // the Scene field is the sort key
-    editor->SetValue(1, "9999");               // the Id row is for display only
+    editor->SetValue(EditorRow::Scene, "zzz last in order");  // the Scene field is the sort key
+    editor->SetValue(EditorRow::Id, "9999");                  // the Id row is for display only
     editor->show();
     calls.clear();
     editor->SaveChanges();
@@ -318,8 +389,8 @@ TEST_F(ScenesList, SaveStoresTextsUnchangedAndFollowsTheSavedScene) {
 
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
     EXPECT_FALSE(editor->isVisible());
-    EXPECT_EQ(Grid().CurrentRow(), Grid().RowCount() - 1) << "the row follows the saved scene";
-    EXPECT_EQ(Cell(SceneColumn::Id), id);
+    EXPECT_EQ(Shown().CurrentRow(), Shown().Rows()) << "the row follows the saved scene";
+    EXPECT_EQ(Cell(ListColumn::Id), id);
     EXPECT_TRUE(calls.empty()) << "what plays goes on playing";
     EXPECT_EQ(opened, QStringList{db}) << "a save is no opening";
     EXPECT_EQ(editor->ActiveId(), id);
@@ -334,7 +405,7 @@ TEST_F(ScenesList, SaveStoresTextsUnchangedAndFollowsTheSavedScene) {
     list->GoToLastRow();
     ASSERT_TRUE(Settle());
     EXPECT_EQ(editor->descriptionEdit->toPlainText(), description);
-    EXPECT_EQ(editor->Value(2), "zzz last in order");
+    EXPECT_EQ(editor->Value(EditorRow::Scene), "zzz last in order");
 }
 
 // Every field of the rows as SQLite holds them (class and bytes), ordered by rowid.
@@ -361,7 +432,7 @@ TEST_F(ScenesList, SaveWritesOnlyWhatTheUserChangedAndKeepsTheRestByteForByte) {
         Query(db, "select quote(priority) from scenes where id = 1").toStdString();
     EXPECT_FALSE(editor->valueEditor->item(0, 1)->flags() & Qt::ItemIsEditable)
         << "the id names the row and is not editable";
-    editor->SetValue(3, "4");  // Priority
+    editor->SetValue(EditorRow::Priority, "4");  // Priority
     editor->SaveChanges();
     ASSERT_TRUE(Settle());
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
@@ -380,17 +451,17 @@ TEST_F(ScenesList, SaveAndDeleteActOnTheShownRowWhereIdsRepeat) {
          "alter table copy rename to scenes; update scenes set id = 2 where id = 3");
     ASSERT_TRUE(list->OpenFile(db));
     ASSERT_TRUE(Settle());
-    list->SetRow(3);
+    list->GoToShownRow(2);
     ASSERT_TRUE(Settle());
     ASSERT_EQ(editor->ActiveId(), "2");
     const QByteArray firstTwo = Query(db, "select title from scenes where rowid = 2");
-    editor->SetValue(6, "only this one");
+    editor->SetValue(EditorRow::Title, "only this one");
     editor->SaveChanges();
     ASSERT_TRUE(Settle());
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
     EXPECT_EQ(Query(db, "select title from scenes where rowid = 3"), "only this one");
     EXPECT_TRUE(Query(db, "select title from scenes where rowid = 2") == firstTwo);
-    EXPECT_EQ(Grid().CurrentRow(), 3) << "the list follows the saved row, not the first of its id";
+    EXPECT_EQ(Shown().CurrentRow(), 3) << "the list follows the saved row, not the first of its id";
 
     dialogs.yesNoAnswers = {true};
     editor->DeleteScene();
@@ -426,7 +497,7 @@ TEST_F(ScenesList, ARowThatIsGoneKeepsTheEditsAndSaysNothingWasSavedOrDeleted) {
         ASSERT_TRUE(Settle());
         ASSERT_EQ(session->HasHistory(), c.history);
         editor->show();
-        editor->SetValue(6, "typed by the user");
+        editor->SetValue(EditorRow::Title, "typed by the user");
         Exec(db, "delete from scenes where id = 1");  // another program
         calls.clear();
         editor->SaveChanges();
@@ -436,7 +507,7 @@ TEST_F(ScenesList, ARowThatIsGoneKeepsTheEditsAndSaysNothingWasSavedOrDeleted) {
         ASSERT_TRUE(Settle());
         EXPECT_EQ(dialogs.messages, c.messages) << dialogs.messages.join('|').toStdString();
         EXPECT_TRUE(editor->isVisible());
-        EXPECT_EQ(editor->Value(6), "typed by the user");
+        EXPECT_EQ(editor->Value(EditorRow::Title), "typed by the user");
         EXPECT_TRUE(calls.empty());
         dialogs.messages.clear();
     }
@@ -495,15 +566,15 @@ TEST_F(ScenesList, HugeFieldsAreShownInPartAndStoredWhole) {
     ASSERT_TRUE(list->OpenFile(db));
     ASSERT_TRUE(Settle());
     const QAbstractItemModel* model = list->sceneTable->model();
-    for (int column : {SceneColumn::Description, SceneColumn::Title}) {
-        SCOPED_TRACE(column);
+    for (ListColumn column : {ListColumn::Description, ListColumn::Title}) {
+        SCOPED_TRACE(SectionOf(column));
         for (int role : {Qt::DisplayRole, Qt::ToolTipRole}) {
-            const QString shown = model->data(model->index(0, column), role).toString();
+            const QString shown = model->data(model->index(0, SectionOf(column)), role).toString();
             EXPECT_LE(shown.size(), 1001);
             EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
         }
     }
-    list->sceneTable->setCurrentIndex(model->index(0, SceneColumn::Description));
+    list->sceneTable->setCurrentIndex(model->index(0, SectionOf(ListColumn::Description)));
     const QString status = list->statusBar->findChild<QLabel*>()->text();
     EXPECT_TRUE(status.startsWith("start dd")) << status.left(20).toStdString();
     EXPECT_LE(status.size(), 1001);
@@ -511,7 +582,7 @@ TEST_F(ScenesList, HugeFieldsAreShownInPartAndStoredWhole) {
     EXPECT_TRUE(editor->descriptionEdit->isReadOnly()) << "an edit of the part would store it";
     EXPECT_FALSE(editor->valueEditor->item(5, 1)->flags() & Qt::ItemIsEditable) << "the title";
 
-    editor->SetValue(3, "5");  // Priority
+    editor->SetValue(EditorRow::Priority, "5");  // Priority
     editor->SaveChanges();
     ASSERT_TRUE(Settle());
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
@@ -524,7 +595,7 @@ TEST_F(ScenesList, HugeFieldsAreShownInPartAndStoredWhole) {
 TEST_F(ScenesList, DeleteActivatesTheSceneThatTakesItsPlace) {
     ASSERT_TRUE(list->OpenFile(db));
     ASSERT_TRUE(Settle());
-    list->SetRow(3);
+    list->GoToShownRow(2);
     ASSERT_TRUE(Settle());
     calls.clear();
     dialogs.yesNoAnswers = {false};
@@ -532,16 +603,16 @@ TEST_F(ScenesList, DeleteActivatesTheSceneThatTakesItsPlace) {
     editor->DeleteScene();
     ASSERT_TRUE(Settle());
     // The question names the scene.
-    EXPECT_EQ(dialogs.questions, QStringList{"Delete record?\n\n" + Cell(SceneColumn::Title) +
-                                             " (id " + Cell(SceneColumn::Id) + ")"});
+    EXPECT_EQ(dialogs.questions, QStringList{"Delete record?\n\n" + Cell(ListColumn::Title) +
+                                             " (id " + Cell(ListColumn::Id) + ")"});
     EXPECT_TRUE(editor->isVisible());
-    EXPECT_EQ(Grid().RowCount(), 9);
+    EXPECT_EQ(Shown().Rows(), 8);
 
     dialogs.yesNoAnswers = {true};
     editor->DeleteScene();
     ASSERT_TRUE(Settle());
-    EXPECT_EQ(Grid().RowCount(), 8);
-    EXPECT_EQ(Grid().CurrentRow(), 3);
+    EXPECT_EQ(Shown().Rows(), 7);
+    EXPECT_EQ(Shown().CurrentRow(), 3);
     EXPECT_EQ(Activations(), Calls{"4"}) << "the scene that followed, activated once";
     EXPECT_FALSE(editor->isVisible()) << "the description goes with its scene";
 
@@ -551,8 +622,8 @@ TEST_F(ScenesList, DeleteActivatesTheSceneThatTakesItsPlace) {
     dialogs.yesNoAnswers = {true};
     editor->DeleteScene();
     ASSERT_TRUE(Settle());
-    EXPECT_EQ(Grid().RowCount(), 7);
-    EXPECT_EQ(Grid().CurrentRow(), 6);
+    EXPECT_EQ(Shown().Rows(), 6);
+    EXPECT_EQ(Shown().CurrentRow(), 6);
     EXPECT_EQ(Activations(), Calls{"7"}) << "the new last scene, activated once";
 }
 
@@ -563,7 +634,7 @@ TEST_F(ScenesList, AFailedSaveShowsTheDatabaseMessageAndKeepsEverything) {
          "create trigger frozen before update on scenes begin select raise(abort, 'scenes are "
          "frozen'); end;");
     editor->show();
-    editor->SetValue(6, "changed");
+    editor->SetValue(EditorRow::Title, "changed");
     calls.clear();
     editor->SaveChanges();
     ASSERT_TRUE(Settle());
@@ -617,12 +688,12 @@ TEST_F(ScenesList, AFileThatFailsToOpenLeavesTheOpenDatabaseInUse) {
         EXPECT_TRUE(log.Has("orvanta.store", c.path) && log.Has("orvanta.store", c.logged))
             << log.Text();
         EXPECT_EQ(session->DatabasePath(), db);
-        EXPECT_EQ(Grid().RowCount(), 9);
+        EXPECT_EQ(Shown().Rows(), 8);
         EXPECT_TRUE(calls.empty());
     }
     EXPECT_FALSE(QFile::exists(missing)) << "opening never creates a file";
     // The database that was open still takes the edits.
-    editor->SetValue(6, "still here");
+    editor->SetValue(EditorRow::Title, "still here");
     editor->SaveChanges();
     ASSERT_TRUE(Settle());
     EXPECT_EQ(QString::fromUtf8(Query(db, "select title from scenes where id=1")), "still here");
@@ -637,7 +708,7 @@ TEST_F(ScenesList, ADatabaseWithoutScenesShowsAnEmptyListAndActivatesNothing) {
     calls.clear();
     ASSERT_TRUE(list->OpenFile(empty));
     ASSERT_TRUE(Settle());
-    EXPECT_EQ(Grid().RowCount(), 1);
+    EXPECT_EQ(Shown().Rows(), 0);
     EXPECT_EQ(list->sceneTable->model()->rowCount(), 0);
     // The pages and the description drop the previous database's scene.
     EXPECT_EQ(calls, (Calls{"Clear"}));

@@ -22,11 +22,11 @@
 #include <QUrl>
 #include <cstdlib>
 
-#include "platform/ScriptedDialogs.h"
 #include "scenemaker/NewDatabaseDialog.h"
 #include "scenemaker/SectoRecord.h"
 #include "store/SceneDatabase.h"
 #include "store/SceneTexts.h"
+#include "ui/ScriptedDialogs.h"
 
 // Paths in failure messages as text.
 QT_BEGIN_NAMESPACE

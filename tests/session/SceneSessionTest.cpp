@@ -14,6 +14,7 @@
 #include <string>
 
 #include "session/SceneSession.h"
+#include "ui/ScriptedDialogs.h"
 
 using namespace orvanta;
 
@@ -85,9 +86,8 @@ class Session : public ::testing::Test {
         ASSERT_TRUE(Settled());
         ASSERT_TRUE(session->IsOpen());
     }
-    SceneKey KeyOf(int row) const {
-        return {session->Grid().RowidOf(row), session->Grid().Cell(SceneColumn::Id, row)};
-    }
+    // The key of the list's row `index` (the rows as read, by id).
+    SceneKey KeyOf(size_t index) const { return session->List()->Key(index); }
     QByteArray ClipBytes() const {
         QFile clip(dir.filePath("7.ogv"));
         return clip.open(QIODevice::ReadOnly) ? clip.readAll() : QByteArray();
@@ -120,7 +120,7 @@ TEST_F(Session, LargeClipIsWrittenOutWhileTheLoopRuns) {
     auto peer = std::make_unique<Peer>(path);
     peer->Exec("begin exclusive");
     Ticker ticker;
-    session->Activate(KeyOf(1), 1);
+    session->Activate(KeyOf(0));
     EXPECT_TRUE(session->Active() == nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ticker.ticks >= 5; }, kDeadlineMs));
     EXPECT_EQ(activated.count(), 0);
@@ -138,9 +138,9 @@ TEST_F(Session, TheNewestActivationWins) {
     QSignalSpy activated(session.get(), &SceneSession::sceneActivated);
     auto peer = std::make_unique<Peer>(path);
     peer->Exec("begin exclusive");
-    session->Activate(KeyOf(1), 1);  // waits for the lock on the database thread
-    session->Activate(KeyOf(3), 3);
-    session->Activate(KeyOf(2), 2);
+    session->Activate(KeyOf(0));  // waits for the lock on the database thread
+    session->Activate(KeyOf(2));
+    session->Activate(KeyOf(1));
     EXPECT_EQ(started.count(), 3);  // each one drops the scene before it at once
     peer->Exec("commit");
     ASSERT_TRUE(Settled());
@@ -153,7 +153,7 @@ TEST_F(Session, TheNewestActivationWins) {
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 
     // A scene without a clip is told as such; the file is there, empty.
-    session->Activate(KeyOf(3), 3);
+    session->Activate(KeyOf(2));
     ASSERT_TRUE(activated.wait(kDeadlineMs) || activated.count() == 2);
     EXPECT_FALSE(session->Active()->hasClip);
     EXPECT_EQ(ClipBytes(), QByteArray());
@@ -191,7 +191,7 @@ TEST_F(Session, AFailureReachesTheUserOnceWithTheFileAndTheReason) {
         EXPECT_EQ(failedOpen.count(), 1);
         // The database open before stays open and in use.
         EXPECT_EQ(session->DatabasePath(), path);
-        EXPECT_EQ(session->Grid().RowCount(), 4);
+        EXPECT_EQ(session->List()->Size(), 3u);
     }
 }
 
@@ -202,10 +202,10 @@ TEST_F(Session, SaveOnALockedDatabaseKeepsTheLoopRunningUntilTheLockTimesOut) {
     Peer peer(path);
     peer.Exec("begin exclusive");
     Ticker ticker;
-    ASSERT_TRUE(session->Save(KeyOf(2), {FieldEdit{SceneField::Title, "renamed"}}));
+    ASSERT_TRUE(session->Save(KeyOf(1), {FieldEdit{SceneField::Title, "renamed"}}));
     EXPECT_TRUE(session->StepRunning());
     // One step at a time, and no other database meanwhile.
-    EXPECT_FALSE(session->Delete(KeyOf(3)));
+    EXPECT_FALSE(session->Delete(KeyOf(2)));
     EXPECT_FALSE(session->Open(path, SortKey::Id));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ticker.ticks >= 5; }, kDeadlineMs));
     ASSERT_TRUE(Settled());
@@ -218,14 +218,14 @@ TEST_F(Session, SaveOnALockedDatabaseKeepsTheLoopRunningUntilTheLockTimesOut) {
     // Once the file is free the same save goes through, the list is read again with it, and the
     // step can be undone.
     messages.clear();
-    ASSERT_TRUE(session->Save(KeyOf(2), {FieldEdit{SceneField::Title, "renamed"}}));
+    ASSERT_TRUE(session->Save(KeyOf(1), {FieldEdit{SceneField::Title, "renamed"}}));
     ASSERT_TRUE(Settled());
     EXPECT_EQ(saved.count(), 1);
-    EXPECT_EQ(session->Grid().Cell(SceneColumn::Title, 2), "renamed");
+    EXPECT_EQ(session->List()->Text(SceneField::Title, 1), "renamed");
     EXPECT_EQ(session->UndoLabel(), "Save of scene 2");
     ASSERT_TRUE(session->Undo());
     ASSERT_TRUE(Settled());
-    EXPECT_EQ(session->Grid().Cell(SceneColumn::Title, 2), "small");
+    EXPECT_EQ(session->List()->Text(SceneField::Title, 1), "small");
     EXPECT_EQ(peer.Blob("select title from scenes where id = 2"), QByteArray("small"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
@@ -239,14 +239,14 @@ TEST_F(Session, ASaveOfARowChangedSinceItWasShownIsHeldBackUntilForced) {
     SceneSession other(SceneSession::Places{dir.filePath("8.ogv"), dir.path() + "/", "8_"});
     ASSERT_TRUE(other.Open(path, SortKey::Id));
     ASSERT_TRUE(QTest::qWaitFor([&] { return other.Idle(); }, kDeadlineMs));
-    ASSERT_TRUE(other.Save(KeyOf(2), {FieldEdit{SceneField::Title, "theirs"}},
+    ASSERT_TRUE(other.Save(KeyOf(1), {FieldEdit{SceneField::Title, "theirs"}},
                            {ShownField{SceneField::Title, "small"}}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return other.Idle(); }, kDeadlineMs));
     Peer peer(path);
     ASSERT_EQ(peer.Blob("select title from scenes where id = 2"), QByteArray("theirs"));
 
     // This one still shows "small": its save is held back, nothing written, nothing recorded.
-    ASSERT_TRUE(session->Save(KeyOf(2), {FieldEdit{SceneField::Title, "mine"}},
+    ASSERT_TRUE(session->Save(KeyOf(1), {FieldEdit{SceneField::Title, "mine"}},
                               {ShownField{SceneField::Title, "small"}}));
     ASSERT_TRUE(Settled());
     EXPECT_EQ(conflicts.count(), 1);
@@ -257,14 +257,111 @@ TEST_F(Session, ASaveOfARowChangedSinceItWasShownIsHeldBackUntilForced) {
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 
     // Shown as it is now, or without a check (the user said to save over it): written.
-    ASSERT_TRUE(session->Save(KeyOf(2), {FieldEdit{SceneField::Title, "mine"}},
+    ASSERT_TRUE(session->Save(KeyOf(1), {FieldEdit{SceneField::Title, "mine"}},
                               {ShownField{SceneField::Title, "theirs"}}));
     ASSERT_TRUE(Settled());
     EXPECT_EQ(peer.Blob("select title from scenes where id = 2"), QByteArray("mine"));
-    ASSERT_TRUE(session->Save(KeyOf(2), {FieldEdit{SceneField::Title, "forced"}}));
+    ASSERT_TRUE(session->Save(KeyOf(1), {FieldEdit{SceneField::Title, "forced"}}));
     ASSERT_TRUE(Settled());
     EXPECT_EQ(peer.Blob("select title from scenes where id = 2"), QByteArray("forced"));
     EXPECT_EQ(saved.count(), 2);
     EXPECT_EQ(conflicts.count(), 1);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+// The edit model's questions are the session's: a conflict's "Save over it" is answered with a new
+// request (saved once, recorded once), and a move away from unsaved edits asks once and does what
+// the answer says.
+class SessionEdits : public Session {
+  protected:
+    void SetUp() override {
+        Session::SetUp();
+        session->SetDialogs(&dialogs);
+        OpenAndSettle();
+    }
+    // The editor filled from row `index` as the description does, then a title typed.
+    void TypeTitle(size_t index, const QString& title) {
+        SceneEdits::Texts texts;
+        for (int field = 0; field < SceneField::Count; ++field)
+            texts[static_cast<size_t>(field)] = session->List()->Text(field, index);
+        session->Edits().Fill(KeyOf(index), *session->List(), index, texts);
+        session->Edits().Set(SceneField::Title, title);
+        ASSERT_TRUE(session->Edits().Unsaved());
+    }
+
+    ScriptedDialogs dialogs;
+};
+
+TEST_F(SessionEdits, AConflictAnsweredSaveOverItIsANewRequestThatSavesOnce) {
+    QSignalSpy saved(session.get(), &SceneSession::sceneSaved);
+    QSignalSpy conflicts(session.get(), &SceneSession::saveConflict);
+    QSignalSpy refused(session.get(), &SceneSession::saveFailed);
+    TypeTitle(1, "mine");
+    Peer peer(path);
+    peer.Exec("update scenes set title = 'theirs' where id = 2");
+    int moves = 0;
+    dialogs.yesNoAnswers = {true};
+    ASSERT_TRUE(session->SaveEdits([&] { ++moves; }));
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(conflicts.count(), 1);
+    EXPECT_EQ(
+        dialogs.questions,
+        QStringList{"Scene 2 was changed by another program since it was shown. Save over it?"});
+    // The answer started another request: the conflict's own id is not the one that saved.
+    EXPECT_NE(conflicts.at(0).at(1).value<quint64>(), 0u);
+    EXPECT_EQ(saved.count(), 1);
+    EXPECT_EQ(refused.count(), 0);
+    EXPECT_EQ(moves, 1) << "what waited for the save ran once, after it";
+    EXPECT_EQ(peer.Blob("select title from scenes where id = 2"), QByteArray("mine"));
+    EXPECT_EQ(session->UndoLabel(), "Save of scene 2");
+    EXPECT_FALSE(session->Edits().Unsaved());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+    // Declined: nothing written, the edits stay, and what waited does not happen.
+    TypeTitle(1, "again");
+    peer.Exec("update scenes set title = 'theirs again' where id = 2");
+    dialogs.yesNoAnswers = {false};
+    ASSERT_TRUE(session->SaveEdits([&] { ++moves; }));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(refused.count(), 1);
+    EXPECT_EQ(saved.count(), 1);
+    EXPECT_EQ(moves, 1);
+    EXPECT_EQ(peer.Blob("select title from scenes where id = 2"), QByteArray("theirs again"));
+    EXPECT_TRUE(session->Edits().Unsaved());
+}
+
+TEST_F(SessionEdits, LeavingUnsavedEditsAsksOnceAndDoesWhatTheAnswerSays) {
+    using Answer = Dialogs::SaveAnswer;
+    struct Case {
+        const char* name;
+        Answer answer;
+        Leaving leaving;
+        const char* stored;  // the title in the file afterwards
+        int moves;           // how often what waited for the save ran
+    };
+    const Case cases[] = {
+        {"Save", Answer::Save, Leaving::Saving, "typed 0", 1},
+        {"Discard", Answer::Discard, Leaving::Free, "typed 0", 0},
+        {"Cancel", Answer::Cancel, Leaving::Stays, "typed 0", 0},
+    };
+    Peer peer(path);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.unsavedQuestions.clear();
+        TypeTitle(1, c.answer == Answer::Save ? "typed 0" : "not stored");
+        dialogs.unsavedAnswers = {c.answer};
+        int moves = 0;
+        EXPECT_EQ(session->LeaveActiveScene([&] { ++moves; }), c.leaving);
+        ASSERT_TRUE(Settled());
+        EXPECT_EQ(dialogs.unsavedQuestions, QStringList{"Save changes to scene 2?"});
+        EXPECT_EQ(moves, c.moves);
+        EXPECT_EQ(peer.Blob("select title from scenes where id = 2"), QByteArray(c.stored));
+        EXPECT_EQ(session->Edits().Unsaved(), c.answer == Answer::Cancel);
+        // Settled edits are not asked about again.
+        if (c.answer != Answer::Cancel) {
+            EXPECT_EQ(session->LeaveActiveScene({}), Leaving::Free);
+            EXPECT_EQ(dialogs.unsavedQuestions.size(), 1);
+        }
+    }
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }

@@ -3,10 +3,16 @@
 // comes back with the right text but the wrong storage class, or with one byte changed, shows.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cstdlib>
 #include <random>
 
@@ -78,6 +84,16 @@ class SceneHistoryTest : public ::testing::Test {
     }
 
     std::vector<std::string> SpillFiles() { return test::FolderEntries(work_); }
+
+    // One byte of the row's clip changed in place by another connection, its size kept.
+    void WriteClipByte(sqlite3_int64 rowid, int offset, char byte) {
+        RawDb raw(path_, false);
+        sqlite3_blob* blob = nullptr;
+        ASSERT_EQ(sqlite3_blob_open(raw.get(), "main", "scenes", "video", rowid, 1, &blob),
+                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_blob_write(blob, &byte, 1, offset), SQLITE_OK);
+        sqlite3_blob_close(blob);
+    }
 
     QTemporaryDir dir_;
     QString path_;
@@ -152,11 +168,11 @@ TEST_F(SceneHistoryTest, UndoOfADeletePutsTheRowAndItsClipBackByteForByte) {
     const std::string deleted = State();
     EXPECT_EQ(history->UndoLabel(), QStringLiteral("Delete of scene 9"));
 
-    EXPECT_EQ(history->Undo(), QStringLiteral("9"));
+    EXPECT_EQ(history->Undo().scene.id, QStringLiteral("9"));
     EXPECT_EQ(State(), before);
     EXPECT_EQ(RawDb(path_, false).Blob("select video from scenes where id = 9"), clip);
 
-    EXPECT_EQ(history->Redo(), QStringLiteral("9"));
+    EXPECT_EQ(history->Redo().scene.id, QStringLiteral("9"));
     EXPECT_EQ(State(), deleted);
     history->Undo();
     EXPECT_EQ(State(), before);
@@ -187,11 +203,11 @@ TEST_F(SceneHistoryTest, DeleteCopiesAndDeletesInOneTransactionOrLeavesTheRow) {
     EXPECT_THROW(history->Delete(ById("12")), DatabaseStatementError) << "no such scene";
     raw.Exec("drop trigger kept");
 
-    EXPECT_EQ(history->Delete(ById("9")), QStringLiteral("9"));
+    EXPECT_EQ(history->Delete(ById("9")).scene.id, QStringLiteral("9"));
     EXPECT_EQ(raw.Text("select group_concat(id) from scenes"), "4");
     EXPECT_EQ(SpillFiles().size(), 1u);
     EXPECT_EQ(history->UndoLabel(), QStringLiteral("Delete of scene 9"));
-    EXPECT_EQ(history->Undo(), QStringLiteral("9"));
+    EXPECT_EQ(history->Undo().scene.id, QStringLiteral("9"));
     EXPECT_EQ(State(), before);
     EXPECT_EQ(raw.Blob("select video from scenes where id = 9"), clip);
     // A new delete is a new branch: the undone one cannot be redone.
@@ -272,7 +288,9 @@ TEST_F(SceneHistoryTest, ANewChangeAfterAnUndoClearsTheRedoSteps) {
     raw.Exec("update scenes set title = 'other' where id = 1");
     history->CommitSave(std::move(pending));
     EXPECT_FALSE(history->CanRedo());
-    EXPECT_EQ(history->Redo(), QString()) << "the first edit must not come back";
+    const HistoryOutcome none = history->Redo();
+    EXPECT_FALSE(none) << "the first edit must not come back";
+    EXPECT_EQ(none.scene.id, QString());
     EXPECT_EQ(raw.Text("select scene from scenes"), "one");
     history->Undo();
     EXPECT_EQ(raw.Text("select coalesce(title, 'null') || scene from scenes"), "nullone");
@@ -443,6 +461,142 @@ TEST_F(SceneHistoryTest, AStepRefusesARowAnotherWriterChangedOrReplacedAndWrites
     }
 }
 
+TEST_F(SceneHistoryTest, AStepRightAfterTheHistorysOwnStillSeesAnotherWritersByteInTheClip) {
+    // Right after its own write the history skips comparing the row unless another connection
+    // has written since. One byte changed in the middle of a long clip, its size kept, must still
+    // stop the redo of its delete.
+    MakeTable();
+    RawDb raw(path_, false);
+    raw.Exec("insert into scenes (id, scene) values (1, 'one'), (2, 'two')");
+    const int size = 3 * (1 << 20) + 5;
+    const QByteArray clip = RandomBytes(size, 8);
+    SetClip(2, clip);
+    auto history = History();
+    ASSERT_TRUE(history->Delete(ById("2")));
+    ASSERT_TRUE(history->Undo());
+    const std::string restored = State();
+    // Nobody else wrote in between: both go through.
+    ASSERT_TRUE(history->Redo());
+    ASSERT_TRUE(history->Undo());
+    EXPECT_EQ(State(), restored);
+
+    WriteClipByte(2, size / 2, static_cast<char>(clip[size / 2] ^ 0x20));
+    const std::string theirs = State();
+    try {
+        history->Redo();
+        ADD_FAILURE() << "the redo deleted a clip another program changed";
+    } catch (const StepConflictError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("(video)"));
+    }
+    EXPECT_EQ(State(), theirs);
+    WriteClipByte(2, size / 2, clip[size / 2]);
+    ASSERT_TRUE(history->Redo());
+    EXPECT_EQ(raw.Text("select count(*) from scenes where id = 2"), "0");
+}
+
+TEST_F(SceneHistoryTest, AClipPutBackIntoFreedPagesComesOutWholeAgain) {
+    // SQLite links a clip put back into freed pages backwards through the file, so the next copy
+    // of it reads the file backwards; a write back reads each page just before writing it while
+    // earlier pages are written out. Both go through the read-ahead windows.
+    MakeTable();
+    RawDb raw(path_, false);
+    raw.Exec("insert into scenes (id, scene) values (1, 'one'), (2, 'two')");
+    const QByteArray clip = RandomBytes(6 * (1 << 20) + 77, 9);
+    SetClip(1, clip);
+    auto history = History();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(history->Delete(ByRowid(1)));
+        ASSERT_TRUE(history->Undo());
+        EXPECT_EQ(raw.Blob("select video from scenes where rowid = 1"), clip);
+        EXPECT_EQ(raw.Text("pragma integrity_check"), "ok");
+    }
+    // Only meaningful while the clip's pages do run backwards.
+    const std::string backwards = raw.Text(
+        "with chain as (select pageno, row_number() over (order by path) as n from dbstat "
+        "where name = 'scenes' and pagetype = 'overflow') select count(*) > (select count(*) "
+        "from chain) / 2 from chain a join chain b on b.n = a.n + 1 and b.pageno < a.pageno");
+    EXPECT_EQ(backwards, "1");
+}
+
+TEST_F(SceneHistoryTest, AKillInsideADeleteOrAnUndoLeavesTheSceneWholeOrDeleted) {
+    // A process that deletes and undoes a long clip for ever, killed while it copies the clip
+    // out or while its write transaction is open: the file is whole, the other scene untouched,
+    // and the scene is there byte for byte or gone (its history died with the process).
+    MakeTable();
+    RawDb(path_, false).Exec("insert into scenes (id, scene) values (1, 'kept')");
+    const QByteArray clip = RandomBytes(4 * (1 << 20) + 3, 10);
+    const std::string kept = State("id = 1");
+    const QString journal = path_ + "-journal";
+    // Where the kill lands: while the delete copies the clip out, as the delete's transaction
+    // begins (the first journal), or while the undo writes the clip back (after the second
+    // journal, once the database file has been written to one to four times).
+    struct Kill {
+        const char* where;
+        int journals;  // 0: when the copy's file appears
+        int writes;
+    };
+    const Kill kills[] = {{"in the copy", 0, 0},    {"in the delete", 1, 0},
+                          {"in the undo, 1", 2, 1}, {"in the undo, 2", 2, 2},
+                          {"in the undo, 3", 2, 3}, {"in the undo, 4", 2, 4}};
+    const auto modified = [this] { return QFileInfo(path_).lastModified(); };
+    for (const Kill& k : kills) {
+        SCOPED_TRACE(k.where);
+        if (RawDb(path_, false).Text("select count(*) from scenes where id = 2") == "0") {
+            RawDb(path_, false).Exec("insert into scenes (id, scene) values (2, 'big')");
+            SetClip(2, clip);
+        }
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                auto history = History();
+                for (;;) {
+                    history->Delete(ById("2"));
+                    history->Undo();
+                }
+            } catch (...) {
+            }
+            ::_exit(2);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool seen = false;
+        int journals = 0, writes = 0;
+        bool journalThere = false;
+        QDateTime written;
+        while (!seen && std::chrono::steady_clock::now() < deadline) {
+            if (k.journals == 0) {
+                seen = !SpillFiles().empty();
+                continue;
+            }
+            if (journals < k.journals) {
+                const bool there = QFile::exists(journal);
+                if (there && !journalThere && ++journals == k.journals) written = modified();
+                journalThere = there;
+            } else if (const QDateTime now = modified(); now != written) {
+                written = now;
+                ++writes;
+            }
+            seen = journals == k.journals && writes >= k.writes;
+        }
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(seen) << "the child never got there";
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped on its own";
+        // What the workspace's start-up cleanup does for a dead instance.
+        for (const std::string& name : SpillFiles()) QFile::remove(work_ + "/" + name.c_str());
+
+        RawDb raw(path_, false);
+        EXPECT_EQ(raw.Text("pragma integrity_check"), "ok");
+        EXPECT_EQ(State("id = 1"), kept);
+        if (raw.Text("select count(*) from scenes where id = 2") != "0") {
+            EXPECT_EQ(raw.Text("select scene from scenes where id = 2"), "big");
+            EXPECT_EQ(raw.Blob("select video from scenes where id = 2"), clip);
+        }
+    }
+}
+
 TEST_F(SceneHistoryTest, UndoOfADeleteWhoseIdWasTakenBringsTheRowBackWholeUnderAFreeId) {
     const std::pair<const char*, std::string> schemas[] = {
         {"id is the rowid", test::kScenesSchema},
@@ -469,12 +623,13 @@ TEST_F(SceneHistoryTest, UndoOfADeleteWhoseIdWasTakenBringsTheRowBackWholeUnderA
         raw.Exec("update scenes set scene = 'edited' where id = 20");
         ASSERT_TRUE(history->CommitSave(std::move(save)));
         const std::string original = State("id = 20", false);
-        ASSERT_EQ(history->Delete(ById("20")), QStringLiteral("20"));
+        ASSERT_EQ(history->Delete(ById("20")).scene.id, QStringLiteral("20"));
         raw.Exec("insert into scenes (id, title) values (20, 'squatter')");
         const std::string squatter = State("id = 20");
 
-        EXPECT_EQ(history->Undo(), QStringLiteral("21"));
-        EXPECT_EQ(history->Notice(),
+        const HistoryOutcome cameBack = history->Undo();
+        EXPECT_EQ(cameBack.scene.id, QStringLiteral("21"));
+        EXPECT_EQ(cameBack.notice,
                   QStringLiteral("Scene 20 came back as scene 21: another scene has taken the id "
                                  "20 meanwhile."));
         EXPECT_EQ(State("id = 20"), squatter) << "the other scene is untouched";
@@ -485,16 +640,17 @@ TEST_F(SceneHistoryTest, UndoOfADeleteWhoseIdWasTakenBringsTheRowBackWholeUnderA
         back.replace(0, id21.size(), id20);
         EXPECT_EQ(back, original) << "every column as it was, but the id";
         EXPECT_EQ(raw.Blob("select video from scenes where id = 21"), clip);
-        EXPECT_EQ(history->ActedRowid(),
+        EXPECT_EQ(cameBack.scene.rowid,
                   std::stoll(raw.Text("select rowid from scenes where id = 21")));
         EXPECT_EQ(history->RedoLabel(), QStringLiteral("Delete of scene 21"));
         EXPECT_EQ(history->UndoLabel(), QStringLiteral("Save of scene 21"));
 
         // Redo deletes the scene where it came back, undo puts it there again.
-        EXPECT_EQ(history->Redo(), QStringLiteral("21"));
+        EXPECT_EQ(history->Redo().scene.id, QStringLiteral("21"));
         EXPECT_EQ(raw.Text("select group_concat(id) from scenes"), "7,20");
-        EXPECT_EQ(history->Undo(), QStringLiteral("21"));
-        EXPECT_TRUE(history->Notice().isEmpty());
+        const HistoryOutcome again = history->Undo();
+        EXPECT_EQ(again.scene.id, QStringLiteral("21"));
+        EXPECT_TRUE(again.notice.isEmpty());
         EXPECT_EQ(raw.Blob("select video from scenes where id = 21"), clip);
         history->Undo();
         EXPECT_EQ(raw.Text("select group_concat(coalesce(scene, '-')) from (select scene from "

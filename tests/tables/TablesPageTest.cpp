@@ -24,7 +24,6 @@
 
 #include "LogCapture.h"
 #include "platform/ProcessStart.h"
-#include "platform/StatusPanels.h"
 #include "session/ActiveScene.h"
 #include "state/AppState.h"
 #include "tables/JpegPicture.h"
@@ -34,6 +33,7 @@
 #include "tables/TablePageLoader.h"
 #include "tables/TablesPage.h"
 #include "tessello/TableTestMedia.h"
+#include "ui/StatusPanels.h"
 
 namespace orvanta {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // The real dialogs and the desktop's opener, on Qt Widgets.
-#include "platform/Dialogs.h"
+#include "ui/Dialogs.h"
 
 class QWidget;
 

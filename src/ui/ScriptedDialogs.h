@@ -5,7 +5,7 @@
 #include <deque>
 #include <stdexcept>
 
-#include "platform/Dialogs.h"
+#include "ui/Dialogs.h"
 
 namespace orvanta {
 

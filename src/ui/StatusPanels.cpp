@@ -1,4 +1,4 @@
-#include "platform/StatusPanels.h"
+#include "ui/StatusPanels.h"
 
 #include <QLabel>
 

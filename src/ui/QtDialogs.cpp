@@ -1,4 +1,4 @@
-#include "platform/QtDialogs.h"
+#include "ui/QtDialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -99,7 +99,8 @@ namespace {
 class QtProgress : public QObject, public Progress {
   public:
     QtProgress(QWidget* owner, const QString& label, int total)
-        : dialog_(new QProgressDialog(label,
+        : label_(label),
+          dialog_(new QProgressDialog(label,
                                       QCoreApplication::translate("orvanta::QtDialogs", "Cancel"),
                                       0, total, owner)) {
         // Not modal: QProgressDialog pumps events in setValue when it is, and nothing here needs
@@ -133,12 +134,14 @@ class QtProgress : public QObject, public Progress {
         if (!dialog_ || canceled_) return;
         if (total != dialog_->maximum()) dialog_->setMaximum(total);
         dialog_->setValue(done);
-        dialog_->setLabelText(
-            QCoreApplication::translate("orvanta::QtDialogs", "Clips written: %1 of %2")
-                .arg(done)
-                .arg(dialog_->maximum()));
+        // The step's own caption stays: one progress serves the clips and the web copies alike.
+        dialog_->setLabelText(QCoreApplication::translate("orvanta::QtDialogs", "%1\n%2 of %3")
+                                  .arg(label_)
+                                  .arg(done)
+                                  .arg(dialog_->maximum()));
     }
 
+    QString label_;
     QPointer<QProgressDialog> dialog_;
     std::atomic<quint64> latest_ = 0;
     std::atomic<bool> updatePosted_ = false;
