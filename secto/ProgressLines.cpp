@@ -1,5 +1,7 @@
 #include "ProgressLines.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <numeric>
 
@@ -132,6 +134,13 @@ double RunEstimate::Fraction() const {
     const double detected = encodeLeftNow_ >= 0 ? currentLength : detectedNow_;
     const double encoded = encodeLeftNow_ >= 0 ? currentLength - encodeLeftNow_ : 0;
     return std::clamp((2 * done_ + detected + encoded) / (2 * total_), 0.0, 1.0);
+}
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 }  // namespace orvanta::secto

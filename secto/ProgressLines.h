@@ -19,6 +19,9 @@ void WriteRecord(std::FILE* out, const char* word,
 
 std::string NumberText(double value, int decimals = 3);
 
+// The processor time this process has used so far (user and system), for the end record.
+double CpuSeconds();
+
 // The run's done fraction and the time left, from what the detection and the encoding have
 // managed per second of source so far.
 class RunEstimate {

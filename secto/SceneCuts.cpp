@@ -16,6 +16,10 @@ constexpr float kMargin = 0.05f;
 // ... and never below the floor: below it consecutive frames are the same shot whatever the
 // neighbourhood (a still picture with a little noise has a median near zero).
 constexpr float kFloor = 0.08f;
+// A frame that differs less than this from the one before repeats it (a frame-rate change shows
+// each picture of a 16 or 18 fps film two or three times): it says nothing of how much the shot
+// changes from picture to picture, and is left out of the neighbourhood.
+constexpr float kRepeat = 0.01f;
 // A candidate is a flash's edge when the picture on its other side is back this close (a share of
 // its own score).
 constexpr float kFlashReturn = 0.34f;
@@ -108,12 +112,13 @@ FrameRate NominalRate(const std::vector<double>& times, const std::vector<FrameR
 }
 
 std::vector<size_t> ContentCuts(const FrameEvidence& evidence, const std::vector<double>& times,
-                                double minSeconds, Transitions transitions) {
+                                double minSeconds, Transitions transitions, double frameSeconds) {
     const std::vector<float>& scores = evidence.scores;
     const size_t n = std::min(scores.size(), times.size());
     if (n < 2) return {};
     // Half a frame of slack, so that a scene of exactly the minimum length is allowed.
-    const double frame = n > 1 ? (times[n - 1] - times[0]) / static_cast<double>(n - 1) : 0.04;
+    const double frame =
+        frameSeconds > 0 ? frameSeconds : (times[n - 1] - times[0]) / static_cast<double>(n - 1);
     const double least = std::max(0.0, minSeconds - frame / 2);
 
     struct Candidate {
@@ -130,7 +135,7 @@ std::vector<size_t> ContentCuts(const FrameEvidence& evidence, const std::vector
         const size_t from = i > static_cast<size_t>(kWindow) ? i - kWindow : 1;
         const size_t to = std::min(n - 1, i + kWindow);
         for (size_t j = from; j <= to; ++j)
-            if (j != i) neighbours.push_back(scores[j]);
+            if (j != i && scores[j] >= kRepeat) neighbours.push_back(scores[j]);
         float median = 0;
         if (!neighbours.empty()) {
             auto middle = neighbours.begin() + static_cast<std::ptrdiff_t>(neighbours.size() / 2);

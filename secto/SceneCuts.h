@@ -59,8 +59,11 @@ enum class Transitions { Abrupt, All };
 // to where it stops coming out of it); an abrupt cut inside one gives way to it.
 // Cuts are then taken strongest first, each keeping `minSeconds` to the cuts already taken and to
 // both ends.
+// `frameSeconds` is the length of a frame the spacing allows for (0: the frames' average length);
+// slices of a source pass the source's nominal frame length so that they decide as one run does.
 std::vector<size_t> ContentCuts(const FrameEvidence& evidence, const std::vector<double>& times,
-                                double minSeconds, Transitions transitions);
+                                double minSeconds, Transitions transitions,
+                                double frameSeconds = 0);
 
 // Cuts every `stepSeconds`, at the first frame at or after each step.
 std::vector<size_t> FixedCuts(const std::vector<double>& times, double stepSeconds);

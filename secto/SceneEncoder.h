@@ -1,19 +1,13 @@
 #pragma once
-// One scene of a source made into a whole Ogg file in memory: Theora video with a keyframe at
-// least every 12 frames, Vorbis sound when the source has sound. Each call opens the source on
-// its own, so scenes can be encoded on several threads at once.
-//
-// The clip runs at the source's nominal rate on an even clock: every frame of the scene is in it
-// (none is dropped to reach an average), each at the nearest free frame slot of its time, and a
-// gap in the source's timestamps is filled by repeating the frame shown then. So the clip lasts
-// the scene's length within a frame and its sound stays in step. A picture the source stores
-// turned (a phone's display matrix) is turned upright.
+// One scene of a source made into its clip: the source opened on its own (so scenes can be
+// encoded on several threads at once), decoded from the keyframe before the scene, and the
+// scene's pictures and sound handed to the media layer's clip encoder with their times from the
+// scene's start. A picture the source stores turned (a phone's display matrix) is turned upright.
 #include <atomic>
-#include <cstdint>
 #include <string>
-#include <vector>
 
 #include "SceneCuts.h"
+#include "media/ClipEncoder.h"
 
 namespace orvanta::secto {
 
@@ -25,13 +19,7 @@ struct ClipRequest {
     FrameRate rate;  // the source's nominal rate (NominalRate)
 };
 
-struct Clip {
-    std::vector<std::uint8_t> bytes;
-    int frames = 0;  // frames of the clip, repeats included
-    bool hasSound = false;
-};
-
-constexpr int kClipKeyframeInterval = 12;
+using Clip = media::EncodedClip;
 
 // Throws SourceError naming the file and the library's reason. Returns an empty clip when
 // `stop` was raised meanwhile.

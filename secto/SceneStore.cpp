@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
 #include "store/ColumnList.h"
@@ -109,8 +110,12 @@ std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 }  // namespace
 
-WriterLock::WriterLock(const std::string& path)
-    : path_(path), fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+std::string SceneTitle(const std::string& file, size_t number) {
+    return std::filesystem::path(file).filename().string() + ", scene " + std::to_string(number);
+}
+
+WriterLock::WriterLock(const std::string& path, bool make)
+    : path_(path), fd_(::open(path.c_str(), O_RDWR | (make ? O_CREAT : 0) | O_CLOEXEC, 0644)) {
     if (!fd_)
         throw StoreError("\"" + path + "\": cannot open the database: " + std::strerror(errno));
 }
@@ -230,6 +235,22 @@ std::int64_t SceneStore::NextId() {
     if (top == std::numeric_limits<std::int64_t>::max())
         throw StoreError("\"" + path_ + "\": no id is left above the largest one");
     return top + 1;
+}
+
+void SceneStore::NoteSlice(const std::string& file, double start, double end) {
+    Named(path_, [&] {
+        db_.Exec((std::string("create table if not exists ") + kSlicesTable +
+                  " (file text, start real, \"end\" real)")
+                     .c_str());
+        SqliteStatement note(db_, std::string("insert into ") + kSlicesTable +
+                                      " (file, start, \"end\") select ?1, ?2, ?3 where not "
+                                      "exists (select 1 from " +
+                                      kSlicesTable + " where file = ?1 and start = ?2)");
+        note.BindText(1, file);
+        note.BindDouble(2, start);
+        note.BindDouble(3, end);
+        if (note.Step() != SQLITE_DONE) note.Fail();
+    });
 }
 
 std::optional<std::int64_t> SceneStore::Add(const SceneRow& row,

@@ -39,9 +39,9 @@ struct SceneRow {
 // and it goes with the process however that ends.
 class WriterLock {
   public:
-    // Opens the database file, making an empty one (a new database) when there is none. Throws
-    // StoreError.
-    explicit WriterLock(const std::string& path);
+    // Opens the database file, making an empty one (a new database) when there is none unless
+    // `make` is false. Throws StoreError.
+    explicit WriterLock(const std::string& path, bool make = true);
     // Takes the lock without waiting: false while another secto holds it. Where the file system
     // keeps no record locks it counts as taken, but not as held.
     bool TryTake();
@@ -53,6 +53,12 @@ class WriterLock {
     UniqueFd fd_;
     bool held_ = false;
 };
+
+// The title of a source's scene numbered `number` (from 1): "VIDEO.mp4, scene 3".
+std::string SceneTitle(const std::string& file, size_t number);
+
+// The table that notes the slices a part was made of.
+inline constexpr char kSlicesTable[] = "secto_slices";
 
 class SceneStore {
   public:
@@ -73,11 +79,19 @@ class SceneStore {
     // when the database cannot be written.
     std::optional<std::int64_t> Add(const SceneRow& row, const std::vector<std::uint8_t>& clip,
                                     double tolerance);
+    // Notes that the scenes of `file` from `start` to `end` (0: its end) were made as a slice,
+    // whose titles number the scenes from the slice's start: the merge numbers them along the
+    // whole file. Kept in the table secto_slices beside scenes.
+    void NoteSlice(const std::string& file, double start, double end);
+
+    // For the merge, which writes rows of its own through the same checks.
+    SqliteConnection& Connection() { return db_; }
+    // The id above every id in the table (inside the caller's transaction).
+    std::int64_t NextId();
 
   private:
     void Prepare(bool addTable);
     bool Holds(const std::string& file, double position, double tolerance);
-    std::int64_t NextId();
 
     std::string path_;
     // Declared before the connection, so it goes after it: closing a descriptor of the file while

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <tuple>
 
+#include "SourceList.h"
 #include "version/Version.h"
 #ifndef ORVANTA_ZONE_PLACES
 #error "ORVANTA_ZONE_PLACES (the places-with-zones file) is set by secto/CMakeLists.txt"
@@ -14,9 +16,16 @@ namespace orvanta::secto {
 
 const char kSectoVersion[] = "secto " ORVANTA_VERSION;
 
-const char kSectoUsage[] =
-    "usage: secto [OPTIONS] DATABASE VIDEO...\n"
-    "       secto --detect-only [OPTIONS] VIDEO...\n"
+#define SECTO_SYNOPSIS                                                      \
+    "usage: secto [OPTIONS] DATABASE VIDEO...\n"                            \
+    "       secto [OPTIONS] --from LIST [--task I/N] DATABASE [VIDEO...]\n" \
+    "       secto --detect-only [OPTIONS] VIDEO...\n"                       \
+    "       secto --merge [--no-wait] DATABASE PART...\n"                   \
+    "       secto --durations [--from LIST] [VIDEO...]\n"
+
+const char kSectoSynopsis[] = SECTO_SYNOPSIS "Try 'secto --help' for the options.\n";
+
+const char kSectoUsage[] = SECTO_SYNOPSIS
     "Cuts each VIDEO into scenes where the picture changes abruptly and in the middle of each\n"
     "dissolve or fade, and adds every scene to the scene database DATABASE (made when it does\n"
     "not exist) as a row of the table `scenes` with its own Ogg clip (Theora video, Vorbis audio\n"
@@ -52,11 +61,49 @@ const char kSectoUsage[] =
     "  --detect-only           print the scenes found, write nothing\n"
     "  --add-table             make the table scenes also in a database that holds other\n"
     "                          tables (refused otherwise)\n"
+    "  --no-wait               refuse a database (or with --merge a part) that another secto\n"
+    "                          is writing into, instead of waiting until it ends\n"
+    "  --records               write the progress records (below) even when standard output\n"
+    "                          is a terminal, where a person is otherwise shown one line that\n"
+    "                          tells how far the run is and the time left\n"
     "  -h, --help              this text\n"
     "  --version               the program's version\n"
     "\n"
-    "Progress goes to standard output, one record a line: a word, then fields KEY=VALUE, all\n"
-    "separated by tabs; in a value a tab, a line break and a backslash are written \\t, \\n, "
+    "Many videos, many machines:\n"
+    "  --from LIST             read the videos from the file LIST, one path a line (- for\n"
+    "                          standard input; blank lines and lines starting with # are\n"
+    "                          skipped; a tab and a number of seconds after a path state its\n"
+    "                          length), after those named on the command line\n"
+    "  --task I/N              make only the I-th of N shares of the videos (I from 0 to N-1,\n"
+    "                          as SLURM_ARRAY_TASK_ID counts): the list is cut into N runs of\n"
+    "                          consecutive videos of about equal length, by the durations\n"
+    "                          their files state; the same list always gives the same shares\n"
+    "  --durations             write each VIDEO's absolute path, a tab and its length in\n"
+    "                          seconds, one a line: a list for --from that the tasks share\n"
+    "                          without each opening every video (0: the length is not known)\n"
+    "  --slice-length SECONDS  share videos longer than SECONDS in slices of about that length,\n"
+    "                          so that one long video is made by several tasks\n"
+    "  --start SECONDS, --end SECONDS\n"
+    "                          make only the scenes that start in this part of the one VIDEO;\n"
+    "                          positions stay counted in the whole video, and the detection\n"
+    "                          reads past both ends, so the slices of a video together hold\n"
+    "                          exactly the scenes of one run over all of it\n"
+    "  --merge                 put the scenes of every PART (scene databases, each made by a\n"
+    "                          task) into DATABASE: every column and clip kept, new ids in the\n"
+    "                          order of the parts and then of the positions, scenes whose file\n"
+    "                          and position DATABASE holds already skipped (so a merge can run\n"
+    "                          again after a task was run again); one transaction per part; a\n"
+    "                          part another secto is still writing is waited for (or refused\n"
+    "                          with --no-wait); a damaged or foreign part is reported and the\n"
+    "                          others are merged. Slices' scenes are numbered in their titles\n"
+    "                          along their whole video there.\n"
+    "\n"
+    "On Slurm, secto-slurm submits the tasks as a job array and the merge as a job that waits\n"
+    "for them (secto-slurm --help; the manual, \"Many videos, many machines\").\n"
+    "\n"
+    "Progress goes to standard output (when it is not a terminal, or with --records), one record\n"
+    "a line: a word, then fields KEY=VALUE, all separated by tabs; in a value a tab, a line break "
+    "and a backslash are written \\t, \\n, "
     "\\\\.\n"
     "  wait     database=PATH         (another secto is writing into it; this run starts\n"
     "                                 when that one ends)\n"
@@ -73,7 +120,17 @@ const char kSectoUsage[] =
     "  failed   source=I file=PATH reason=TEXT kept=K   (after its scenes: the video ends before\n"
     "                                 the length it states, cut short or damaged; its K scenes\n"
     "                                 before that are kept, or listed with --detect-only)\n"
-    "  end      added=A present=P failed=F seconds=SECONDS   (F counts every failed record)\n"
+    "  end      added=A present=P failed=F seconds=SECONDS cpu=SECONDS   (F counts every\n"
+    "           failed record; cpu: the processor time used)\n"
+    "With --task, --slice-length or --start: a source record also has start=SECONDS\n"
+    "end=SECONDS for a slice, and a share with nothing to do writes start and end only.\n"
+    "With --merge:\n"
+    "  start    parts=N database=PATH\n"
+    "  wait     part=I file=PATH      (another secto is writing into it)\n"
+    "  part     part=I of=N file=PATH scenes=K\n"
+    "  merged   part=I added=A present=P progress=FRACTION\n"
+    "  failed   part=I file=PATH reason=TEXT      (damaged or foreign; the others go on)\n"
+    "  end      added=A present=P failed=F seconds=SECONDS cpu=SECONDS\n"
     "progress is the whole run's done fraction (0..1); eta the estimated seconds left (-1: not\n"
     "known yet). Messages for people go to standard error.\n"
     "\n"
@@ -81,7 +138,9 @@ const char kSectoUsage[] =
     "listed), though some videos or scenes may have failed (see the failed records); 1 when\n"
     "nothing could be done (no video could be read, or the database is refused, cannot be\n"
     "opened or cannot be written: the scenes written before such a failure stay); 2 for a bad\n"
-    "command line; 3 when stopped by a signal (the scenes written so far stay in the database).\n";
+    "command line; 3 when stopped by a signal (the scenes written so far stay in the database);\n"
+    "4 when scenes were written but there are failed records (a video, a scene or a part\n"
+    "failed): a job array then marks the task failed, and a merge that depends on it can tell.\n";
 
 namespace {
 
@@ -92,6 +151,34 @@ double Seconds(const std::string& option, const std::string& text) {
     if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(value) || value <= 0)
         throw UsageError(option + " needs a positive number of seconds, not \"" + text + "\"");
     return value;
+}
+
+double Position(const std::string& option, const std::string& text) {
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(value) || value < 0)
+        throw UsageError(option + " needs a number of seconds from 0 on, not \"" + text + "\"");
+    return value;
+}
+
+// "I/N", 0 <= I < N, as job arrays count their tasks.
+std::pair<int, int> TaskOf(const std::string& text) {
+    const auto slash = text.find('/');
+    const auto whole = [&](const std::string& part) {
+        char* end = nullptr;
+        errno = 0;
+        const long value = std::strtol(part.c_str(), &end, 10);
+        return part.empty() || *end != '\0' || errno != 0 || value < 0 || value > 1000000
+                   ? -1
+                   : static_cast<int>(value);
+    };
+    const int task = slash == std::string::npos ? -1 : whole(text.substr(0, slash));
+    const int tasks = slash == std::string::npos ? -1 : whole(text.substr(slash + 1));
+    if (task < 0 || tasks < 1 || task >= tasks)
+        throw UsageError("--task needs I/N, a task I from 0 to N-1 of N tasks, not \"" + text +
+                         "\"");
+    return {task, tasks};
 }
 
 int Count(const std::string& option, const std::string& text, int lowest, int highest) {
@@ -109,6 +196,8 @@ int Count(const std::string& option, const std::string& text, int lowest, int hi
 SectoOptions ParseSectoOptions(const std::vector<std::string>& arguments) {
     SectoOptions options;
     std::vector<std::string> positional;
+    std::vector<std::string> lists;
+    bool hasStart = false, hasEnd = false;
     bool optionsEnd = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
         std::string argument = arguments[i];
@@ -149,6 +238,30 @@ SectoOptions ParseSectoOptions(const std::vector<std::string>& arguments) {
         } else if (argument == "--add-table") {
             noValue();
             options.addTable = true;
+        } else if (argument == "--merge") {
+            noValue();
+            options.merge = true;
+        } else if (argument == "--durations") {
+            noValue();
+            options.durations = true;
+        } else if (argument == "--no-wait") {
+            noValue();
+            options.noWait = true;
+        } else if (argument == "--records") {
+            noValue();
+            options.records = true;
+        } else if (argument == "--from") {
+            lists.push_back(takeValue());
+        } else if (argument == "--task") {
+            std::tie(options.task, options.tasks) = TaskOf(takeValue());
+        } else if (argument == "--slice-length") {
+            options.sliceLength = Seconds(argument, takeValue());
+        } else if (argument == "--start") {
+            options.start = Position(argument, takeValue());
+            hasStart = true;
+        } else if (argument == "--end") {
+            options.end = Seconds(argument, takeValue());
+            hasEnd = true;
         } else if (argument == "--min-length") {
             options.minSeconds = Seconds(argument, takeValue());
         } else if (argument == "--max-length") {
@@ -174,13 +287,43 @@ SectoOptions ParseSectoOptions(const std::vector<std::string>& arguments) {
     if (options.help || options.version) return options;
     if (options.maxSeconds < options.minSeconds)
         throw UsageError("--max-length must not be shorter than --min-length");
-    if (!options.detectOnly) {
+    if (options.merge) {
+        if (options.detectOnly || options.durations || !lists.empty() || options.tasks > 0 ||
+            hasStart || hasEnd || options.sliceLength > 0)
+            throw UsageError("--merge takes only --no-wait, a database and its parts");
+        if (positional.empty()) throw UsageError("no database named");
+        options.database = positional.front();
+        positional.erase(positional.begin());
+        if (positional.empty()) throw UsageError("no part named");
+        options.sources = std::move(positional);
+        return options;
+    }
+    if (!options.detectOnly && !options.durations) {
         if (positional.empty()) throw UsageError("no database named");
         options.database = positional.front();
         positional.erase(positional.begin());
     }
-    if (positional.empty()) throw UsageError("no video named");
+    options.statedDurations.assign(positional.size(), -1);
+    for (const std::string& list : lists) {
+        try {
+            for (ListedSource& source : ReadSourceList(list)) {
+                positional.push_back(std::move(source.path));
+                options.statedDurations.push_back(source.duration);
+            }
+        } catch (const SourceListError& e) {
+            throw UsageError(e.what());
+        }
+    }
+    if (positional.empty()) throw UsageError(lists.empty() ? "no video named" : "no video listed");
     options.sources = std::move(positional);
+    if (hasStart || hasEnd) {
+        if (options.sources.size() != 1)
+            throw UsageError("--start and --end need exactly one video");
+        if (options.tasks > 0 || options.sliceLength > 0)
+            throw UsageError("--start and --end make one slice: not with --task or --slice-length");
+        if (hasEnd && options.end <= options.start)
+            throw UsageError("--end must come after --start");
+    }
     return options;
 }
 

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,9 +15,11 @@
 #include "RecordingTime.h"
 #include "SceneCuts.h"
 #include "SceneEncoder.h"
+#include "SceneFinder.h"
 #include "SceneStore.h"
-#include "ShotAnalysis.h"
 #include "SourceInput.h"
+#include "SourceList.h"
+#include "text/NearbyTowns.h"
 
 namespace orvanta::secto {
 namespace {
@@ -31,10 +34,11 @@ constexpr auto kStopPoll = std::chrono::milliseconds(100);
 constexpr double kShortfallSeconds = 1.0;
 
 struct Source {
-    size_t index;      // 1-based, in the order of the command line
+    size_t index;      // 1-based, in the order of the command line and the list
     std::string path;  // absolute
     SourceFacts facts;
     std::optional<RecordingClock> clock;  // when the source says when it was recorded
+    std::string error;                    // why it cannot be opened; empty when it can
 };
 
 // Encodes the scenes of one source on `jobs` threads; hands the clips back in scene order, so
@@ -128,10 +132,6 @@ class ClipPool {
     std::vector<std::thread> workers_;
 };
 
-std::string FileName(const std::string& path) {
-    return std::filesystem::path(path).filename().string();
-}
-
 std::string Absolute(const std::string& path) {
     std::error_code ec;
     const auto absolute = std::filesystem::absolute(path, ec);
@@ -140,8 +140,8 @@ std::string Absolute(const std::string& path) {
 
 class Run {
   public:
-    Run(const SectoOptions& options, const std::atomic<bool>& stop, std::FILE* out, std::FILE* err)
-        : options_(options), stop_(stop), out_(out), err_(err) {
+    Run(const SectoOptions& options, const std::atomic<bool>& stop, RunOutput& out)
+        : options_(options), stop_(stop), out_(out) {
         jobs_ = options.jobs > 0
                     ? options.jobs
                     : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
@@ -152,46 +152,81 @@ class Run {
         if (!options_.detectOnly) {
             try {
                 WriterLock lock(options_.database);
+                if (options_.noWait && !lock.TryTake()) {
+                    out_.Say(
+                        "secto: another secto is writing into %s; nothing was written "
+                        "(--no-wait)\n",
+                        Absolute(options_.database).c_str());
+                    return kExitNothingDone;
+                }
                 if (!WaitFor(lock)) {
-                    std::fprintf(err_, "secto: stopped while waiting; nothing was written\n");
+                    out_.Say("secto: stopped while waiting; nothing was written\n");
                     return kExitStopped;
                 }
                 store_ = std::make_unique<SceneStore>(options_.database, options_.addTable,
                                                       std::move(lock));
             } catch (const StoreError& e) {
-                std::fprintf(err_, "secto: %s\n", e.what());
+                out_.Say("secto: %s\n", e.what());
                 return kExitNothingDone;
             }
         }
-        WriteRecord(out_, "start",
+        out_.Record("start",
                     {{"sources", std::to_string(options_.sources.size())},
                      {"jobs", std::to_string(jobs_)},
                      {"database", options_.detectOnly ? "" : Absolute(options_.database)}});
-        // Every source is opened first, so that the estimate knows the whole run's length.
+        // Every source is opened first, so that the estimate knows the whole run's length and
+        // every task of a job array shares the list alike.
+        // A list that states the lengths spares each task opening the videos of other shares.
         std::vector<Source> sources;
-        for (size_t i = 0; i < options_.sources.size(); ++i) {
-            const std::string path = Absolute(options_.sources[i]);
-            try {
-                SourceInput input(path, 1, SourceInput::Sound::Ignore);
-                const SourceFacts facts = input.Facts();
-                sources.push_back({i + 1, path, facts, ClockOf(facts)});
-            } catch (const SourceError& e) {
-                Failed(i + 1, path, e.what());
-            }
-        }
         std::vector<double> durations;
-        for (const auto& s : sources) durations.push_back(s.facts.duration);
-        estimate_.emplace(durations);
+        std::vector<bool> opened;
+        for (size_t i = 0; i < options_.sources.size(); ++i) {
+            sources.push_back({i + 1, Absolute(options_.sources[i]), {}, std::nullopt, {}});
+            const double stated =
+                i < options_.statedDurations.size() ? options_.statedDurations[i] : -1;
+            const bool open = options_.tasks == 0 || stated < 0;
+            if (open) Open(sources.back());
+            opened.push_back(open);
+            durations.push_back(stated >= 0 ? stated : sources.back().facts.duration);
+        }
+        std::vector<Piece> pieces;
+        if (options_.start > 0 || options_.end > 0)
+            pieces.push_back({0, options_.start, options_.end});
+        else
+            pieces = PiecesOf(durations, options_.sliceLength);
+        if (options_.tasks > 0) pieces = ShareOf(pieces, durations, options_.task, options_.tasks);
+        if (pieces.empty()) {
+            // More tasks than pieces: this share is empty, and its part an empty database.
+            End(started);
+            return kExitDone;
+        }
+        std::vector<double> lengths;
+        for (const Piece& p : pieces)
+            lengths.push_back((p.end > 0 ? p.end : durations[p.source]) - p.start);
+        estimate_.emplace(lengths);
 
         int done = 0;
-        for (size_t i = 0; i < sources.size() && !stop_; ++i) {
+        std::vector<bool> reported(sources.size(), false);
+        for (size_t i = 0; i < pieces.size() && !stop_; ++i) {
+            Source& source = sources[pieces[i].source];
+            if (!opened[pieces[i].source]) {
+                Open(source);
+                opened[pieces[i].source] = true;
+            }
+            if (!source.error.empty()) {
+                if (!reported[pieces[i].source]) Failed(source.index, source.path, source.error);
+                reported[pieces[i].source] = true;
+                estimate_->SourceDone();
+                continue;
+            }
+            if (!source.clock) source.clock = ClockOf(source.facts);
             try {
-                if (DoSource(i, sources[i]) > 0) ++done;
+                if (DoSource(i, source, pieces[i]) > 0) ++done;
             } catch (const SourceError& e) {
                 if (stop_) break;
-                Failed(sources[i].index, sources[i].path, e.what());
+                Failed(source.index, source.path, e.what());
             } catch (const StoreError& e) {
-                std::fprintf(err_, "secto: %s\n", e.what());
+                out_.Say("secto: %s\n", e.what());
                 End(started);
                 return kExitNothingDone;
             }
@@ -199,21 +234,31 @@ class Run {
         }
         End(started);
         if (stop_) {
-            std::fprintf(err_, "secto: stopped; the scenes written so far stay in the database\n");
+            out_.Say("secto: stopped; the scenes written so far stay in the database\n");
             return kExitStopped;
         }
-        return done > 0 ? kExitDone : kExitNothingDone;
+        if (done == 0) return kExitNothingDone;
+        return failed_ > 0 ? kExitSomeFailed : kExitDone;
     }
 
   private:
+    static void Open(Source& source) {
+        try {
+            SourceInput input(source.path, 1, SourceInput::Sound::Ignore);
+            source.facts = input.Facts();
+        } catch (const SourceError& e) {
+            source.error = e.what();
+        }
+    }
+
     // Takes the database from another secto writing into it once that one has ended; false
     // when stopped meanwhile.
     bool WaitFor(WriterLock& lock) {
         if (lock.TryTake()) return true;
         const std::string database = Absolute(options_.database);
-        WriteRecord(out_, "wait", {{"database", database}});
-        std::fprintf(err_, "secto: another secto is writing into %s; waiting until it ends\n",
-                     database.c_str());
+        out_.Record("wait", {{"database", database}});
+        out_.Say("secto: another secto is writing into %s; waiting until it ends\n",
+                 database.c_str());
         while (!lock.TryTake()) {
             if (stop_) return false;
             std::this_thread::sleep_for(kStopPoll);
@@ -223,18 +268,19 @@ class Run {
 
     void Failed(size_t index, const std::string& path, const std::string& reason) {
         ++failed_;
-        WriteRecord(out_, "failed",
+        out_.Record("failed",
                     {{"source", std::to_string(index)}, {"file", path}, {"reason", reason}});
-        std::fprintf(err_, "secto: skipped: %s\n", reason.c_str());
+        out_.Say("secto: skipped: %s\n", reason.c_str());
     }
 
     void End(Clock::time_point started) {
-        WriteRecord(out_, "end",
-                    {{"added", std::to_string(added_)},
-                     {"present", std::to_string(present_)},
-                     {"failed", std::to_string(failed_)},
-                     {"seconds",
-                      NumberText(std::chrono::duration<double>(Clock::now() - started).count())}});
+        out_.Record(
+            "end",
+            {{"added", std::to_string(added_)},
+             {"present", std::to_string(present_)},
+             {"failed", std::to_string(failed_)},
+             {"seconds", NumberText(std::chrono::duration<double>(Clock::now() - started).count())},
+             {"cpu", NumberText(CpuSeconds())}});
     }
 
     std::vector<std::pair<const char*, std::string>> Estimate() const {
@@ -242,52 +288,50 @@ class Run {
                 {"eta", NumberText(estimate_->SecondsLeft(), 1)}};
     }
 
-    // Returns the number of the source's scenes in the database afterwards (listed, with
+    // Returns the number of the piece's scenes in the database afterwards (listed, with
     // --detect-only).
-    size_t DoSource(size_t i, const Source& source) {
+    size_t DoSource(size_t i, const Source& source, const Piece& piece) {
         const std::string index = std::to_string(source.index);
-        WriteRecord(out_, "source",
-                    {{"source", index},
-                     {"of", std::to_string(options_.sources.size())},
-                     {"duration", NumberText(source.facts.duration)},
-                     {"file", source.path}});
+        auto sourceFields = std::vector<std::pair<const char*, std::string>>{
+            {"source", index},
+            {"of", std::to_string(options_.sources.size())},
+            {"duration", NumberText(source.facts.duration)},
+            {"file", source.path}};
+        if (piece.Sliced()) {
+            sourceFields.push_back({"start", NumberText(piece.start)});
+            sourceFields.push_back({"end", NumberText(piece.end > 0 ? piece.end : 0)});
+        }
+        out_.Record("source", sourceFields);
         estimate_->StartDetect(i);
 
-        std::vector<double> times;
-        std::vector<size_t> cuts;
-        if (options_.fixedSeconds > 0) {
-            SourceInput input(source.path, 1, SourceInput::Sound::Ignore);
-            times = input.PacketTimes(&stop_);
-            if (times.empty()) times = AnalyseShots(input, {}, &stop_).times;
-            cuts = FixedCuts(times, options_.fixedSeconds);
-        } else {
-            SourceInput input(source.path, 0, SourceInput::Sound::Ignore, true);
-            auto lastReport = Clock::now() - kDetectReportEvery;
-            const FrameScores scores = AnalyseShots(
-                input,
-                [&](double seconds) {
-                    estimate_->Detected(seconds);
-                    if (Clock::now() - lastReport < kDetectReportEvery) return;
-                    lastReport = Clock::now();
-                    auto fields = std::vector<std::pair<const char*, std::string>>{
-                        {"source", index},
-                        {"done", NumberText(seconds)},
-                        {"duration", NumberText(source.facts.duration)}};
-                    for (auto& f : Estimate()) fields.push_back(f);
-                    WriteRecord(out_, "detect", fields);
-                },
-                &stop_);
-            times = scores.times;
-            cuts = ContentCuts(scores.evidence, times, options_.minSeconds, options_.transitions);
-        }
+        const SceneRules rules{options_.minSeconds, options_.maxSeconds, options_.fixedSeconds,
+                               options_.transitions};
+        auto lastReport = Clock::now() - kDetectReportEvery;
+        const PieceScenes found = FindScenes(
+            source.path, source.facts, piece, rules,
+            [&](double seconds) {
+                estimate_->Detected(std::max(0.0, seconds - piece.start));
+                if (Clock::now() - lastReport < kDetectReportEvery) return;
+                lastReport = Clock::now();
+                auto fields = std::vector<std::pair<const char*, std::string>>{
+                    {"source", index},
+                    {"done", NumberText(seconds)},
+                    {"duration", NumberText(source.facts.duration)}};
+                for (auto& f : Estimate()) fields.push_back(f);
+                out_.Record("detect", fields);
+            },
+            stop_);
         if (stop_) return 0;
-        if (times.empty()) throw SourceError("\"" + source.path + "\": no picture can be decoded");
-        const FrameRate rate = NominalRate(times, source.facts.declaredRates);
+        const FrameRate rate = found.rate;
         const double frameSeconds = rate.FrameSeconds();
-        const double reached = times.back() + frameSeconds;
-        estimate_->DetectDone(reached);
-        const std::vector<SceneSpan> scenes =
-            ScenesBetween(cuts, times, frameSeconds, options_.maxSeconds);
+        const double reached = found.reached;
+        estimate_->DetectDone(piece.end > 0 ? piece.end - piece.start : reached - piece.start);
+        const std::vector<SceneSpan>& scenes = found.scenes;
+        // Scenes are numbered along their source; the slices before this one in the same run
+        // count. A part made of slices says so, and the merge numbers them along the whole video.
+        const size_t firstNumber = numbered_[source.path] + 1;
+        numbered_[source.path] += scenes.size();
+        if (store_ && piece.Sliced()) store_->NoteSlice(source.path, piece.start, piece.end);
 
         std::vector<bool> wanted(scenes.size(), true);
         double toEncode = 0;
@@ -309,13 +353,12 @@ class Run {
                     ++present;
             }
         }
-        WriteRecord(out_, "scenes",
-                    {{"source", index},
-                     {"found", std::to_string(scenes.size())},
-                     {"present", std::to_string(present)}});
+        out_.Record("scenes", {{"source", index},
+                               {"found", std::to_string(scenes.size())},
+                               {"present", std::to_string(present)}});
         if (!store_) {
             for (size_t k = 0; k < scenes.size(); ++k) SceneRecord(index, k, scenes, "found", "");
-            CheckWhole(source, reached, scenes.size());
+            if (reached > 0) CheckWhole(source, reached, scenes.size());
             return scenes.size();
         }
 
@@ -339,7 +382,8 @@ class Run {
             }
             std::optional<std::int64_t> id;
             try {
-                id = store_->Add(Row(source, k, scenes[k]), result.clip->bytes, frameSeconds / 2);
+                id = store_->Add(Row(source, firstNumber + k, scenes[k]), result.clip->bytes,
+                                 frameSeconds / 2);
             } catch (const RowRefused& e) {
                 SceneFailed(index, k, source.path, e.what());
                 continue;
@@ -358,19 +402,18 @@ class Run {
             ++added_;
             SceneRecord(index, k, scenes, "added", std::to_string(*id));
         }
-        if (!stop_) CheckWhole(source, reached, kept);
+        if (!stop_ && reached > 0) CheckWhole(source, reached, kept);
         return kept;
     }
 
     void SceneFailed(const std::string& index, size_t k, const std::string& path,
                      const std::string& reason) {
         ++failed_;
-        WriteRecord(out_, "failed",
-                    {{"source", index},
-                     {"scene", std::to_string(k + 1)},
-                     {"file", path},
-                     {"reason", reason}});
-        std::fprintf(err_, "secto: scene %zu skipped: %s\n", k + 1, reason.c_str());
+        out_.Record("failed", {{"source", index},
+                               {"scene", std::to_string(k + 1)},
+                               {"file", path},
+                               {"reason", reason}});
+        out_.Say("secto: scene %zu skipped: %s\n", k + 1, reason.c_str());
     }
 
     // A video whose pictures end well before the length it states was cut short (a copy or a
@@ -382,13 +425,12 @@ class Run {
         const std::string reason = "\"" + source.path + "\": its pictures end at " +
                                    NumberText(reached) + " s of the " + NumberText(stated) +
                                    " s it states: the file is cut short or damaged";
-        WriteRecord(out_, "failed",
-                    {{"source", std::to_string(source.index)},
-                     {"file", source.path},
-                     {"reason", reason},
-                     {"kept", std::to_string(kept)}});
-        std::fprintf(err_, "secto: %s; %s %zu scenes before that\n", reason.c_str(),
-                     store_ ? "kept its" : "listed its", kept);
+        out_.Record("failed", {{"source", std::to_string(source.index)},
+                               {"file", source.path},
+                               {"reason", reason},
+                               {"kept", std::to_string(kept)}});
+        out_.Say("secto: %s; %s %zu scenes before that\n", reason.c_str(),
+                 store_ ? "kept its" : "listed its", kept);
     }
 
     // The clock of the source's dates and times; the places are read once, for the first source
@@ -399,17 +441,17 @@ class Run {
             const std::string file = PlaceZonesFile();
             places_.emplace(file);
             if (!places_->Loaded())
-                std::fprintf(err_,
-                             "secto: cannot read the places with their time zones (%s); times are "
-                             "told in this machine's zone\n",
-                             file.c_str());
+                out_.Say(
+                    "secto: cannot read the places with their time zones (%s); times are "
+                    "told in this machine's zone\n",
+                    file.c_str());
         }
         return ChooseRecordingClock(*facts.recorded, facts.place, places_ ? &*places_ : nullptr);
     }
 
-    SceneRow Row(const Source& source, size_t k, const SceneSpan& scene) const {
+    SceneRow Row(const Source& source, size_t number, const SceneSpan& scene) const {
         SceneRow row;
-        row.title = FileName(source.path) + ", scene " + std::to_string(k + 1);
+        row.title = SceneTitle(source.path, number);
         if (source.clock) {
             const DateTimeTexts when = LocalDateTime(*source.clock, scene.start);
             row.date = when.date;
@@ -418,8 +460,9 @@ class Run {
         if (source.facts.place) {
             row.latitude = source.facts.place->latitude;
             row.longitude = source.facts.place->longitude;
+            // Written as the program's "Set location" writes it: a nearby town, else the numbers.
             row.location =
-                NumberText(row.latitude.value(), 5) + ", " + NumberText(row.longitude.value(), 5);
+                LocationText(row.latitude.value(), row.longitude.value(), &SharedTownList());
         }
         row.file = source.path;
         row.position = scene.start;
@@ -438,25 +481,42 @@ class Run {
             {"position", NumberText(scenes[k].start)},
             {"duration", NumberText(scenes[k].end - scenes[k].start)}};
         for (auto& f : Estimate()) fields.push_back(f);
-        WriteRecord(out_, "scene", fields);
+        out_.Record("scene", fields);
     }
 
     const SectoOptions& options_;
     const std::atomic<bool>& stop_;
-    std::FILE* out_;
-    std::FILE* err_;
+    RunOutput& out_;
     int jobs_ = 1;
     std::unique_ptr<SceneStore> store_;
     std::optional<RunEstimate> estimate_;
     std::optional<PlaceZones> places_;
+    std::map<std::string, size_t> numbered_;  // scenes found so far of each source
     int added_ = 0, present_ = 0, failed_ = 0;
 };
 
 }  // namespace
 
-int RunSecto(const SectoOptions& options, const std::atomic<bool>& stop, std::FILE* out,
-             std::FILE* err) {
-    return Run(options, stop, out, err).Go();
+int ListDurations(const SectoOptions& options, std::FILE* out, std::FILE* err) {
+    int failed = 0;
+    for (const std::string& given : options.sources) {
+        const std::string path = Absolute(given);
+        double duration = 0;
+        try {
+            duration = SourceInput(path, 1, SourceInput::Sound::Ignore).Facts().duration;
+        } catch (const SourceError& e) {
+            ++failed;
+            std::fprintf(err, "secto: %s\n", e.what());
+        }
+        std::fprintf(out, "%s\t%s\n", path.c_str(), NumberText(duration).c_str());
+    }
+    std::fflush(out);
+    if (failed == static_cast<int>(options.sources.size())) return kExitNothingDone;
+    return failed > 0 ? kExitSomeFailed : kExitDone;
+}
+
+int RunSecto(const SectoOptions& options, const std::atomic<bool>& stop, RunOutput& out) {
+    return Run(options, stop, out).Go();
 }
 
 }  // namespace orvanta::secto

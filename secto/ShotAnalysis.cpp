@@ -29,6 +29,11 @@ constexpr int kChromaBins = 16;
 // A uniform change of this many brightness steps counts as a full change of the picture.
 constexpr float kFullLumaChange = 64.0f;
 
+// A whole picture moved by at most this many small pixels (3 % of its width) is the same picture:
+// a film's gate weave and jumps.
+constexpr int kMostJitter = 2;
+constexpr float kJitterLookFrom = 2.0f;
+
 // Only frames that differ this much from the one before are looked at as possible flashes.
 constexpr float kFlashLookFrom = 0.08f;
 // A flash lasts at most this long: the picture before it is back by then.
@@ -200,6 +205,31 @@ float CoarseDistance(const Coarse& a, const Coarse& b) {
     float sum = 0;
     for (int i = 0; i < kCoarse; ++i) sum += std::fabs(a[i] - b[i]);
     return sum / kCoarse;
+}
+
+// The mean brightness change from `a` to `b` (steps) over their common part under the best
+// shift of up to `kMostJitter` small pixels. A film's gate and a worn telecine move the whole
+// picture a few pixels between two frames of one shot; no new shot matches the old one better
+// for a small shift.
+float JitterFreeLumaChange(const std::uint8_t* a, const std::uint8_t* b) {
+    const auto meanDifference = [&](int dx, int dy) {
+        int sum = 0;
+        const int x0 = std::max(0, dx), x1 = kSmallWidth + std::min(0, dx);
+        const int y0 = std::max(0, dy), y1 = kSmallHeight + std::min(0, dy);
+        for (int y = y0; y < y1; ++y) {
+            const std::uint8_t* ra = a + y * kSmallWidth;
+            const std::uint8_t* rb = b + (y - dy) * kSmallWidth;
+            for (int x = x0; x < x1; ++x) sum += std::abs(ra[x] - rb[x - dx]);
+        }
+        return static_cast<float>(sum) / static_cast<float>((x1 - x0) * (y1 - y0));
+    };
+    float best = meanDifference(0, 0);
+    // Below this the frames are alike already (a repeat, grain): no shift is looked for.
+    if (best < kJitterLookFrom) return best;
+    for (int dy = -kMostJitter; dy <= kMostJitter; ++dy)
+        for (int dx = -kMostJitter; dx <= kMostJitter; ++dx)
+            if (dx != 0 || dy != 0) best = std::min(best, meanDifference(dx, dy));
+    return best;
 }
 
 // How much of the change of brightness from `a` to `b` is left under the best shift of the
@@ -385,9 +415,7 @@ class Analysis {
 }  // namespace
 
 float PictureDifference(const std::uint8_t* a, const std::uint8_t* b) {
-    int sum = 0;
-    for (int i = 0; i < kPlane; ++i) sum += std::abs(a[i] - b[i]);
-    const float luma = std::min(1.0f, static_cast<float>(sum) / kPlane / kFullLumaChange);
+    const float luma = std::min(1.0f, JitterFreeLumaChange(a, b) / kFullLumaChange);
     const float histograms =
         (HistogramChange<kLumaBins>(a, b) + HistogramChange<kChromaBins>(a + kPlane, b + kPlane) +
          HistogramChange<kChromaBins>(a + 2 * kPlane, b + 2 * kPlane)) /

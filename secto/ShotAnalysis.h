@@ -19,7 +19,8 @@ struct FrameScores {
 };
 
 // The difference of two small pictures (planes Y, U, V of `kSmallWidth` x `kSmallHeight`): the
-// mean change of brightness and the change of the brightness and colour histograms, 0..1.
+// mean change of brightness under the best shift of a few pixels (a film's gate jitter is no
+// change) and the change of the brightness and colour histograms, 0..1.
 constexpr int kSmallWidth = 64;
 constexpr int kSmallHeight = 48;
 float PictureDifference(const std::uint8_t* a, const std::uint8_t* b);

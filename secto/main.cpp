@@ -11,6 +11,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "SceneMerge.h"
 #include "SectoOptions.h"
 #include "SectoRun.h"
 
@@ -35,11 +36,15 @@ int main(int argc, char** argv) {
     // The library's own chatter about damaged packets is not for the user; our messages are.
     av_log_set_level(AV_LOG_QUIET);
 
+    if (argc < 2) {
+        std::fputs(kSectoSynopsis, stderr);
+        return kExitUsage;
+    }
     SectoOptions options;
     try {
         options = ParseSectoOptions(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "secto: %s\n%s", e.what(), kSectoUsage);
+        std::fprintf(stderr, "secto: %s\n%s", e.what(), kSectoSynopsis);
         return kExitUsage;
     }
     if (options.help) {
@@ -50,5 +55,8 @@ int main(int argc, char** argv) {
         std::printf("%s\n", kSectoVersion);
         return kExitDone;
     }
-    return RunSecto(options, g_stop, stdout, stderr);
+    if (options.durations) return ListDurations(options, stdout, stderr);
+    RunOutput output(stdout, stderr, RunOutput::ModeFor(stdout, options.records));
+    if (options.merge) return RunMerge(options, g_stop, output);
+    return RunSecto(options, g_stop, output);
 }

@@ -278,6 +278,10 @@
         <translation>&amp;Fenster</translation>
     </message>
     <message>
+        <source>&amp;View</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message>
         <source>&amp;Scenes list</source>
         <translation>&amp;Szenenliste</translation>
     </message>
@@ -340,6 +344,13 @@
     <message>
         <source>Source video</source>
         <translation>Quellvideo</translation>
+    </message>
+</context>
+<context>
+    <name>orvanta::MapBridge</name>
+    <message>
+        <source>The map cannot be loaded: %1 cannot be reached. Is this computer offline?</source>
+        <translation>Die Karte kann nicht geladen werden: %1 ist nicht erreichbar. Ist dieser Computer offline?</translation>
     </message>
 </context>
 <context>
@@ -1203,6 +1214,10 @@ Der Clip von Szene %1 konnte nicht gelesen werden: %2</translation>
 <context>
     <name>orvanta::VideoPage</name>
     <message>
+        <source>No sound output</source>
+        <translation>Keine Tonausgabe</translation>
+    </message>
+    <message>
         <source>Position: %1</source>
         <translation>Position: %1</translation>
     </message>
@@ -1212,6 +1227,14 @@ Der Clip von Szene %1 konnte nicht gelesen werden: %2</translation>
     <message>
         <source>Can&apos;t load the visual style &quot;%1&quot;: %2</source>
         <translation>Der visuelle Stil „%1“ kann nicht geladen werden: %2</translation>
+    </message>
+    <message>
+        <source>&amp;Desktop style</source>
+        <translation>&amp;Stil der Arbeitsumgebung</translation>
+    </message>
+    <message>
+        <source>Look like the other programs of the desktop</source>
+        <translation>Wie die anderen Programme der Arbeitsumgebung aussehen</translation>
     </message>
 </context>
 </TS>

@@ -1,15 +1,18 @@
-// bench_secto [--minutes M] [--database-minutes D]
+// bench_secto [--minutes M] [--database-minutes D] [--rounds R]
 //
 // Prints, for secto and its peers (ffmpeg's scene score, select='gt(scene,0.3)', and ffmpeg
 // decoding the source alone):
 //   detection alone on an M-minute (default 10) 1920x1080 H.264 source with known cuts: wall and
 //   CPU seconds, peak memory, cuts found, the ratio to decoding alone;
-//   a whole database from the first D minutes (default 2): wall seconds against the source length;
+//   a whole database from the first D minutes (default 2): wall seconds against the source length,
+//   and wall and CPU beside the floor (the source decoded once and every frame encoded once at
+//   480 lines, both cores busy) in R paired rounds (default 1), the medians of the ratios;
 //   accuracy on the test sources with known truth (tools/make-scene-fixtures: joined clips,
-//   dissolves, fades, flashes, pans, a zoom and a change of light), for secto in both transition
-//   modes, ffmpeg's scene score at 0.3 and 0.4 and its scdet filter: abrupt cuts hit within one
-//   frame, dissolves and fades hit with their middle within a quarter of their length, cuts
-//   inside a flash, a pan, a zoom or a change of light, other false cuts.
+//   dissolves, fades, flashes, pans, a zoom, a change of light and an old film's jumping picture),
+//   for secto in both transition modes, ffmpeg's scene score at 0.3 and 0.4 and its scdet filter:
+//   abrupt cuts hit within one frame, dissolves and fades hit with their middle within a quarter of
+//   their length, cuts inside a flash, a pan, a zoom, a change of light or a jittering shot, other
+//   false cuts.
 // Figures, not pass or fail. The sources are made with the ffmpeg command on first use.
 #include <fcntl.h>
 #include <spawn.h>
@@ -46,9 +49,14 @@ double Now() {
     return t.tv_sec + t.tv_nsec / 1e9;
 }
 
-// Runs a command (no shell), its output into a file read back afterwards; wait4 gives this one
-// child's own CPU time and peak memory.
-Run Execute(const std::vector<std::string>& command, const std::string& outFile) {
+// A command started (no shell), its output going into a file.
+struct Started {
+    pid_t pid = -1;
+    double start = 0;
+    std::string outFile;
+};
+
+Started Spawn(const std::vector<std::string>& command, const std::string& outFile) {
     std::vector<char*> argv;
     for (const auto& a : command) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -57,27 +65,65 @@ Run Execute(const std::vector<std::string>& command, const std::string& outFile)
     posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    Run run;
-    const double start = Now();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return run;
-    }
+    Started started{-1, Now(), outFile};
+    if (posix_spawnp(&started.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        started.pid = -1;
     posix_spawn_file_actions_destroy(&actions);
+    return started;
+}
+
+// Waits for a started command; wait4 gives this one child's own CPU time and peak memory, and
+// its output is read back.
+Run Wait(const Started& started) {
+    Run run;
+    if (started.pid < 0) return run;
     int status = 0;
     rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    run.seconds = Now() - start;
+    wait4(started.pid, &status, 0, &usage);
+    run.seconds = Now() - started.start;
     run.cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
               usage.ru_stime.tv_usec / 1e6;
     run.peakKiB = usage.ru_maxrss;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(outFile);
+    std::ifstream in(started.outFile);
     std::stringstream text;
     text << in.rdbuf();
     run.out = text.str();
     return run;
+}
+
+Run Execute(const std::vector<std::string>& command, const std::string& outFile) {
+    return Wait(Spawn(command, outFile));
+}
+
+// The floor of a whole database: the source decoded once and every frame encoded once at 480
+// lines (Theora and Vorbis at the clip encoder's qualities and keyframe interval), both cores
+// busy: its two halves at once, each decoded by its own ffmpeg.
+Run Floor(const std::string& source, double seconds, const std::string& dir) {
+    const std::string half = std::to_string(seconds / 2);
+    const std::vector<std::string> encode{
+        "-vf",  "scale=-2:480", "-c:v", "libtheora", "-q:v", "6",   "-g",       "12",
+        "-c:a", "libvorbis",    "-q:a", "4",         "-f",   "ogg", "/dev/null"};
+    std::vector<std::string> first{"ffmpeg", "-nostats", "-y", "-t", half, "-i", source};
+    std::vector<std::string> second{"ffmpeg", "-nostats", "-y", "-ss", half, "-i", source};
+    first.insert(first.end(), encode.begin(), encode.end());
+    second.insert(second.end(), encode.begin(), encode.end());
+    const Started a = Spawn(first, dir + "/floor-1.log");
+    const Started b = Spawn(second, dir + "/floor-2.log");
+    const Run ra = Wait(a), rb = Wait(b);
+    Run run;
+    run.seconds = std::max(ra.seconds, rb.seconds);
+    run.cpu = ra.cpu + rb.cpu;
+    run.peakKiB = std::max(ra.peakKiB, rb.peakKiB);
+    run.status = ra.status != 0 ? ra.status : rb.status;
+    run.out = ra.out + rb.out;
+    return run;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 bool Exists(const std::string& path) {
@@ -271,11 +317,12 @@ void PrintRun(const char* name, const Run& run, double sourceSeconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int minutes = 10, databaseMinutes = 2;
+    int minutes = 10, databaseMinutes = 2, rounds = 1;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--minutes") minutes = std::atoi(argv[i + 1]);
         if (option == "--database-minutes") databaseMinutes = std::atoi(argv[i + 1]);
+        if (option == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
     }
     const std::string dir = ORVANTA_BENCH_DATA;
     Execute({"mkdir", "-p", dir}, "/dev/null");
@@ -317,14 +364,33 @@ int main(int argc, char** argv) {
                      dir + "/make.log"),
              "cutting the part");
     const std::string database = dir + "/bench.db";
-    std::remove(database.c_str());
-    const Run whole = Execute({secto, database, part}, dir + "/secto-db.log");
-    Must(whole, "secto");
-    PrintRun("secto DATABASE SOURCE", whole, databaseMinutes * 60.0);
-    struct stat info {};
-    stat(database.c_str(), &info);
-    std::printf("  database %.1f MiB, %.2f s of work per second of source\n",
-                info.st_size / 1048576.0, whole.seconds / (databaseMinutes * 60.0));
+    // Paired rounds, the order turned each round: on a shared machine the load changes between
+    // runs, and a ratio within a round sees the same load on both sides.
+    std::vector<double> wallRatios, cpuRatios;
+    for (int r = 0; r < rounds; ++r) {
+        Run whole, floor;
+        for (int side = 0; side < 2; ++side) {
+            if ((side + r) % 2 == 0) {
+                std::remove(database.c_str());
+                whole = Execute({secto, "--records", database, part}, dir + "/secto-db.log");
+                Must(whole, "secto");
+            } else {
+                floor = Floor(part, databaseMinutes * 60.0, dir);
+                Must(floor, "the floor (ffmpeg decoding once, encoding at 480 lines)");
+            }
+        }
+        std::printf("  round %d of %d\n", r + 1, rounds);
+        PrintRun("secto DATABASE SOURCE", whole, databaseMinutes * 60.0);
+        PrintRun("floor: decode once, encode 480 lines", floor, databaseMinutes * 60.0);
+        struct stat info {};
+        stat(database.c_str(), &info);
+        std::printf("  database %.1f MiB, %.2f s of work per second of source\n",
+                    info.st_size / 1048576.0, whole.seconds / (databaseMinutes * 60.0));
+        wallRatios.push_back(whole.seconds / floor.seconds);
+        cpuRatios.push_back(whole.cpu / floor.cpu);
+    }
+    std::printf("  secto / floor, median of %d rounds: wall %.2f, CPU %.2f\n", rounds,
+                Median(wallRatios), Median(cpuRatios));
 
     std::printf("\naccuracy on the test sources with known truth (tools/make-scene-fixtures)\n");
     const std::string fixtures = dir + "/fixtures";
@@ -348,7 +414,8 @@ int main(int argc, char** argv) {
         {"ffmpeg scene > 0.4", {}, true, "select='gt(scene,0.4)',showinfo"},
         {"ffmpeg scdet (threshold 10)", {}, true, "scdet=s=1,showinfo"},
     };
-    const char* sources[] = {"joined", "dissolve", "fade", "flash", "pan", "drift"};
+    const char* sources[] = {"joined.mp4", "dissolve.mp4", "fade.mp4", "flash.mp4",
+                             "pan.mp4",    "drift.mp4",    "film.ogv"};
     std::printf("  %-28s %-9s %11s %11s %7s %6s\n", "method", "source", "cuts hit", "dissolves",
                 "inside", "false");
     std::printf("  %-28s %-9s %11s %11s %7s %6s\n", "", "", "(1 frame)", "and fades", "flash,", "");
@@ -357,10 +424,11 @@ int main(int argc, char** argv) {
     std::printf("  %-28s %-9s %11s %11s %7s %6s\n", "", "", "", "", "light", "");
     for (const Method& m : methods) {
         Tally total;
-        for (const char* name : sources) {
-            const std::string video = fixtures + "/" + name + ".mp4";
+        for (const char* file : sources) {
+            const std::string video = fixtures + "/" + file;
+            const std::string name(file, std::string(file).find('.'));
             const std::string truth =
-                fixtures + "/" + name + (std::string(name) == "joined" ? ".cuts" : ".truth");
+                fixtures + "/" + name + (name == "joined" ? ".cuts" : ".truth");
             std::vector<std::string> command = m.command;
             if (m.ffmpeg)
                 command = {"ffmpeg", "-nostats", "-i", video,  "-an",
@@ -371,8 +439,8 @@ int main(int argc, char** argv) {
             const Tally t =
                 Judge(m.ffmpeg ? FfmpegCuts(run.out) : SectoCuts(run.out), ReadEvents(truth));
             total.Add(t);
-            std::printf("  %-28s %-9s %5d of %-3d %5d of %-3d %7d %6d\n", m.name, name, t.cutsHit,
-                        t.cuts, t.transitionsHit, t.transitions, t.inside, t.wrong);
+            std::printf("  %-28s %-9s %5d of %-3d %5d of %-3d %7d %6d\n", m.name, name.c_str(),
+                        t.cutsHit, t.cuts, t.transitionsHit, t.transitions, t.inside, t.wrong);
         }
         std::printf("  %-28s %-9s %5d of %-3d %5d of %-3d %7d %6d\n", m.name, "all", total.cutsHit,
                     total.cuts, total.transitionsHit, total.transitions, total.inside, total.wrong);

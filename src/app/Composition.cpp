@@ -122,6 +122,7 @@ Composition::~Composition() {
     scenesList.reset();
     mainWindow.reset();
     session.reset();
+    EndWorkspace(workspace);
 }
 
 void Composition::PrepareNames(const QString& exeDir) {

@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "app/VisualStyle.h"
 #include "session/SceneSession.h"
 
 namespace orvanta {
@@ -44,6 +45,7 @@ void MainWindow::BuildMenus() {
     file->addSeparator();
     exitAction = file->addAction(tr("E&xit"), this, &MainWindow::ExitProgram);
     exitAction->setShortcut(QKeySequence::Quit);
+    menuBar()->addMenu(tr("&View"))->addAction(MakeDesktopStyleAction(this));
     QMenu* window = menuBar()->addMenu(tr("&Window"));
     scenesListAction =
         window->addAction(tr("&Scenes list"), this, &MainWindow::scenesListRequested);

@@ -88,8 +88,7 @@ int main(int argc, char** argv) {
     app.SetDialogs(&dialogs);
     app.setQuitOnLastWindowClosed(false);  // the main window ends the program, not the last window
 
-    if (const QString problem = orvanta::ApplyVisualStyle(app, QStringLiteral("RUBYGRAPHITE"));
-        !problem.isEmpty()) {
+    if (const QString problem = orvanta::ApplyChosenStyle(app); !problem.isEmpty()) {
         dialogs.ShowMessage(problem);
     }
 

@@ -1,6 +1,7 @@
 #include "help/HelpCommands.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -11,15 +12,31 @@
 
 namespace orvanta {
 
-// The manual speaks the language the program's texts do; English is the fallback.
+#ifndef ORVANTA_MANUAL_FROM_PROGRAM
+#error "ORVANTA_MANUAL_FROM_PROGRAM (the doc folder seen from the program's) is set by src/help"
+#endif
+
+QStringList HelpCommands::ManualFolders() const {
+    return {state_.ExeDir,
+            QDir::cleanPath(state_.ExeDir + QStringLiteral("/" ORVANTA_MANUAL_FROM_PROGRAM))};
+}
+
+// The manual speaks the language the program's texts do; English is the fallback. A folder that
+// holds the manual at all is taken whole, so that a build tree's manual is never mixed with an
+// installed one.
 QString HelpCommands::ManualPath() const {
-    for (const QLocale& language : LanguagesBeforeEnglish()) {
-        const QString translated = state_.ExeDir + QStringLiteral("/Orvanta.") +
-                                   QLocale::languageToCode(language.language()) +
-                                   QStringLiteral(".html");
-        if (QFileInfo(translated).isFile()) return translated;
+    const QStringList folders = ManualFolders();
+    for (const QString& folder : folders) {
+        const QString english = folder + QStringLiteral("/Orvanta.html");
+        for (const QLocale& language : LanguagesBeforeEnglish()) {
+            const QString translated = folder + QStringLiteral("/Orvanta.") +
+                                       QLocale::languageToCode(language.language()) +
+                                       QStringLiteral(".html");
+            if (QFileInfo(translated).isFile()) return translated;
+        }
+        if (QFileInfo(english).isFile()) return english;
     }
-    return state_.ExeDir + QStringLiteral("/Orvanta.html");
+    return folders.last() + QStringLiteral("/Orvanta.html");
 }
 
 // A missing browser is the desktop's to report; a missing manual is ours.

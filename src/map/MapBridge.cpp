@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/Logging.h"
+#include "text/NearbyTowns.h"
 
 // The resources are compiled into a static library; nothing else would pull them into the program.
 static void InitBridgeResources() {
@@ -31,6 +32,11 @@ QString ResourceText(const QString& name) {
 }
 
 }  // namespace
+
+MapBridge::MapBridge(QObject* parent) : QObject(parent) {
+    // A place chosen on the map is named after the nearest town: the towns are read meanwhile.
+    StartReadingTownList();
+}
 
 void MapBridge::Attach(QWebEnginePage* page) {
     if (page == page_) return;
@@ -55,6 +61,10 @@ void MapBridge::SetCurrent(int marker, const QString& scene) {
     currentMarker_ = marker;
     currentScene_ = scene;
     emit currentChanged();
+}
+
+QString MapBridge::OfflineNote() {
+    return tr("The map cannot be loaded: %1 cannot be reached. Is this computer offline?");
 }
 
 void MapBridge::markerClicked(int marker) { emit MarkerClicked(marker); }

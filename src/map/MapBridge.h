@@ -12,9 +12,11 @@ class MapBridge : public QObject {
     Q_OBJECT
     Q_PROPERTY(int currentMarker READ CurrentMarker NOTIFY currentChanged)
     Q_PROPERTY(QString currentScene READ CurrentScene NOTIFY currentChanged)
+    // What the page says when its map cannot be loaded; %1 is the server that cannot be reached.
+    Q_PROPERTY(QString offlineNote READ OfflineNote CONSTANT)
 
   public:
-    explicit MapBridge(QObject* parent = nullptr) : QObject(parent) {}
+    explicit MapBridge(QObject* parent = nullptr);
 
     // Connects `page` to this object and adds the bridge script to every document it loads;
     // does nothing for the page it is already connected to.
@@ -23,6 +25,7 @@ class MapBridge : public QObject {
     void SetCurrent(int marker, const QString& scene);
     int CurrentMarker() const { return currentMarker_; }
     const QString& CurrentScene() const { return currentScene_; }
+    static QString OfflineNote();
 
     // Called by the page's script.
     Q_INVOKABLE void markerClicked(int marker);

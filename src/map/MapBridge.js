@@ -42,6 +42,44 @@
     document.body.appendChild(note);
   }
 
+  // Without the network the map's tiles (or the map service's script) never come and the page
+  // stays grey: it says why instead. Resource errors do not bubble, so they are caught on the way
+  // down. A tile that loads later (the network is back) takes the note away.
+  var tileLoaded = false;
+  function noteOffline(host) {
+    if (tileLoaded) return;
+    send(function (b) {
+      if (tileLoaded || !document.body || document.getElementById('orvanta-offline')) return;
+      var note = document.createElement('div');
+      note.id = 'orvanta-offline';
+      note.setAttribute('role', 'alert');
+      note.style.cssText = 'position: absolute; top: 12px; left: 50%; transform: translateX(-50%);' +
+          ' z-index: 10000; max-width: 80%; padding: 8px 12px; font: 14px sans-serif;' +
+          ' background: #fff8e1; color: #222; border: 1px solid #c9a227; border-radius: 4px;' +
+          ' box-shadow: 0 1px 4px rgba(0, 0, 0, 0.3); pointer-events: none;';
+      note.textContent = b.offlineNote.replace('%1', host);
+      document.body.appendChild(note);
+    });
+  }
+  function hostOf(address) {
+    try { return new URL(address).host; } catch (e) { return address; }
+  }
+  window.addEventListener('error', function (e) {
+    var element = e.target;
+    if (!element || !element.tagName) return;
+    if (element.tagName == 'IMG' && element.classList.contains('leaflet-tile'))
+      noteOffline(hostOf(element.src));
+    else if (element.tagName == 'SCRIPT' && /^https?:/.test(element.src))
+      noteOffline(hostOf(element.src));
+  }, true);
+  window.addEventListener('load', function (e) {
+    var element = e.target;
+    if (!element || element.tagName != 'IMG' || !element.classList.contains('leaflet-tile')) return;
+    tileLoaded = true;
+    var note = document.getElementById('orvanta-offline');
+    if (note) note.remove();
+  }, true);
+
   function attachLeaflet(map, markers) {
     markers.forEach(function (marker, index) {
       marker.on('click', function () { send(function (b) { b.markerClicked(index); }); });

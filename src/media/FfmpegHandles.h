@@ -12,6 +12,8 @@ extern "C" {
 #include <memory>
 #include <string>
 
+#include "media/LibraryMessages.h"  // AvErrorText, the library's words for a code
+
 namespace orvanta::media {
 
 struct FormatCloser {
@@ -35,12 +37,5 @@ using CodecHandle = std::unique_ptr<AVCodecContext, CodecFreer>;
 using FrameHandle = std::unique_ptr<AVFrame, FrameFreer>;
 using PacketHandle = std::unique_ptr<AVPacket, PacketFreer>;
 using ScalerHandle = std::unique_ptr<SwsContext, ScalerFreer>;
-
-// The library's own text for an error code.
-inline std::string AvErrorText(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
 
 }  // namespace orvanta::media

@@ -10,6 +10,7 @@ extern "C" {
 namespace orvanta::media {
 
 FormatHandle OpenClip(const std::string& path, Probe probe) {
+    ForgetLibraryMessage();
     AVFormatContext* raw = nullptr;
     if (const int rc = avformat_open_input(&raw, path.c_str(), nullptr, nullptr); rc < 0)
         throw VideoError(Step::Open, "cannot open: " + AvErrorText(rc), rc);
@@ -43,6 +44,7 @@ void DiscardAllBut(AVFormatContext* format, std::initializer_list<int> kept) {
 }
 
 CodecHandle OpenDecoder(AVStream* stream, const DecoderSettings& settings) {
+    ForgetLibraryMessage();
     const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!decoder)
         throw VideoError(

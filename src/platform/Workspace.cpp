@@ -15,6 +15,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/UniqueFd.h"
@@ -95,21 +96,33 @@ int DrawFreeNumber(int dirFd, UniqueFd& lock) {
     return -1;
 }
 
+// The names in the folder (without "." and ".."); empty when it cannot be read.
+std::vector<std::string> FolderNames(int dirFd) {
+    std::vector<std::string> names;
+    UniqueFd listFd(::dup(dirFd));
+    if (!listFd) return names;
+    DIR* dir = ::fdopendir(listFd.get());
+    if (!dir) return names;
+    listFd.release();  // the directory stream owns it now
+    // The copy shares its position with the folder's descriptor, left at the end by a listing
+    // before.
+    ::rewinddir(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
 // Deletes the plain files of the folder except hidden ones and those of running instances, then
 // the lock files of the instances that are not running. What cannot be deleted stays, silently.
 // Works relative to the folder's descriptor, so that a folder swapped for a link after the checks
 // never redirects a deletion.
 void EmptyWorkspace(int dirFd, int ownNumber) {
-    UniqueFd listFd(::dup(dirFd));
-    if (!listFd) return;
-    DIR* dir = ::fdopendir(listFd.get());
-    if (!dir) return;
-    listFd.release();  // the directory stream owns it now
     std::vector<std::string> names, hiddenNames;
-    while (const dirent* entry = ::readdir(dir)) {
-        (entry->d_name[0] == '.' ? hiddenNames : names).emplace_back(entry->d_name);
-    }
-    ::closedir(dir);
+    for (std::string& name : FolderNames(dirFd))
+        (name[0] == '.' ? hiddenNames : names).push_back(std::move(name));
 
     std::map<int, bool> inUse;
     for (const std::string& name : names) {
@@ -212,7 +225,7 @@ Workspace PrepareWorkspace() {
     const QString dir = WorkspaceFolder();
     // Until a number is locked, a random one names the instance's files (which then fail visibly).
     ws.instanceNumber = static_cast<int>(std::random_device()() % kInstanceNumbers);
-    const UniqueFd folder = OpenOwnFolder(dir, ws.error);
+    UniqueFd folder = OpenOwnFolder(dir, ws.error);
     if (!folder) return ws;
     UniqueFd lock;
     const int number = DrawFreeNumber(folder.get(), lock);
@@ -226,7 +239,26 @@ Workspace PrepareWorkspace() {
     // Only now, with our number locked, can no other starting instance take it while we empty.
     EmptyWorkspace(folder.get(), number);
     ws.dir = dir + QStringLiteral("/");
+    ws.folder = std::move(folder);
     return ws;
+}
+
+void EndWorkspace(Workspace& ws) {
+    if (ws.folder && ws.lock.held()) {
+        const int dirFd = ws.folder.get();
+        for (const std::string& name : FolderNames(dirFd)) {
+            struct stat st;
+            if (InstanceNumberOfFileName(QFile::decodeName(name.c_str())) == ws.instanceNumber &&
+                ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(st.st_mode))
+                ::unlinkat(dirFd, name.c_str(), 0);
+        }
+        // Removed while still locked by us, as start-up removes an ended instance's lock file.
+        ::unlinkat(dirFd, LockFileName(ws.instanceNumber).c_str(), 0);
+    }
+    ws.lock = InstanceLock();
+    ws.folder.reset();
+    ws.dir.clear();
 }
 
 }  // namespace orvanta

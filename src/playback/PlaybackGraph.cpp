@@ -45,35 +45,51 @@ bool IsFactory(GstElement* element, const char* name) {
            g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), name) == 0;
 }
 
-// Whether the desktop's default sound output opens. Asked once: where there is no device the
-// probe is slow and fills the terminal with the sound libraries' complaints.
-bool DefaultOutputOpens() {
-    static const bool opens = [] {
-        ElementPtr probe = MakeElement("autoaudiosink");
-        if (!probe) return false;
-        bool ok = gst_element_set_state(probe.get(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
-        // autoaudiosink falls back to a fake sink of its own when no real output opens.
-        if (ok && GST_IS_BIN(probe.get())) {
-            for (GList* child = GST_BIN_CHILDREN(GST_BIN(probe.get())); child; child = child->next)
-                if (IsFactory(GST_ELEMENT(child->data), "fakesink")) ok = false;
+// The desktop's sound outputs in the order a desktop chooses them: PulseAudio (which PipeWire
+// desktops serve too), then ALSA. Never autoaudiosink: when both fail it goes on to JACK, whose
+// client library maps memory in /dev/shm and dies of SIGBUS where that is small (a container's
+// 64 KiB), taking the program with it. JACK is used only when GST_AUDIOSINK names it.
+constexpr const char* kDesktopOutputs[] = {"pulsesink", "alsasink"};
+
+// The first desktop output that opens, or null. Asked once: where there is no device the probe is
+// slow and fills the terminal with the sound libraries' complaints.
+const char* DesktopOutput() {
+    static const char* const chosen = []() -> const char* {
+        for (const char* name : kDesktopOutputs) {
+            ElementPtr probe = MakeElement(name);
+            if (!probe) continue;
+            // Going to READY opens the device (or connects to the sound server).
+            const bool opens =
+                gst_element_set_state(probe.get(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+            gst_element_set_state(probe.get(), GST_STATE_NULL);
+            if (opens) return name;
         }
-        gst_element_set_state(probe.get(), GST_STATE_NULL);
-        return ok;
+        qCWarning(lcPlayback) << "no sound output opens (PulseAudio, ALSA): playing without sound";
+        return nullptr;
     }();
-    return opens;
+    return chosen;
 }
 
-// The sound output: the element named by GST_AUDIOSINK if it can be made, else the desktop's
-// default output; where no output device opens (servers, CI), a fake sink that still keeps
-// time, so that the picture plays at its pace.
-ElementPtr MakeAudioSink() {
+struct AudioOutput {
     ElementPtr sink;
+    bool silent = false;  // no output opened: a fake sink keeps time and drops the sound
+};
+
+// The sound output: the element named by GST_AUDIOSINK if it can be made, else the desktop's
+// output; where none opens (servers, containers, CI), a fake sink that still keeps time, so that
+// the picture plays at its pace.
+AudioOutput MakeAudioOutput() {
+    AudioOutput output;
     const QByteArray chosen = qgetenv("GST_AUDIOSINK");
-    if (!chosen.isEmpty()) sink = MakeElement(chosen.constData());
-    if (!sink && DefaultOutputOpens()) sink = MakeElement("autoaudiosink");
-    if (!sink) sink = MakeElement("fakesink");
-    if (sink && IsFactory(sink.get(), "fakesink")) g_object_set(sink.get(), "sync", TRUE, nullptr);
-    return sink;
+    if (!chosen.isEmpty()) output.sink = MakeElement(chosen.constData());
+    if (!output.sink) {
+        if (const char* name = DesktopOutput()) output.sink = MakeElement(name);
+        output.silent = !output.sink;
+    }
+    if (!output.sink) output.sink = MakeElement("fakesink");
+    if (output.sink && IsFactory(output.sink.get(), "fakesink"))
+        g_object_set(output.sink.get(), "sync", TRUE, nullptr);
+    return output;
 }
 
 // A mapped frame that lives as long as the QImage that shows its pixels. The mapping holds a
@@ -121,7 +137,8 @@ std::unique_ptr<PlaybackGraph> PlaybackGraph::Create(GraphFailure* failure) {
             QT_TRANSLATE_NOOP("orvanta::PlaybackGraph",
                               "GStreamer could not make its \"appsink\" element for the picture"),
             "no appsink element");
-    ElementPtr audioSink = MakeAudioSink();
+    AudioOutput audio = MakeAudioOutput();
+    ElementPtr& audioSink = audio.sink;
     if (!audioSink)
         return fail(QT_TRANSLATE_NOOP("orvanta::PlaybackGraph",
                                       "GStreamer could not make a sound output element"),
@@ -137,6 +154,7 @@ std::unique_ptr<PlaybackGraph> PlaybackGraph::Create(GraphFailure* failure) {
                                nullptr);
     g_object_set(graph->playbin_.get(), "video-sink", graph->videoSink_.get(), "audio-sink",
                  audioSink.get(), nullptr);
+    graph->silent_ = audio.silent;
 
     graph->bus_.reset(gst_element_get_bus(graph->playbin_.get()));
     if (!graph->bus_)

@@ -1,7 +1,7 @@
 #pragma once
 // One playback graph: a GStreamer playbin on a file, with picture and sound. No widgets: the
 // picture leaves as QImage frames through TakeFrame, announced by frameReady; the sound goes to
-// the default audio output (or a sink that keeps time and discards the sound where there is none).
+// the desktop's sound output (or a sink that keeps time and discards the sound where none opens).
 // Times at this interface are GStreamer's own: 64-bit counts of nanoseconds.
 #include <gst/app/gstappsink.h>
 
@@ -47,6 +47,8 @@ class PlaybackGraph : public QObject {
     bool Prerolled() const { return prerolled_.load(); }
 
     const QString& File() const { return file_; }
+    // No sound output opened, so the sound is dropped (the picture still plays at its pace).
+    bool Silent() const { return silent_; }
 
     bool Run();    // start or resume; false when the pipeline refuses
     void Pause();  // takes effect asynchronously, as a graph's pause does
@@ -102,6 +104,7 @@ class PlaybackGraph : public QObject {
     double rate_ = 1.0;
     std::int64_t lastPosition_ = 0;
     bool running_ = false;
+    bool silent_ = false;
     bool ended_ = false;  // the end of the stream reached the bus
     // A seek whose new position the pipeline has not reached yet (until its ASYNC_DONE).
     bool seekPending_ = false;

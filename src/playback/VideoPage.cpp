@@ -53,6 +53,8 @@ void VideoPage::BuildGraph(const QString& file, OutputVolume& volume,
                                 graphReady_ = false;
                             }))
         return;
+    // Where no sound output opens the clip plays all the same, and the page says why it is mute.
+    statusBar->setPanelText(2, graph_->Silent() ? tr("No sound output") : QString());
     paused_ = false;
     graphReady_ = true;
 }

@@ -327,7 +327,8 @@ void NewDatabaseDialog::OnFinished(int exitCode, const QString& errorText) {
     const int kept = added_ + present_;
     QString summary = tr("%1 scenes written, %2 already there").arg(added_).arg(present_);
     if (failed_) summary += tr(", %1 skipped").arg(failed_);
-    if (exitCode == 0) {
+    const bool done = exitCode == 0 || exitCode == SectoJob::kExitSomeFailed;
+    if (done) {
         progressBar->setValue(progressBar->maximum());
         statusLabel->setText(tr("Done: %1.").arg(summary));
     } else if (exitCode == SectoJob::kExitStopped) {
@@ -338,7 +339,7 @@ void NewDatabaseDialog::OnFinished(int exitCode, const QString& errorText) {
         dialogs_.ShowMessage(errorText.isEmpty() ? tr("The scene maker failed.") : errorText);
     }
     emit MakingFinished(exitCode);
-    if (kept > 0 && (exitCode == 0 || exitCode == SectoJob::kExitStopped) &&
+    if (kept > 0 && (done || exitCode == SectoJob::kExitStopped) &&
         dialogs_.AskYesNo(tr("%1.\nOpen the scene database %2 now?").arg(summary, runningDatabase_),
                           tr("New scene database"), Dialogs::DefaultAnswer::Yes)) {
         emit openDatabaseRequested(runningDatabase_);

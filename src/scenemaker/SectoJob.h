@@ -24,6 +24,8 @@ class SectoJob : public QObject {
   public:
     // secto's exit status when it stopped on request.
     static constexpr int kExitStopped = 3;
+    // secto's exit status when it wrote scenes and some videos or scenes failed.
+    static constexpr int kExitSomeFailed = 4;
     // How long secto has to stop after Cancel before it is killed.
     static constexpr int kStopGraceMs = 1000;
 
@@ -46,9 +48,9 @@ class SectoJob : public QObject {
 
   signals:
     void RecordArrived(const SectoRecord& record);
-    // `exitCode` is secto's status (0 done, 1 nothing done, 2 usage, 3 stopped; 3 also when it was
-    // killed after Cancel); -1 when it could not start or died. `errorText` is what it wrote to
-    // standard error, or why it could not start.
+    // `exitCode` is secto's status (0 done, 1 nothing done, 2 usage, 3 stopped, 4 done with
+    // failures; 3 also when it was killed after Cancel); -1 when it could not start or died.
+    // `errorText` is what it wrote to standard error, or why it could not start.
     void Finished(int exitCode, const QString& errorText);
 
   private:

@@ -21,6 +21,13 @@ struct DatabaseReadError : std::runtime_error {
 struct ClipFileError : DatabaseReadError {
     using DatabaseReadError::DatabaseReadError;
 };
+// The scene's row is no longer in the table: the list showed it, so another program deleted it
+// since. Nothing was changed.
+struct SceneGoneError : DatabaseStatementError {
+    SceneGoneError()
+        : DatabaseStatementError(
+              "The scene is no longer in the database: another program deleted it") {}
+};
 // A key's id is held by several rows, so nothing can tell which one is meant. Nothing was
 // changed. A statement that cannot be run as asked, so it is caught as one too.
 struct AmbiguousSceneError : DatabaseStatementError {

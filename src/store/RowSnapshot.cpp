@@ -24,7 +24,7 @@ void ReadById(SqliteConnection& db, RowSnapshot& row) {
     SqliteStatement select(
         db, "select " + NameList(row.columns) + " from scenes" + row.key.Where(row.table));
     row.key.Bind(select);
-    if (!select.Next()) throw DatabaseStatementError("No scene has the id " + row.key.id);
+    if (!select.Next()) throw SceneGoneError();
     for (size_t i = 0; i < row.values.size(); ++i) {
         const int c = static_cast<int>(i);
         StoredValue& value = row.values[i].stored;
@@ -59,7 +59,7 @@ void ReadByRowid(SqliteConnection& db, RowSnapshot& row, const RowKey& key,
         SqliteStatement find(
             db, "select " + row.table.rowidName + " from scenes" + key.Where(row.table));
         key.Bind(find);
-        if (!find.Next()) throw DatabaseStatementError("No scene has the id " + key.id);
+        if (!find.Next()) throw SceneGoneError();
         row.key = RowKey{find.Int64(0), {}};
     }
     // The types first: typeof() reads no content, so a clip is not loaded into memory.
@@ -67,9 +67,7 @@ void ReadByRowid(SqliteConnection& db, RowSnapshot& row, const RowKey& key,
         SqliteStatement select(db, "select " + NameList(row.columns, "typeof(", ")") +
                                        " from scenes" + row.key.Where(row.table));
         row.key.Bind(select);
-        if (!select.Next())
-            throw DatabaseStatementError("No scene has the rowid " +
-                                         std::to_string(*row.key.rowid));
+        if (!select.Next()) throw SceneGoneError();
         for (size_t i = 0; i < values.size(); ++i) {
             const std::string_view t = select.Text(static_cast<int>(i));
             values[i].stored.type = t == "integer" ? StoredValue::Type::Integer

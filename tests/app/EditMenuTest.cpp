@@ -62,7 +62,7 @@ class EditMenu : public ProgramFixture {
 TEST_F(EditMenu, UndoAndRedoOfADeleteThroughTheMenu) {
     QStringList menus;
     for (QAction* menu : app->mainWindow->menuBar()->actions()) menus << menu->text().remove('&');
-    EXPECT_EQ(menus, QStringList({"File", "Edit", "Window", "Help"}));
+    EXPECT_EQ(menus, QStringList({"File", "Edit", "View", "Window", "Help"}));
     EXPECT_EQ(Offered(), QStringList({"Undo (disabled)", "Redo (disabled)"}));
     ASSERT_TRUE(app->scenesList->OpenFile(db));
     ASSERT_TRUE(Settle());

@@ -146,7 +146,7 @@ TEST_F(Translation, TheMenusAndQtsOwnButtonsSpeakGerman) {
     const MainWindow& w = *app->mainWindow;
     QStringList menus;
     for (QAction* menu : w.menuBar()->actions()) menus << menu->text();
-    EXPECT_EQ(menus, QStringList({"&Datei", "&Bearbeiten", "&Fenster", "&Hilfe"}));
+    EXPECT_EQ(menus, QStringList({"&Datei", "&Bearbeiten", "&Ansicht", "&Fenster", "&Hilfe"}));
     EXPECT_EQ(w.openAction->text(), "Ö&ffnen");
     EXPECT_EQ(w.recentMenu->title(), "&Zuletzt geöffnet");
     EXPECT_EQ(w.exportAction->text(), "Als HTML &exportieren");

@@ -20,9 +20,9 @@ run() {
         # The installed commands answer through their links, without a display.
         "$prefix/bin/$command" --version | grep -q "^$command 1\.0" || { echo "no version from bin/$command"; return 1; }
     done
-    for f in lib/orvanta/pellux lib/orvanta/tessello lib/orvanta/Orvanta.html \
-        lib/orvanta/Orvanta.de.html \
-        lib/orvanta/Orvanta-manual/scene-video.png share/applications/orvanta.desktop \
+    for f in lib/orvanta/pellux lib/orvanta/tessello share/doc/orvanta/Orvanta.html \
+        share/doc/orvanta/Orvanta.de.html \
+        share/doc/orvanta/Orvanta-manual/scene-video.png share/applications/orvanta.desktop \
         share/icons/hicolor/scalable/apps/orvanta.svg share/icons/hicolor/48x48/apps/orvanta.png \
         share/man/man1/orvanta.1.gz share/man/man1/secto.1.gz share/man/man1/pellux.1.gz \
         share/man/man1/tessello.1.gz; do

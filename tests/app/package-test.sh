@@ -40,8 +40,8 @@ else
 fi
 
 for f in usr/lib/orvanta/orvanta usr/lib/orvanta/pellux usr/lib/orvanta/tessello usr/lib/orvanta/secto \
-    usr/lib/orvanta/Orvanta.html usr/lib/orvanta/Orvanta-manual/scenes-list.png \
-    usr/lib/orvanta/Orvanta.de.html \
+    usr/share/doc/orvanta/Orvanta.html usr/share/doc/orvanta/Orvanta-manual/scenes-list.png \
+    usr/share/doc/orvanta/Orvanta.de.html \
     usr/share/applications/orvanta.desktop usr/share/icons/hicolor/scalable/apps/orvanta.svg \
     usr/share/icons/hicolor/16x16/apps/orvanta.png usr/share/icons/hicolor/256x256/apps/orvanta.png \
     usr/share/doc/orvanta/copyright usr/share/doc/orvanta/changelog.gz; do
@@ -49,7 +49,7 @@ for f in usr/lib/orvanta/orvanta usr/lib/orvanta/pellux usr/lib/orvanta/tessello
 done
 # The commands people run are on the PATH as links into the program's folder, where orvanta
 # finds its companions; the companions it starts are not on the PATH.
-[ "$(ls "$root/usr/bin")" = "$(printf 'orvanta\nsecto')" ] || fail "usr/bin holds: $(ls "$root/usr/bin")"
+[ "$(ls "$root/usr/bin")" = "$(printf 'orvanta\nsecto\nsecto-slurm')" ] || fail "usr/bin holds: $(ls "$root/usr/bin")"
 for command in orvanta secto; do
     [ "$(readlink "$root/usr/bin/$command")" = "../lib/orvanta/$command" ] || fail "usr/bin/$command is not the link"
 done

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSettings>
@@ -97,12 +98,12 @@ TEST(HelpCommands, ManualOpensTheFileBesideTheExecutable) {
     EXPECT_TRUE(QFileInfo(opener.opened[0]).isFile()) << opener.opened[0].toStdString();
     EXPECT_TRUE(dialogs.messages.isEmpty());
 
-    // Without the manual beside the executable the user is told where it was looked for.
-    state.ExeDir = QStringLiteral("/nonexistent/orvanta-bin");
+    // Without the manual anywhere the user is told where the install puts it.
+    state.ExeDir = QStringLiteral("/nonexistent/lib/orvanta");
     HelpCommands(state, opener, dialogs).OpenManual();
     EXPECT_EQ(opener.opened.size(), 1) << "nothing is handed to the desktop";
-    EXPECT_EQ(dialogs.messages,
-              QStringList{"The manual is missing:\n/nonexistent/orvanta-bin/Orvanta.html"});
+    EXPECT_EQ(dialogs.messages, QStringList{"The manual is missing:\n/nonexistent/share/doc/"
+                                            "orvanta/Orvanta.html"});
     QLocale::setDefault(saved);
 }
 
@@ -132,6 +133,39 @@ TEST(HelpCommands, ManualOpensInTheUsersLanguage) {
                   (state.ExeDir + '/' + QLatin1String(c.manual)).toStdString());
         EXPECT_TRUE(dialogs.messages.isEmpty());
     }
+    QLocale::setDefault(saved);
+}
+
+// Installed, the program is <prefix>/lib/orvanta/orvanta and the manual is documentation in
+// <prefix>/share/doc/orvanta; a build tree's manual beside the executable comes first, whole.
+TEST(HelpCommands, ManualOfAnInstallIsInTheDocFolder) {
+    QTemporaryDir prefix;
+    ASSERT_TRUE(prefix.isValid());
+    const QString program = prefix.filePath("lib/orvanta"),
+                  doc = prefix.filePath("share/doc/orvanta");
+    ASSERT_TRUE(QDir().mkpath(program) && QDir().mkpath(doc));
+    const auto put = [](const QString& path) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    };
+    put(doc + "/Orvanta.html");
+    put(doc + "/Orvanta.de.html");
+    AppState state;
+    state.ExeDir = program;
+    const QLocale saved;
+    const auto opened = [&](QLocale::Language language) {
+        QLocale::setDefault(QLocale(language));
+        RecordingOpener opener;
+        ScriptedDialogs dialogs;
+        HelpCommands(state, opener, dialogs).OpenManual();
+        EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+        return opener.opened.value(0);
+    };
+    EXPECT_EQ(opened(QLocale::English), doc + "/Orvanta.html");
+    EXPECT_EQ(opened(QLocale::German), doc + "/Orvanta.de.html");
+    // A build tree's English manual beside the executable wins over the installed German one.
+    put(program + "/Orvanta.html");
+    EXPECT_EQ(opened(QLocale::German), program + "/Orvanta.html");
     QLocale::setDefault(saved);
 }
 

@@ -217,6 +217,47 @@ TEST_F(PreparedWorkspaceTest, StartUpDeletesPlainFilesExceptThoseOfRunningInstan
         EXPECT_FALSE(QFileInfo::exists(folder_ + name)) << name.toStdString();
 }
 
+// A clean exit takes its own files with it (a big scene's clip is hundreds of MB) and leaves
+// those of the instances still running, and anything that is not one of its plain files.
+TEST_F(PreparedWorkspaceTest, AnEndingInstanceRemovesItsOwnFilesAndLockOnly) {
+    Workspace ending = PrepareWorkspace();
+    Workspace other = PrepareWorkspace();
+    ASSERT_EQ(ending.error, "");
+    ASSERT_EQ(other.error, "");
+    const QString n = QString::number(ending.instanceNumber);
+    const QString o = QString::number(other.instanceNumber);
+    const QStringList ownFiles = {n + ".ogv",   n + ".html",       n + "_.jpg",
+                                  n + "_3.jpg", n + "_1.jpg.part", n + "_history-1.blob"};
+    for (const QString& name : ownFiles) Touch(folder_ + name);
+    const QStringList kept = {o + ".ogv", o + "_2.jpg", "notes.txt", "0" + n + ".ogv", n + "_dir"};
+    for (const QString& name : kept)
+        if (name != n + "_dir") Touch(folder_ + name);
+    ASSERT_TRUE(QDir(folder_).mkdir(n + "_dir"));
+    Touch(base_.path() + "/outside.ogv", "keep me");
+    ASSERT_EQ(::symlink(QFile::encodeName(base_.path() + "/outside.ogv").constData(),
+                        QFile::encodeName(folder_ + n + "_link.jpg").constData()),
+              0);
+    const QString ownLock = ".instance-" + n + ".lock";
+    const QString otherLock = ".instance-" + o + ".lock";
+
+    EndWorkspace(ending);
+    EXPECT_FALSE(ending.lock.held());
+    EXPECT_EQ(ending.dir, "");
+    std::set<QString> expected = {otherLock, n + "_link.jpg"};
+    for (const QString& name : kept) expected.insert(name);
+    EXPECT_EQ(Entries(folder_), expected);
+    QFile outside(base_.path() + "/outside.ogv");
+    ASSERT_TRUE(outside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(outside.readAll(), "keep me");
+    EXPECT_TRUE(other.lock.held());
+
+    // Ending twice, or a workspace that was never usable, does nothing.
+    EndWorkspace(ending);
+    Workspace unusable;
+    EndWorkspace(unusable);
+    EXPECT_EQ(Entries(folder_), expected);
+}
+
 TEST_F(PreparedWorkspaceTest, StartUpRemovesTheLockFilesOfInstancesThatAreNotRunning) {
     Workspace first = PrepareWorkspace();
     ASSERT_EQ(first.error, "");

@@ -484,8 +484,10 @@ TEST_F(ScenesList, ARowThatIsGoneKeepsTheEditsAndSaysNothingWasSavedOrDeleted) {
           "The scene was not found in the database; nothing was deleted"}},
         {"with an undo history",
          true,
-         {"No scene has the rowid 1; nothing was saved",
-          "No scene has the rowid 1; nothing was deleted"}},
+         {"The scene is no longer in the database: another program deleted it; nothing was "
+          "saved",
+          "The scene is no longer in the database: another program deleted it; nothing was "
+          "deleted"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

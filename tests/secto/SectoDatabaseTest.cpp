@@ -130,7 +130,7 @@ TEST(SectoDatabase, ARefusedRowIsCountedAsFailed) {
                   "");
     }
     const SectoRun run = RunSecto({"--max-length", "1", database, Fixture("plain.ogv")});
-    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.exitCode, 4) << run.err.toStdString();
     EXPECT_EQ(run.End("added"), "2");
     EXPECT_EQ(run.End("failed"), "1");
     const auto failed = run.Of("failed");

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdlib>
@@ -107,6 +108,7 @@ class SectoTest : public ::testing::Test {
     static void SetUpTestSuite() {
         dir_ = new QTemporaryDir;
         database_ = dir_->filePath("made.db");
+        // damaged.mp4 cannot be read: a failed record, so the run ends with status 4.
         run_ = new SectoRun(RunSecto(
             {database_, Fixture("joined.mp4"), Fixture("damaged.mp4"), Fixture("plain.ogv")}));
     }
@@ -170,6 +172,54 @@ TEST(SectoCommandLine, HelpVersionAndRefusals) {
             EXPECT_TRUE(run.err.contains("usage: secto"));
         }
     }
+}
+
+// secto's output on a terminal (a pseudo-terminal that `script` gives it), as a person sees it.
+SectoRun RunOnTerminal(const QStringList& arguments) {
+    QString command = "exec";
+    for (const QString& a : QStringList{SectoPath()} + arguments)
+        command += " '" + QString(a).replace("'", "'\\''") + "'";
+    QProcess process;
+    process.start("script", {"-qefc", command, "/dev/null"});
+    return test::FinishSecto(process);
+}
+
+TEST(SectoCommandLine, NothingGivenShowsTheUsageLinesOnly) {
+    const SectoRun run = RunSecto({});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.startsWith("usage: secto")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("secto --help")) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("--fixed-length")) << run.err.toStdString();
+    EXPECT_LT(run.err.count('\n'), 8) << run.err.toStdString();
+}
+
+// A person at a terminal sees one line rewritten in place (how far, the video, the time left) and
+// a summary; with --records the terminal gets the records, as a pipe always does.
+TEST(SectoCommandLine, TerminalShowsOneLineUnlessRecordsAreAsked) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const SectoRun shown = RunOnTerminal({dir.filePath("a.db"), Fixture("joined.mp4")});
+    ASSERT_EQ(shown.exitCode, 0) << shown.out.toStdString();
+    EXPECT_FALSE(shown.out.contains("start\tsources=")) << shown.out.toStdString();
+    EXPECT_TRUE(shown.out.contains("\r")) << shown.out.toStdString();
+    EXPECT_TRUE(shown.out.contains("video 1/1 joined.mp4")) << shown.out.toStdString();
+    EXPECT_TRUE(shown.out.contains(" left")) << shown.out.toStdString();
+    EXPECT_TRUE(shown.out.contains(QRegularExpression(" [0-9]+ %"))) << shown.out.toStdString();
+    EXPECT_TRUE(
+        shown.out.contains(QRegularExpression("done in [0-9][^:]*: [1-9][0-9]* scenes added")))
+        << shown.out.toStdString();
+
+    const SectoRun records =
+        RunOnTerminal({"--records", dir.filePath("b.db"), Fixture("flash.mp4")});
+    ASSERT_EQ(records.exitCode, 0) << records.out.toStdString();
+    EXPECT_TRUE(records.out.contains("start\tsources=1")) << records.out.toStdString();
+    EXPECT_TRUE(records.out.contains("\nend\tadded=")) << records.out.toStdString();
+    EXPECT_FALSE(records.out.contains("done in")) << records.out.toStdString();
+    // The merge speaks to people as well.
+    const SectoRun merged = RunOnTerminal({"--merge", dir.filePath("c.db"), dir.filePath("a.db")});
+    ASSERT_EQ(merged.exitCode, 0) << merged.out.toStdString();
+    EXPECT_TRUE(merged.out.contains("part 1/1 a.db")) << merged.out.toStdString();
+    EXPECT_FALSE(merged.out.contains("merged\tpart=")) << merged.out.toStdString();
 }
 
 // Every join of the fixture is found within a frame, and nothing else: the scenes are the clips.
@@ -251,7 +301,7 @@ TEST(SectoDetection, MinimumLengthKeepsOnlyRealCutsFarEnoughApart) {
 }
 
 TEST_F(SectoTest, WritesTheRowsTheProgramReads) {
-    ASSERT_EQ(run_->exitCode, 0) << run_->err.toStdString();
+    ASSERT_EQ(run_->exitCode, 4) << run_->err.toStdString();
     EXPECT_EQ(PageSize(database_), 65536);
     int total = 0;
     std::vector<int> starts{0};
@@ -295,7 +345,7 @@ TEST_F(SectoTest, WritesTheRowsTheProgramReads) {
 // Each clip is a whole Ogg file that ffprobe decodes: Theora (Vorbis where the source has
 // sound), at most the source's height, a keyframe at least every 12 frames, the scene's length.
 TEST_F(SectoTest, EveryClipDecodesWithTheScenesLength) {
-    ASSERT_EQ(run_->exitCode, 0) << run_->err.toStdString();
+    ASSERT_EQ(run_->exitCode, 4) << run_->err.toStdString();
     auto db = SceneDatabase::Open(database_);
     for (const SceneFields& row : test::SceneTexts(*db, SortKey::Id)) {
         SCOPED_TRACE(row[5].toStdString());
@@ -329,7 +379,7 @@ TEST_F(SectoTest, EveryClipDecodesWithTheScenesLength) {
 // The records a window parses: the damaged video named as failed, the others go on; every scene
 // reported with an estimate; the end counts what happened.
 TEST_F(SectoTest, ReportsProgressAndTheDamagedSource) {
-    ASSERT_EQ(run_->exitCode, 0) << run_->err.toStdString();
+    ASSERT_EQ(run_->exitCode, 4) << run_->err.toStdString();
     ASSERT_FALSE(run_->records.empty());
     EXPECT_EQ(run_->records.front().word, "start");
     EXPECT_EQ(run_->records.front().fields["sources"], "3");
@@ -360,7 +410,7 @@ TEST_F(SectoTest, ReportsProgressAndTheDamagedSource) {
 // Killed after its first scene, then run again: the same rows and clips as one whole run; a
 // third run finds everything there and adds nothing.
 TEST_F(SectoTest, KilledThenResumedGivesTheSameDatabase) {
-    ASSERT_EQ(run_->exitCode, 0) << run_->err.toStdString();
+    ASSERT_EQ(run_->exitCode, 4) << run_->err.toStdString();
     const QString resumed = dir_->filePath("resumed.db");
     const QStringList arguments{resumed, Fixture("joined.mp4"), Fixture("damaged.mp4"),
                                 Fixture("plain.ogv")};
@@ -382,12 +432,12 @@ TEST_F(SectoTest, KilledThenResumedGivesTheSameDatabase) {
     EXPECT_LT(kept, 12u);
 
     const SectoRun again = RunSecto(arguments);
-    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    ASSERT_EQ(again.exitCode, 4) << again.err.toStdString();
     EXPECT_EQ(again.Of("end").back().fields["present"], QString::number(kept));
     EXPECT_EQ(Dump(resumed), Dump(database_));
 
     const SectoRun third = RunSecto(arguments);
-    ASSERT_EQ(third.exitCode, 0) << third.err.toStdString();
+    ASSERT_EQ(third.exitCode, 4) << third.err.toStdString();
     EXPECT_EQ(third.Of("end").back().fields["added"], "0");
     EXPECT_EQ(third.Of("end").back().fields["present"], "12");
     EXPECT_EQ(Dump(resumed), Dump(database_));
@@ -395,7 +445,7 @@ TEST_F(SectoTest, KilledThenResumedGivesTheSameDatabase) {
 
 // Scenes are added to an existing scene database after its rows, whose ids and clips stay.
 TEST_F(SectoTest, AddsToAnExistingDatabase) {
-    ASSERT_EQ(run_->exitCode, 0) << run_->err.toStdString();
+    ASSERT_EQ(run_->exitCode, 4) << run_->err.toStdString();
     const QString target = dir_->filePath("existing.db");
     ASSERT_TRUE(QFile::copy(database_, target));
     {
@@ -414,9 +464,10 @@ TEST_F(SectoTest, AddsToAnExistingDatabase) {
 }
 
 // Numbers go in as numbers: position, duration and the coordinates as REAL, the priority as an
-// INTEGER; the location is the coordinates' text. A source without a place leaves them NULL.
+// INTEGER; the location names the town the source was recorded in (its GPS tag is in the middle
+// of Munich). A source without a place leaves them NULL.
 TEST_F(SectoTest, StoresNumbersAsNumbers) {
-    ASSERT_EQ(run_->exitCode, 0) << run_->err.toStdString();
+    ASSERT_EQ(run_->exitCode, 4) << run_->err.toStdString();
     test::PlainDb db(database_);
     const QStringList classes = db.Rows(
         "select typeof(id), typeof(priority), typeof(position), typeof(duration), "
@@ -429,7 +480,7 @@ TEST_F(SectoTest, StoresNumbersAsNumbers) {
     EXPECT_EQ(db.Rows("select priority, position, duration, location from scenes where id = 2")
                   .join(';')
                   .toStdString(),
-              "3|1.6|1.4|48.13720, 11.57550");
+              "3|1.6|1.4|Munich, DE");
 }
 
 // A run started again where the first scenes are all there (at least twice --jobs of them, then
@@ -671,14 +722,15 @@ std::vector<double> CutTimes(const SectoRun& run) {
 }
 
 // Edited footage: an abrupt cut is found within a frame, a dissolve or a fade as one cut at its
-// middle within a quarter of its length; nothing else, so no cut inside a flash, a pan, a zoom or
-// a change of light.
+// middle within a quarter of its length; nothing else, so no cut inside a flash, a pan, a zoom, a
+// change of light or an old film's jumping picture (its pictures repeated at 25 fps).
 TEST(SectoDetection, TransitionsFlashesAndPans) {
-    for (const char* name : {"dissolve", "fade", "flash", "pan", "drift"}) {
-        SCOPED_TRACE(name);
-        const std::vector<TruthEvent> events = ReadEvents(name);
+    for (const char* file :
+         {"dissolve.mp4", "fade.mp4", "flash.mp4", "pan.mp4", "drift.mp4", "film.ogv"}) {
+        SCOPED_TRACE(file);
+        const std::vector<TruthEvent> events = ReadEvents(QFileInfo(file).completeBaseName());
         ASSERT_FALSE(events.empty());
-        const SectoRun run = RunSecto({"--detect-only", Fixture(QString(name) + ".mp4")});
+        const SectoRun run = RunSecto({"--detect-only", Fixture(file)});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         std::vector<double> cuts = CutTimes(run);
         size_t expected = 0;
@@ -755,7 +807,7 @@ TEST(SectoFailures, CutShortSourceKeepsItsScenesAndSaysSo) {
     QTemporaryDir dir;
     const QString database = dir.filePath("cut.db");
     const SectoRun run = RunSecto({database, Fixture("truncated.mp4"), Fixture("plain.ogv")});
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ASSERT_EQ(run.exitCode, 4) << run.err.toStdString();
     const std::vector<SceneFields> rows = ReadRows(database);
     ASSERT_GE(rows.size(), 3u);
     const QString file = QFileInfo(Fixture("truncated.mp4")).absoluteFilePath();
@@ -784,7 +836,7 @@ TEST(SectoFailures, CutShortSourceKeepsItsScenesAndSaysSo) {
          {QStringList{"--detect-only"}, QStringList{"--detect-only", "--fixed-length", "2"}}) {
         SCOPED_TRACE(options.join(' ').toStdString());
         const SectoRun look = RunSecto(options + QStringList{Fixture("truncated.mp4")});
-        EXPECT_EQ(look.exitCode, 0) << look.err.toStdString();
+        EXPECT_EQ(look.exitCode, 4) << look.err.toStdString();
         ASSERT_EQ(look.Of("failed").size(), 1u) << look.out.toStdString();
         EXPECT_EQ(look.End("failed"), "1");
     }

@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 #include <optional>
 
 #include "store/SceneDatabase.h"
+#include "store/SceneHistory.h"
 #include "store/StoreTestSupport.h"
 
 namespace orvanta {
@@ -210,6 +212,112 @@ TEST_F(SceneDatabaseErrorsTest, AReadOnlyFileIsReadButRefusesChanges) {
         EXPECT_EQ(test::SceneTexts(*db, SortKey::Id)[0][1], "one");
     }
     EXPECT_EQ(Scenes(), "1one,2two");
+}
+
+// A file manager moves the open database away, or another program puts a new file in its place
+// or deletes it: SQLite refuses the write as "readonly", which names neither the cause nor where
+// the file went. The message says which it was and where the database is now; nothing is
+// written, neither by a Save nor by the undo history's Delete.
+TEST_F(SceneDatabaseErrorsTest, ADatabaseMovedReplacedOrDeletedWhileOpenSaysWhichAndWhere) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path, const QString& elsewhere)> change;
+        std::string expected;  // with %1 for the path, %2 for where the database went
+        bool keptElsewhere;
+    };
+    const auto moveAway = [](const QString& path, const QString& elsewhere) {
+        ASSERT_EQ(
+            ::rename(QFile::encodeName(path).constData(), QFile::encodeName(elsewhere).constData()),
+            0);
+    };
+    const auto newFileAt = [](const QString& path) {
+        RawDb fresh(path + ".new");
+        fresh.Exec(test::kScenesSchema);
+        ASSERT_EQ(::rename(QFile::encodeName(path + ".new").constData(),
+                           QFile::encodeName(path).constData()),
+                  0);
+    };
+    const Case cases[] = {
+        {"moved", moveAway,
+         "The database file %1 was moved to %2 while it was open: open it there to change it",
+         true},
+        {"moved, and another file put in its place",
+         [&](const QString& path, const QString& elsewhere) {
+             moveAway(path, elsewhere);
+             newFileAt(path);
+         },
+         "The database file %1 was replaced by another file while it was open; the database "
+         "that was open is now %2: open it there to change it",
+         true},
+        {"replaced by another file", [&](const QString& path, const QString&) { newFileAt(path); },
+         "The database file %1 was replaced by another file while it was open; the database that "
+         "was open is deleted: open the file again to change it",
+         false},
+        {"deleted",
+         [](const QString& path, const QString&) {
+             ASSERT_EQ(::unlink(QFile::encodeName(path).constData()), 0);
+         },
+         "The database file %1 was deleted (or moved where it cannot be found) while it was open",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path_);
+        MakeScenes();
+        const QString elsewhere = dir_.filePath(QString("moved/%1.db").arg(c.name));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(elsewhere).path()));
+        auto db = SceneDatabase::Open(path_);
+        SceneHistory history(path_, dir_.path(), "7_");
+        ASSERT_EQ(test::SceneTexts(*db, SortKey::Id).size(), 2u);
+        c.change(path_, elsewhere);
+        const std::string expected = QString::fromStdString(c.expected)
+                                         .arg(path_, QFileInfo(elsewhere).absoluteFilePath())
+                                         .toStdString();
+        try {
+            db->SaveScene(ById("1"), {{SceneField::Scene, "changed"}});
+            FAIL() << "saved into a file that is gone";
+        } catch (const DatabaseStatementError& e) {
+            EXPECT_EQ(std::string(e.what()), expected);
+        }
+        try {
+            history.Delete(ById("2"));
+            FAIL() << "deleted from a file that is gone";
+        } catch (const DatabaseStatementError& e) {
+            EXPECT_EQ(std::string(e.what()), expected);
+        }
+        if (c.keptElsewhere) {
+            EXPECT_EQ(
+                RawDb(elsewhere, false).Text("select group_concat(id || scene, ',') from scenes"),
+                "1one,2two");
+        }
+    }
+}
+
+// The list showed the scene, but another program deleted its row since: the undo history's copy
+// before a Save or a Delete finds nothing, and says why.
+TEST_F(SceneDatabaseErrorsTest, AScenesRowDeletedByAnotherProgramIsSaidToBeDeleted) {
+    MakeScenes();
+    SceneHistory history(path_, dir_.path(), "7_");
+    const std::int64_t rowid =
+        std::stoll(RawDb(path_, false).Text("select rowid from scenes where id = 1"));
+    RawDb(path_, false).Exec("delete from scenes where id = 1");
+    const std::string said = "The scene is no longer in the database: another program deleted it";
+    for (const SceneKey& key : {ById("1"), test::ByRowid(rowid)}) {
+        SCOPED_TRACE(key.rowid ? "by rowid" : "by id");
+        for (const char* action : {"save", "delete"}) {
+            SCOPED_TRACE(action);
+            try {
+                if (std::string(action) == "save")
+                    history.BeginSave(key);
+                else
+                    history.Delete(key);
+                FAIL() << "a copy of a row that is gone";
+            } catch (const SceneGoneError& e) {
+                EXPECT_EQ(std::string(e.what()), said);
+            }
+        }
+    }
+    EXPECT_EQ(Scenes(), "2two");
 }
 
 TEST_F(SceneDatabaseErrorsTest,

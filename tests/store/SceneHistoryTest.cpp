@@ -738,8 +738,10 @@ TEST_F(SceneHistoryTest, TheHistoryAndTheStoreFindTheSameRowForEachKey) {
                     }
                 } catch (const AmbiguousSceneError&) {
                     outcome = "ambiguous";
+                } catch (const SceneGoneError&) {
+                    outcome = "none";
                 } catch (const DatabaseStatementError& e) {
-                    outcome = std::string(e.what()).find("No scene") == 0 ? "none" : e.what();
+                    outcome = e.what();
                 }
             }
             EXPECT_EQ(outcomes[0], expected) << "the store";
