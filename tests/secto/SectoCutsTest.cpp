@@ -193,6 +193,30 @@ TEST(SectoCuts, TimesPastTheEndAreReportedAndTheRestWritten) {
     EXPECT_EQ(rows[1], "joined.mp4, scene 2|2024-05-01|48.1372|7.2|7.2");
 }
 
+// A cut list shared among tasks in slices and merged gives the database of one run over the
+// whole video: rows, titles and clips.
+TEST(SectoCuts, SlicesOfAListMergeToTheWholeRun) {
+    QTemporaryDir dir;
+    const QString list = dir.filePath("cuts.txt"), video = Fixture("joined.mp4");
+    Write(list, "1.6\n3\n4.2\n5.4\n7.8\n9.4\n10.6\n13\n");
+    const QString whole = dir.filePath("whole.db"), merged = dir.filePath("merged.db");
+    const SectoRun one = RunSecto({"--cuts", list, whole, video});
+    ASSERT_EQ(one.exitCode, 0) << one.err.toStdString();
+    QStringList parts;
+    for (int task = 0; task < 3; ++task) {
+        parts << dir.filePath(QString("part-%1.db").arg(task));
+        const SectoRun part = RunSecto({"--cuts", list, "--slice-length", "5", "--task",
+                                        QString("%1/3").arg(task), parts.back(), video});
+        ASSERT_EQ(part.exitCode, 0) << part.err.toStdString();
+        EXPECT_FALSE(part.Of("scene").empty()) << task;
+    }
+    const SectoRun merge = RunSecto(QStringList{"--merge", merged} + parts);
+    ASSERT_EQ(merge.exitCode, 0) << merge.err.toStdString();
+    const QStringList rows = Dump(whole);
+    EXPECT_EQ(rows.size(), 9);
+    EXPECT_EQ(Dump(merged), rows);
+}
+
 struct RefusalCase {
     const char* name;
     QByteArray list;  // written as cuts.txt unless empty
