@@ -380,22 +380,20 @@ class Run {
         const SceneRules rules{options_.minSeconds, options_.maxSeconds, options_.fixedSeconds,
                                options_.transitions};
         auto lastReport = Clock::now() - kDetectReportEvery;
+        const auto detected = [&](double seconds) {
+            estimate_->Detected(std::max(0.0, seconds - piece.start));
+            if (Clock::now() - lastReport < kDetectReportEvery) return;
+            lastReport = Clock::now();
+            auto fields = std::vector<std::pair<const char*, std::string>>{
+                {"source", index},
+                {"done", NumberText(seconds)},
+                {"duration", NumberText(source.facts.duration)}};
+            for (auto& f : Estimate()) fields.push_back(f);
+            out_.Record("detect", fields);
+        };
         const PieceScenes found =
             listed_ ? ListedPiece(piece)
-                    : FindScenes(
-                          source.path, source.facts, piece, rules,
-                          [&](double seconds) {
-                              estimate_->Detected(std::max(0.0, seconds - piece.start));
-                              if (Clock::now() - lastReport < kDetectReportEvery) return;
-                              lastReport = Clock::now();
-                              auto fields = std::vector<std::pair<const char*, std::string>>{
-                                  {"source", index},
-                                  {"done", NumberText(seconds)},
-                                  {"duration", NumberText(source.facts.duration)}};
-                              for (auto& f : Estimate()) fields.push_back(f);
-                              out_.Record("detect", fields);
-                          },
-                          stop_);
+                    : FindScenes(source.path, source.facts, piece, rules, detected, stop_);
         if (stop_) return 0;
         if (listed_ && !listed_->pastEnd.empty() && found.reached > 0)
             ReportPastEnd(source, found.reached);
