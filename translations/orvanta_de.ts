@@ -552,6 +552,34 @@ Die Szenendatenbank %2 jetzt öffnen?</translation>
         <translation>Neue Szenendatenbank</translation>
     </message>
     <message>
+        <source>none: the scenes are found by their content</source>
+        <translation>keine: die Szenen werden nach ihrem Inhalt gefunden</translation>
+    </message>
+    <message>
+        <source>Cuts from a file...</source>
+        <translation>Schnitte aus einer Datei…</translation>
+    </message>
+    <message>
+        <source>By content</source>
+        <translation>Nach Inhalt</translation>
+    </message>
+    <message>
+        <source>Cut list:</source>
+        <translation>Schnittliste:</translation>
+    </message>
+    <message>
+        <source>Cuts from a file</source>
+        <translation>Schnitte aus einer Datei</translation>
+    </message>
+    <message>
+        <source>Cut lists (*.csv *.txt *.tsv);;All files (*)</source>
+        <translation>Schnittlisten (*.csv *.txt *.tsv);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>A cut list is for one video: keep one video in the list.</source>
+        <translation>Eine Schnittliste gilt für ein Video: Lassen Sie nur ein Video in der Liste.</translation>
+    </message>
+    <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
