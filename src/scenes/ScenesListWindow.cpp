@@ -558,6 +558,29 @@ OrderedScenes ScenesListWindow::ShownScenes() const {
     return OrderedScenes{model_->List(), order_};
 }
 
+ScenesListWindow::ExportRows ScenesListWindow::RowsToExport() const {
+    ExportRows rows{OrderedScenes{model_->List(), {}}, ExportRows::Kind::All};
+    std::vector<int> shown;
+    for (const QModelIndex& index : sceneTable->selectionModel()->selectedRows())
+        shown.push_back(index.row());
+    if (shown.size() > 1) {
+        rows.kind = ExportRows::Kind::Chosen;
+        std::sort(shown.begin(), shown.end());
+    } else if (filter_.Active()) {
+        rows.kind = ExportRows::Kind::Found;
+        shown.resize(static_cast<size_t>(model_->rowCount()));
+        std::iota(shown.begin(), shown.end(), 0);
+    } else {
+        rows.scenes.order = order_;
+        return rows;
+    }
+    // Shown rows run in the list's order, so their list rows are that order's part.
+    for (int row : shown)
+        if (const int listRow = model_->ListRow(row); listRow >= 0)
+            rows.scenes.order.push_back(static_cast<size_t>(listRow));
+    return rows;
+}
+
 // Navigation moves through the rows the filter shows.
 void ScenesListWindow::GoToFirstRow() {
     if (session_.IsOpen()) GoToShownRow(ShownRowFrom(INT_MIN));
