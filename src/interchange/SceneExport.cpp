@@ -43,8 +43,8 @@ struct SceneExportOutcome {
     bool cancelled = false;
     int total = 0;
     int written = 0;
-    QStringList skipped;       // "<id>: <reason>"
-    QString clipsFolder;       // the MLT project's own clips, where some were written
+    QStringList skipped;  // "<id>: <reason>"
+    QString clipsFolder;  // the MLT project's own clips, where some were written
 };
 
 namespace {
@@ -123,8 +123,8 @@ SceneExportOutcome Write(SceneExportJob& job) {
                 outcome.written = result.entries;
                 outcome.skipped = Texts(result.skipped);
                 if (!result.clipsWritten.empty())
-                    outcome.clipsFolder = QFileInfo(QString::fromStdString(result.clipsWritten[0]))
-                                              .absolutePath();
+                    outcome.clipsFolder =
+                        QFileInfo(QString::fromStdString(result.clipsWritten[0])).absolutePath();
                 break;
             }
             case ExportFormat::Mp4:
@@ -180,10 +180,10 @@ void SceneExport::Export(const QString& databasePath, OrderedScenes scenes, Rows
                                                 : tr("Export all %1 scenes as").arg(count);
     const QStringList filters = ExportFilters();
     // The first export of a run is proposed beside the database, named after it.
-    const QString proposal = lastName_.isEmpty() ? QFileInfo(databasePath).absolutePath() +
-                                                       QLatin1Char('/') +
-                                                       QFileInfo(databasePath).completeBaseName()
-                                                 : lastName_;
+    const QString proposal = lastName_.isEmpty()
+                                 ? QFileInfo(databasePath).absolutePath() + QLatin1Char('/') +
+                                       QFileInfo(databasePath).completeBaseName()
+                                 : lastName_;
     const std::optional<Dialogs::TypedFileName> chosen =
         dialogs_.SaveFileNameOfType(proposal, title, {filters.join(QStringLiteral(";;")), {}});
     if (!chosen || chosen->fileName.isEmpty()) return;
@@ -195,9 +195,9 @@ void SceneExport::Export(const QString& databasePath, OrderedScenes scenes, Rows
     job->lease = std::move(lease);
     job->target = TargetOf(chosen->fileName, chosen->filter);
     job_ = job;
-    progress_ = dialogs_.StartProgress(job->target.IsVideo() ? tr("Writing the video files")
-                                                             : tr("Exporting the scenes"),
-                                       0, owner_);
+    progress_ = dialogs_.StartProgress(
+        job->target.IsVideo() ? tr("Writing the video files") : tr("Exporting the scenes"), 0,
+        owner_);
     job->progress = progress_.get();
     qCInfo(lcInterchange) << "exporting" << count << "scenes to" << job->target.path;
     QMetaObject::invokeMethod(

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -30,16 +31,16 @@ OrvantaApplication* g_app = MakeProgramApplication("app_scene_export_tests");
 // XML's markup characters.
 const QString kHostile = "=HYPERLINK(\"x\",1), <b>&amp;</b>\n'second' line";
 
-struct Run {
+struct ProgramRun {
     int exitCode = -1;
     QString output;
 };
 
-Run RunProgram(const QString& program, const QStringList& arguments, int seconds = 300) {
+ProgramRun RunProgram(const QString& program, const QStringList& arguments, int seconds = 300) {
     QProcess child;
     child.setProcessChannelMode(QProcess::SeparateChannels);
     child.start(program, arguments);
-    Run run;
+    ProgramRun run;
     if (!child.waitForStarted(60000) || !child.waitForFinished(seconds * 1000)) {
         child.kill();
         child.waitForFinished(30000);
@@ -54,13 +55,12 @@ Run RunProgram(const QString& program, const QStringList& arguments, int seconds
 
 // The table as Python's csv module reads it, the header row first.
 QList<QStringList> ReadCsv(const QString& path) {
-    const Run run = RunProgram(
-        "python3",
-        {"-c",
-         "import csv, json, sys\n"
-         "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
-         "    json.dump(list(csv.reader(f)), sys.stdout)\n",
-         path});
+    const ProgramRun run =
+        RunProgram("python3", {"-c",
+                               "import csv, json, sys\n"
+                               "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                               "    json.dump(list(csv.reader(f)), sys.stdout)\n",
+                               path});
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     QList<QStringList> rows;
     for (const QJsonValue& row : QJsonDocument::fromJson(run.output.toUtf8()).array()) {
@@ -182,7 +182,8 @@ TEST_F(SceneExportTest, TheChosenRowsGoOutInTheListsOrder) {
     ASSERT_EQ(dialogs.saveHints.size(), 1);
     EXPECT_EQ(dialogs.saveHints[0].filter.count(";;"), 4) << "five file types offered";
     ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_TRUE(dialogs.messages[0].startsWith("3 of 3 scenes were written to ")) << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(dialogs.messages[0].startsWith("3 of 3 scenes were written to "))
+        << dialogs.messages[0].toStdString();
     const QList<QStringList> rows = ReadCsv(name + ".csv");
     EXPECT_EQ(CsvColumn(rows, "id"), ids);
     QStringList expectedTitles = titles;
@@ -224,7 +225,8 @@ TEST_F(SceneExportTest, WithoutAChoiceTheFoundRowsGoOut) {
     const qsizetype asked = dialogs.typedSaveTitles.size();
     app->mainWindow->exportScenesAction->trigger();
     EXPECT_EQ(dialogs.typedSaveTitles.size(), asked) << "no dialog for nothing to export";
-    EXPECT_EQ(dialogs.messages.last(), "The find text finds no scenes; there is nothing to export.");
+    EXPECT_EQ(dialogs.messages.last(),
+              "The find text finds no scenes; there is nothing to export.");
 }
 
 // Cancel in the middle of the first scene's video: no file is left, not even a temporary one,
@@ -284,12 +286,12 @@ TEST_F(SceneExportTest, TheMltProjectOfTheSampleDatabaseRendersWithMelt) {
     EXPECT_TRUE(captions.contains(kHostile)) << captions.join('|').toStdString();
 
     const QString render = dir.filePath("render.mkv");
-    const Run melt = RunProgram("melt",
-                                {project, "-consumer", "avformat:" + render, "vcodec=ffv1",
-                                 "acodec=pcm_s16le", "real_time=0"},
-                                600);
+    const ProgramRun melt = RunProgram("melt",
+                                       {project, "-consumer", "avformat:" + render, "vcodec=ffv1",
+                                        "acodec=pcm_s16le", "real_time=0"},
+                                       600);
     ASSERT_EQ(melt.exitCode, 0) << melt.output.toStdString();
-    const Run probe =
+    const ProgramRun probe =
         RunProgram("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0",
                                "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", render});
     ASSERT_EQ(probe.exitCode, 0) << probe.output.toStdString();
