@@ -1178,8 +1178,8 @@ Der Clip von Szene %1 konnte nicht gelesen werden: %2</translation>
         <translation>Szenendatenbanken (*.db *.sqlite *.sqlite3 *.db3);;Alle Dateien (*)</translation>
     </message>
     <message>
-        <source>The report is being written from the open database; &quot;%1&quot; can be opened when it is done.</source>
-        <translation>Der Bericht wird gerade aus der geöffneten Datenbank geschrieben; „%1“ kann geöffnet werden, sobald er fertig ist.</translation>
+        <source>An export is reading the open database; &quot;%1&quot; can be opened when it is done.</source>
+        <translation>Ein Export liest gerade die geöffnete Datenbank; „%1“ kann geöffnet werden, sobald er fertig ist.</translation>
     </message>
 </context>
 <context>

@@ -350,9 +350,9 @@ bool ScenesListWindow::OpenFile(const QString& path) {
     // A step ends with a re-read of this database; another one waits for it.
     if (session_.StepRunning()) return false;
     if (session_.Borrowed()) {
-        // The report being written reads the open database to its end.
-        dialogs_.ShowMessage(tr("The report is being written from the open database; \"%1\" can be "
-                                "opened when it is done.")
+        // An export (the report, the scenes for other programs) reads the open database to its end.
+        dialogs_.ShowMessage(tr("An export is reading the open database; \"%1\" can be opened "
+                                "when it is done.")
                                  .arg(path));
         return false;
     }

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QXmlStreamReader>
 #include <atomic>
+#include <functional>
 
 #include "AppFixture.h"
 #include "interchange/SceneExport.h"
@@ -139,12 +140,16 @@ class SceneExportTest : public ::testing::Test {
         ASSERT_TRUE(Settled(*app->session));
     }
     // File > Export scenes as..., the person answering `name` with the file type `filter`; true
-    // once the export has ended and shown its message.
-    bool Export(const QString& name, const QString& filter, int seconds = 300) {
+    // once the export has ended and shown its message. `during` runs while it is under way.
+    bool Export(const QString& name, const QString& filter,
+                const std::function<void()>& during = {}) {
         QSignalSpy finished(app->sceneExport.get(), &SceneExport::exportFinished);
         dialogs.typedSaveAnswers.push_back(Dialogs::TypedFileName{name, filter});
         app->mainWindow->exportScenesAction->trigger();
-        return QTest::qWaitFor([&] { return finished.count() == 1; }, seconds * 1000);
+        // The export ends on this thread, so it is still under way here.
+        leaseHeld = app->session->Borrowed();
+        if (during) during();
+        return QTest::qWaitFor([&] { return finished.count() == 1; }, 600000);
     }
 
     QTemporaryDir dir;
@@ -152,6 +157,7 @@ class SceneExportTest : public ::testing::Test {
     CancellingDialogs dialogs;
     RecordingOpener opener;
     std::unique_ptr<Composition> app;
+    bool leaseHeld = false;
 };
 
 // Three rows chosen with Ctrl+clicks in a list sorted by title: exactly those three, in the list's
@@ -239,7 +245,17 @@ TEST_F(SceneExportTest, CancelOfAVideoExportLeavesNoFile) {
     // Two steps before the frames (the start, the records read), then ten frames.
     dialogs.cancelAfterSteps = 12;
     const QString name = dir.filePath("videos.mp4");
-    ASSERT_TRUE(Export(name, "MP4 video files (*.mp4)"));
+    // Another database waits until the export has read its clips.
+    const QString other = CopySampleDatabase(dir, "other.db");
+    bool opened = true;
+    ASSERT_TRUE(Export(name, "MP4 video files (*.mp4)",
+                       [&] { opened = app->scenesList->OpenFile(other); }));
+    EXPECT_TRUE(leaseHeld);
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(dialogs.messages.size(), 2);
+    EXPECT_EQ(dialogs.messages.takeFirst(), "An export is reading the open database; \"" + other +
+                                                "\" can be opened when it "
+                                                "is done.");
     EXPECT_GT(dialogs.steps.load(), 12) << "the frames were under way";
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_EQ(dialogs.messages[0], "The export was cancelled; nothing was written.")
@@ -251,6 +267,8 @@ TEST_F(SceneExportTest, CancelOfAVideoExportLeavesNoFile) {
                .join('|')
                .toStdString();
     EXPECT_FALSE(app->session->Borrowed());
+    EXPECT_TRUE(app->scenesList->OpenFile(other)) << "free again once the export has ended";
+    ASSERT_TRUE(Settled(*app->session));
 }
 
 // The project of the whole sample database, the hostile title in it, as melt renders it: every
@@ -262,6 +280,7 @@ TEST_F(SceneExportTest, TheMltProjectOfTheSampleDatabaseRendersWithMelt) {
     const int scenes = static_cast<int>(app->session->List()->Size());
     const QString project = dir.filePath("scenes.mlt");
     ASSERT_TRUE(Export(dir.filePath("scenes"), "MLT project (*.mlt)"));
+    EXPECT_TRUE(leaseHeld);
     EXPECT_EQ(dialogs.typedSaveTitles.last(), QString("Export all %1 scenes as").arg(scenes));
     ASSERT_EQ(dialogs.messages.size(), 1);
     ASSERT_TRUE(dialogs.messages[0].contains(" scenes were written to " + project))
