@@ -100,6 +100,10 @@
         <source>The database &quot;%1&quot; no longer exists. It was removed from the recent files.</source>
         <translation>Die Datenbank „%1“ existiert nicht mehr. Sie wurde aus den zuletzt geöffneten Dateien entfernt.</translation>
     </message>
+    <message>
+        <source>The find text finds no scenes; there is nothing to export.</source>
+        <translation>Der Suchtext findet keine Szenen; es gibt nichts zu exportieren.</translation>
+    </message>
 </context>
 <context>
     <name>orvanta::FormatDuration</name>
@@ -344,6 +348,10 @@
     <message>
         <source>Source video</source>
         <translation>Quellvideo</translation>
+    </message>
+    <message>
+        <source>Export &amp;scenes as...</source>
+        <translation>&amp;Szenen exportieren als…</translation>
     </message>
 </context>
 <context>
@@ -813,6 +821,79 @@ Die Szenendatenbank %2 jetzt öffnen?</translation>
     </message>
 </context>
 <context>
+    <name>orvanta::SceneExport</name>
+    <message>
+        <source>CSV (*.csv)</source>
+        <translation>CSV (*.csv)</translation>
+    </message>
+    <message>
+        <source>EDL (*.edl)</source>
+        <translation>EDL (*.edl)</translation>
+    </message>
+    <message>
+        <source>MLT project (*.mlt)</source>
+        <translation>MLT-Projekt (*.mlt)</translation>
+    </message>
+    <message>
+        <source>MP4 video files (*.mp4)</source>
+        <translation>MP4-Videodateien (*.mp4)</translation>
+    </message>
+    <message>
+        <source>WebM video files (*.webm)</source>
+        <translation>WebM-Videodateien (*.webm)</translation>
+    </message>
+    <message>
+        <source>Export %1 chosen scenes as</source>
+        <translation>%1 gewählte Szenen exportieren als</translation>
+    </message>
+    <message>
+        <source>Export %1 found scenes as</source>
+        <translation>%1 gefundene Szenen exportieren als</translation>
+    </message>
+    <message>
+        <source>Export all %1 scenes as</source>
+        <translation>Alle %1 Szenen exportieren als</translation>
+    </message>
+    <message>
+        <source>Writing the video files</source>
+        <translation>Die Videodateien werden geschrieben</translation>
+    </message>
+    <message>
+        <source>Exporting the scenes</source>
+        <translation>Die Szenen werden exportiert</translation>
+    </message>
+    <message>
+        <source>Cannot export the scenes to %1:
+%2</source>
+        <translation>Die Szenen können nicht nach %1 exportiert werden:
+%2</translation>
+    </message>
+    <message>
+        <source>The export was cancelled; nothing was written.</source>
+        <translation>Der Export wurde abgebrochen; nichts wurde geschrieben.</translation>
+    </message>
+    <message>
+        <source>The export was cancelled. %1 of %2 scenes were written as video files into %3; nothing is left of the scene at hand.</source>
+        <translation>Der Export wurde abgebrochen. %1 von %2 Szenen wurden als Videodateien in %3 geschrieben; von der gerade bearbeiteten Szene bleibt nichts zurück.</translation>
+    </message>
+    <message>
+        <source>%1 of %2 scenes were written as video files into %3.</source>
+        <translation>%1 von %2 Szenen wurden als Videodateien in %3 geschrieben.</translation>
+    </message>
+    <message>
+        <source>%1 of %2 scenes were written to %3.</source>
+        <translation>%1 von %2 Szenen wurden nach %3 geschrieben.</translation>
+    </message>
+    <message>
+        <source>Scenes whose source video was not found are cut from their own clips, written into %1.</source>
+        <translation>Szenen, deren Quellvideo nicht gefunden wurde, sind aus ihren eigenen Clips geschnitten, die in %1 geschrieben wurden.</translation>
+    </message>
+    <message>
+        <source>Left out:</source>
+        <translation>Ausgelassen:</translation>
+    </message>
+</context>
+<context>
     <name>orvanta::SceneFilter</name>
     <message>
         <source>%1 of %2 scenes</source>
@@ -1125,8 +1206,8 @@ Der Clip von Szene %1 konnte nicht gelesen werden: %2</translation>
         <translation>Szenendatenbanken (*.db *.sqlite *.sqlite3 *.db3);;Alle Dateien (*)</translation>
     </message>
     <message>
-        <source>The report is being written from the open database; &quot;%1&quot; can be opened when it is done.</source>
-        <translation>Der Bericht wird gerade aus der geöffneten Datenbank geschrieben; „%1“ kann geöffnet werden, sobald er fertig ist.</translation>
+        <source>An export is reading the open database; &quot;%1&quot; can be opened when it is done.</source>
+        <translation>Ein Export liest gerade die geöffnete Datenbank; „%1“ kann geöffnet werden, sobald er fertig ist.</translation>
     </message>
 </context>
 <context>

@@ -14,6 +14,7 @@
 #include "frames/FramesPage.h"
 #include "help/AboutDialog.h"
 #include "help/HelpCommands.h"
+#include "interchange/SceneExport.h"
 #include "map/MapBridge.h"
 #include "map/SceneMapWindow.h"
 #include "platform/FileNameBytes.h"
@@ -71,6 +72,7 @@ Composition::Composition(Dialogs& dialogs, DocumentOpener& opener, const QString
     sceneMap->SetFailureDisplay([this](const QString& message) { dialogs_.ShowMessage(message); });
     aboutDialog = std::make_unique<AboutDialog>(opener_);
     report = std::make_unique<ReportExport>(dialogs_, opener_, mainWindow.get());
+    sceneExport = std::make_unique<SceneExport>(dialogs_, mainWindow.get());
     help = std::make_unique<HelpCommands>(state, opener_, dialogs_);
 
     WireSession();
@@ -116,6 +118,7 @@ Composition::~Composition() {
     playback.reset();
     // The windows observe the session: they go first, then a step at hand ends with it.
     newDatabase.reset();
+    sceneExport.reset();
     report.reset();
     sceneMap.reset();
     description.reset();
@@ -197,6 +200,7 @@ void Composition::WireMainWindow() {
             report->Export(session->DatabasePath(), scenesList->ShownScenes(),
                            session->LeaseForReading());
     });
+    QObject::connect(m, &MainWindow::exportScenesRequested, m, [this] { ExportScenes(); });
     const auto bringForward = [](QWidget* window) {
         window->show();
         window->raise();
@@ -263,6 +267,23 @@ void Composition::WireDesktopHabits() {
     drops = std::make_unique<DatabaseDrop>(
         PlacedWindows(), [this](const QString& path) { scenesList->OpenFile(path); });
     NameControlsForScreenReaders(*this);
+}
+
+void Composition::ExportScenes() {
+    if (!session->IsOpen()) return;
+    ScenesListWindow::ExportRows rows = scenesList->RowsToExport();
+    using Kind = ScenesListWindow::ExportRows::Kind;
+    if (rows.kind == Kind::Found && rows.scenes.order.empty()) {
+        dialogs_.ShowMessage(QCoreApplication::translate(
+            "orvanta::Composition", "The find text finds no scenes; there is nothing to export."));
+        return;
+    }
+    const SceneExport::Rows which = rows.kind == Kind::Chosen  ? SceneExport::Rows::Chosen
+                                    : rows.kind == Kind::Found ? SceneExport::Rows::Found
+                                                               : SceneExport::Rows::All;
+    // The export reads the clips to its end: its lease keeps another database from opening.
+    sceneExport->Export(session->DatabasePath(), std::move(rows.scenes), which,
+                        session->LeaseForReading());
 }
 
 void Composition::OpenRecent(const QString& path) {

@@ -42,6 +42,8 @@ void MainWindow::BuildMenus() {
                                         &MainWindow::newDatabaseRequested);
     file->addSeparator();
     exportAction = file->addAction(tr("&Export to HTML"), this, &MainWindow::exportRequested);
+    exportScenesAction =
+        file->addAction(tr("Export &scenes as..."), this, &MainWindow::exportScenesRequested);
     file->addSeparator();
     exitAction = file->addAction(tr("E&xit"), this, &MainWindow::ExitProgram);
     exitAction->setShortcut(QKeySequence::Quit);

@@ -40,6 +40,7 @@ class MainWindow : public QMainWindow {
     QAction* newDatabaseAction;
     QMenu* recentMenu;
     QAction* exportAction;
+    QAction* exportScenesAction;
     QAction* exitAction;
     QMenu* editMenu;
     QAction* undoAction;
@@ -56,6 +57,7 @@ class MainWindow : public QMainWindow {
     void openRecentRequested(const QString& path);  // File > Open Recent > path
     void newDatabaseRequested();                    // File > New scene database from videos...
     void exportRequested();                         // File > Export to HTML
+    void exportScenesRequested();                   // File > Export scenes as...
     void scenesListRequested();                     // Window > Scenes list
     void descriptionRequested();                    // Window > Scene description
     void mapRequested();                            // Window > Scene map

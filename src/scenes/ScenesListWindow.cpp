@@ -350,9 +350,9 @@ bool ScenesListWindow::OpenFile(const QString& path) {
     // A step ends with a re-read of this database; another one waits for it.
     if (session_.StepRunning()) return false;
     if (session_.Borrowed()) {
-        // The report being written reads the open database to its end.
-        dialogs_.ShowMessage(tr("The report is being written from the open database; \"%1\" can be "
-                                "opened when it is done.")
+        // An export (the report, the scenes for other programs) reads the open database to its end.
+        dialogs_.ShowMessage(tr("An export is reading the open database; \"%1\" can be opened "
+                                "when it is done.")
                                  .arg(path));
         return false;
     }
@@ -556,6 +556,29 @@ std::vector<SceneKey> ScenesListWindow::SelectedKeys() const {
 
 OrderedScenes ScenesListWindow::ShownScenes() const {
     return OrderedScenes{model_->List(), order_};
+}
+
+ScenesListWindow::ExportRows ScenesListWindow::RowsToExport() const {
+    ExportRows rows{OrderedScenes{model_->List(), {}}, ExportRows::Kind::All};
+    std::vector<int> shown;
+    for (const QModelIndex& index : sceneTable->selectionModel()->selectedRows())
+        shown.push_back(index.row());
+    if (shown.size() > 1) {
+        rows.kind = ExportRows::Kind::Chosen;
+        std::sort(shown.begin(), shown.end());
+    } else if (filter_.Active()) {
+        rows.kind = ExportRows::Kind::Found;
+        shown.resize(static_cast<size_t>(model_->rowCount()));
+        std::iota(shown.begin(), shown.end(), 0);
+    } else {
+        rows.scenes.order = order_;
+        return rows;
+    }
+    // Shown rows run in the list's order, so their list rows are that order's part.
+    for (int row : shown)
+        if (const int listRow = model_->ListRow(row); listRow >= 0)
+            rows.scenes.order.push_back(static_cast<size_t>(listRow));
+    return rows;
 }
 
 // Navigation moves through the rows the filter shows.
