@@ -157,6 +157,8 @@ void Composition::WireSession() {
     QObject::connect(s, &SceneSession::databaseOpened, mainWindow.get(),
                      [this](const QString& path) {
                          mainWindow->setWindowTitle(QStringLiteral("Orvanta - ") + path);
+                         mainWindow->ShowReadOnly(session->ReadOnly() ? session->ReadOnlyReason()
+                                                                      : QString());
                          remembered->DatabaseOpened(path);
                          mainWindow->SetRecentFiles(remembered->Recent().Files());
                          // What belongs to the opened file lasts until the next opening.

@@ -239,6 +239,7 @@ void ScenesListWindow::MarkSortItem(std::optional<SortKey> key) {
 void ScenesListWindow::ConnectSession() {
     connect(&session_, &SceneSession::listChanged, this, &ScenesListWindow::TakeList);
     connect(&session_, &SceneSession::databaseOpened, this, [this] {
+        setWindowTitle(session_.ReadOnly() ? tr("Scenes list (read-only)") : tr("Scenes list"));
         filterEdit->clear();  // a search belongs to the database it was typed for
         ActivateFirstShownRow();
     });

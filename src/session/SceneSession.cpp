@@ -6,6 +6,7 @@
 
 #include "platform/Logging.h"
 #include "session/DatabaseThread.h"
+#include "session/FieldCheck.h"
 #include "session/ListRead.h"
 #include "ui/Dialogs.h"
 
@@ -75,6 +76,7 @@ ListResult ReadListOf(SceneDatabase& database, SortKey order, const SceneRows& s
 struct OpenResult {
     ListResult list;
     Labels labels;
+    bool readOnly = false;
 };
 
 struct ActivationResult {
@@ -168,6 +170,7 @@ bool SceneSession::Open(const QString& path, SortKey order) {
                 }
             }
             result.labels = LabelsOf(c);
+            result.readOnly = c.database->ReadOnly();
             return result;
         },
         [this, path, order](OpenResult result) {
@@ -179,6 +182,7 @@ bool SceneSession::Open(const QString& path, SortKey order) {
             path_ = path;
             order_ = order;
             open_ = true;
+            readOnly_ = result.readOnly;
             hasHistory_ = result.labels.hasHistory;
             undoLabel_ = result.labels.undo;
             redoLabel_ = result.labels.redo;
@@ -294,6 +298,11 @@ void SceneSession::Deactivate() {
 
 bool SceneSession::StartStep(const QString& text) {
     if (StepRunning()) return false;
+    if (readOnly_) {
+        // The windows offer no write here; this is the last word for any caller that does.
+        emit failed(ReadOnlyReason());
+        return false;
+    }
     stepText_ = text;
     emit stepStarted(text);
     return true;
@@ -340,14 +349,33 @@ bool SceneSession::SaveEdits(std::function<void()> afterSave) {
         emit failed(tr("%1 has not ended yet; nothing was saved").arg(stepText_));
         return false;
     }
+    std::vector<FieldEdit> changed = edits_.Changed();
+    if (!StoreMisfitsAsked(changed)) return false;
     auto request = std::make_unique<SaveRequest>();
     request->key = edits_.Key();
-    request->edits = edits_.Changed();
+    request->edits = std::move(changed);
     request->fromEdits = true;
     request->texts = edits_.Current();
     request->afterSave = std::move(afterSave);
     std::vector<ShownField> shown = edits_.ShownOf(request->edits);
     return StartSave(std::move(request), std::move(shown)) != 0;
+}
+
+QString SceneSession::ReadOnlyReason() const {
+    return tr("%1 is read-only: nothing can be saved, deleted or undone in it.").arg(path_);
+}
+
+bool SceneSession::StoreMisfitsAsked(const std::vector<FieldEdit>& edits) {
+    // A database may hold any text in any column, so a misfit is stored when the person says so;
+    // nobody to ask (no dialogs) stores it as typed.
+    if (!dialogs_) return true;
+    for (const FieldEdit& misfit : FieldCheck::Misfits(edits)) {
+        const QString question = tr("Store '%1' as text in %2?\n\n%3.")
+                                     .arg(misfit.text, FieldCheck::Name(misfit.field),
+                                          FieldCheck::Takes(misfit.field));
+        if (!dialogs_->AskYesNo(question, tr("Confirmation"))) return false;
+    }
+    return true;
 }
 
 void SceneSession::DiscardEdits() {

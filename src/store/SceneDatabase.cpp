@@ -230,6 +230,8 @@ std::unique_ptr<SceneDatabase> SceneDatabase::Open(const QString& path) {
     return std::unique_ptr<SceneDatabase>(new SceneDatabase(std::move(db), absolute));
 }
 
+bool SceneDatabase::ReadOnly() const { return sqlite3_db_readonly(db_.get(), "main") == 1; }
+
 SceneDatabase::SceneDatabase(SqliteConnection db, QString path)
     : db_(std::move(db)), path_(std::move(path)) {}
 

@@ -93,6 +93,9 @@ class SceneDatabase {
     SceneDatabase& operator=(const SceneDatabase&) = delete;
 
     const QString& Path() const { return path_; }
+    // SQLite could open the file for reading only (its mode, a read-only mount, an immutable
+    // file): every write would fail, so none is offered.
+    bool ReadOnly() const;
 
     // The fields of a row as UTF-8 bytes: NULL as "", a number stored as floating point as its
     // text with a point (RealTextBytes), anything else SQLite's text. Valid during the call that
