@@ -60,9 +60,9 @@ class CheckingDelegate : public QStyledItemDelegate {
         connect(line, &QLineEdit::textChanged, line, [line, field](const QString& text) {
             const bool fits = FieldCheck::Fits(field, text);
             line->setToolTip(fits ? FieldCheck::Takes(field) : MisfitTip(field));
-            line->setStyleSheet(fits ? QString()
-                                     : QStringLiteral("QLineEdit { color: %1; }")
-                                           .arg(kMisfitColour.name()));
+            line->setStyleSheet(
+                fits ? QString()
+                     : QStringLiteral("QLineEdit { color: %1; }").arg(kMisfitColour.name()));
         });
         return editor;
     }
@@ -175,6 +175,17 @@ SceneDescriptionWindow::SceneDescriptionWindow(SceneSession& session, Dialogs& d
     connect(&session_, &SceneSession::saveFailed, this, [this] { hideWhenSaved_ = false; });
     connect(&session_, &SceneSession::sceneDeleted, this, &SceneDescriptionWindow::TakeDeleted);
     connect(&session_, &SceneSession::databaseOpened, this, &SceneDescriptionWindow::ShowWritable);
+    connect(&session_, &SceneSession::listChanged, this, &SceneDescriptionWindow::TakeWritten);
+}
+
+void SceneDescriptionWindow::TakeWritten(const ListChange& change) {
+    // Another writer's change shows at once; what the user typed is never overwritten (a Save of
+    // it finds the row changed and asks).
+    if (change.cause != ListChange::Cause::Written || !hasScene_ || HasUnsavedEdits()) return;
+    const SceneEdits& edits = session_.Edits();
+    if (!edits.HasScene()) return;
+    const std::optional<size_t> row = session_.List()->Find(activeKey_);
+    if (row && edits.ShownDiffers(*session_.List(), *row)) Fill(activeKey_);
 }
 
 QString SceneDescriptionWindow::Value(EditorRow row) const {
@@ -195,8 +206,7 @@ bool SceneDescriptionWindow::PlaceAt(const QString& latitude, const QString& lon
     const std::optional<double> oldLongitude =
         FieldCheck::Number(SceneField::Longitude, Value(EditorRow::Longitude));
     const std::optional<double> newLatitude = FieldCheck::Number(SceneField::Latitude, latitude);
-    const std::optional<double> newLongitude =
-        FieldCheck::Number(SceneField::Longitude, longitude);
+    const std::optional<double> newLongitude = FieldCheck::Number(SceneField::Longitude, longitude);
     if (newLatitude && newLongitude &&
         IsMadeLocationText(Value(EditorRow::Location), oldLatitude.value_or(kNone),
                            oldLongitude.value_or(kNone)))

@@ -16,6 +16,7 @@ namespace orvanta {
 
 class Dialogs;
 class SceneSession;
+struct ListChange;
 
 // Follows the session: filled when a scene is activated, emptied when none is, shown again when
 // the edits were saved or discarded. Save and Delete go to the session.
@@ -60,6 +61,7 @@ class SceneDescriptionWindow : public QWidget {
     void ShowEdits();
     void TakeTyped();
     void TakeDeleted(const SceneKey& key);
+    void TakeWritten(const ListChange& change);
     void ShowEditMark();
     // Editing, Save and Delete are offered only where the database can be written.
     void ShowWritable();
@@ -70,9 +72,10 @@ class SceneDescriptionWindow : public QWidget {
     Dialogs& dialogs_;
     SceneKey activeKey_;
     bool hasScene_ = false;
-    bool filling_ = false;        // the program fills the editor: nothing was typed
+    bool filling_ = false;  // the program fills the editor: nothing was typed
     bool hideWhenSaved_ = false;
-    bool marking_ = false;        // ShowFit changes an item: its own change is not looked at  // the Save button was pressed: the window goes once it is saved
+    bool marking_ = false;  // ShowFit changes an item: its own change is not looked at  // the Save
+                            // button was pressed: the window goes once it is saved
 };
 
 }  // namespace orvanta

@@ -273,6 +273,7 @@ void ScenesListWindow::TakeList(const ListChange& change) {
         case Cause::Opened:
             break;  // databaseOpened follows
         case Cause::Reread:
+        case Cause::Written:
         case Cause::Saved:
             // Another order, or the saved scene's new cells: the active scene stays active (what
             // plays goes on) and the chosen scenes stay chosen, wherever their rows now stand.

@@ -18,12 +18,17 @@ struct Range {
 std::optional<Range> RangeOf(int field) {
     constexpr double kAny = 1e308;
     switch (field) {
-        case SceneField::Latitude: return Range{-90, 90, false};
-        case SceneField::Longitude: return Range{-180, 180, false};
+        case SceneField::Latitude:
+            return Range{-90, 90, false};
+        case SceneField::Longitude:
+            return Range{-180, 180, false};
         case SceneField::Position:
-        case SceneField::Duration: return Range{0, kAny, false};
-        case SceneField::Priority: return Range{-kAny, kAny, true};
-        default: return std::nullopt;
+        case SceneField::Duration:
+            return Range{0, kAny, false};
+        case SceneField::Priority:
+            return Range{-kAny, kAny, true};
+        default:
+            return std::nullopt;
     }
 }
 
@@ -54,8 +59,8 @@ bool FieldCheck::Fits(int field, const QString& text) {
     if (field == SceneField::Time) {
         static const QRegularExpression form(QStringLiteral(R"(^\d{2}:\d{2}(:\d{2})?$)"));
         return form.match(text).hasMatch() &&
-               QTime::fromString(text, text.size() == 5 ? QStringLiteral("HH:mm")
-                                                        : QStringLiteral("HH:mm:ss"))
+               QTime::fromString(
+                   text, text.size() == 5 ? QStringLiteral("HH:mm") : QStringLiteral("HH:mm:ss"))
                    .isValid();
     }
     return true;
@@ -64,22 +69,23 @@ bool FieldCheck::Fits(int field, const QString& text) {
 QString FieldCheck::Takes(int field) {
     switch (field) {
         case SceneField::Latitude:
-            return Tr(QT_TRANSLATE_NOOP("orvanta::FieldCheck",
-                                        "A number from -90 to 90, with . or ,"));
+            return Tr(
+                QT_TRANSLATE_NOOP("orvanta::FieldCheck", "A number from -90 to 90, with . or ,"));
         case SceneField::Longitude:
-            return Tr(QT_TRANSLATE_NOOP("orvanta::FieldCheck",
-                                        "A number from -180 to 180, with . or ,"));
+            return Tr(
+                QT_TRANSLATE_NOOP("orvanta::FieldCheck", "A number from -180 to 180, with . or ,"));
         case SceneField::Position:
         case SceneField::Duration:
-            return Tr(QT_TRANSLATE_NOOP("orvanta::FieldCheck",
-                                        "Seconds: a number from 0, with . or ,"));
+            return Tr(
+                QT_TRANSLATE_NOOP("orvanta::FieldCheck", "Seconds: a number from 0, with . or ,"));
         case SceneField::Priority:
             return Tr(QT_TRANSLATE_NOOP("orvanta::FieldCheck", "A whole number"));
         case SceneField::Date:
             return Tr(QT_TRANSLATE_NOOP("orvanta::FieldCheck", "A date as 2024-03-09"));
         case SceneField::Time:
             return Tr(QT_TRANSLATE_NOOP("orvanta::FieldCheck", "A time as 14:05:00"));
-        default: return QString();
+        default:
+            return QString();
     }
 }
 

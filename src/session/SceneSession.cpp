@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QTimer>
 #include <exception>
 
 #include "platform/Logging.h"
@@ -16,6 +17,7 @@ namespace orvanta {
 struct SceneSession::ListResult {
     SceneRows rows;
     std::optional<QString> message;
+    std::optional<std::int64_t> version;  // the file's data version the rows were read at
 };
 
 struct SceneSession::SaveRequest {
@@ -58,6 +60,8 @@ ListResult ReadListOf(SceneDatabase& database, SortKey order, const SceneRows& s
     ListResult result;
     const QString& path = database.Path();
     try {
+        // Read first: a commit of another writer during the read shows as a change next time.
+        result.version = database.DataVersion();
         result.rows = ReadSceneRows(database, order, sizeHint);
     } catch (const DatabaseStatementError& e) {
         qCWarning(lcStore) << "no scene list in" << path << ":" << e.what();
@@ -102,7 +106,40 @@ SceneSession::SceneSession(Places places, QObject* parent)
     : QObject(parent),
       places_(std::move(places)),
       thread_(std::make_unique<DatabaseThread>()),
-      newestActivation_(std::make_shared<std::atomic<quint64>>(0)) {}
+      newestActivation_(std::make_shared<std::atomic<quint64>>(0)) {
+    // Another program (secto, another instance) may write the file while it is open: its
+    // commits are looked for a few times a second and the list is read again after one.
+    watch_.setInterval(kWatchIntervalMs);
+    connect(&watch_, &QTimer::timeout, this, &SceneSession::LookForOtherWriters);
+}
+
+void SceneSession::LookForOtherWriters() {
+    if (!open_ || StepRunning() || jobs_ > 0 || looking_) return;
+    looking_ = true;
+    DatabaseConnections* connections = thread_->worker();
+    // Not a job of Post's: a look that finds nothing leaves the session idle.
+    QMetaObject::invokeMethod(
+        connections,
+        [this, connections] {
+            std::optional<std::int64_t> version;
+            try {
+                if (connections->database) version = connections->database->DataVersion();
+            } catch (const std::exception& e) {
+                qCWarning(lcStore) << "cannot look for other writers:" << e.what();
+            }
+            QMetaObject::invokeMethod(
+                this,
+                [this, version] {
+                    looking_ = false;
+                    if (!version || version == listedVersion_ || !open_ || StepRunning() ||
+                        jobs_ > 0)
+                        return;
+                    ReadList(order_, ListChange::Cause::Written);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
 
 SceneSession::~SceneSession() {
     // While this object is whole: the step at hand ends, nothing queued after it runs.
@@ -183,6 +220,8 @@ bool SceneSession::Open(const QString& path, SortKey order) {
             order_ = order;
             open_ = true;
             readOnly_ = result.readOnly;
+            listedVersion_ = result.list.version;
+            watch_.start();
             hasHistory_ = result.labels.hasHistory;
             undoLabel_ = result.labels.undo;
             redoLabel_ = result.labels.redo;
@@ -193,20 +232,25 @@ bool SceneSession::Open(const QString& path, SortKey order) {
     return true;
 }
 
-bool SceneSession::ReadList(SortKey order) {
+bool SceneSession::ReadList(SortKey order) { return ReadList(order, ListChange::Cause::Reread); }
+
+bool SceneSession::ReadList(SortKey order, ListChange::Cause cause) {
     if (!open_ || StepRunning()) return false;
     Post<ListResult>(
         [order](DatabaseConnections& c) {
-            if (!c.database) return ListResult{{}, tr("Can't read information")};
+            if (!c.database) return ListResult{{}, tr("Can't read information"), std::nullopt};
             return ReadListOf(*c.database, order, SceneRows());
         },
-        [this, order](ListResult result) {
+        [this, order, cause](ListResult result) {
             if (result.message) {
+                // A look that found another writer's change tells once, not at every look.
+                listedVersion_ = result.version;
                 emit failed(*result.message);
                 return;
             }
             order_ = order;
-            PlaceRows(std::move(result.rows), ListChange{ListChange::Cause::Reread, {}});
+            listedVersion_ = result.version;
+            PlaceRows(std::move(result.rows), ListChange{cause, {}});
         });
     return true;
 }
@@ -223,6 +267,7 @@ void SceneSession::PlaceListAfterStep(std::optional<ListResult>& list, ListChang
         emit failed(*list->message);
         return;
     }
+    listedVersion_ = list->version;
     PlaceRows(std::move(list->rows), ListChange{cause, acted});
 }
 
@@ -370,9 +415,9 @@ bool SceneSession::StoreMisfitsAsked(const std::vector<FieldEdit>& edits) {
     // nobody to ask (no dialogs) stores it as typed.
     if (!dialogs_) return true;
     for (const FieldEdit& misfit : FieldCheck::Misfits(edits)) {
-        const QString question = tr("Store '%1' as text in %2?\n\n%3.")
-                                     .arg(misfit.text, FieldCheck::Name(misfit.field),
-                                          FieldCheck::Takes(misfit.field));
+        const QString question =
+            tr("Store '%1' as text in %2?\n\n%3.")
+                .arg(misfit.text, FieldCheck::Name(misfit.field), FieldCheck::Takes(misfit.field));
         if (!dialogs_->AskYesNo(question, tr("Confirmation"))) return false;
     }
     return true;

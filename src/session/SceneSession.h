@@ -13,6 +13,7 @@
 // (SceneEdits), and "Save changes to scene N?" is asked here, once, before any move away from it.
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -32,7 +33,8 @@ class Dialogs;
 
 // Why the list was read again, and the scene the change is about.
 struct ListChange {
-    enum class Cause { Opened, Reread, Saved, Deleted, Undone, Redone };
+    // Written: another connection (secto, another instance) changed the file.
+    enum class Cause { Opened, Reread, Saved, Deleted, Undone, Redone, Written };
     Cause cause = Cause::Reread;
     SceneKey key;  // the scene saved, deleted, undone or redone
 };
@@ -161,6 +163,12 @@ class SceneSession : public QObject {
     struct SaveRequest;
 
   private:
+    // How often the file is looked at for other writers' commits.
+    static constexpr int kWatchIntervalMs = 250;
+    bool ReadList(SortKey order, ListChange::Cause cause);
+    // On the database thread: whether another connection committed since the list was read; if
+    // so, the list is read again (ListChange::Cause::Written) once nothing else is at hand.
+    void LookForOtherWriters();
     // Asks about each edit that does not fit its field; true when all may be stored.
     bool StoreMisfitsAsked(const std::vector<FieldEdit>& edits);
     // Runs `job` on the database thread; `done` runs on this thread with its result.
@@ -188,6 +196,9 @@ class SceneSession : public QObject {
     SortKey order_ = SortKey::Id;
     bool open_ = false;
     bool readOnly_ = false;
+    QTimer watch_;
+    bool looking_ = false;
+    std::optional<std::int64_t> listedVersion_;  // the data version the list was read at
     SceneEdits edits_;
     // The save of the edits running, if any: its id, what it writes, the editor's texts when it
     // started, and what waits for its end.

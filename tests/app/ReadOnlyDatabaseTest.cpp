@@ -81,8 +81,9 @@ TEST_F(ReadOnlyDatabase, SaysSoAtOnceAndOffersNoWrite) {
                   c.readOnly ? "Scenes list (read-only)" : "Scenes list");
 
         SceneDescriptionWindow* editor = app->description.get();
-        const QString reason = c.readOnly ? c.path + " is read-only: nothing can be saved, "
-                                                     "deleted or undone in it."
+        const QString reason = c.readOnly ? c.path +
+                                                " is read-only: nothing can be saved, "
+                                                "deleted or undone in it."
                                           : QString();
         ASSERT_FALSE(editor->ActiveId().isEmpty()) << "the first scene is shown";
         for (QPushButton* button : {editor->saveButton, editor->deleteButton}) {
@@ -103,7 +104,9 @@ TEST_F(ReadOnlyDatabase, SaysSoAtOnceAndOffersNoWrite) {
         }
         // Undo is offered only where it could write.
         EXPECT_EQ(app->mainWindow->undoAction->isEnabled(), !c.readOnly);
-        if (c.readOnly) EXPECT_EQ(app->mainWindow->undoAction->toolTip(), reason);
+        if (c.readOnly) {
+            EXPECT_EQ(app->mainWindow->undoAction->toolTip(), reason);
+        }
 
         if (c.readOnly) {
             // Whoever calls the session anyway is told why, not SQLite's words.

@@ -267,8 +267,9 @@ TEST_F(EditedScenes, AValueThatDoesNotFitItsFieldIsMarkedAndStoredAsTextOnlyWhen
     editor->SetValue(EditorRow::Date, "9.3.2024");
     EXPECT_FALSE(editor->FitsItsField(EditorRow::Date));
 
-    const QByteArray before = Query(db, "select quote(latitude) || quote(date) from scenes "
-                                        "where id = 1");
+    const QByteArray before = Query(db,
+                                    "select quote(latitude) || quote(date) from scenes "
+                                    "where id = 1");
     // In the order of the fields.
     const QStringList questions = {
         "Store '9.3.2024' as text in Date?\n\nA date as 2024-03-09.",
@@ -304,10 +305,53 @@ TEST_F(EditedScenes, AValueThatDoesNotFitItsFieldIsMarkedAndStoredAsTextOnlyWhen
     editor->SaveChanges();
     ASSERT_TRUE(Settle());
     EXPECT_TRUE(dialogs.questions.isEmpty()) << dialogs.questions.join('|').toStdString();
-    EXPECT_EQ(Query(db, "select quote(latitude) || ' ' || quote(longitude) || ' ' || "
-                        "position || ' ' || priority || ' ' || date || ' ' || time "
-                        "from scenes where id = 1"),
+    EXPECT_EQ(Query(db,
+                    "select quote(latitude) || ' ' || quote(longitude) || ' ' || "
+                    "position || ' ' || priority || ' ' || date || ' ' || time "
+                    "from scenes where id = 1"),
               "48.25 -11.5 12.5 3 2024-02-29 14:05");
+}
+
+// While another program writes into the open database, the list and the description show its
+// change at once, with the chosen scene, the order and the find text kept; what the user typed
+// stays, and its Save asks before it goes over the other's change.
+TEST_F(EditedScenes, TheWindowsFollowAnotherWritersChangesAndKeepWhatWasTyped) {
+    OpenAfresh(db);
+    list->sortByScene->trigger();
+    ASSERT_TRUE(Settle());
+    list->filterEdit->setText("a");  // matches most scenes
+    ClickRow(3);
+    ASSERT_TRUE(Settle());
+    const QString id = CurrentId();
+    const std::string where = " where id = " + id.toStdString();
+    const QStringList order = Shown().Column(ListColumn::Id);
+    ASSERT_EQ(editor->ActiveId(), id);
+
+    Exec(db, "update scenes set persons = 'Written elsewhere'" + where);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return editor->Value(EditorRow::Persons) == "Written elsewhere"; }, 60000));
+    EXPECT_EQ(Shown().Current(ListColumn::Persons), "Written elsewhere");
+    EXPECT_EQ(CurrentId(), id);
+    EXPECT_EQ(Shown().Column(ListColumn::Id), order);
+    EXPECT_EQ(session->Order(), SortKey::Scene);
+    EXPECT_EQ(list->filterEdit->text(), "a");
+    EXPECT_FALSE(editor->HasUnsavedEdits());
+
+    // Typed, not saved: another writer's change of the same field shows in the list only.
+    editor->SetValue(EditorRow::Title, "typed here");
+    Exec(db, "update scenes set title = 'saved elsewhere'" + where);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Shown().Current(ListColumn::Title) == "saved elsewhere"; }, 60000));
+    EXPECT_EQ(editor->Value(EditorRow::Title), "typed here");
+    EXPECT_TRUE(editor->HasUnsavedEdits());
+    dialogs.yesNoAnswers = {true};
+    editor->SaveChanges();
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(dialogs.questions,
+              QStringList{"Scene " + id +
+                          " was changed by another program since it was shown. Save over it?"});
+    EXPECT_EQ(Title(db, id.toUtf8().constData()), "typed here");
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
 }
 
 // The editor stays open while a Save runs: what is typed meanwhile, in another field, in the
