@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
@@ -351,6 +352,33 @@ TEST_F(EditedScenes, TheWindowsFollowAnotherWritersChangesAndKeepWhatWasTyped) {
               QStringList{"Scene " + id +
                           " was changed by another program since it was shown. Save over it?"});
     EXPECT_EQ(Title(db, id.toUtf8().constData()), "typed here");
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
+}
+
+// The scene maker, a process of its own, adds a scene to the open database: the list shows it
+// without being asked, in its order, and the chosen scene stays chosen.
+TEST_F(EditedScenes, ASceneTheSceneMakerAddsShowsInTheOpenList) {
+    OpenAfresh(db);
+    list->sortByDuration->trigger();
+    ASSERT_TRUE(Settle());
+    ClickRow(2);
+    ASSERT_TRUE(Settle());
+    const QString id = CurrentId();
+    const int rows = Shown().Rows();
+
+    QProcess secto;
+    secto.setProcessChannelMode(QProcess::MergedChannels);
+    secto.start(
+        qEnvironmentVariable("ORVANTA_BIN_DIR") + "/secto",
+        {"--jobs", "1", db, qEnvironmentVariable("ORVANTA_FIXTURE_DIR") + "/scenes/plain.ogv"});
+    ASSERT_TRUE(secto.waitForStarted(60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secto.state() == QProcess::NotRunning; }, 120000));
+    ASSERT_EQ(secto.exitCode(), 0) << secto.readAll().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Shown().Rows() == rows + 1; }, 60000));
+    EXPECT_EQ(CurrentId(), id);
+    EXPECT_EQ(session->Order(), SortKey::Duration);
+    const QString added = QString::fromUtf8(Query(db, "select max(id) from scenes"));
+    EXPECT_TRUE(Shown().Column(ListColumn::Id).contains(added));
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
 }
 
