@@ -106,6 +106,89 @@
     </message>
 </context>
 <context>
+    <name>orvanta::FieldCheck</name>
+    <message>
+        <source>A number from -90 to 90, with . or ,</source>
+        <translation>Eine Zahl von -90 bis 90, mit . oder ,</translation>
+    </message>
+    <message>
+        <source>A number from -180 to 180, with . or ,</source>
+        <translation>Eine Zahl von -180 bis 180, mit . oder ,</translation>
+    </message>
+    <message>
+        <source>Seconds: a number from 0, with . or ,</source>
+        <translation>Sekunden: eine Zahl ab 0, mit . oder ,</translation>
+    </message>
+    <message>
+        <source>A whole number</source>
+        <translation>Eine ganze Zahl</translation>
+    </message>
+    <message>
+        <source>A date as 2024-03-09</source>
+        <translation>Ein Datum wie 2024-03-09</translation>
+    </message>
+    <message>
+        <source>A time as 14:05:00</source>
+        <translation>Eine Uhrzeit wie 14:05:00</translation>
+    </message>
+    <message>
+        <source>Id</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>Scene</source>
+        <translation>Szene</translation>
+    </message>
+    <message>
+        <source>Priority</source>
+        <translation>Priorität</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Uhrzeit</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Titel</translation>
+    </message>
+    <message>
+        <source>Location</source>
+        <translation>Ort</translation>
+    </message>
+    <message>
+        <source>Latitude</source>
+        <translation>Breitengrad</translation>
+    </message>
+    <message>
+        <source>Longitude</source>
+        <translation>Längengrad</translation>
+    </message>
+    <message>
+        <source>Persons</source>
+        <translation>Personen</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Beschreibung</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>Position</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>Dauer</translation>
+    </message>
+</context>
+<context>
     <name>orvanta::FormatDuration</name>
     <message>
         <source>(%1 sec)</source>
@@ -352,6 +435,10 @@
     <message>
         <source>Export &amp;scenes as...</source>
         <translation>&amp;Szenen exportieren als…</translation>
+    </message>
+    <message>
+        <source>(read-only)</source>
+        <translation>(schreibgeschützt)</translation>
     </message>
 </context>
 <context>
@@ -819,6 +906,10 @@ Die Szenendatenbank %2 jetzt öffnen?</translation>
         <source>No scene is open to delete.</source>
         <translation>Es ist keine Szene zum Löschen geöffnet.</translation>
     </message>
+    <message>
+        <source>Not what this field takes: %1. Save asks before storing it as text.</source>
+        <translation>Nicht, was dieses Feld aufnimmt: %1. Speichern fragt, bevor es als Text gespeichert wird.</translation>
+    </message>
 </context>
 <context>
     <name>orvanta::SceneExport</name>
@@ -1130,6 +1221,18 @@ Der Clip von Szene %1 konnte nicht gelesen werden: %2</translation>
         <translation>%1 kann nicht wiederhergestellt werden:
 %2</translation>
     </message>
+    <message>
+        <source>%1 is read-only: nothing can be saved, deleted or undone in it.</source>
+        <translation>%1 ist schreibgeschützt: darin kann nichts gespeichert, gelöscht oder rückgängig gemacht werden.</translation>
+    </message>
+    <message>
+        <source>Store &apos;%1&apos; as text in %2?
+
+%3.</source>
+        <translation>&apos;%1&apos; als Text in %2 speichern?
+
+%3.</translation>
+    </message>
 </context>
 <context>
     <name>orvanta::ScenesListWindow</name>
@@ -1208,6 +1311,10 @@ Der Clip von Szene %1 konnte nicht gelesen werden: %2</translation>
     <message>
         <source>An export is reading the open database; &quot;%1&quot; can be opened when it is done.</source>
         <translation>Ein Export liest gerade die geöffnete Datenbank; „%1“ kann geöffnet werden, sobald er fertig ist.</translation>
+    </message>
+    <message>
+        <source>Scenes list (read-only)</source>
+        <translation>Szenenliste (schreibgeschützt)</translation>
     </message>
 </context>
 <context>

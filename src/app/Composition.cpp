@@ -157,14 +157,21 @@ void Composition::WireSession() {
                          ShowSceneOnPages(&scene);
                          mainWindow->PlayCurrentPage();
                      });
-    QObject::connect(s, &SceneSession::databaseOpened, mainWindow.get(),
-                     [this](const QString& path) {
-                         mainWindow->setWindowTitle(QStringLiteral("Orvanta - ") + path);
-                         remembered->DatabaseOpened(path);
-                         mainWindow->SetRecentFiles(remembered->Recent().Files());
-                         // What belongs to the opened file lasts until the next opening.
-                         sourcePage->ClearSourceLocations();
-                         framesPage->ResetScaleToFit();
+    QObject::connect(
+        s, &SceneSession::databaseOpened, mainWindow.get(), [this](const QString& path) {
+            mainWindow->setWindowTitle(QStringLiteral("Orvanta - ") + path);
+            mainWindow->ShowReadOnly(session->ReadOnly() ? session->ReadOnlyReason() : QString());
+            remembered->DatabaseOpened(path);
+            mainWindow->SetRecentFiles(remembered->Recent().Files());
+            // What belongs to the opened file lasts until the next opening.
+            sourcePage->ClearSourceLocations();
+            framesPage->ResetScaleToFit();
+        });
+    // The map shows another writer's change too (its markers come from the new list).
+    QObject::connect(s, &SceneSession::listChanged, mainWindow.get(),
+                     [this](const ListChange& change) {
+                         if (change.cause == ListChange::Cause::Written && session->Active())
+                             sceneMap->RebuildReportingFailure();
                      });
     QObject::connect(s, &SceneSession::historyChanged, mainWindow.get(), [this] {
         mainWindow->ShowHistorySteps(session->StepRunning() ? QString() : session->UndoLabel(),

@@ -33,6 +33,9 @@ class MainWindow : public QMainWindow {
     // Edit > Undo and Redo name the step they would take ("Undo Save of scene 12"); an empty
     // label disables the item.
     void ShowHistorySteps(const QString& undoLabel, const QString& redoLabel);
+    // The open database is read-only for `reason` (empty: it can be written): the title says so
+    // after the database's name, and Undo and Redo are off and say why.
+    void ShowReadOnly(const QString& reason);
 
     QTabWidget* pageTabs;
     std::array<QWidget*, 4> pageSheets{};
@@ -91,6 +94,7 @@ class MainWindow : public QMainWindow {
     bool MayClose(std::function<void()> afterSave);
 
     PageDispatch& dispatch_;
+    QString readOnlyReason_;
     SceneSession* session_ = nullptr;
     std::array<QStatusBar*, 4> statusBars_{};
     int shownPage_ = 0;

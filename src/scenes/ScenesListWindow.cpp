@@ -239,6 +239,7 @@ void ScenesListWindow::MarkSortItem(std::optional<SortKey> key) {
 void ScenesListWindow::ConnectSession() {
     connect(&session_, &SceneSession::listChanged, this, &ScenesListWindow::TakeList);
     connect(&session_, &SceneSession::databaseOpened, this, [this] {
+        setWindowTitle(session_.ReadOnly() ? tr("Scenes list (read-only)") : tr("Scenes list"));
         filterEdit->clear();  // a search belongs to the database it was typed for
         ActivateFirstShownRow();
     });
@@ -272,6 +273,7 @@ void ScenesListWindow::TakeList(const ListChange& change) {
         case Cause::Opened:
             break;  // databaseOpened follows
         case Cause::Reread:
+        case Cause::Written:
         case Cause::Saved:
             // Another order, or the saved scene's new cells: the active scene stays active (what
             // plays goes on) and the chosen scenes stay chosen, wherever their rows now stand.
