@@ -56,6 +56,12 @@ std::vector<ShownField> SceneEdits::ShownOf(const std::vector<FieldEdit>& edits)
     return shown;
 }
 
+bool SceneEdits::ShownDiffers(const SceneList& list, size_t index) const {
+    for (int field = 0; field < SceneField::Count; ++field)
+        if (list.Bytes(field, index) != shown_[static_cast<size_t>(field)]) return true;
+    return false;
+}
+
 void SceneEdits::Discard() { texts_ = filled_; }
 
 void SceneEdits::Saved(const std::vector<FieldEdit>& saved, const Texts& texts) {

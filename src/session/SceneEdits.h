@@ -40,6 +40,9 @@ class SceneEdits {
     // what the scene holds now; what was typed since stays unsaved.
     void Saved(const std::vector<FieldEdit>& saved, const Texts& texts);
     const Texts& Current() const { return texts_; }
+    // Whether row `index` of `list` holds other bytes than the list showed when the editor was
+    // filled (another writer changed the scene since).
+    bool ShownDiffers(const SceneList& list, size_t index) const;
 
   private:
     SceneKey key_;

@@ -224,6 +224,14 @@ std::unique_ptr<SceneDatabase> SceneDatabase::Open(const QString& path) {
     return std::unique_ptr<SceneDatabase>(new SceneDatabase(std::move(db), absolute));
 }
 
+bool SceneDatabase::ReadOnly() const { return sqlite3_db_readonly(db_.get(), "main") == 1; }
+
+std::int64_t SceneDatabase::DataVersion() {
+    SqliteStatement version(db_, "pragma data_version");
+    if (!version.Next()) version.Fail();
+    return version.Int64(0);
+}
+
 SceneDatabase::SceneDatabase(SqliteConnection db, QString path)
     : db_(std::move(db)), path_(std::move(path)) {}
 

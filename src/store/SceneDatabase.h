@@ -93,6 +93,12 @@ class SceneDatabase {
     SceneDatabase& operator=(const SceneDatabase&) = delete;
 
     const QString& Path() const { return path_; }
+    // SQLite could open the file for reading only (its mode, a read-only mount, an immutable
+    // file): every write would fail, so none is offered.
+    bool ReadOnly() const;
+    // SQLite's count of the commits other connections made to the file (PRAGMA data_version):
+    // when it differs from an earlier reading, another writer changed the file since.
+    std::int64_t DataVersion();
 
     // The fields of a row as UTF-8 bytes: NULL as "", a number stored as floating point as its
     // text with a point (RealTextBytes), anything else SQLite's text. Valid during the call that

@@ -72,8 +72,8 @@ class MapOffline : public ::testing::TestWithParam<Case> {
         Fill(grid_,
              {Scene{"Berlin", "52.520008", "13.404954"}, Scene{"Munich", "48.137154", "11.575382"}},
              1);
-        form_ = std::make_unique<SceneMapWindow>(state_, grid_);
-        form_->SetSceneActive(true);
+        form_ = std::make_unique<SceneMapWindow>(state_);
+        form_->ShowScenes(grid_.list, grid_.CurrentKey());
         form_->browser->setPage(new QWebEnginePage(&profile_, form_->browser));
         form_->resize(640, 520);
         form_->show();
@@ -89,7 +89,7 @@ class MapOffline : public ::testing::TestWithParam<Case> {
     TileServer tiles_;
     QWebEngineProfile profile_;  // after what it uses, before the page: destroyed in between
     AppState state_;
-    SceneGrid grid_;
+    TestList grid_;
     std::unique_ptr<SceneMapWindow> form_;
 };
 

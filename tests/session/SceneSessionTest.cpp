@@ -85,6 +85,41 @@ struct Ticker {
 
 }  // namespace
 
+// Another writer's commit (secto adding scenes, another instance saving) is read within a second,
+// in the list's order; the session's own writes and a look that finds nothing read nothing.
+TEST_F(Session, TheListFollowsAnotherWritersCommits) {
+    OpenAndSettle();
+    ASSERT_TRUE(session->ReadList(SortKey::FilePosition));
+    ASSERT_TRUE(Settled());
+    QList<ListChange::Cause> causes;
+    QObject::connect(session.get(), &SceneSession::listChanged,
+                     [&causes](const ListChange& change) { causes << change.cause; });
+    Peer peer(path);
+    peer.Exec(
+        "begin; update scenes set title = 'changed' where id = 3;"
+        "insert into scenes (id, title, file, position) values (4, 'added', '0.mp4', 0); commit");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !causes.isEmpty(); }, kDeadlineMs));
+    EXPECT_EQ(causes, QList<ListChange::Cause>{ListChange::Cause::Written});
+    const SceneList& list = *session->List();
+    ASSERT_EQ(list.Size(), 4u);
+    QStringList titles;
+    for (size_t i = 0; i < list.Size(); ++i) titles << list.Text(SceneField::Title, i);
+    EXPECT_EQ(titles, QStringList({"added", "large", "small", "changed"})) << "still by file";
+    EXPECT_EQ(session->Order(), SortKey::FilePosition);
+
+    // The session's own save is read once, as its step's own list: the next list read is the
+    // one another writer's commit causes.
+    causes.clear();
+    ASSERT_NE(session->Save(KeyOf(0), {{SceneField::Title, "own"}}), 0u);
+    ASSERT_TRUE(Settled());
+    peer.Exec("update scenes set title = 'again' where id = 4");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return causes.size() >= 2; }, kDeadlineMs));
+    EXPECT_EQ(causes,
+              QList<ListChange::Cause>({ListChange::Cause::Saved, ListChange::Cause::Written}));
+    EXPECT_TRUE(session->List()->FindText(SceneField::Title, "again"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
 TEST_F(Session, LargeClipIsWrittenOutWhileTheLoopRuns) {
     OpenAndSettle();
     QSignalSpy activated(session.get(), &SceneSession::sceneActivated);
