@@ -65,9 +65,8 @@ std::vector<interchange::SceneRecord> RecordsOf(const SceneExportJob& job) {
     records.reserve(job.scenes.Size());
     for (size_t i = 0; i < job.scenes.Size(); ++i) {
         const size_t row = job.scenes.At(i);
-        std::array<std::string_view, SceneField::Count> fields;
-        for (int field = 0; field < SceneField::Count; ++field)
-            fields[static_cast<size_t>(field)] = list.Bytes(field, row);
+        PerField<std::string_view> fields;
+        for (SceneField field : kSceneFields) fields[field] = list.Bytes(field, row);
         interchange::SceneRecord record = interchange::RecordFromFields(fields);
         const std::optional<std::int64_t> rowid = list.Rowid(row);
         if (rowid && !rowidName.empty()) {

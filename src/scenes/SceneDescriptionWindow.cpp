@@ -39,7 +39,7 @@ int FittingWidth(const QWidget* widget, const QString& caption, int width) {
 // A value that does not fit its field: the text's colour, in the cell and while typed.
 const QColor kMisfitColour(0xd0, 0x30, 0x30);
 
-QString MisfitTip(int field) {
+QString MisfitTip(SceneField field) {
     return QCoreApplication::translate("orvanta::SceneDescriptionWindow",
                                        "Not what this field takes: %1. Save asks before storing "
                                        "it as text.")
@@ -55,7 +55,7 @@ class CheckingDelegate : public QStyledItemDelegate {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
         auto* line = qobject_cast<QLineEdit*>(editor);
         if (!line || index.column() != 1) return editor;
-        const int field = FieldOfRow(EditorRowAt(index.row()));
+        const SceneField field = FieldOfRow(EditorRowAt(index.row()));
         line->setToolTip(FieldCheck::Takes(field));
         connect(line, &QLineEdit::textChanged, line, [line, field](const QString& text) {
             const bool fits = FieldCheck::Fits(field, text);
@@ -304,7 +304,7 @@ void SceneDescriptionWindow::ShowWritable() {
 
 void SceneDescriptionWindow::ShowFit(QTableWidgetItem* item) {
     if (item->column() != 1 || marking_) return;
-    const int field = FieldOfRow(EditorRowAt(item->row()));
+    const SceneField field = FieldOfRow(EditorRowAt(item->row()));
     const bool fits = FieldCheck::Fits(field, item->text());
     // The marks change the item too: their own change is not looked at again.
     marking_ = true;

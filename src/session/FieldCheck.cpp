@@ -15,7 +15,7 @@ struct Range {
     bool whole;  // no fraction
 };
 
-std::optional<Range> RangeOf(int field) {
+std::optional<Range> RangeOf(SceneField field) {
     constexpr double kAny = 1e308;
     switch (field) {
         case SceneField::Latitude:
@@ -36,7 +36,7 @@ QString Tr(const char* text) { return QCoreApplication::translate("orvanta::Fiel
 
 }  // namespace
 
-std::optional<double> FieldCheck::Number(int field, const QString& text) {
+std::optional<double> FieldCheck::Number(SceneField field, const QString& text) {
     // The store decides what becomes a number; the check follows it rather than a second rule.
     const StoredValue stored = SceneDatabase::ValueForText(field, StoredValue{}, text);
     if (stored.type == StoredValue::Type::Integer) return static_cast<double>(stored.integer);
@@ -44,7 +44,7 @@ std::optional<double> FieldCheck::Number(int field, const QString& text) {
     return std::nullopt;
 }
 
-bool FieldCheck::Fits(int field, const QString& text) {
+bool FieldCheck::Fits(SceneField field, const QString& text) {
     if (text.isEmpty()) return true;
     if (const std::optional<Range> range = RangeOf(field)) {
         const std::optional<double> number = Number(field, text);
@@ -66,7 +66,7 @@ bool FieldCheck::Fits(int field, const QString& text) {
     return true;
 }
 
-QString FieldCheck::Takes(int field) {
+QString FieldCheck::Takes(SceneField field) {
     switch (field) {
         case SceneField::Latitude:
             return Tr(
@@ -89,7 +89,7 @@ QString FieldCheck::Takes(int field) {
     }
 }
 
-QString FieldCheck::Name(int field) {
+QString FieldCheck::Name(SceneField field) {
     static const char* const names[] = {QT_TRANSLATE_NOOP("orvanta::FieldCheck", "Id"),
                                         QT_TRANSLATE_NOOP("orvanta::FieldCheck", "Scene"),
                                         QT_TRANSLATE_NOOP("orvanta::FieldCheck", "Priority"),
@@ -104,9 +104,8 @@ QString FieldCheck::Name(int field) {
                                         QT_TRANSLATE_NOOP("orvanta::FieldCheck", "File"),
                                         QT_TRANSLATE_NOOP("orvanta::FieldCheck", "Position"),
                                         QT_TRANSLATE_NOOP("orvanta::FieldCheck", "Duration")};
-    static_assert(std::size(names) == SceneField::Count);
-    if (field < 0 || field >= SceneField::Count) return QString();
-    return Tr(names[field]);
+    static_assert(std::size(names) == kSceneFieldCount);
+    return Tr(names[FieldIndex(field)]);
 }
 
 std::vector<FieldEdit> FieldCheck::Misfits(const std::vector<FieldEdit>& edits) {

@@ -15,16 +15,16 @@ class FieldCheck {
     // Whether `text` is what `field` holds: nothing (an empty field) always is, and so is any
     // text in a field without a rule (title, persons, ...). A number fits where it will be stored
     // as one (the decimal point or comma, as Save reads it) and lies in the field's range.
-    static bool Fits(int field, const QString& text);
+    static bool Fits(SceneField field, const QString& text);
     // What the field takes, for people ("a number from -90 to 90, with . or ,"); empty for a
     // field without a rule.
-    static QString Takes(int field);
+    static QString Takes(SceneField field);
     // The field's name for people ("Latitude").
-    static QString Name(int field);
+    static QString Name(SceneField field);
     // The edits whose text does not fit their field.
     static std::vector<FieldEdit> Misfits(const std::vector<FieldEdit>& edits);
     // The number a coordinate or other number field's text stands for, as Save would store it.
-    static std::optional<double> Number(int field, const QString& text);
+    static std::optional<double> Number(SceneField field, const QString& text);
 };
 
 }  // namespace orvanta

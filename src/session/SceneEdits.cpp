@@ -57,8 +57,8 @@ std::vector<ShownField> SceneEdits::ShownOf(const std::vector<FieldEdit>& edits)
 }
 
 bool SceneEdits::ShownDiffers(const SceneList& list, size_t index) const {
-    for (int field = 0; field < SceneField::Count; ++field)
-        if (list.Bytes(field, index) != shown_[static_cast<size_t>(field)]) return true;
+    for (SceneField field : kSceneFields)
+        if (list.Bytes(field, index) != shown_[field]) return true;
     return false;
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "SceneDatabaseFixture.h"
 #include "SectoProcess.h"
 
 namespace orvanta {
@@ -17,13 +18,13 @@ namespace {
 constexpr double kFrame = 1.0 / 25;
 
 using test::Fixture;
-using test::PlainDb;
+using test::RawDb;
 using test::RunSecto;
 using test::SectoRun;
 
 // Every row with its clip, in id order, as comparable lines.
 QStringList Dump(const QString& database) {
-    return PlainDb(database).Rows(
+    return RawDb(database).Rows(
         "select id, scene, priority, date, time, title, location, latitude, longitude, persons, "
         "description, file, position, duration, hex(video) from scenes order by id");
 }
@@ -99,7 +100,7 @@ TEST(SectoCuts, TheDetectedListGivesBackTheSameScenes) {
         ASSERT_EQ(rows.size(), static_cast<qsizetype>(table.size() - 1));
         EXPECT_EQ(Dump(cut), rows);
         // The table lists what the rows hold.
-        const QStringList positions = PlainDb(detected).Rows(
+        const QStringList positions = RawDb(detected).Rows(
             "select title, file, position, duration, date, time, "
             "location from scenes order by id");
         for (size_t k = 1; k < table.size(); ++k) {
@@ -186,7 +187,7 @@ TEST(SectoCuts, TimesPastTheEndAreReportedAndTheRestWritten) {
     EXPECT_TRUE(failed[0].fields["reason"].contains("2 cut times lie past the end"))
         << failed[0].fields["reason"].toStdString();
     EXPECT_TRUE(failed[0].fields["reason"].contains("30 s, 95.5 s"));
-    const QStringList rows = PlainDb(database).Rows(
+    const QStringList rows = RawDb(database).Rows(
         "select title, date, latitude, position, duration from scenes order by id");
     ASSERT_EQ(rows.size(), 2) << rows.join('\n').toStdString();
     EXPECT_EQ(rows[0], "joined.mp4, scene 1|2024-05-01|48.1372|0.0|7.2");

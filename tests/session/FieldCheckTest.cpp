@@ -11,7 +11,7 @@ namespace {
 TEST(FieldCheck, TextsFitTheirFieldOnlyAsSaveWouldStoreThem) {
     struct Case {
         const char* name;
-        int field;
+        SceneField field;
         const char* text;
         bool fits;
     };
