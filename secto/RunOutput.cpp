@@ -65,6 +65,7 @@ RunOutput::Mode RunOutput::ModeFor(std::FILE* out, bool recordsAsked) {
 }
 
 void RunOutput::Record(const char* word, const Fields& fields) {
+    if (mode_ == Mode::Quiet) return;
     if (mode_ == Mode::Records) {
         WriteRecord(out_, word, fields);
         return;
@@ -109,6 +110,12 @@ void RunOutput::Record(const char* word, const Fields& fields) {
     progress_ = NumberOf(fields, "progress", progress_);
     eta_ = NumberOf(fields, "eta", eta_);
     Show(Line());
+}
+
+void RunOutput::List(const std::string& text) {
+    ClearLine();
+    std::fwrite(text.data(), 1, text.size(), out_);
+    std::fflush(out_);
 }
 
 std::string RunOutput::Line() const {

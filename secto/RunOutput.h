@@ -13,13 +13,16 @@ namespace orvanta::secto {
 class RunOutput {
   public:
     using Fields = std::vector<std::pair<const char*, std::string>>;
-    enum class Mode { Records, Terminal };
+    // Quiet: no records and no line, as standard output carries a table (--format csv).
+    enum class Mode { Records, Terminal, Quiet };
 
     RunOutput(std::FILE* out, std::FILE* err, Mode mode) : out_(out), err_(err), mode_(mode) {}
     // Records unless `out` is a terminal and the records were not asked for.
     static Mode ModeFor(std::FILE* out, bool recordsAsked);
 
     void Record(const char* word, const Fields& fields);
+    // Text that is the run's result (a table), as it is.
+    void List(const std::string& text);
     // A message for people, with its line break.
     void Say(const char* format, ...) __attribute__((format(printf, 2, 3)));
 

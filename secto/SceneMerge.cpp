@@ -308,11 +308,11 @@ class Merge {
             }
             std::string list;
             for (const Column& c : columns)
-                if (!SameName(c.name, kFieldColumns[SceneField::Id].name))
+                if (!SameName(c.name, FieldColumnName(SceneField::Id)))
                     list += ", " + Quoted(c.name);
             std::string from;
             for (const Column& c : columns)
-                if (!SameName(c.name, kFieldColumns[SceneField::Id].name))
+                if (!SameName(c.name, FieldColumnName(SceneField::Id)))
                     from += ", s." + Quoted(c.name);
             SqliteStatement copy(db, "insert into main.scenes (id" + list + ") select r.id" + from +
                                          " from temp.merge_rows r join part.scenes s on "

@@ -66,7 +66,7 @@ bool IsOurs(const std::string& name) {
 // The declared type of a column in the table secto makes: the program's, except that the
 // priority, the position and the duration keep numbers as numbers (the program's Save binds
 // texts, which these types turn back into numbers where they are numbers).
-const char* DeclaredType(int field) {
+const char* DeclaredType(SceneField field) {
     switch (field) {
         case SceneField::Priority:
             return "integer";
@@ -74,14 +74,14 @@ const char* DeclaredType(int field) {
         case SceneField::Duration:
             return "real";
         default:
-            return kFieldColumns[static_cast<size_t>(field)].declaredType;
+            return kFieldColumns[field].declaredType;
     }
 }
 
 std::string CreateTableSql() {
     std::string sql = "create table if not exists scenes (";
-    for (int field = 0; field < SceneField::Count; ++field) {
-        sql += kFieldColumns[static_cast<size_t>(field)].name;
+    for (SceneField field : kSceneFields) {
+        sql += FieldColumnName(field);
         if (*DeclaredType(field)) sql += std::string(" ") + DeclaredType(field);
         sql += ", ";
     }
@@ -187,9 +187,9 @@ void SceneStore::Prepare(bool addTable) {
     for (const ColumnInfo& c : columns) {
         // Without rowids every key column must hold a value.
         const bool needsValue = (c.notNull || (!rowids && c.primaryKey > 0)) && !c.hasDefault;
-        if (SameName(c.name, kFieldColumns[SceneField::Id].name)) idIsRowid_ = isRowid(c);
-        if (SameName(c.name, kFieldColumns[SceneField::Latitude].name) ||
-            SameName(c.name, kFieldColumns[SceneField::Longitude].name))
+        if (SameName(c.name, FieldColumnName(SceneField::Id))) idIsRowid_ = isRowid(c);
+        if (SameName(c.name, FieldColumnName(SceneField::Latitude)) ||
+            SameName(c.name, FieldColumnName(SceneField::Longitude)))
             coordinatesNotNull_ = coordinatesNotNull_ || needsValue;
         if (needsValue && !IsOurs(c.name) && !isRowid(c)) {
             unfilled += (unfilled.empty() ? "" : ", ") + Quoted(c.name);

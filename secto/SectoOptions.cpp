@@ -19,7 +19,8 @@ const char kSectoVersion[] = "secto " ORVANTA_VERSION;
 #define SECTO_SYNOPSIS                                                      \
     "usage: secto [OPTIONS] DATABASE VIDEO...\n"                            \
     "       secto [OPTIONS] --from LIST [--task I/N] DATABASE [VIDEO...]\n" \
-    "       secto --detect-only [OPTIONS] VIDEO...\n"                       \
+    "       secto --detect-only [--format csv] [OPTIONS] VIDEO...\n"        \
+    "       secto --cuts LIST [OPTIONS] DATABASE VIDEO\n"                   \
     "       secto --merge [--no-wait] DATABASE PART...\n"                   \
     "       secto --durations [--from LIST] [VIDEO...]\n"
 
@@ -58,7 +59,20 @@ const char kSectoUsage[] = SECTO_SYNOPSIS
     "                          dissolves and fades (0.3 to 2 s); abrupt: at abrupt changes only\n"
     "  --max-height LINES      clip picture height at most, aspect kept (default 480)\n"
     "  --jobs N                scenes encoded at once (default: one per core)\n"
+    "  --cuts LIST             make the scenes at the cut times of the file LIST instead of\n"
+    "                          finding them: a CSV table with a start column (the lists scene\n"
+    "                          detectors write; timecodes, seconds or frame numbers) or one\n"
+    "                          time a line (seconds, H:MM:SS.mmm or HH:MM:SS:FF); each time\n"
+    "                          starts a scene at the frame nearest to it, and the part before\n"
+    "                          the first cut is a scene too. For one VIDEO; not with the\n"
+    "                          length rules or --transitions. A list with a line that is not a\n"
+    "                          time is refused whole, naming every such line: nothing is\n"
+    "                          written. Times past the video's end are reported (failed)\n"
     "  --detect-only           print the scenes found, write nothing\n"
+    "  --format csv            with --detect-only: write the scenes found to standard output as\n"
+    "                          a CSV table (the columns of the program's CSV export: file,\n"
+    "                          position, duration, timecodes, frames, date, time, place, ...)\n"
+    "                          instead of the progress records; --cuts reads it back\n"
     "  --add-table             make the table scenes also in a database that holds other\n"
     "                          tables (refused otherwise)\n"
     "  --no-wait               refuse a database (or with --merge a part) that another secto\n"
@@ -120,6 +134,8 @@ const char kSectoUsage[] = SECTO_SYNOPSIS
     "  failed   source=I file=PATH reason=TEXT kept=K   (after its scenes: the video ends before\n"
     "                                 the length it states, cut short or damaged; its K scenes\n"
     "                                 before that are kept, or listed with --detect-only)\n"
+    "  failed   source=I file=PATH reason=TEXT cuts=LIST   (before its scenes: times of the\n"
+    "                                 --cuts list past the video's end, passed over)\n"
     "  end      added=A present=P failed=F seconds=SECONDS cpu=SECONDS   (F counts every\n"
     "           failed record; cpu: the processor time used)\n"
     "With --task, --slice-length or --start: a source record also has start=SECONDS\n"
@@ -136,8 +152,9 @@ const char kSectoUsage[] = SECTO_SYNOPSIS
     "\n"
     "Exit status: 0 when the run did its work: scenes of some video are in the database (or\n"
     "listed), though some videos or scenes may have failed (see the failed records); 1 when\n"
-    "nothing could be done (no video could be read, or the database is refused, cannot be\n"
-    "opened or cannot be written: the scenes written before such a failure stay); 2 for a bad\n"
+    "nothing could be done (no video could be read, the --cuts list cannot be read whole, or\n"
+    "the database is refused, cannot be opened or cannot be written: the scenes written before\n"
+    "such a failure stay); 2 for a bad\n"
     "command line; 3 when stopped by a signal (the scenes written so far stay in the database);\n"
     "4 when scenes were written but there are failed records (a video, a scene or a part\n"
     "failed): a job array then marks the task failed, and a merge that depends on it can tell.\n";
@@ -199,6 +216,7 @@ SectoOptions ParseSectoOptions(const std::vector<std::string>& arguments) {
     std::vector<std::string> lists;
     bool hasStart = false, hasEnd = false;
     bool optionsEnd = false;
+    std::string detectionRule;  // the last option that shapes the detection
     for (size_t i = 0; i < arguments.size(); ++i) {
         std::string argument = arguments[i];
         if (optionsEnd || argument.empty() || argument[0] != '-' || argument == "-") {
@@ -250,6 +268,13 @@ SectoOptions ParseSectoOptions(const std::vector<std::string>& arguments) {
         } else if (argument == "--records") {
             noValue();
             options.records = true;
+        } else if (argument == "--cuts") {
+            options.cuts = takeValue();
+            if (options.cuts.empty()) throw UsageError("--cuts needs a file name");
+        } else if (argument == "--format") {
+            const std::string format = takeValue();
+            if (format != "csv") throw UsageError("--format needs csv, not \"" + format + "\"");
+            options.csv = true;
         } else if (argument == "--from") {
             lists.push_back(takeValue());
         } else if (argument == "--task") {
@@ -264,11 +289,15 @@ SectoOptions ParseSectoOptions(const std::vector<std::string>& arguments) {
             hasEnd = true;
         } else if (argument == "--min-length") {
             options.minSeconds = Seconds(argument, takeValue());
+            detectionRule = argument;
         } else if (argument == "--max-length") {
             options.maxSeconds = Seconds(argument, takeValue());
+            detectionRule = argument;
         } else if (argument == "--fixed-length") {
             options.fixedSeconds = Seconds(argument, takeValue());
+            detectionRule = argument;
         } else if (argument == "--transitions") {
+            detectionRule = argument;
             const std::string kind = takeValue();
             if (kind == "all")
                 options.transitions = Transitions::All;
@@ -287,9 +316,15 @@ SectoOptions ParseSectoOptions(const std::vector<std::string>& arguments) {
     if (options.help || options.version) return options;
     if (options.maxSeconds < options.minSeconds)
         throw UsageError("--max-length must not be shorter than --min-length");
+    if (options.csv && !options.detectOnly)
+        throw UsageError("--format csv lists the scenes found: only with --detect-only");
+    if (options.csv && options.records)
+        throw UsageError("--format csv writes a table instead of the records: not with --records");
+    if (!options.cuts.empty() && !detectionRule.empty())
+        throw UsageError("--cuts makes the scenes at the listed cuts: not with " + detectionRule);
     if (options.merge) {
         if (options.detectOnly || options.durations || !lists.empty() || options.tasks > 0 ||
-            hasStart || hasEnd || options.sliceLength > 0)
+            hasStart || hasEnd || options.sliceLength > 0 || !options.cuts.empty())
             throw UsageError("--merge takes only --no-wait, a database and its parts");
         if (positional.empty()) throw UsageError("no database named");
         options.database = positional.front();
@@ -316,6 +351,12 @@ SectoOptions ParseSectoOptions(const std::vector<std::string>& arguments) {
     }
     if (positional.empty()) throw UsageError(lists.empty() ? "no video named" : "no video listed");
     options.sources = std::move(positional);
+    if (!options.cuts.empty() && options.durations)
+        throw UsageError("--durations lists the videos' lengths: not with --cuts");
+    // The list's times are on one video's clock.
+    if (!options.cuts.empty() && options.sources.size() != 1)
+        throw UsageError("--cuts needs exactly one video, not " +
+                         std::to_string(options.sources.size()));
     if (hasStart || hasEnd) {
         if (options.sources.size() != 1)
             throw UsageError("--start and --end need exactly one video");

@@ -20,10 +20,12 @@ struct SectoOptions {
     double minSeconds = 1.0;
     double maxSeconds = 60.0;
     double fixedSeconds = 0.0;  // > 0: cut every fixedSeconds instead of by content
+    std::string cuts;           // a cut list: the scenes start at its times instead
     Transitions transitions = Transitions::All;
     int maxHeight = 480;
     int jobs = 0;  // 0: one per core
     bool detectOnly = false;
+    bool csv = false;       // with detectOnly: the scenes found as a CSV table on standard output
     bool addTable = false;  // make the table scenes in a database that holds other tables
     // Shares: the task-th of `tasks` shares of the sources (tasks 0: all of them).
     int task = 0;

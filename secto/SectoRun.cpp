@@ -11,14 +11,19 @@
 #include <optional>
 #include <thread>
 
+#include "ListedScenes.h"
 #include "ProgressLines.h"
 #include "RecordingTime.h"
 #include "SceneCuts.h"
 #include "SceneEncoder.h"
 #include "SceneFinder.h"
 #include "SceneStore.h"
+#include "ShotAnalysis.h"
 #include "SourceInput.h"
 #include "SourceList.h"
+#include "interchange/CsvExport.h"
+#include "interchange/CutList.h"
+#include "interchange/Timecode.h"
 #include "text/NearbyTowns.h"
 
 namespace orvanta::secto {
@@ -149,6 +154,10 @@ class Run {
 
     int Go() {
         const auto started = Clock::now();
+        // A cut list is read whole before the database is touched: a bad one writes nothing.
+        if (!options_.cuts.empty()) {
+            if (const int status = ReadCuts(); status >= 0) return status;
+        }
         if (!options_.detectOnly) {
             try {
                 WriterLock lock(options_.database);
@@ -242,6 +251,69 @@ class Run {
     }
 
   private:
+    // The cut list's frames on the one source's frame times (read from its packets, as fixed
+    // lengths are); -1 when the run goes on, else the run's exit status.
+    int ReadCuts() {
+        const std::string path = Absolute(options_.sources.front());
+        try {
+            SourceInput input(path, 1, SourceInput::Sound::Ignore);
+            const SourceFacts facts = input.Facts();
+            Listed listed;
+            listed.times = input.PacketTimes(&stop_);
+            if (listed.times.empty() && !stop_)
+                listed.times = AnalyseShots(input, {}, &stop_).times;
+            if (stop_) {
+                out_.Say("secto: stopped; nothing was written\n");
+                return kExitStopped;
+            }
+            listed.rate = NominalRate(listed.times, facts.declaredRates);
+            interchange::CutListSettings settings;
+            settings.frameRate = static_cast<double>(listed.rate.num) / listed.rate.den;
+            const ListedCuts cuts = CutFrames(interchange::ReadCutList(options_.cuts, settings),
+                                              listed.times, listed.rate.FrameSeconds());
+            listed.cuts = cuts.frames;
+            listed.pastEnd = cuts.pastEnd;
+            listed_ = std::move(listed);
+        } catch (const SourceError& e) {
+            out_.Say("secto: %s; nothing was written\n", e.what());
+            return kExitNothingDone;
+        } catch (const interchange::CutListError& e) {
+            out_.Say("secto: %s; nothing was written\n", e.what());
+            return kExitNothingDone;
+        }
+        return -1;
+    }
+
+    // The scenes of a piece at the listed cuts.
+    PieceScenes ListedPiece(const Piece& piece) const {
+        PieceScenes found;
+        found.rate = listed_->rate;
+        const double frame = found.rate.FrameSeconds();
+        found.scenes = ListedScenes(listed_->cuts, listed_->times, frame, piece.start, piece.end);
+        if (piece.end <= 0 && !listed_->times.empty())
+            found.reached = listed_->times.back() + frame;
+        return found;
+    }
+
+    // Listed times past the pictures' end belong to another video or a longer copy: said once,
+    // with the scenes that do fit made.
+    void ReportPastEnd(const Source& source, double reached) {
+        std::string times;
+        for (size_t i = 0; i < listed_->pastEnd.size() && i < 5; ++i)
+            times += (i ? ", " : "") + interchange::NumberText(listed_->pastEnd[i]) + " s";
+        if (listed_->pastEnd.size() > 5) times += ", ...";
+        const std::string reason = options_.cuts + ": " + std::to_string(listed_->pastEnd.size()) +
+                                   " cut times lie past the end of the pictures of \"" +
+                                   source.path + "\" at " + interchange::NumberText(reached) +
+                                   " s (" + times + "); passed over";
+        ++failed_;
+        out_.Record("failed", {{"source", std::to_string(source.index)},
+                               {"file", source.path},
+                               {"reason", reason},
+                               {"cuts", options_.cuts}});
+        out_.Say("secto: %s\n", reason.c_str());
+    }
+
     static void Open(Source& source) {
         try {
             SourceInput input(source.path, 1, SourceInput::Sound::Ignore);
@@ -274,6 +346,7 @@ class Run {
     }
 
     void End(Clock::time_point started) {
+        if (options_.csv) out_.List(interchange::ScenesCsv(table_));
         out_.Record(
             "end",
             {{"added", std::to_string(added_)},
@@ -307,21 +380,23 @@ class Run {
         const SceneRules rules{options_.minSeconds, options_.maxSeconds, options_.fixedSeconds,
                                options_.transitions};
         auto lastReport = Clock::now() - kDetectReportEvery;
-        const PieceScenes found = FindScenes(
-            source.path, source.facts, piece, rules,
-            [&](double seconds) {
-                estimate_->Detected(std::max(0.0, seconds - piece.start));
-                if (Clock::now() - lastReport < kDetectReportEvery) return;
-                lastReport = Clock::now();
-                auto fields = std::vector<std::pair<const char*, std::string>>{
-                    {"source", index},
-                    {"done", NumberText(seconds)},
-                    {"duration", NumberText(source.facts.duration)}};
-                for (auto& f : Estimate()) fields.push_back(f);
-                out_.Record("detect", fields);
-            },
-            stop_);
+        const auto detected = [&](double seconds) {
+            estimate_->Detected(std::max(0.0, seconds - piece.start));
+            if (Clock::now() - lastReport < kDetectReportEvery) return;
+            lastReport = Clock::now();
+            auto fields = std::vector<std::pair<const char*, std::string>>{
+                {"source", index},
+                {"done", NumberText(seconds)},
+                {"duration", NumberText(source.facts.duration)}};
+            for (auto& f : Estimate()) fields.push_back(f);
+            out_.Record("detect", fields);
+        };
+        const PieceScenes found =
+            listed_ ? ListedPiece(piece)
+                    : FindScenes(source.path, source.facts, piece, rules, detected, stop_);
         if (stop_) return 0;
+        if (listed_ && !listed_->pastEnd.empty() && found.reached > 0)
+            ReportPastEnd(source, found.reached);
         const FrameRate rate = found.rate;
         const double frameSeconds = rate.FrameSeconds();
         const double reached = found.reached;
@@ -357,7 +432,11 @@ class Run {
                                {"found", std::to_string(scenes.size())},
                                {"present", std::to_string(present)}});
         if (!store_) {
-            for (size_t k = 0; k < scenes.size(); ++k) SceneRecord(index, k, scenes, "found", "");
+            for (size_t k = 0; k < scenes.size(); ++k) {
+                SceneRecord(index, k, scenes, "found", "");
+                if (options_.csv)
+                    table_.push_back(Listing(source, firstNumber + k, scenes[k], rate));
+            }
             if (reached > 0) CheckWhole(source, reached, scenes.size());
             return scenes.size();
         }
@@ -470,6 +549,25 @@ class Run {
         return row;
     }
 
+    // A found scene as the CSV table lists it: the row it would be, without an id.
+    interchange::SceneRecord Listing(const Source& source, size_t number, const SceneSpan& scene,
+                                     FrameRate rate) const {
+        const SceneRow row = Row(source, number, scene);
+        interchange::SceneRecord listed;
+        listed.title = row.title;
+        listed.file = row.file;
+        listed.position = row.position;
+        listed.duration = row.duration;
+        listed.date = row.date;
+        listed.time = row.time;
+        listed.latitude = row.latitude;
+        listed.longitude = row.longitude;
+        listed.location = row.location;
+        listed.clipRate = static_cast<double>(rate.num) / rate.den;
+        listed.sourceRate = source.facts.frameRate;
+        return listed;
+    }
+
     void SceneRecord(const std::string& index, size_t k, const std::vector<SceneSpan>& scenes,
                      const char* status, const std::string& id) {
         auto fields = std::vector<std::pair<const char*, std::string>>{
@@ -492,6 +590,15 @@ class Run {
     std::optional<RunEstimate> estimate_;
     std::optional<PlaceZones> places_;
     std::map<std::string, size_t> numbered_;  // scenes found so far of each source
+    // With --cuts: the one source's frame times and rate, and the list's cut frames.
+    struct Listed {
+        std::vector<double> times;
+        FrameRate rate;
+        std::vector<size_t> cuts;
+        std::vector<double> pastEnd;
+    };
+    std::optional<Listed> listed_;
+    std::vector<interchange::SceneRecord> table_;  // --format csv: the scenes found
     int added_ = 0, present_ = 0, failed_ = 0;
 };
 

@@ -56,7 +56,9 @@ int main(int argc, char** argv) {
         return kExitDone;
     }
     if (options.durations) return ListDurations(options, stdout, stderr);
-    RunOutput output(stdout, stderr, RunOutput::ModeFor(stdout, options.records));
+    RunOutput output(
+        stdout, stderr,
+        options.csv ? RunOutput::Mode::Quiet : RunOutput::ModeFor(stdout, options.records));
     if (options.merge) return RunMerge(options, g_stop, output);
     return RunSecto(options, g_stop, output);
 }

@@ -100,6 +100,93 @@
         <source>The database &quot;%1&quot; no longer exists. It was removed from the recent files.</source>
         <translation>Die Datenbank „%1“ existiert nicht mehr. Sie wurde aus den zuletzt geöffneten Dateien entfernt.</translation>
     </message>
+    <message>
+        <source>The find text finds no scenes; there is nothing to export.</source>
+        <translation>Der Suchtext findet keine Szenen; es gibt nichts zu exportieren.</translation>
+    </message>
+</context>
+<context>
+    <name>orvanta::FieldCheck</name>
+    <message>
+        <source>A number from -90 to 90, with . or ,</source>
+        <translation>Eine Zahl von -90 bis 90, mit . oder ,</translation>
+    </message>
+    <message>
+        <source>A number from -180 to 180, with . or ,</source>
+        <translation>Eine Zahl von -180 bis 180, mit . oder ,</translation>
+    </message>
+    <message>
+        <source>Seconds: a number from 0, with . or ,</source>
+        <translation>Sekunden: eine Zahl ab 0, mit . oder ,</translation>
+    </message>
+    <message>
+        <source>A whole number</source>
+        <translation>Eine ganze Zahl</translation>
+    </message>
+    <message>
+        <source>A date as 2024-03-09</source>
+        <translation>Ein Datum wie 2024-03-09</translation>
+    </message>
+    <message>
+        <source>A time as 14:05:00</source>
+        <translation>Eine Uhrzeit wie 14:05:00</translation>
+    </message>
+    <message>
+        <source>Id</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>Scene</source>
+        <translation>Szene</translation>
+    </message>
+    <message>
+        <source>Priority</source>
+        <translation>Priorität</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Uhrzeit</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Titel</translation>
+    </message>
+    <message>
+        <source>Location</source>
+        <translation>Ort</translation>
+    </message>
+    <message>
+        <source>Latitude</source>
+        <translation>Breitengrad</translation>
+    </message>
+    <message>
+        <source>Longitude</source>
+        <translation>Längengrad</translation>
+    </message>
+    <message>
+        <source>Persons</source>
+        <translation>Personen</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Beschreibung</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>Position</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>Dauer</translation>
+    </message>
 </context>
 <context>
     <name>orvanta::FormatDuration</name>
@@ -345,6 +432,14 @@
         <source>Source video</source>
         <translation>Quellvideo</translation>
     </message>
+    <message>
+        <source>Export &amp;scenes as...</source>
+        <translation>&amp;Szenen exportieren als…</translation>
+    </message>
+    <message>
+        <source>(read-only)</source>
+        <translation>(schreibgeschützt)</translation>
+    </message>
 </context>
 <context>
     <name>orvanta::MapBridge</name>
@@ -550,6 +645,34 @@ Die Szenendatenbank %2 jetzt öffnen?</translation>
     <message>
         <source>New scene database</source>
         <translation>Neue Szenendatenbank</translation>
+    </message>
+    <message>
+        <source>none: the scenes are found by their content</source>
+        <translation>keine: die Szenen werden nach ihrem Inhalt gefunden</translation>
+    </message>
+    <message>
+        <source>Cuts from a file...</source>
+        <translation>Schnitte aus einer Datei…</translation>
+    </message>
+    <message>
+        <source>By content</source>
+        <translation>Nach Inhalt</translation>
+    </message>
+    <message>
+        <source>Cut list:</source>
+        <translation>Schnittliste:</translation>
+    </message>
+    <message>
+        <source>Cuts from a file</source>
+        <translation>Schnitte aus einer Datei</translation>
+    </message>
+    <message>
+        <source>Cut lists (*.csv *.txt *.tsv);;All files (*)</source>
+        <translation>Schnittlisten (*.csv *.txt *.tsv);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>A cut list is for one video: keep one video in the list.</source>
+        <translation>Eine Schnittliste gilt für ein Video: Lassen Sie nur ein Video in der Liste.</translation>
     </message>
     <message>
         <source>Cancel</source>
@@ -782,6 +905,83 @@ Die Szenendatenbank %2 jetzt öffnen?</translation>
     <message>
         <source>No scene is open to delete.</source>
         <translation>Es ist keine Szene zum Löschen geöffnet.</translation>
+    </message>
+    <message>
+        <source>Not what this field takes: %1. Save asks before storing it as text.</source>
+        <translation>Nicht, was dieses Feld aufnimmt: %1. Speichern fragt, bevor es als Text gespeichert wird.</translation>
+    </message>
+</context>
+<context>
+    <name>orvanta::SceneExport</name>
+    <message>
+        <source>CSV (*.csv)</source>
+        <translation>CSV (*.csv)</translation>
+    </message>
+    <message>
+        <source>EDL (*.edl)</source>
+        <translation>EDL (*.edl)</translation>
+    </message>
+    <message>
+        <source>MLT project (*.mlt)</source>
+        <translation>MLT-Projekt (*.mlt)</translation>
+    </message>
+    <message>
+        <source>MP4 video files (*.mp4)</source>
+        <translation>MP4-Videodateien (*.mp4)</translation>
+    </message>
+    <message>
+        <source>WebM video files (*.webm)</source>
+        <translation>WebM-Videodateien (*.webm)</translation>
+    </message>
+    <message>
+        <source>Export %1 chosen scenes as</source>
+        <translation>%1 gewählte Szenen exportieren als</translation>
+    </message>
+    <message>
+        <source>Export %1 found scenes as</source>
+        <translation>%1 gefundene Szenen exportieren als</translation>
+    </message>
+    <message>
+        <source>Export all %1 scenes as</source>
+        <translation>Alle %1 Szenen exportieren als</translation>
+    </message>
+    <message>
+        <source>Writing the video files</source>
+        <translation>Die Videodateien werden geschrieben</translation>
+    </message>
+    <message>
+        <source>Exporting the scenes</source>
+        <translation>Die Szenen werden exportiert</translation>
+    </message>
+    <message>
+        <source>Cannot export the scenes to %1:
+%2</source>
+        <translation>Die Szenen können nicht nach %1 exportiert werden:
+%2</translation>
+    </message>
+    <message>
+        <source>The export was cancelled; nothing was written.</source>
+        <translation>Der Export wurde abgebrochen; nichts wurde geschrieben.</translation>
+    </message>
+    <message>
+        <source>The export was cancelled. %1 of %2 scenes were written as video files into %3; nothing is left of the scene at hand.</source>
+        <translation>Der Export wurde abgebrochen. %1 von %2 Szenen wurden als Videodateien in %3 geschrieben; von der gerade bearbeiteten Szene bleibt nichts zurück.</translation>
+    </message>
+    <message>
+        <source>%1 of %2 scenes were written as video files into %3.</source>
+        <translation>%1 von %2 Szenen wurden als Videodateien in %3 geschrieben.</translation>
+    </message>
+    <message>
+        <source>%1 of %2 scenes were written to %3.</source>
+        <translation>%1 von %2 Szenen wurden nach %3 geschrieben.</translation>
+    </message>
+    <message>
+        <source>Scenes whose source video was not found are cut from their own clips, written into %1.</source>
+        <translation>Szenen, deren Quellvideo nicht gefunden wurde, sind aus ihren eigenen Clips geschnitten, die in %1 geschrieben wurden.</translation>
+    </message>
+    <message>
+        <source>Left out:</source>
+        <translation>Ausgelassen:</translation>
     </message>
 </context>
 <context>
@@ -1021,6 +1221,18 @@ Der Clip von Szene %1 konnte nicht gelesen werden: %2</translation>
         <translation>%1 kann nicht wiederhergestellt werden:
 %2</translation>
     </message>
+    <message>
+        <source>%1 is read-only: nothing can be saved, deleted or undone in it.</source>
+        <translation>%1 ist schreibgeschützt: darin kann nichts gespeichert, gelöscht oder rückgängig gemacht werden.</translation>
+    </message>
+    <message>
+        <source>Store &apos;%1&apos; as text in %2?
+
+%3.</source>
+        <translation>&apos;%1&apos; als Text in %2 speichern?
+
+%3.</translation>
+    </message>
 </context>
 <context>
     <name>orvanta::ScenesListWindow</name>
@@ -1097,8 +1309,12 @@ Der Clip von Szene %1 konnte nicht gelesen werden: %2</translation>
         <translation>Szenendatenbanken (*.db *.sqlite *.sqlite3 *.db3);;Alle Dateien (*)</translation>
     </message>
     <message>
-        <source>The report is being written from the open database; &quot;%1&quot; can be opened when it is done.</source>
-        <translation>Der Bericht wird gerade aus der geöffneten Datenbank geschrieben; „%1“ kann geöffnet werden, sobald er fertig ist.</translation>
+        <source>An export is reading the open database; &quot;%1&quot; can be opened when it is done.</source>
+        <translation>Ein Export liest gerade die geöffnete Datenbank; „%1“ kann geöffnet werden, sobald er fertig ist.</translation>
+    </message>
+    <message>
+        <source>Scenes list (read-only)</source>
+        <translation>Szenenliste (schreibgeschützt)</translation>
     </message>
 </context>
 <context>

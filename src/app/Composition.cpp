@@ -14,6 +14,7 @@
 #include "frames/FramesPage.h"
 #include "help/AboutDialog.h"
 #include "help/HelpCommands.h"
+#include "interchange/SceneExport.h"
 #include "map/MapBridge.h"
 #include "map/SceneMapWindow.h"
 #include "platform/FileNameBytes.h"
@@ -71,6 +72,7 @@ Composition::Composition(Dialogs& dialogs, DocumentOpener& opener, const QString
     sceneMap->SetFailureDisplay([this](const QString& message) { dialogs_.ShowMessage(message); });
     aboutDialog = std::make_unique<AboutDialog>(opener_);
     report = std::make_unique<ReportExport>(dialogs_, opener_, mainWindow.get());
+    sceneExport = std::make_unique<SceneExport>(dialogs_, mainWindow.get());
     help = std::make_unique<HelpCommands>(state, opener_, dialogs_);
 
     WireSession();
@@ -116,6 +118,7 @@ Composition::~Composition() {
     playback.reset();
     // The windows observe the session: they go first, then a step at hand ends with it.
     newDatabase.reset();
+    sceneExport.reset();
     report.reset();
     sceneMap.reset();
     description.reset();
@@ -154,14 +157,21 @@ void Composition::WireSession() {
                          ShowSceneOnPages(&scene);
                          mainWindow->PlayCurrentPage();
                      });
-    QObject::connect(s, &SceneSession::databaseOpened, mainWindow.get(),
-                     [this](const QString& path) {
-                         mainWindow->setWindowTitle(QStringLiteral("Orvanta - ") + path);
-                         remembered->DatabaseOpened(path);
-                         mainWindow->SetRecentFiles(remembered->Recent().Files());
-                         // What belongs to the opened file lasts until the next opening.
-                         sourcePage->ClearSourceLocations();
-                         framesPage->ResetScaleToFit();
+    QObject::connect(
+        s, &SceneSession::databaseOpened, mainWindow.get(), [this](const QString& path) {
+            mainWindow->setWindowTitle(QStringLiteral("Orvanta - ") + path);
+            mainWindow->ShowReadOnly(session->ReadOnly() ? session->ReadOnlyReason() : QString());
+            remembered->DatabaseOpened(path);
+            mainWindow->SetRecentFiles(remembered->Recent().Files());
+            // What belongs to the opened file lasts until the next opening.
+            sourcePage->ClearSourceLocations();
+            framesPage->ResetScaleToFit();
+        });
+    // The map shows another writer's change too (its markers come from the new list).
+    QObject::connect(s, &SceneSession::listChanged, mainWindow.get(),
+                     [this](const ListChange& change) {
+                         if (change.cause == ListChange::Cause::Written && session->Active())
+                             sceneMap->RebuildReportingFailure();
                      });
     QObject::connect(s, &SceneSession::historyChanged, mainWindow.get(), [this] {
         mainWindow->ShowHistorySteps(session->StepRunning() ? QString() : session->UndoLabel(),
@@ -197,6 +207,7 @@ void Composition::WireMainWindow() {
             report->Export(session->DatabasePath(), scenesList->ShownScenes(),
                            session->LeaseForReading());
     });
+    QObject::connect(m, &MainWindow::exportScenesRequested, m, [this] { ExportScenes(); });
     const auto bringForward = [](QWidget* window) {
         window->show();
         window->raise();
@@ -263,6 +274,23 @@ void Composition::WireDesktopHabits() {
     drops = std::make_unique<DatabaseDrop>(
         PlacedWindows(), [this](const QString& path) { scenesList->OpenFile(path); });
     NameControlsForScreenReaders(*this);
+}
+
+void Composition::ExportScenes() {
+    if (!session->IsOpen()) return;
+    ScenesListWindow::ExportRows rows = scenesList->RowsToExport();
+    using Kind = ScenesListWindow::ExportRows::Kind;
+    if (rows.kind == Kind::Found && rows.scenes.order.empty()) {
+        dialogs_.ShowMessage(QCoreApplication::translate(
+            "orvanta::Composition", "The find text finds no scenes; there is nothing to export."));
+        return;
+    }
+    const SceneExport::Rows which = rows.kind == Kind::Chosen  ? SceneExport::Rows::Chosen
+                                    : rows.kind == Kind::Found ? SceneExport::Rows::Found
+                                                               : SceneExport::Rows::All;
+    // The export reads the clips to its end: its lease keeps another database from opening.
+    sceneExport->Export(session->DatabasePath(), std::move(rows.scenes), which,
+                        session->LeaseForReading());
 }
 
 void Composition::OpenRecent(const QString& path) {

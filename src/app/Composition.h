@@ -27,6 +27,7 @@ class PlaybackPages;
 class FramesPage;
 class TablesPage;
 class ReportExport;
+class SceneExport;
 class NewDatabaseDialog;
 class HelpCommands;
 class RememberedState;
@@ -64,6 +65,7 @@ class Composition {
     std::unique_ptr<SceneMapWindow> sceneMap;
     std::unique_ptr<AboutDialog> aboutDialog;
     std::unique_ptr<ReportExport> report;
+    std::unique_ptr<SceneExport> sceneExport;  // File > Export scenes as...
     std::unique_ptr<HelpCommands> help;
     std::unique_ptr<RememberedState> remembered;
     std::unique_ptr<PlayerKeys> keys;
@@ -77,6 +79,7 @@ class Composition {
     void WireWindows();
     void ClearPages();
     void ShowNewDatabaseDialog();
+    void ExportScenes();
     void WireDesktopHabits();
     void OpenRecent(const QString& path);
     void ShowSceneOnPages(const ActiveScene* scene);

@@ -42,6 +42,8 @@ void MainWindow::BuildMenus() {
                                         &MainWindow::newDatabaseRequested);
     file->addSeparator();
     exportAction = file->addAction(tr("&Export to HTML"), this, &MainWindow::exportRequested);
+    exportScenesAction =
+        file->addAction(tr("Export &scenes as..."), this, &MainWindow::exportScenesRequested);
     file->addSeparator();
     exitAction = file->addAction(tr("E&xit"), this, &MainWindow::ExitProgram);
     exitAction->setShortcut(QKeySequence::Quit);
@@ -86,9 +88,20 @@ void MainWindow::BuildEditMenu() {
 
 void MainWindow::ShowHistorySteps(const QString& undoLabel, const QString& redoLabel) {
     undoAction->setText(undoLabel.isEmpty() ? tr("Undo") : tr("Undo %1").arg(undoLabel));
-    undoAction->setEnabled(!undoLabel.isEmpty());
+    undoAction->setEnabled(!undoLabel.isEmpty() && readOnlyReason_.isEmpty());
     redoAction->setText(redoLabel.isEmpty() ? tr("Redo") : tr("Redo %1").arg(redoLabel));
-    redoAction->setEnabled(!redoLabel.isEmpty());
+    redoAction->setEnabled(!redoLabel.isEmpty() && readOnlyReason_.isEmpty());
+}
+
+void MainWindow::ShowReadOnly(const QString& reason) {
+    readOnlyReason_ = reason;
+    if (!reason.isEmpty()) setWindowTitle(windowTitle() + QLatin1Char(' ') + tr("(read-only)"));
+    for (QAction* action : {undoAction, redoAction}) {
+        action->setToolTip(reason.isEmpty() ? action->text() : reason);
+        if (!reason.isEmpty()) action->setEnabled(false);
+    }
+    // The menu shows its actions' tooltips only when asked to.
+    editMenu->setToolTipsVisible(!reason.isEmpty());
 }
 
 void MainWindow::BuildPageTabs() {

@@ -33,6 +33,9 @@ class MainWindow : public QMainWindow {
     // Edit > Undo and Redo name the step they would take ("Undo Save of scene 12"); an empty
     // label disables the item.
     void ShowHistorySteps(const QString& undoLabel, const QString& redoLabel);
+    // The open database is read-only for `reason` (empty: it can be written): the title says so
+    // after the database's name, and Undo and Redo are off and say why.
+    void ShowReadOnly(const QString& reason);
 
     QTabWidget* pageTabs;
     std::array<QWidget*, 4> pageSheets{};
@@ -40,6 +43,7 @@ class MainWindow : public QMainWindow {
     QAction* newDatabaseAction;
     QMenu* recentMenu;
     QAction* exportAction;
+    QAction* exportScenesAction;
     QAction* exitAction;
     QMenu* editMenu;
     QAction* undoAction;
@@ -56,6 +60,7 @@ class MainWindow : public QMainWindow {
     void openRecentRequested(const QString& path);  // File > Open Recent > path
     void newDatabaseRequested();                    // File > New scene database from videos...
     void exportRequested();                         // File > Export to HTML
+    void exportScenesRequested();                   // File > Export scenes as...
     void scenesListRequested();                     // Window > Scenes list
     void descriptionRequested();                    // Window > Scene description
     void mapRequested();                            // Window > Scene map
@@ -89,6 +94,7 @@ class MainWindow : public QMainWindow {
     bool MayClose(std::function<void()> afterSave);
 
     PageDispatch& dispatch_;
+    QString readOnlyReason_;
     SceneSession* session_ = nullptr;
     std::array<QStatusBar*, 4> statusBars_{};
     int shownPage_ = 0;

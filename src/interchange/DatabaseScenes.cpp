@@ -28,11 +28,9 @@ std::optional<double> NumberFromText(std::string_view text) {
     return value;
 }
 
-SceneRecord RecordFromFields(const std::array<std::string_view, SceneField::Count>& fields) {
-    const auto text = [&](int field) { return std::string(fields[static_cast<size_t>(field)]); };
-    const auto number = [&](int field) {
-        return NumberFromText(fields[static_cast<size_t>(field)]);
-    };
+SceneRecord RecordFromFields(const PerField<std::string_view>& fields) {
+    const auto text = [&](SceneField field) { return std::string(fields[field]); };
+    const auto number = [&](SceneField field) { return NumberFromText(fields[field]); };
     SceneRecord scene;
     scene.id = text(SceneField::Id);
     scene.title = text(SceneField::Title);
@@ -60,11 +58,10 @@ std::vector<SceneRecord> ReadSceneRecords(const std::string& databasePath) {
     std::vector<SceneRecord> scenes;
     const int first = rowids ? 1 : 0;
     while (select.Next()) {
-        std::array<std::string, SceneField::Count> reals;
-        std::array<std::string_view, SceneField::Count> fields;
-        for (int field = 0; field < SceneField::Count; ++field)
-            fields[static_cast<size_t>(field)] =
-                select.ShownText(first + field, reals[static_cast<size_t>(field)]);
+        PerField<std::string> reals;
+        PerField<std::string_view> fields;
+        for (SceneField field : kSceneFields)
+            fields[field] = select.ShownText(first + FieldIndex(field), reals[field]);
         SceneRecord scene = RecordFromFields(fields);
         if (rowids) {
             const std::int64_t rowid = select.Int64(0);

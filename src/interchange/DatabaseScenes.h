@@ -18,7 +18,7 @@ std::optional<double> NumberFromText(std::string_view text);
 
 // The record of one row from its fields as the list shows them (SceneField order). Texts are
 // kept as they are; position, duration, latitude and longitude read as numbers.
-SceneRecord RecordFromFields(const std::array<std::string_view, SceneField::Count>& fields);
+SceneRecord RecordFromFields(const PerField<std::string_view>& fields);
 
 // Every row of the table `scenes` of the file, in rowid order, each with a clip call that reads
 // its clip through a connection of its own. Throws the store's errors (DatabaseOpenError, ...)

@@ -190,7 +190,7 @@ QByteArray EmptyPageBytes() {
 }
 
 QString InfoTable(const SceneList& list, size_t row) {
-    auto cell = [&](int field) { return ScriptValue(list.Text(field, row)); };
+    auto cell = [&](SceneField field) { return ScriptValue(list.Text(field, row)); };
     // The captions in the user's language go through the same escaping as the cells.
     const auto caption = [](const char* text) {
         return ScriptValue(QCoreApplication::translate("orvanta::MapPage", text));

@@ -99,7 +99,7 @@ QStringList ReportLines(const OrderedScenes& scenes, const QString& reportPath,
     const SceneList& list = *scenes.list;
     for (size_t i = 0; i < scenes.Size(); ++i) {
         const size_t row = scenes.At(i);
-        const auto cell = [&](int field) { return EscapeHtml(list.Text(field, row)); };
+        const auto cell = [&](SceneField field) { return EscapeHtml(list.Text(field, row)); };
         // Coordinates are the cells' own texts, so "0" counts as present.
         const QString latitude = list.Text(SceneField::Latitude, row);
         const QString longitude = list.Text(SceneField::Longitude, row);

@@ -89,10 +89,20 @@ NewDatabaseDialog::NewDatabaseDialog(Dialogs& dialogs, QWidget* parent)
     maxHeightSpin->setSingleStep(8);
     maxHeightSpin->setValue(480);
     maxHeightSpin->setSuffix(tr(" lines"));
+    cutListEdit = new QLineEdit;
+    cutListEdit->setReadOnly(true);
+    cutListEdit->setPlaceholderText(tr("none: the scenes are found by their content"));
+    cutListButton = new QPushButton(tr("Cuts from a file..."));
+    byContentButton = new QPushButton(tr("By content"));
+    auto* cutList = new QHBoxLayout;
+    cutList->addWidget(cutListEdit, 1);
+    cutList->addWidget(cutListButton);
+    cutList->addWidget(byContentButton);
 
     auto* form = new QFormLayout;
     form->addRow(tr("Videos:"), videos);
     form->addRow(tr("Scene database:"), database);
+    form->addRow(tr("Cut list:"), cutList);
     form->addRow(tr("Shortest scene:"), minLengthSpin);
     form->addRow(tr("Longest scene:"), maxLengthSpin);
     form->addRow("", fixed);
@@ -129,11 +139,9 @@ NewDatabaseDialog::NewDatabaseDialog(Dialogs& dialogs, QWidget* parent)
     connect(addFolderButton, &QPushButton::clicked, this, &NewDatabaseDialog::ChooseFolder);
     connect(removeVideoButton, &QPushButton::clicked, this, &NewDatabaseDialog::RemoveVideo);
     connect(chooseDatabaseButton, &QPushButton::clicked, this, &NewDatabaseDialog::ChooseDatabase);
-    connect(fixedLengthCheck, &QCheckBox::toggled, this, [this](bool on) {
-        fixedLengthSpin->setEnabled(on && !IsRunning());
-        minLengthSpin->setEnabled(!on && !IsRunning());
-        maxLengthSpin->setEnabled(!on && !IsRunning());
-    });
+    connect(fixedLengthCheck, &QCheckBox::toggled, this, [this] { EnableRules(!IsRunning()); });
+    connect(cutListButton, &QPushButton::clicked, this, &NewDatabaseDialog::ChooseCutList);
+    connect(byContentButton, &QPushButton::clicked, this, [this] { SetCutList({}); });
     connect(databaseEdit, &QLineEdit::textChanged, this, &NewDatabaseDialog::UpdateButtons);
     connect(startButton, &QPushButton::clicked, this, &NewDatabaseDialog::StartMaking);
     // Close while idle; Cancel while running, which stops the run and stays for its summary.
@@ -141,6 +149,7 @@ NewDatabaseDialog::NewDatabaseDialog(Dialogs& dialogs, QWidget* parent)
     connect(&job_, &SectoJob::RecordArrived, this, &NewDatabaseDialog::OnRecord);
     connect(&job_, &SectoJob::Finished, this, &NewDatabaseDialog::OnFinished);
     connect(search_.worker(), &VideoSearch::Found, this, &NewDatabaseDialog::OnVideosFound);
+    EnableRules(true);
     UpdateButtons();
 }
 
@@ -215,7 +224,9 @@ void NewDatabaseDialog::SetDatabase(const QString& path) { databaseEdit->setText
 
 QStringList NewDatabaseDialog::SectoArguments() const {
     QStringList arguments;
-    if (fixedLengthCheck->isChecked()) {
+    if (!cutList_.isEmpty()) {
+        arguments << "--cuts" << cutList_;
+    } else if (fixedLengthCheck->isChecked()) {
         arguments << "--fixed-length" << QString::number(fixedLengthSpin->value());
     } else {
         arguments << "--min-length" << QString::number(minLengthSpin->value()) << "--max-length"
@@ -263,9 +274,40 @@ void NewDatabaseDialog::ChooseDatabase() {
         databaseEdit->setText(*chosen);
 }
 
+void NewDatabaseDialog::ChooseCutList() {
+    const QString current = !cutList_.isEmpty()      ? cutList_
+                            : videoList->count() > 0 ? QFileInfo(Videos().first()).path()
+                                                     : QString();
+    if (const auto chosen =
+            dialogs_.OpenFileName(current, tr("Cuts from a file"),
+                                  {tr("Cut lists (*.csv *.txt *.tsv);;All files (*)"), QString()}))
+        SetCutList(*chosen);
+}
+
+void NewDatabaseDialog::SetCutList(const QString& path) {
+    cutList_ = path;
+    cutListEdit->setText(QDir::toNativeSeparators(path));
+    cutListEdit->setToolTip(QDir::toNativeSeparators(path));
+    EnableRules(!IsRunning());
+    UpdateButtons();
+}
+
+// The length rules shape detected scenes only: a cut list gives the scenes as they are.
+void NewDatabaseDialog::EnableRules(bool idle) {
+    const bool detect = cutList_.isEmpty();
+    const bool fixed = fixedLengthCheck->isChecked();
+    fixedLengthCheck->setEnabled(idle && detect);
+    fixedLengthSpin->setEnabled(idle && detect && fixed);
+    minLengthSpin->setEnabled(idle && detect && !fixed);
+    maxLengthSpin->setEnabled(idle && detect && !fixed);
+    cutListButton->setEnabled(idle);
+    byContentButton->setEnabled(idle && !detect);
+}
+
 void NewDatabaseDialog::StartMaking() {
     if (IsRunning() || searching_ > 0 || videoList->count() == 0 ||
-        databaseEdit->text().trimmed().isEmpty())
+        databaseEdit->text().trimmed().isEmpty() ||
+        (!cutList_.isEmpty() && videoList->count() != 1))
         return;
     runningDatabase_ = QFileInfo(databaseEdit->text().trimmed()).absoluteFilePath();
     added_ = present_ = failed_ = 0;
@@ -348,13 +390,11 @@ void NewDatabaseDialog::OnFinished(int exitCode, const QString& errorText) {
 }
 
 void NewDatabaseDialog::SetRunning(bool running) {
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             videoList, addVideosButton, addFolderButton, removeVideoButton, databaseEdit,
-             chooseDatabaseButton, fixedLengthCheck, maxHeightSpin})
+    for (QWidget* w : std::initializer_list<QWidget*>{videoList, addVideosButton, addFolderButton,
+                                                      removeVideoButton, databaseEdit,
+                                                      chooseDatabaseButton, maxHeightSpin})
         w->setEnabled(!running);
-    fixedLengthSpin->setEnabled(!running && fixedLengthCheck->isChecked());
-    minLengthSpin->setEnabled(!running && !fixedLengthCheck->isChecked());
-    maxLengthSpin->setEnabled(!running && !fixedLengthCheck->isChecked());
+    EnableRules(!running);
     closeButton->setText(running ? tr("Cancel") : tr("Close"));
     closeButton->setEnabled(true);
     UpdateButtons();
@@ -362,8 +402,15 @@ void NewDatabaseDialog::SetRunning(bool running) {
 }
 
 void NewDatabaseDialog::UpdateButtons() {
+    // A cut list's times are on one video's clock.
+    const bool oneVideoForCuts = cutList_.isEmpty() || videoList->count() == 1;
     startButton->setEnabled(!IsRunning() && searching_ == 0 && videoList->count() > 0 &&
-                            !databaseEdit->text().trimmed().isEmpty());
+                            !databaseEdit->text().trimmed().isEmpty() && oneVideoForCuts);
+    const QString oneVideo = tr("A cut list is for one video: keep one video in the list.");
+    if (!IsRunning() && !oneVideoForCuts && videoList->count() > 1)
+        statusLabel->setText(oneVideo);
+    else if (statusLabel->text() == oneVideo)
+        statusLabel->clear();
     removeVideoButton->setEnabled(!IsRunning() && videoList->count() > 0);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // File > "New scene database from videos...": choose videos (files, several at once, whole
 // folders, or dropped on the window), a target database (new, or an existing one to add to) and
-// the cutting rules; the scene maker (secto, beside the executable) does the work as a watched
+// the cutting rules (by content, at fixed lengths, or at the cut times of a list file for one
+// video); the scene maker (secto, beside the executable) does the work as a watched
 // process while the dialog shows its progress and estimate. Cancel stops it within a second and
 // keeps the scenes already written. At the end the dialog offers to open the database through
 // openDatabaseRequested.
@@ -42,6 +43,8 @@ class NewDatabaseDialog : public QDialog {
     // The full paths of the videos in the list, in order.
     QStringList Videos() const;
     void SetDatabase(const QString& path);
+    // The cut list the scenes are made at (secto --cuts); empty: found by content.
+    QString CutList() const { return cutList_; }
     // The scene maker to run; SectoJob::DefaultProgram() unless set.
     void SetSectoProgram(const QString& program) { program_ = program; }
     // The arguments secto gets for the current choices.
@@ -69,6 +72,9 @@ class NewDatabaseDialog : public QDialog {
     void LabelVideos();
     void RemoveVideo();
     void ChooseDatabase();
+    void ChooseCutList();
+    void SetCutList(const QString& path);
+    void EnableRules(bool idle);
     void OnRecord(const SectoRecord& record);
     void OnFinished(int exitCode, const QString& errorText);
     void SetRunning(bool running);
@@ -78,6 +84,7 @@ class NewDatabaseDialog : public QDialog {
     SectoJob job_;
     QString program_;
     QString runningDatabase_;
+    QString cutList_;
     int added_ = 0, present_ = 0, failed_ = 0;
     int searching_ = 0;  // folder searches not answered yet
     WorkerThread<VideoSearch> search_{"video search"};
@@ -93,6 +100,9 @@ class NewDatabaseDialog : public QDialog {
     QCheckBox* fixedLengthCheck = nullptr;
     QDoubleSpinBox* fixedLengthSpin = nullptr;
     QSpinBox* maxHeightSpin = nullptr;
+    QLineEdit* cutListEdit = nullptr;
+    QPushButton* cutListButton = nullptr;
+    QPushButton* byContentButton = nullptr;
     QProgressBar* progressBar = nullptr;
     QLabel* statusLabel = nullptr;
     QPlainTextEdit* messagesView = nullptr;

@@ -30,16 +30,17 @@ inline constexpr int kEditorRows = static_cast<int>(EditorRow::Duration) + 1;
 constexpr EditorRow EditorRowAt(int tableRow) { return static_cast<EditorRow>(tableRow); }
 constexpr int TableRowOf(EditorRow row) { return static_cast<int>(row); }
 
-// The field an editor row shows.
-constexpr int FieldOfRow(EditorRow row) {
+// The field an editor row shows: the rows skip the description.
+constexpr SceneField FieldOfRow(EditorRow row) {
     const int r = static_cast<int>(row);
-    return r < SceneField::Description ? r : r + 1;
+    const int description = FieldIndex(SceneField::Description);
+    return *FieldAt(r < description ? r : r + 1);
 }
 // The editor row of a field; none for the description (the memo shows it).
-constexpr std::optional<EditorRow> RowOfField(int field) {
-    if (field == SceneField::Description || field < 0 || field >= SceneField::Count)
-        return std::nullopt;
-    return static_cast<EditorRow>(field < SceneField::Description ? field : field - 1);
+constexpr std::optional<EditorRow> RowOfField(SceneField field) {
+    if (field == SceneField::Description) return std::nullopt;
+    const int f = FieldIndex(field);
+    return static_cast<EditorRow>(f < FieldIndex(SceneField::Description) ? f : f - 1);
 }
 
 }  // namespace orvanta

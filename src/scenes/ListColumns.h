@@ -34,13 +34,15 @@ inline constexpr int kListColumns = static_cast<int>(ListColumn::Duration) + 1;
 constexpr ListColumn ColumnAt(int section) { return static_cast<ListColumn>(section); }
 constexpr int SectionOf(ListColumn column) { return static_cast<int>(column); }
 
-// The field a column shows; none for N.
-constexpr std::optional<int> FieldOfColumn(ListColumn column) {
+// The field a column shows; none for N. The columns are N, then the fields in their order.
+constexpr std::optional<SceneField> FieldOfColumn(ListColumn column) {
     if (column == ListColumn::N) return std::nullopt;
-    return static_cast<int>(column) - 1;
+    return FieldAt(static_cast<int>(column) - 1);
 }
 // The column that shows a field.
-constexpr ListColumn ColumnOfField(int field) { return static_cast<ListColumn>(field + 1); }
+constexpr ListColumn ColumnOfField(SceneField field) {
+    return static_cast<ListColumn>(FieldIndex(field) + 1);
+}
 
 // A column's title in the user's language.
 QString ColumnTitle(ListColumn column);

@@ -1,22 +1,29 @@
 #include "scenes/SceneDescriptionWindow.h"
 
+#include <QBrush>
+#include <QColor>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <iterator>
+#include <limits>
+#include <optional>
 
 #include "platform/Logging.h"
+#include "session/FieldCheck.h"
 #include "session/SceneSession.h"
 #include "store/SceneDatabase.h"
 #include "store/ShownText.h"
+#include "text/SceneLocation.h"
 #include "ui/Dialogs.h"
 
 namespace orvanta {
@@ -28,6 +35,38 @@ int FittingWidth(const QWidget* widget, const QString& caption, int width) {
     const int needed = widget->fontMetrics().horizontalAdvance(caption);
     return needed + 8 > width ? needed + 16 : width;
 }
+
+// A value that does not fit its field: the text's colour, in the cell and while typed.
+const QColor kMisfitColour(0xd0, 0x30, 0x30);
+
+QString MisfitTip(SceneField field) {
+    return QCoreApplication::translate("orvanta::SceneDescriptionWindow",
+                                       "Not what this field takes: %1. Save asks before storing "
+                                       "it as text.")
+        .arg(FieldCheck::Takes(field));
+}
+
+// The value cells' editor marks a misfit as it is typed, not only once it is entered.
+class CheckingDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (!line || index.column() != 1) return editor;
+        const SceneField field = FieldOfRow(EditorRowAt(index.row()));
+        line->setToolTip(FieldCheck::Takes(field));
+        connect(line, &QLineEdit::textChanged, line, [line, field](const QString& text) {
+            const bool fits = FieldCheck::Fits(field, text);
+            line->setToolTip(fits ? FieldCheck::Takes(field) : MisfitTip(field));
+            line->setStyleSheet(
+                fits ? QString()
+                     : QStringLiteral("QLineEdit { color: %1; }").arg(kMisfitColour.name()));
+        });
+        return editor;
+    }
+};
 
 }  // namespace
 namespace {
@@ -74,6 +113,7 @@ SceneDescriptionWindow::SceneDescriptionWindow(SceneSession& session, Dialogs& d
     valueEditor->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     valueEditor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     valueEditor->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    valueEditor->setItemDelegateForColumn(1, new CheckingDelegate(valueEditor));
     int keyWidth = 78;
     for (int r = 0; r < kEditorRows; ++r) {
         auto* key = new QTableWidgetItem(
@@ -110,6 +150,7 @@ SceneDescriptionWindow::SceneDescriptionWindow(SceneSession& session, Dialogs& d
     buttons->addWidget(deleteButton);
     connect(saveButton, &QPushButton::clicked, this, &SceneDescriptionWindow::SaveChanges);
     connect(deleteButton, &QPushButton::clicked, this, &SceneDescriptionWindow::DeleteScene);
+    connect(valueEditor, &QTableWidget::itemChanged, this, &SceneDescriptionWindow::ShowFit);
     connect(valueEditor, &QTableWidget::itemChanged, this, &SceneDescriptionWindow::TakeTyped);
     // Every change of the text, not only of the modified flag: text typed and deleted again leaves
     // the document modified but the scene's description unchanged.
@@ -133,6 +174,18 @@ SceneDescriptionWindow::SceneDescriptionWindow(SceneSession& session, Dialogs& d
     });
     connect(&session_, &SceneSession::saveFailed, this, [this] { hideWhenSaved_ = false; });
     connect(&session_, &SceneSession::sceneDeleted, this, &SceneDescriptionWindow::TakeDeleted);
+    connect(&session_, &SceneSession::databaseOpened, this, &SceneDescriptionWindow::ShowWritable);
+    connect(&session_, &SceneSession::listChanged, this, &SceneDescriptionWindow::TakeWritten);
+}
+
+void SceneDescriptionWindow::TakeWritten(const ListChange& change) {
+    // Another writer's change shows at once; what the user typed is never overwritten (a Save of
+    // it finds the row changed and asks).
+    if (change.cause != ListChange::Cause::Written || !hasScene_ || HasUnsavedEdits()) return;
+    const SceneEdits& edits = session_.Edits();
+    if (!edits.HasScene()) return;
+    const std::optional<size_t> row = session_.List()->Find(activeKey_);
+    if (row && edits.ShownDiffers(*session_.List(), *row)) Fill(activeKey_);
 }
 
 QString SceneDescriptionWindow::Value(EditorRow row) const {
@@ -144,13 +197,20 @@ void SceneDescriptionWindow::SetValue(EditorRow row, const QString& text) {
 }
 
 bool SceneDescriptionWindow::PlaceAt(const QString& latitude, const QString& longitude) {
-    if (!hasScene_) return false;
-    // A place's name says more than its numbers; only coordinates (or nothing) are replaced.
-    static const QRegularExpression coordinates(
-        QStringLiteral(R"(^\s*[-+]?\d+(\.\d*)?\s*,\s*[-+]?\d+(\.\d*)?\s*$)"));
-    const QString location = Value(EditorRow::Location);
-    if (location.trimmed().isEmpty() || coordinates.match(location).hasMatch())
-        SetValue(EditorRow::Location, latitude + QLatin1Char(',') + longitude);
+    if (!hasScene_ || session_.ReadOnly()) return false;
+    // A place's name says more than its numbers: only a text the program wrote itself (nothing,
+    // coordinates, or the town named for the scene's previous point) is replaced.
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    const std::optional<double> oldLatitude =
+        FieldCheck::Number(SceneField::Latitude, Value(EditorRow::Latitude));
+    const std::optional<double> oldLongitude =
+        FieldCheck::Number(SceneField::Longitude, Value(EditorRow::Longitude));
+    const std::optional<double> newLatitude = FieldCheck::Number(SceneField::Latitude, latitude);
+    const std::optional<double> newLongitude = FieldCheck::Number(SceneField::Longitude, longitude);
+    if (newLatitude && newLongitude &&
+        IsMadeLocationText(Value(EditorRow::Location), oldLatitude.value_or(kNone),
+                           oldLongitude.value_or(kNone)))
+        SetValue(EditorRow::Location, SceneLocationText(*newLatitude, *newLongitude));
     SetValue(EditorRow::Latitude, latitude);
     SetValue(EditorRow::Longitude, longitude);
     return true;
@@ -165,7 +225,7 @@ void SceneDescriptionWindow::Fill(const SceneKey& key) {
     // An edit of a part would store the part, so a description too long to lay out is shown in
     // part and cannot be edited here; left unmodified, Save never writes it.
     const bool whole = description.size() <= kMemoCharacters;
-    descriptionEdit->setReadOnly(!whole);
+    descriptionEdit->setReadOnly(!whole || session_.ReadOnly());
     descriptionEdit->setPlainText(whole ? description : ShownText(description, kMemoCharacters));
     SceneEdits::Texts texts;
     for (int r = 0; r < kEditorRows; ++r) {
@@ -176,13 +236,14 @@ void SceneDescriptionWindow::Fill(const SceneKey& key) {
         const bool editable = row != EditorRow::Id && text.size() <= kShownCharacters;
         valueEditor->item(r, 1)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable |
                                           (editable ? Qt::ItemIsEditable : Qt::NoItemFlags));
-        texts[static_cast<size_t>(FieldOfRow(row))] = Value(row);
+        texts[FieldOfRow(row)] = Value(row);
     }
     texts[SceneField::Description] = descriptionEdit->toPlainText();
     filling_ = false;
     activeKey_ = key;
     hasScene_ = true;
     session_.Edits().Fill(key, list, index, texts);
+    ShowWritable();
     ShowEditMark();
 }
 
@@ -224,6 +285,36 @@ void SceneDescriptionWindow::ShowEdits() {
     descriptionEdit->document()->setModified(memo != edits.Filled(SceneField::Description));
     filling_ = false;
     ShowEditMark();
+}
+
+void SceneDescriptionWindow::ShowWritable() {
+    // Said at once, not by SQLite's "attempt to write a readonly database" at Save.
+    const bool writable = !session_.ReadOnly();
+    const QString why = writable ? QString() : session_.ReadOnlyReason();
+    valueEditor->setEditTriggers(writable ? QAbstractItemView::AllEditTriggers
+                                          : QAbstractItemView::NoEditTriggers);
+    valueEditor->setToolTip(why);
+    if (!writable) descriptionEdit->setReadOnly(true);
+    descriptionEdit->setToolTip(why);
+    for (QPushButton* button : {saveButton, deleteButton}) {
+        button->setEnabled(writable);
+        button->setToolTip(why);
+    }
+}
+
+void SceneDescriptionWindow::ShowFit(QTableWidgetItem* item) {
+    if (item->column() != 1 || marking_) return;
+    const SceneField field = FieldOfRow(EditorRowAt(item->row()));
+    const bool fits = FieldCheck::Fits(field, item->text());
+    // The marks change the item too: their own change is not looked at again.
+    marking_ = true;
+    item->setToolTip(fits ? FieldCheck::Takes(field) : MisfitTip(field));
+    item->setData(Qt::ForegroundRole, fits ? QVariant() : QVariant(QBrush(kMisfitColour)));
+    marking_ = false;
+}
+
+bool SceneDescriptionWindow::FitsItsField(EditorRow row) const {
+    return FieldCheck::Fits(FieldOfRow(row), Value(row));
 }
 
 bool SceneDescriptionWindow::HasUnsavedEdits() const {

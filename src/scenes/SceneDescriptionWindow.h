@@ -10,11 +10,13 @@
 class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
+class QTableWidgetItem;
 
 namespace orvanta {
 
 class Dialogs;
 class SceneSession;
+struct ListChange;
 
 // Follows the session: filled when a scene is activated, emptied when none is, shown again when
 // the edits were saved or discarded. Save and Delete go to the session.
@@ -36,9 +38,12 @@ class SceneDescriptionWindow : public QWidget {
     // As the user would type it: the session's edits follow.
     void SetValue(EditorRow row, const QString& text);
     // A place chosen on the map for the active scene: latitude and longitude go into the editor
-    // for the user to Save, and the location text "lat,lng" too where the location is empty or
-    // coordinates already; a place name stays. False (nothing changed) without a scene.
+    // for the user to Save, and the location text (the nearby town or the coordinates) too where
+    // the location is one the program wrote; a place name stays. False (nothing changed) without
+    // a scene.
     bool PlaceAt(const QString& latitude, const QString& longitude);
+    // Whether the row's value is what its field holds (the cell is marked when not).
+    bool FitsItsField(EditorRow row) const;
     // Whether the fields differ from the scene's as they were filled.
     bool HasUnsavedEdits() const;
 
@@ -56,14 +61,21 @@ class SceneDescriptionWindow : public QWidget {
     void ShowEdits();
     void TakeTyped();
     void TakeDeleted(const SceneKey& key);
+    void TakeWritten(const ListChange& change);
     void ShowEditMark();
+    // Editing, Save and Delete are offered only where the database can be written.
+    void ShowWritable();
+    // Marks a value cell whose text does not fit its field, and says what the field takes.
+    void ShowFit(QTableWidgetItem* item);
 
     SceneSession& session_;
     Dialogs& dialogs_;
     SceneKey activeKey_;
     bool hasScene_ = false;
-    bool filling_ = false;        // the program fills the editor: nothing was typed
-    bool hideWhenSaved_ = false;  // the Save button was pressed: the window goes once it is saved
+    bool filling_ = false;  // the program fills the editor: nothing was typed
+    bool hideWhenSaved_ = false;
+    bool marking_ = false;  // ShowFit changes an item: its own change is not looked at  // the Save
+                            // button was pressed: the window goes once it is saved
 };
 
 }  // namespace orvanta

@@ -40,7 +40,7 @@ QVariant SceneListModel::CellData(const QString& text, ListColumn column, int ro
 QVariant SceneListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     const ListColumn column = ColumnAt(index.column());
-    const std::optional<int> field = FieldOfColumn(column);
+    const std::optional<SceneField> field = FieldOfColumn(column);
     const QString text = field ? list_->Text(*field, static_cast<size_t>(index.row()))
                                : QString::number(index.row() + 1);
     return CellData(text, column, role);

@@ -239,6 +239,7 @@ void ScenesListWindow::MarkSortItem(std::optional<SortKey> key) {
 void ScenesListWindow::ConnectSession() {
     connect(&session_, &SceneSession::listChanged, this, &ScenesListWindow::TakeList);
     connect(&session_, &SceneSession::databaseOpened, this, [this] {
+        setWindowTitle(session_.ReadOnly() ? tr("Scenes list (read-only)") : tr("Scenes list"));
         filterEdit->clear();  // a search belongs to the database it was typed for
         ActivateFirstShownRow();
     });
@@ -272,6 +273,7 @@ void ScenesListWindow::TakeList(const ListChange& change) {
         case Cause::Opened:
             break;  // databaseOpened follows
         case Cause::Reread:
+        case Cause::Written:
         case Cause::Saved:
             // Another order, or the saved scene's new cells: the active scene stays active (what
             // plays goes on) and the chosen scenes stay chosen, wherever their rows now stand.
@@ -303,7 +305,7 @@ void ScenesListWindow::TakeList(const ListChange& change) {
 std::vector<size_t> ScenesListWindow::OrderOf(const SceneList& list) const {
     std::vector<size_t> order;
     if (ownSort_) {
-        if (const std::optional<int> field = FieldOfColumn(sortColumn_))
+        if (const std::optional<SceneField> field = FieldOfColumn(sortColumn_))
             return OrderByField(list, *field, NumbersColumn(sortColumn_), sortDescending_);
         // N numbers the rows as read.
     }
@@ -350,9 +352,9 @@ bool ScenesListWindow::OpenFile(const QString& path) {
     // A step ends with a re-read of this database; another one waits for it.
     if (session_.StepRunning()) return false;
     if (session_.Borrowed()) {
-        // The report being written reads the open database to its end.
-        dialogs_.ShowMessage(tr("The report is being written from the open database; \"%1\" can be "
-                                "opened when it is done.")
+        // An export (the report, the scenes for other programs) reads the open database to its end.
+        dialogs_.ShowMessage(tr("An export is reading the open database; \"%1\" can be opened "
+                                "when it is done.")
                                  .arg(path));
         return false;
     }
@@ -526,7 +528,7 @@ void ScenesListWindow::OnViewCurrentChanged(int shownRow, ListColumn column) {
 
 void ScenesListWindow::ShowStatusText() {
     const int row = model_->ListRow(CurrentShownRow());
-    const std::optional<int> field = FieldOfColumn(currentColumn_);
+    const std::optional<SceneField> field = FieldOfColumn(currentColumn_);
     QString text;
     if (row >= 0)
         text = field ? model_->List()->Text(*field, static_cast<size_t>(row))
@@ -556,6 +558,29 @@ std::vector<SceneKey> ScenesListWindow::SelectedKeys() const {
 
 OrderedScenes ScenesListWindow::ShownScenes() const {
     return OrderedScenes{model_->List(), order_};
+}
+
+ScenesListWindow::ExportRows ScenesListWindow::RowsToExport() const {
+    ExportRows rows{OrderedScenes{model_->List(), {}}, ExportRows::Kind::All};
+    std::vector<int> shown;
+    for (const QModelIndex& index : sceneTable->selectionModel()->selectedRows())
+        shown.push_back(index.row());
+    if (shown.size() > 1) {
+        rows.kind = ExportRows::Kind::Chosen;
+        std::sort(shown.begin(), shown.end());
+    } else if (filter_.Active()) {
+        rows.kind = ExportRows::Kind::Found;
+        shown.resize(static_cast<size_t>(model_->rowCount()));
+        std::iota(shown.begin(), shown.end(), 0);
+    } else {
+        rows.scenes.order = order_;
+        return rows;
+    }
+    // Shown rows run in the list's order, so their list rows are that order's part.
+    for (int row : shown)
+        if (const int listRow = model_->ListRow(row); listRow >= 0)
+            rows.scenes.order.push_back(static_cast<size_t>(listRow));
+    return rows;
 }
 
 // Navigation moves through the rows the filter shows.

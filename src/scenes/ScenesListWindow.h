@@ -62,6 +62,14 @@ class ScenesListWindow : public QWidget {
     std::vector<SceneKey> SelectedKeys() const;
     // The snapshot shown and the list's order (for the report).
     OrderedScenes ShownScenes() const;
+    // The scenes an export takes, in the list's order: the chosen rows when more than one is
+    // chosen, else the rows the find text keeps, else all of them.
+    struct ExportRows {
+        enum class Kind { Chosen, Found, All };
+        OrderedScenes scenes;
+        Kind kind = Kind::All;
+    };
+    ExportRows RowsToExport() const;
     // The rows as shown: the list's order and the rows the find field keeps.
     const ShownScenesProxy& Shown() const { return *model_; }
     // The shown row of the current scene, or -1.

@@ -8,9 +8,9 @@ void SceneEdits::Fill(const SceneKey& key, const SceneList& list, size_t index,
     hasScene_ = true;
     filled_ = texts;
     texts_ = texts;
-    for (int field = 0; field < SceneField::Count; ++field) {
+    for (SceneField field : kSceneFields) {
         const std::string_view bytes = list.Bytes(field, index);
-        shown_[static_cast<size_t>(field)].assign(bytes.data(), bytes.size());
+        shown_[field].assign(bytes.data(), bytes.size());
     }
 }
 
@@ -22,9 +22,8 @@ void SceneEdits::Clear() {
     shown_ = {};
 }
 
-void SceneEdits::Set(int field, const QString& text) {
-    if (field > SceneField::Id && field < SceneField::Count)
-        texts_[static_cast<size_t>(field)] = text;
+void SceneEdits::Set(SceneField field, const QString& text) {
+    if (field != SceneField::Id) texts_[field] = text;
 }
 
 bool SceneEdits::Unsaved() const { return hasScene_ && texts_ != filled_; }
@@ -34,9 +33,10 @@ std::vector<FieldEdit> SceneEdits::Changed() const {
     if (!hasScene_) return edits;
     // A field the user did not touch is not written at all, so that what the editor cannot show
     // exactly (a blob, invalid UTF-8, CR line breaks) stays.
-    for (int field = SceneField::Id + 1; field < SceneField::Count; ++field) {
-        const QString& text = texts_[static_cast<size_t>(field)];
-        if (text == filled_[static_cast<size_t>(field)]) continue;
+    for (SceneField field : kSceneFields) {
+        if (field == SceneField::Id) continue;
+        const QString& text = texts_[field];
+        if (text == filled_[field]) continue;
         if (field == SceneField::Description) {
             // The memo's lines are stored joined with CR LF, as the description column holds them.
             QString description = text;
@@ -52,16 +52,20 @@ std::vector<FieldEdit> SceneEdits::Changed() const {
 
 std::vector<ShownField> SceneEdits::ShownOf(const std::vector<FieldEdit>& edits) const {
     std::vector<ShownField> shown;
-    for (const FieldEdit& edit : edits)
-        shown.push_back({edit.field, shown_[static_cast<size_t>(edit.field)]});
+    for (const FieldEdit& edit : edits) shown.push_back({edit.field, shown_[edit.field]});
     return shown;
+}
+
+bool SceneEdits::ShownDiffers(const SceneList& list, size_t index) const {
+    for (SceneField field : kSceneFields)
+        if (list.Bytes(field, index) != shown_[field]) return true;
+    return false;
 }
 
 void SceneEdits::Discard() { texts_ = filled_; }
 
 void SceneEdits::Saved(const std::vector<FieldEdit>& saved, const Texts& texts) {
-    for (const FieldEdit& edit : saved)
-        shown_[static_cast<size_t>(edit.field)] = edit.text.toStdString();
+    for (const FieldEdit& edit : saved) shown_[edit.field] = edit.text.toStdString();
     filled_ = texts;
 }
 

@@ -15,7 +15,7 @@ namespace orvanta {
 
 class SceneEdits {
   public:
-    using Texts = std::array<QString, SceneField::Count>;
+    using Texts = PerField<QString>;
 
     // The editor shows row `index` of `list` as `texts` (by field; the description as the memo
     // reads it back). Nothing is unsaved after it.
@@ -25,9 +25,9 @@ class SceneEdits {
     bool HasScene() const { return hasScene_; }
     const SceneKey& Key() const { return key_; }
     // A field's text as filled (or last saved), and as the editor holds it now.
-    const QString& Filled(int field) const { return filled_[static_cast<size_t>(field)]; }
-    const QString& Text(int field) const { return texts_[static_cast<size_t>(field)]; }
-    void Set(int field, const QString& text);
+    const QString& Filled(SceneField field) const { return filled_[field]; }
+    const QString& Text(SceneField field) const { return texts_[field]; }
+    void Set(SceneField field, const QString& text);
     bool Unsaved() const;
     // The fields whose text differs from the filled one (never the id), the description's line
     // breaks as CR LF as the column holds them.
@@ -40,13 +40,16 @@ class SceneEdits {
     // what the scene holds now; what was typed since stays unsaved.
     void Saved(const std::vector<FieldEdit>& saved, const Texts& texts);
     const Texts& Current() const { return texts_; }
+    // Whether row `index` of `list` holds other bytes than the list showed when the editor was
+    // filled (another writer changed the scene since).
+    bool ShownDiffers(const SceneList& list, size_t index) const;
 
   private:
     SceneKey key_;
     bool hasScene_ = false;
     Texts filled_;
     Texts texts_;
-    std::array<std::string, SceneField::Count> shown_;
+    PerField<std::string> shown_;
 };
 
 }  // namespace orvanta

@@ -2,10 +2,12 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QTimer>
 #include <exception>
 
 #include "platform/Logging.h"
 #include "session/DatabaseThread.h"
+#include "session/FieldCheck.h"
 #include "session/ListRead.h"
 #include "ui/Dialogs.h"
 
@@ -15,6 +17,7 @@ namespace orvanta {
 struct SceneSession::ListResult {
     SceneRows rows;
     std::optional<QString> message;
+    std::optional<std::int64_t> version;  // the file's data version the rows were read at
 };
 
 struct SceneSession::SaveRequest {
@@ -57,6 +60,8 @@ ListResult ReadListOf(SceneDatabase& database, SortKey order, const SceneRows& s
     ListResult result;
     const QString& path = database.Path();
     try {
+        // Read first: a commit of another writer during the read shows as a change next time.
+        result.version = database.DataVersion();
         result.rows = ReadSceneRows(database, order, sizeHint);
     } catch (const DatabaseStatementError& e) {
         qCWarning(lcStore) << "no scene list in" << path << ":" << e.what();
@@ -75,6 +80,7 @@ ListResult ReadListOf(SceneDatabase& database, SortKey order, const SceneRows& s
 struct OpenResult {
     ListResult list;
     Labels labels;
+    bool readOnly = false;
 };
 
 struct ActivationResult {
@@ -100,7 +106,40 @@ SceneSession::SceneSession(Places places, QObject* parent)
     : QObject(parent),
       places_(std::move(places)),
       thread_(std::make_unique<DatabaseThread>()),
-      newestActivation_(std::make_shared<std::atomic<quint64>>(0)) {}
+      newestActivation_(std::make_shared<std::atomic<quint64>>(0)) {
+    // Another program (secto, another instance) may write the file while it is open: its
+    // commits are looked for a few times a second and the list is read again after one.
+    watch_.setInterval(kWatchIntervalMs);
+    connect(&watch_, &QTimer::timeout, this, &SceneSession::LookForOtherWriters);
+}
+
+void SceneSession::LookForOtherWriters() {
+    if (!open_ || StepRunning() || jobs_ > 0 || looking_) return;
+    looking_ = true;
+    DatabaseConnections* connections = thread_->worker();
+    // Not a job of Post's: a look that finds nothing leaves the session idle.
+    QMetaObject::invokeMethod(
+        connections,
+        [this, connections] {
+            std::optional<std::int64_t> version;
+            try {
+                if (connections->database) version = connections->database->DataVersion();
+            } catch (const std::exception& e) {
+                qCWarning(lcStore) << "cannot look for other writers:" << e.what();
+            }
+            QMetaObject::invokeMethod(
+                this,
+                [this, version] {
+                    looking_ = false;
+                    if (!version || version == listedVersion_ || !open_ || StepRunning() ||
+                        jobs_ > 0)
+                        return;
+                    ReadList(order_, ListChange::Cause::Written);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
 
 SceneSession::~SceneSession() {
     // While this object is whole: the step at hand ends, nothing queued after it runs.
@@ -168,6 +207,7 @@ bool SceneSession::Open(const QString& path, SortKey order) {
                 }
             }
             result.labels = LabelsOf(c);
+            result.readOnly = c.database->ReadOnly();
             return result;
         },
         [this, path, order](OpenResult result) {
@@ -179,6 +219,9 @@ bool SceneSession::Open(const QString& path, SortKey order) {
             path_ = path;
             order_ = order;
             open_ = true;
+            readOnly_ = result.readOnly;
+            listedVersion_ = result.list.version;
+            watch_.start();
             hasHistory_ = result.labels.hasHistory;
             undoLabel_ = result.labels.undo;
             redoLabel_ = result.labels.redo;
@@ -189,20 +232,25 @@ bool SceneSession::Open(const QString& path, SortKey order) {
     return true;
 }
 
-bool SceneSession::ReadList(SortKey order) {
+bool SceneSession::ReadList(SortKey order) { return ReadList(order, ListChange::Cause::Reread); }
+
+bool SceneSession::ReadList(SortKey order, ListChange::Cause cause) {
     if (!open_ || StepRunning()) return false;
     Post<ListResult>(
         [order](DatabaseConnections& c) {
-            if (!c.database) return ListResult{{}, tr("Can't read information")};
+            if (!c.database) return ListResult{{}, tr("Can't read information"), std::nullopt};
             return ReadListOf(*c.database, order, SceneRows());
         },
-        [this, order](ListResult result) {
+        [this, order, cause](ListResult result) {
             if (result.message) {
+                // A look that found another writer's change tells once, not at every look.
+                listedVersion_ = result.version;
                 emit failed(*result.message);
                 return;
             }
             order_ = order;
-            PlaceRows(std::move(result.rows), ListChange{ListChange::Cause::Reread, {}});
+            listedVersion_ = result.version;
+            PlaceRows(std::move(result.rows), ListChange{cause, {}});
         });
     return true;
 }
@@ -219,6 +267,7 @@ void SceneSession::PlaceListAfterStep(std::optional<ListResult>& list, ListChang
         emit failed(*list->message);
         return;
     }
+    listedVersion_ = list->version;
     PlaceRows(std::move(list->rows), ListChange{cause, acted});
 }
 
@@ -294,6 +343,11 @@ void SceneSession::Deactivate() {
 
 bool SceneSession::StartStep(const QString& text) {
     if (StepRunning()) return false;
+    if (readOnly_) {
+        // The windows offer no write here; this is the last word for any caller that does.
+        emit failed(ReadOnlyReason());
+        return false;
+    }
     stepText_ = text;
     emit stepStarted(text);
     return true;
@@ -340,14 +394,33 @@ bool SceneSession::SaveEdits(std::function<void()> afterSave) {
         emit failed(tr("%1 has not ended yet; nothing was saved").arg(stepText_));
         return false;
     }
+    std::vector<FieldEdit> changed = edits_.Changed();
+    if (!StoreMisfitsAsked(changed)) return false;
     auto request = std::make_unique<SaveRequest>();
     request->key = edits_.Key();
-    request->edits = edits_.Changed();
+    request->edits = std::move(changed);
     request->fromEdits = true;
     request->texts = edits_.Current();
     request->afterSave = std::move(afterSave);
     std::vector<ShownField> shown = edits_.ShownOf(request->edits);
     return StartSave(std::move(request), std::move(shown)) != 0;
+}
+
+QString SceneSession::ReadOnlyReason() const {
+    return tr("%1 is read-only: nothing can be saved, deleted or undone in it.").arg(path_);
+}
+
+bool SceneSession::StoreMisfitsAsked(const std::vector<FieldEdit>& edits) {
+    // A database may hold any text in any column, so a misfit is stored when the person says so;
+    // nobody to ask (no dialogs) stores it as typed.
+    if (!dialogs_) return true;
+    for (const FieldEdit& misfit : FieldCheck::Misfits(edits)) {
+        const QString question =
+            tr("Store '%1' as text in %2?\n\n%3.")
+                .arg(misfit.text, FieldCheck::Name(misfit.field), FieldCheck::Takes(misfit.field));
+        if (!dialogs_->AskYesNo(question, tr("Confirmation"))) return false;
+    }
+    return true;
 }
 
 void SceneSession::DiscardEdits() {

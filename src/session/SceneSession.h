@@ -13,6 +13,7 @@
 // (SceneEdits), and "Save changes to scene N?" is asked here, once, before any move away from it.
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -32,7 +33,8 @@ class Dialogs;
 
 // Why the list was read again, and the scene the change is about.
 struct ListChange {
-    enum class Cause { Opened, Reread, Saved, Deleted, Undone, Redone };
+    // Written: another connection (secto, another instance) changed the file.
+    enum class Cause { Opened, Reread, Saved, Deleted, Undone, Redone, Written };
     Cause cause = Cause::Reread;
     SceneKey key;  // the scene saved, deleted, undone or redone
 };
@@ -62,6 +64,11 @@ class SceneSession : public QObject {
     // A database was opened and listed (stays true once it was).
     bool IsOpen() const { return open_; }
     const QString& DatabasePath() const { return path_; }
+    // The open database can be read only (known once databaseOpened is emitted): Save, Delete,
+    // Undo and Redo are refused, and the windows offer none of them.
+    bool ReadOnly() const { return readOnly_; }
+    // Why nothing can be written, for people (a tooltip, a message).
+    QString ReadOnlyReason() const;
     // The order the list was read in last.
     SortKey Order() const { return order_; }
     // The list as read last, in the database's order; never null. A re-read publishes another.
@@ -96,7 +103,8 @@ class SceneSession : public QObject {
     // Stays: the caller stays.
     Leaving LeaveActiveScene(std::function<void()> afterSave);
     // Saves the active scene's edits (the description's Save); false, with the user told why,
-    // when it could not start. `afterSave` as above.
+    // when it could not start, or when the user would not store a value that does not fit its
+    // field (FieldCheck) as text. `afterSave` as above.
     bool SaveEdits(std::function<void()> afterSave = {});
     // The edits go back to the scene's fields as filled.
     void DiscardEdits();
@@ -155,6 +163,14 @@ class SceneSession : public QObject {
     struct SaveRequest;
 
   private:
+    // How often the file is looked at for other writers' commits.
+    static constexpr int kWatchIntervalMs = 250;
+    bool ReadList(SortKey order, ListChange::Cause cause);
+    // On the database thread: whether another connection committed since the list was read; if
+    // so, the list is read again (ListChange::Cause::Written) once nothing else is at hand.
+    void LookForOtherWriters();
+    // Asks about each edit that does not fit its field; true when all may be stored.
+    bool StoreMisfitsAsked(const std::vector<FieldEdit>& edits);
     // Runs `job` on the database thread; `done` runs on this thread with its result.
     template <typename Result, typename Job, typename Done>
     void Post(Job job, Done done);
@@ -179,6 +195,10 @@ class SceneSession : public QObject {
     QString path_;
     SortKey order_ = SortKey::Id;
     bool open_ = false;
+    bool readOnly_ = false;
+    QTimer watch_;
+    bool looking_ = false;
+    std::optional<std::int64_t> listedVersion_;  // the data version the list was read at
     SceneEdits edits_;
     // The save of the edits running, if any: its id, what it writes, the editor's texts when it
     // started, and what waits for its end.

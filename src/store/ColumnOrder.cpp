@@ -117,7 +117,7 @@ bool KeyLess(const CellKey& a, const CellKey& b) {
 
 }  // namespace
 
-std::vector<size_t> OrderByField(const SceneList& list, int field, bool emptyLast,
+std::vector<size_t> OrderByField(const SceneList& list, SceneField field, bool emptyLast,
                                  bool descending) {
     const size_t rows = list.Size();
     // Keys made once: 100 000 rows would otherwise be parsed some 3 million times.

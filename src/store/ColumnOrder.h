@@ -22,7 +22,7 @@ int CompareNatural(std::string_view a, std::string_view b);
 // ascending or descending. Cells that read as numbers compare as numbers and come before texts,
 // which compare naturally without regard to case; empty cells come last with `emptyLast` (the
 // fields of numbers), first otherwise.
-std::vector<size_t> OrderByField(const SceneList& list, int field, bool emptyLast,
+std::vector<size_t> OrderByField(const SceneList& list, SceneField field, bool emptyLast,
                                  bool descending = false);
 
 }  // namespace orvanta

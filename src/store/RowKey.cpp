@@ -28,7 +28,7 @@ std::string RowKey::Where(const SceneTable& table) const {
         if (!table.HasRowids()) throw DatabaseStatementError("The table scenes has no row ids");
         return " where " + table.rowidName + " = ?1";
     }
-    const std::string c = kFieldColumns[SceneField::Id].name;
+    const std::string c = FieldColumnName(SceneField::Id);
     // The IN list only narrows the search, so that an index on the id (the rowid itself where
     // the id is the integer primary key) finds the candidates without a scan; the terms after it
     // decide.

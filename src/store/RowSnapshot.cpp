@@ -132,7 +132,7 @@ RowSnapshot ReadRow(SqliteConnection& db, const RowKey& key, const std::vector<Q
             found = found || SameName(name, wanted.toStdString());
         if (!found) throw DatabaseStatementError("no such column: " + wanted.toStdString());
     }
-    const std::string idColumn = kFieldColumns[SceneField::Id].name;
+    const std::string idColumn = FieldColumnName(SceneField::Id);
     for (const std::string& name : row.table.columns) {
         bool take = columns.empty() || SameName(name, idColumn);
         for (const QString& wanted : columns) take = take || SameName(name, wanted.toStdString());

@@ -88,27 +88,21 @@ void WriteRowClip(SqliteConnection& db, const SceneTable& table, const SqliteSta
 }
 
 // The stored fields of the key's row; nullopt when no row is the key.
-std::optional<std::array<StoredValue, SceneField::Count>> ReadStoredRow(SqliteConnection& db,
-                                                                        const SceneTable& table,
-                                                                        const RowKey& key) {
+std::optional<PerField<StoredValue>> ReadStoredRow(SqliteConnection& db, const SceneTable& table,
+                                                   const RowKey& key) {
     SqliteStatement select(db, "select " + FieldColumnList() + " from scenes" + key.Where(table));
     key.Bind(select);
     if (!select.Next()) return std::nullopt;
-    std::array<StoredValue, SceneField::Count> row;
-    for (int field = 0; field < SceneField::Count; ++field)
-        row[static_cast<size_t>(field)] = select.Value(field);
+    PerField<StoredValue> row;
+    for (SceneField field : kSceneFields) row[field] = select.Value(FieldIndex(field));
     return row;
 }
 
 // One update of the given fields of the key's row, inside the caller's transaction.
 int WriteFields(SqliteConnection& db, const SceneTable& table, const RowKey& key,
-                const std::vector<std::pair<int, StoredValue>>& values) {
+                const std::vector<std::pair<SceneField, StoredValue>>& values) {
     std::vector<std::string> columns;
-    for (const auto& [field, value] : values) {
-        if (field < 0 || field >= SceneField::Count)
-            throw std::invalid_argument("no such scene field");
-        columns.emplace_back(kFieldColumns[static_cast<size_t>(field)].name);
-    }
+    for (const auto& [field, value] : values) columns.emplace_back(FieldColumnName(field));
     return UpdateRow(db, table, key, columns, [&values](SqliteStatement& s, int index, size_t i) {
         s.BindValue(index, values[i].second);
     });
@@ -230,6 +224,14 @@ std::unique_ptr<SceneDatabase> SceneDatabase::Open(const QString& path) {
     return std::unique_ptr<SceneDatabase>(new SceneDatabase(std::move(db), absolute));
 }
 
+bool SceneDatabase::ReadOnly() const { return sqlite3_db_readonly(db_.get(), "main") == 1; }
+
+std::int64_t SceneDatabase::DataVersion() {
+    SqliteStatement version(db_, "pragma data_version");
+    if (!version.Next()) version.Fail();
+    return version.Int64(0);
+}
+
 SceneDatabase::SceneDatabase(SqliteConnection db, QString path)
     : db_(std::move(db)), path_(std::move(path)) {}
 
@@ -248,11 +250,10 @@ void SceneDatabase::ReadSceneListBytes(
     int rc = select.Step();
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) select.Fail();
     FieldBytes row;
-    std::array<std::string, SceneField::Count> reals;  // texts of floating-point values
+    PerField<std::string> reals;  // texts of floating-point values
     for (; rc == SQLITE_ROW; rc = select.Step()) {
-        for (int field = 0; field < SceneField::Count; ++field)
-            row[static_cast<size_t>(field)] =
-                select.ShownText(first + field, reals[static_cast<size_t>(field)]);
+        for (SceneField field : kSceneFields)
+            row[field] = select.ShownText(first + FieldIndex(field), reals[field]);
         onRow(row, withRowid ? std::optional<std::int64_t>(select.Int64(0)) : std::nullopt);
     }
     if (rc != SQLITE_DONE) throw DatabaseReadError(db_.Message());
@@ -289,8 +290,8 @@ bool SceneDatabase::ExtractClip(const SceneKey& key, const QString& target,
     return true;
 }
 
-QString SceneDatabase::FieldColumn(int field) {
-    return QString::fromLatin1(kFieldColumns[static_cast<size_t>(field)].name);
+QString SceneDatabase::FieldColumn(SceneField field) {
+    return QString::fromLatin1(FieldColumnName(field));
 }
 
 namespace {
@@ -331,7 +332,7 @@ std::optional<StoredValue> TypedNumber(const QString& text, bool keepReal) {
     return value;
 }
 
-bool HoldsNumbers(int field) {
+bool HoldsNumbers(SceneField field) {
     return field == SceneField::Latitude || field == SceneField::Longitude ||
            field == SceneField::Position || field == SceneField::Duration ||
            field == SceneField::Priority;
@@ -340,10 +341,11 @@ bool HoldsNumbers(int field) {
 }  // namespace
 
 StoredValue SceneDatabase::ValueForText(const StoredValue& before, const QString& text) {
-    return ValueForText(-1, before, text);
+    return ValueForText(std::nullopt, before, text);
 }
 
-StoredValue SceneDatabase::ValueForText(int field, const StoredValue& before, const QString& text) {
+StoredValue SceneDatabase::ValueForText(std::optional<SceneField> field, const StoredValue& before,
+                                        const QString& text) {
     using Type = StoredValue::Type;
     // A blob reads as its bytes' text, so the typed text reads back the same as a blob.
     if (before.type == Type::Blob) {
@@ -354,7 +356,8 @@ StoredValue SceneDatabase::ValueForText(int field, const StoredValue& before, co
     }
     if (before.type == Type::Null && text.isEmpty()) return before;
     // A number stays a number (an edited REAL stays REAL), and the fields of numbers take one.
-    if (before.type == Type::Integer || before.type == Type::Real || HoldsNumbers(field)) {
+    if (before.type == Type::Integer || before.type == Type::Real ||
+        (field && HoldsNumbers(*field))) {
         if (std::optional<StoredValue> number = TypedNumber(text, before.type == Type::Real))
             return *number;
     }
@@ -367,8 +370,7 @@ StoredValue SceneDatabase::ValueForText(int field, const StoredValue& before, co
 SaveResult SceneDatabase::SaveScene(const SceneKey& key, const std::vector<FieldEdit>& edits,
                                     const std::vector<ShownField>& shown) {
     for (const FieldEdit& edit : edits)
-        if (edit.field <= SceneField::Id || edit.field >= SceneField::Count)
-            throw std::invalid_argument("the field cannot be saved");
+        if (edit.field == SceneField::Id) throw std::invalid_argument("the field cannot be saved");
     SaveResult result;
     SqliteTransaction transaction(db_);
     const SceneTable table = SceneTable::Read(db_);
@@ -378,13 +380,12 @@ SaveResult SceneDatabase::SaveScene(const SceneKey& key, const std::vector<Field
     if (!before) return result;
     result.found = true;
     for (const ShownField& field : shown)
-        if (field.field < 0 || field.field >= SceneField::Count ||
-            TextOf((*before)[static_cast<size_t>(field.field)]) != field.bytes)
+        if (TextOf((*before)[field.field]) != field.bytes)
             result.changedSinceShown.push_back(field.field);
     if (!result.changedSinceShown.empty()) return result;
-    std::vector<std::pair<int, StoredValue>> values;
+    std::vector<std::pair<SceneField, StoredValue>> values;
     for (const FieldEdit& edit : edits) {
-        const StoredValue& old = (*before)[static_cast<size_t>(edit.field)];
+        const StoredValue& old = (*before)[edit.field];
         StoredValue after = ValueForText(edit.field, old, edit.text);
         if (after == old) continue;  // the same value: its bytes stay untouched
         values.emplace_back(edit.field, after);
@@ -395,8 +396,8 @@ SaveResult SceneDatabase::SaveScene(const SceneKey& key, const std::vector<Field
     return result;
 }
 
-int SceneDatabase::WriteStoredValues(const SceneKey& key,
-                                     const std::vector<std::pair<int, StoredValue>>& values) {
+int SceneDatabase::WriteStoredValues(
+    const SceneKey& key, const std::vector<std::pair<SceneField, StoredValue>>& values) {
     SqliteTransaction transaction(db_);
     const int changed = WriteFields(db_, SceneTable::Read(db_), key.Row(), values);
     transaction.Commit();
@@ -428,7 +429,7 @@ int SceneDatabase::ReadAllClips(
     }
     const SceneTable table = SceneTable::Read(db_);
     const bool streaming = table.HasRowids();
-    const std::string id = kFieldColumns[SceneField::Id].name;
+    const std::string id = FieldColumnName(SceneField::Id);
     SqliteStatement select(db_, streaming
                                     ? "select " + id + ", " + table.rowidName + ", typeof(" +
                                           kClipColumn.name + ") from scenes"

@@ -55,20 +55,20 @@ struct SceneKey {
 
 // A field the user changed, as the editor shows it now.
 struct FieldEdit {
-    int field = 0;  // a SceneField, never Id
+    SceneField field = SceneField::Scene;  // never Id
     QString text;
 };
 
 // One field as a write found it and left it; the storage classes of both make it reversible.
 struct FieldChange {
-    int field = 0;
+    SceneField field = SceneField::Id;
     StoredValue before;
     StoredValue after;
 };
 
 // A field as the user was shown it when the edit began: the list's text of it, UTF-8 bytes.
 struct ShownField {
-    int field = 0;
+    SceneField field = SceneField::Id;
     std::string bytes;
 };
 
@@ -77,7 +77,7 @@ struct SaveResult {
     std::vector<FieldChange> changes;  // what was written, in the order of the edits
     // Fields whose value is no longer what was shown (another writer changed them meanwhile);
     // when there are any nothing was written.
-    std::vector<int> changedSinceShown;
+    std::vector<SceneField> changedSinceShown;
 };
 
 // RealTextBytes as a text.
@@ -93,11 +93,17 @@ class SceneDatabase {
     SceneDatabase& operator=(const SceneDatabase&) = delete;
 
     const QString& Path() const { return path_; }
+    // SQLite could open the file for reading only (its mode, a read-only mount, an immutable
+    // file): every write would fail, so none is offered.
+    bool ReadOnly() const;
+    // SQLite's count of the commits other connections made to the file (PRAGMA data_version):
+    // when it differs from an earlier reading, another writer changed the file since.
+    std::int64_t DataVersion();
 
     // The fields of a row as UTF-8 bytes: NULL as "", a number stored as floating point as its
     // text with a point (RealTextBytes), anything else SQLite's text. Valid during the call that
     // hands them over only.
-    using FieldBytes = std::array<std::string_view, SceneField::Count>;
+    using FieldBytes = PerField<std::string_view>;
     // Every row in the key's order, handed over as it is read with its rowid (none in a table
     // without row ids), so that a failure part way (thrown as DatabaseReadError) leaves the caller
     // with the rows before it.
@@ -129,16 +135,17 @@ class SceneDatabase {
     // Writes the values as they are, storage class included (an undo writes the `before` values
     // of a save back). Returns the number of rows changed: 0 when no row is the key.
     int WriteStoredValues(const SceneKey& key,
-                          const std::vector<std::pair<int, StoredValue>>& values);
+                          const std::vector<std::pair<SceneField, StoredValue>>& values);
     // Deletes the one row `key` names; returns the number deleted (0: not found). The same delete
     // as the undo history's (DeleteRow), for a database without a history.
     int DeleteScene(const SceneKey& key);
 
     // The column name of a SceneField ("id", "scene", ...).
-    static QString FieldColumn(int field);
-    // The value a text typed over `before` in `field` is stored as (see SaveScene); -1 for no
+    static QString FieldColumn(SceneField field);
+    // The value a text typed over `before` in `field` is stored as (see SaveScene); none for no
     // particular field.
-    static StoredValue ValueForText(int field, const StoredValue& before, const QString& text);
+    static StoredValue ValueForText(std::optional<SceneField> field, const StoredValue& before,
+                                    const QString& text);
     static StoredValue ValueForText(const StoredValue& before, const QString& text);
 
     // Every row's clip, in the order the database returns them. `targetFor(id)` gives the file to

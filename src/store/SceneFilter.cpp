@@ -10,9 +10,9 @@ namespace orvanta {
 
 namespace {
 
-constexpr std::array<int, 5> kSearchedFields = {SceneField::Scene, SceneField::Title,
-                                                SceneField::Location, SceneField::Persons,
-                                                SceneField::Description};
+constexpr std::array<SceneField, 5> kSearchedFields = {SceneField::Scene, SceneField::Title,
+                                                       SceneField::Location, SceneField::Persons,
+                                                       SceneField::Description};
 
 // Every row that matches the new words also matched the old ones when each old word lies inside
 // one of the new words: typing on only narrows, so only the rows kept so far need a look.
@@ -67,7 +67,7 @@ bool SceneFilter::Word::FoundIn(std::string_view cell) const {
 bool SceneFilter::Matches(const SceneList& list, int row, const std::vector<Word>& words) {
     for (const Word& word : words) {
         bool found = false;
-        for (int field : kSearchedFields) {
+        for (SceneField field : kSearchedFields) {
             if (word.FoundIn(list.Bytes(field, static_cast<size_t>(row)))) {
                 found = true;
                 break;

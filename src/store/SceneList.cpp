@@ -32,8 +32,8 @@ void SceneRows::Append(const Cells& cells, std::optional<std::int64_t> rowid) {
     rowids_.push_back(rowid);
 }
 
-std::string_view SceneRows::Bytes(int field, size_t index) const {
-    const Column& c = columns_[static_cast<size_t>(field)];
+std::string_view SceneRows::Bytes(SceneField field, size_t index) const {
+    const Column& c = columns_[field];
     const std::uint64_t begin = index == 0 ? 0 : c.ends[index - 1];
     return std::string_view(c.bytes).substr(begin, c.ends[index] - begin);
 }
@@ -42,7 +42,7 @@ SceneList SceneList::FromTexts(const std::vector<Texts>& rows,
                                const std::vector<std::optional<std::int64_t>>& rowids) {
     SceneRows placed;
     placed.Reserve(rows.size());
-    std::array<QByteArray, SceneField::Count> utf8;
+    PerField<QByteArray> utf8;
     SceneRows::Cells cells;
     for (size_t r = 0; r < rows.size(); ++r) {
         for (size_t c = 0; c < cells.size(); ++c) {
@@ -54,12 +54,12 @@ SceneList SceneList::FromTexts(const std::vector<Texts>& rows,
     return SceneList(std::move(placed));
 }
 
-std::string_view SceneList::Bytes(int field, size_t index) const {
-    if (index >= rows_.size() || field < 0 || field >= SceneField::Count) return {};
+std::string_view SceneList::Bytes(SceneField field, size_t index) const {
+    if (index >= rows_.size()) return {};
     return rows_.Bytes(field, index);
 }
 
-QString SceneList::Text(int field, size_t index) const {
+QString SceneList::Text(SceneField field, size_t index) const {
     const std::string_view bytes = Bytes(field, index);
     if (bytes.empty()) return QString();
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -108,7 +108,7 @@ std::vector<std::optional<size_t>> SceneList::FindAll(const std::vector<SceneKey
     return found;
 }
 
-std::optional<size_t> SceneList::FindText(int field, const QString& text) const {
+std::optional<size_t> SceneList::FindText(SceneField field, const QString& text) const {
     const QByteArray utf8 = text.toUtf8();
     const std::string_view wanted(utf8.constData(), static_cast<size_t>(utf8.size()));
     for (size_t i = 0; i < rows_.size(); ++i) {

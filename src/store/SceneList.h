@@ -26,7 +26,7 @@ bool IsAscii(std::string_view bytes);
 // few rows a window shows.
 class SceneRows {
   public:
-    using Cells = std::array<std::string_view, SceneField::Count>;
+    using Cells = PerField<std::string_view>;
 
     size_t size() const { return rowids_.size(); }
     void Reserve(size_t rows);
@@ -35,7 +35,7 @@ class SceneRows {
     void ReserveLike(const SceneRows& other);
     // Appends a row; its rowid in the database where it has one.
     void Append(const Cells& cells, std::optional<std::int64_t> rowid = std::nullopt);
-    std::string_view Bytes(int field, size_t index) const;
+    std::string_view Bytes(SceneField field, size_t index) const;
     std::optional<std::int64_t> Rowid(size_t index) const { return rowids_[index]; }
 
   private:
@@ -43,14 +43,14 @@ class SceneRows {
         std::string bytes;
         std::vector<std::uint64_t> ends;  // ends[i] is where cell i ends in bytes
     };
-    std::array<Column, SceneField::Count> columns_;
+    PerField<Column> columns_;
     std::vector<std::optional<std::int64_t>> rowids_;
 };
 
 class SceneList {
   public:
     // A row made by hand (tests, benchmarks), by SceneField.
-    using Texts = std::array<QString, SceneField::Count>;
+    using Texts = PerField<QString>;
 
     SceneList() = default;
     explicit SceneList(SceneRows rows) : rows_(std::move(rows)) {}
@@ -61,9 +61,9 @@ class SceneList {
     size_t Size() const { return rows_.size(); }
     bool Empty() const { return rows_.size() == 0; }
     // A field's bytes as UTF-8, without making a QString; empty outside the list.
-    std::string_view Bytes(int field, size_t index) const;
+    std::string_view Bytes(SceneField field, size_t index) const;
     // A field's text; empty outside the list.
-    QString Text(int field, size_t index) const;
+    QString Text(SceneField field, size_t index) const;
     // The rowid a row was read with, which Save and Delete act on (ids may repeat).
     std::optional<std::int64_t> Rowid(size_t index) const;
     // The key of a row: its rowid and its id.
@@ -74,7 +74,7 @@ class SceneList {
     // a selection of thousands of rows is found again after every re-read.
     std::vector<std::optional<size_t>> FindAll(const std::vector<SceneKey>& keys) const;
     // The first row whose `field` is `text`.
-    std::optional<size_t> FindText(int field, const QString& text) const;
+    std::optional<size_t> FindText(SceneField field, const QString& text) const;
 
   private:
     SceneRows rows_;

@@ -55,6 +55,16 @@ class Dialogs {
     // A save-file dialog proposing `current`; nullopt when the user cancels.
     virtual std::optional<QString> SaveFileName(const QString& current,
                                                 const FileDialogHints& hints = {}) = 0;
+    // A save-file dialog that offers several file types (hints.filter), with `title` as its
+    // caption: the name and the type chosen (one of the filter's entries, as written there);
+    // nullopt when the user cancels.
+    struct TypedFileName {
+        QString fileName;
+        QString filter;
+    };
+    virtual std::optional<TypedFileName> SaveFileNameOfType(const QString& current,
+                                                            const QString& title,
+                                                            const FileDialogHints& hints) = 0;
     // The report's save dialog: a file name and the "web-playable copies" check box, proposed
     // ticked or not; nullopt when the user cancels. Without a box of its own it asks as
     // SaveFileName does and keeps the proposal.

@@ -72,6 +72,16 @@ std::optional<QString> QtDialogs::SaveFileName(const QString& current,
     return name;
 }
 
+std::optional<Dialogs::TypedFileName> QtDialogs::SaveFileNameOfType(const QString& current,
+                                                                    const QString& title,
+                                                                    const FileDialogHints& hints) {
+    QString filter;
+    const QString name = QFileDialog::getSaveFileName(
+        owner_, title, current.isEmpty() ? hints.startFolder : current, hints.filter, &filter);
+    if (name.isEmpty()) return std::nullopt;
+    return TypedFileName{name, filter};
+}
+
 std::optional<Dialogs::ReportChoice> QtDialogs::SaveReportName(const QString& current,
                                                                bool webCopies,
                                                                const FileDialogHints& hints) {

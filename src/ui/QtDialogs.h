@@ -21,6 +21,8 @@ class QtDialogs : public Dialogs {
     std::optional<QString> ExistingFolder(const QString& current, const QString& title) override;
     std::optional<QString> SaveFileName(const QString& current,
                                         const FileDialogHints& hints = {}) override;
+    std::optional<TypedFileName> SaveFileNameOfType(const QString& current, const QString& title,
+                                                    const FileDialogHints& hints) override;
     std::optional<ReportChoice> SaveReportName(const QString& current, bool webCopies,
                                                const FileDialogHints& hints = {}) override;
     // `owner` null: the dialogs' own owner.

@@ -28,6 +28,9 @@ class ScriptedDialogs : public Dialogs {
     std::deque<QStringList> openManyAnswers;           // empty = Cancel
     QStringList folderProposals;                       // `current` of each ExistingFolder
     std::deque<std::optional<QString>> folderAnswers;  // nullopt = Cancel
+    QStringList typedSaveTitles;  // `title` of each SaveFileNameOfType (its proposal and hints
+                                  // go to saveProposals and saveHints)
+    std::deque<std::optional<TypedFileName>> typedSaveAnswers;  // nullopt = Cancel
     QList<bool> webCopiesProposals;     // the check box as each SaveReportName proposed it
     std::deque<bool> webCopiesAnswers;  // the box as the person leaves it; the proposal when empty
     // Step(done) returns false once done >= this (when >= 0). The steps may come from a worker
@@ -70,6 +73,13 @@ class ScriptedDialogs : public Dialogs {
         saveProposals << current;
         saveHints << hints;
         return Take(saveAnswers, "SaveFileName");
+    }
+    std::optional<TypedFileName> SaveFileNameOfType(const QString& current, const QString& title,
+                                                    const FileDialogHints& hints) override {
+        typedSaveTitles << title;
+        saveProposals << current;
+        saveHints << hints;
+        return Take(typedSaveAnswers, "SaveFileNameOfType");
     }
     std::optional<ReportChoice> SaveReportName(const QString& current, bool webCopies,
                                                const FileDialogHints& hints = {}) override {

@@ -125,7 +125,8 @@ TEST_F(DatabaseOpening, OpenRecentAndADropDuringAnExportAreRefusedAndLeaveItWhol
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.messages.size() >= 2; }, 60000));
     EXPECT_TRUE(app->report->Running()) << "the export ended before the drop was answered";
     for (const QString& message : dialogs.messages) {
-        EXPECT_TRUE(message.contains("report is being written")) << message.toStdString();
+        EXPECT_TRUE(message.contains("An export is reading the open database"))
+            << message.toStdString();
         EXPECT_TRUE(message.contains(other)) << message.toStdString();
     }
     EXPECT_EQ(app->session->DatabasePath(), db);

@@ -1,7 +1,6 @@
 // The whole program's windows as main builds them, on a copy of the sample database: the Edit
 // menu's undo and redo of Save and Delete, and the question about unsaved edits on closing.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QAction>
 #include <QDir>

@@ -1,7 +1,6 @@
 // The map window following the scene session in the real browser engine: a location saved for
 // the active scene shows on the page right after Save, without another activation.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +10,7 @@
 #include <map>
 
 #include "BrowserHarness.h"
+#include "SceneDatabaseFixture.h"
 #include "map/SceneMapWindow.h"
 #include "session/SceneSession.h"
 
@@ -18,17 +18,6 @@ using namespace orvanta;
 using namespace orvanta::test;
 
 namespace {
-
-void Exec(const QString& path, const char* sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-    char* err = nullptr;
-    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
-    const std::string message = err ? err : "";
-    sqlite3_free(err);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << message;
-}
 
 // Marker title -> position, as Leaflet holds them.
 std::map<QString, std::pair<double, double>> Markers(SceneMapWindow& form) {
@@ -56,12 +45,11 @@ TEST(MapFollowsSession, ASavedLocationShowsRightAfterSave) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString db = dir.filePath("scenes.db");
-    Exec(db,
-         "create table scenes (id integer primary key, scene text, priority integer, date text, "
-         "time text, title text, location text, latitude real, longitude real, persons text, "
-         "description text, file text, position real, duration real, video blob);"
-         "insert into scenes (id, title, latitude, longitude, video) values"
-         " (1, 'Harbour', 52.52, 13.4, x'00'), (2, 'Market', 48.13, 11.57, x'00');");
+    RawDb raw(db);
+    raw.Exec(ScenesTable(ScenesTable::Types::Numbers));
+    raw.Exec(
+        "insert into scenes (id, title, latitude, longitude, video) values"
+        " (1, 'Harbour', 52.52, 13.4, x'00'), (2, 'Market', 48.13, 11.57, x'00');");
     AppState state;
     state.MapPageFile = dir.filePath("7.html");
     SceneSession session({dir.filePath("7.ogv"), dir.path() + "/", "7_"});

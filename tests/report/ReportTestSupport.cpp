@@ -8,27 +8,16 @@
 #include <memory>
 #include <stdexcept>
 
+#include "SceneDatabaseFixture.h"
 #include "store/SceneTexts.h"
 
 namespace orvanta::test {
 
 namespace {
-struct CloseDb {
-    void operator()(sqlite3* db) const { sqlite3_close(db); }
-};
 struct FinalizeStmt {
     void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
 };
-using Db = std::unique_ptr<sqlite3, CloseDb>;
 using Stmt = std::unique_ptr<sqlite3_stmt, FinalizeStmt>;
-
-Db OpenDb(const QString& path) {
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open(path.toUtf8().constData(), &raw);
-    Db db(raw);
-    if (rc != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(raw));
-    return db;
-}
 
 Stmt Prepare(sqlite3* db, const char* sql) {
     sqlite3_stmt* raw = nullptr;
@@ -50,30 +39,16 @@ void BindBlob(sqlite3_stmt* s, int index, const std::optional<QByteArray>& blob)
                           SQLITE_TRANSIENT);
     }
 }
-
-void Exec(sqlite3* db, const char* sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        const std::string message = error ? error : "sqlite3_exec failed";
-        sqlite3_free(error);
-        throw std::runtime_error(message);
-    }
-}
 }  // namespace
 
 void MakeSceneDatabase(const QString& path, const std::vector<ClipRow>& rows) {
     QFile::remove(path);
-    Db db = OpenDb(path);
-    Exec(db.get(),
-         "create table scenes (id text, scene text, priority text, date text, time text, title "
-         "text, "
-         "location text, latitude, longitude, persons text, description text, file text, position "
-         "text, "
-         "duration text, video blob)");
+    RawDb db(path);
+    db.Exec(ScenesTable().Id("text"));
     Stmt insert = Prepare(
         db.get(), "insert into scenes values (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15)");
     // One transaction: a few hundred clips are made in a moment, not synced one by one.
-    Exec(db.get(), "begin");
+    db.Exec("begin");
     for (const ClipRow& row : rows) {
         sqlite3_reset(insert.get());
         BindText(insert.get(), 1, row.id);
@@ -83,12 +58,12 @@ void MakeSceneDatabase(const QString& path, const std::vector<ClipRow>& rows) {
         if (sqlite3_step(insert.get()) != SQLITE_DONE)
             throw std::runtime_error(sqlite3_errmsg(db.get()));
     }
-    Exec(db.get(), "commit");
+    db.Exec("commit");
 }
 
 void RunStatement(const QString& path, const char* sql, const QString& text,
                   const std::optional<QByteArray>& blob) {
-    Db db = OpenDb(path);
+    RawDb db(path);
     Stmt s = Prepare(db.get(), sql);
     if (sqlite3_bind_parameter_count(s.get()) >= 1) BindText(s.get(), 1, text);
     if (sqlite3_bind_parameter_count(s.get()) >= 2) BindBlob(s.get(), 2, blob);
@@ -96,7 +71,7 @@ void RunStatement(const QString& path, const char* sql, const QString& text,
 }
 
 std::vector<std::pair<QString, QByteArray>> ReadClips(const QString& path) {
-    Db db = OpenDb(path);
+    RawDb db(path);
     Stmt s = Prepare(db.get(), "select id, video from scenes");
     std::vector<std::pair<QString, QByteArray>> clips;
     while (sqlite3_step(s.get()) == SQLITE_ROW) {

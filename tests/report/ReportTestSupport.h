@@ -36,7 +36,7 @@ class TestScenes {
         scenes_ = {std::make_shared<const SceneList>(SceneList::FromTexts(rows, rowids)), {}};
     }
     int Rows() const { return static_cast<int>(scenes_.Size()); }
-    QString Cell(int field, int row) const {
+    QString Cell(SceneField field, int row) const {
         return scenes_.list->Text(field, static_cast<size_t>(row - 1));
     }
     operator const OrderedScenes&() const { return scenes_; }  // NOLINT: as the list hands it over

@@ -1,17 +1,19 @@
 // Unsaved edits in the scene description and the undo history of Save and Delete, on the real
 // scenes list and description windows over copies of the sample database.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -48,17 +50,14 @@ QString Title(const QString& db, const char* id) {
     return QString::fromUtf8(Query(db, std::string("select title from scenes where id=") + id));
 }
 
-using Connection = std::unique_ptr<sqlite3, decltype(&sqlite3_close)>;
+using Connection = std::unique_ptr<RawDb>;
 
 // Another connection that holds the write lock of `db` until it commits; null if it could not.
 Connection HoldWriteLock(const QString& db) {
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(db.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-    Connection connection(raw, &sqlite3_close);
+    auto connection = std::make_unique<RawDb>(db, false);
     // Its commit waits out a read of the session's that holds the shared lock at that moment.
-    if (rc != SQLITE_OK || sqlite3_busy_timeout(raw, 60000) != SQLITE_OK ||
-        sqlite3_exec(raw, "begin immediate", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return Connection(nullptr, &sqlite3_close);
+    if (!connection->TryExec("pragma busy_timeout = 60000; begin immediate").empty())
+        return nullptr;
     return connection;
 }
 
@@ -236,6 +235,149 @@ TEST_F(EditedScenes, TheTitleMarksUnsavedEdits) {
     EXPECT_EQ(editor->windowTitle(), "Scene description");
 }
 
+// A value that cannot be what its column holds is marked as it is typed and said what the field
+// takes; Save asks before storing it as text, and numbers typed with a comma are stored as numbers.
+TEST_F(EditedScenes, AValueThatDoesNotFitItsFieldIsMarkedAndStoredAsTextOnlyWhenAsked) {
+    OpenAfresh(db);
+    editor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+    QTableWidgetItem* latitude = editor->valueEditor->item(TableRowOf(EditorRow::Latitude), 1);
+    editor->valueEditor->setCurrentItem(latitude);
+    editor->valueEditor->editItem(latitude);
+    auto* line = editor->valueEditor->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    line->selectAll();
+    QTest::keyClicks(line, "ab");
+    EXPECT_TRUE(line->styleSheet().contains("color")) << "marked while typed";
+    EXPECT_TRUE(line->toolTip().contains("A number from -90 to 90, with . or ,"))
+        << line->toolTip().toStdString();
+    line->selectAll();
+    QTest::keyClicks(line, "4,5");
+    EXPECT_EQ(line->styleSheet(), "") << "a number with a comma fits";
+    line->selectAll();
+    QTest::keyClicks(line, "abc");
+    QTest::keyClick(line, Qt::Key_Return);  // entered once the editor has handled the key
+    ASSERT_TRUE(QTest::qWaitFor([&] { return latitude->text() == "abc"; }, 60000));
+    EXPECT_FALSE(editor->FitsItsField(EditorRow::Latitude));
+    EXPECT_TRUE(latitude->data(Qt::ForegroundRole).isValid()) << "the cell stays marked";
+    EXPECT_TRUE(latitude->toolTip().contains("-90 to 90")) << latitude->toolTip().toStdString();
+    editor->SetValue(EditorRow::Date, "9.3.2024");
+    EXPECT_FALSE(editor->FitsItsField(EditorRow::Date));
+
+    const QByteArray before = Query(db,
+                                    "select quote(latitude) || quote(date) from scenes "
+                                    "where id = 1");
+    // In the order of the fields.
+    const QStringList questions = {
+        "Store '9.3.2024' as text in Date?\n\nA date as 2024-03-09.",
+        "Store 'abc' as text in Latitude?\n\nA number from -90 to 90, with . or ,."};
+    // No to the second question: nothing is stored, the edits stay.
+    dialogs.yesNoAnswers = {true, false};
+    editor->SaveChanges();
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(dialogs.questions, questions);
+    EXPECT_EQ(Query(db, "select quote(latitude) || quote(date) from scenes where id = 1"), before);
+    EXPECT_TRUE(editor->HasUnsavedEdits());
+    // Yes to both: a database may hold text there, so it is stored as typed.
+    dialogs.questions.clear();
+    dialogs.yesNoAnswers = {true, true};
+    editor->SaveChanges();
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(dialogs.questions, questions);
+    EXPECT_EQ(Query(db, "select quote(latitude) || quote(date) from scenes where id = 1"),
+              "'abc''9.3.2024'");
+    EXPECT_FALSE(editor->HasUnsavedEdits());
+
+    // What fits is stored unasked, the numbers as numbers whether typed with a point or a comma.
+    dialogs.questions.clear();
+    editor->show();
+    editor->SetValue(EditorRow::Latitude, "48,25");
+    editor->SetValue(EditorRow::Longitude, "-11,5");
+    editor->SetValue(EditorRow::Position, "12.5");
+    editor->SetValue(EditorRow::Priority, "3");
+    editor->SetValue(EditorRow::Date, "2024-02-29");
+    editor->SetValue(EditorRow::Time, "14:05");
+    EXPECT_TRUE(editor->FitsItsField(EditorRow::Latitude));
+    EXPECT_FALSE(latitude->data(Qt::ForegroundRole).isValid()) << "the mark has gone";
+    editor->SaveChanges();
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(dialogs.questions.isEmpty()) << dialogs.questions.join('|').toStdString();
+    EXPECT_EQ(Query(db,
+                    "select quote(latitude) || ' ' || quote(longitude) || ' ' || "
+                    "position || ' ' || priority || ' ' || date || ' ' || time "
+                    "from scenes where id = 1"),
+              "48.25 -11.5 12.5 3 2024-02-29 14:05");
+}
+
+// While another program writes into the open database, the list and the description show its
+// change at once, with the chosen scene, the order and the find text kept; what the user typed
+// stays, and its Save asks before it goes over the other's change.
+TEST_F(EditedScenes, TheWindowsFollowAnotherWritersChangesAndKeepWhatWasTyped) {
+    OpenAfresh(db);
+    list->sortByScene->trigger();
+    ASSERT_TRUE(Settle());
+    list->filterEdit->setText("a");  // matches most scenes
+    ClickRow(3);
+    ASSERT_TRUE(Settle());
+    const QString id = CurrentId();
+    const std::string where = " where id = " + id.toStdString();
+    const QStringList order = Shown().Column(ListColumn::Id);
+    ASSERT_EQ(editor->ActiveId(), id);
+
+    Exec(db, "update scenes set persons = 'Written elsewhere'" + where);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return editor->Value(EditorRow::Persons) == "Written elsewhere"; }, 60000));
+    EXPECT_EQ(Shown().Current(ListColumn::Persons), "Written elsewhere");
+    EXPECT_EQ(CurrentId(), id);
+    EXPECT_EQ(Shown().Column(ListColumn::Id), order);
+    EXPECT_EQ(session->Order(), SortKey::Scene);
+    EXPECT_EQ(list->filterEdit->text(), "a");
+    EXPECT_FALSE(editor->HasUnsavedEdits());
+
+    // Typed, not saved: another writer's change of the same field shows in the list only.
+    editor->SetValue(EditorRow::Title, "typed here");
+    Exec(db, "update scenes set title = 'saved elsewhere'" + where);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Shown().Current(ListColumn::Title) == "saved elsewhere"; }, 60000));
+    EXPECT_EQ(editor->Value(EditorRow::Title), "typed here");
+    EXPECT_TRUE(editor->HasUnsavedEdits());
+    dialogs.yesNoAnswers = {true};
+    editor->SaveChanges();
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(dialogs.questions,
+              QStringList{"Scene " + id +
+                          " was changed by another program since it was shown. Save over it?"});
+    EXPECT_EQ(Title(db, id.toUtf8().constData()), "typed here");
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
+}
+
+// The scene maker, a process of its own, adds a scene to the open database: the list shows it
+// without being asked, in its order, and the chosen scene stays chosen.
+TEST_F(EditedScenes, ASceneTheSceneMakerAddsShowsInTheOpenList) {
+    OpenAfresh(db);
+    list->sortByDuration->trigger();
+    ASSERT_TRUE(Settle());
+    ClickRow(2);
+    ASSERT_TRUE(Settle());
+    const QString id = CurrentId();
+    const int rows = Shown().Rows();
+
+    QProcess secto;
+    secto.setProcessChannelMode(QProcess::MergedChannels);
+    secto.start(
+        qEnvironmentVariable("ORVANTA_BIN_DIR") + "/secto",
+        {"--jobs", "1", db, qEnvironmentVariable("ORVANTA_FIXTURE_DIR") + "/scenes/plain.ogv"});
+    ASSERT_TRUE(secto.waitForStarted(60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secto.state() == QProcess::NotRunning; }, 120000));
+    ASSERT_EQ(secto.exitCode(), 0) << secto.readAll().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Shown().Rows() == rows + 1; }, 60000));
+    EXPECT_EQ(CurrentId(), id);
+    EXPECT_EQ(session->Order(), SortKey::Duration);
+    const QString added = QString::fromUtf8(Query(db, "select max(id) from scenes"));
+    EXPECT_TRUE(Shown().Column(ListColumn::Id).contains(added));
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('|').toStdString();
+}
+
 // The editor stays open while a Save runs: what is typed meanwhile, in another field, in the
 // field being saved or in the memo, is not taken for saved when the Save ends.
 TEST_F(EditedScenes, WhatIsTypedWhileASaveRunsStaysAnUnsavedEdit) {
@@ -252,7 +394,7 @@ TEST_F(EditedScenes, WhatIsTypedWhileASaveRunsStaysAnUnsavedEdit) {
     editor->SetValue(EditorRow::Title, "saved title, then more");
     editor->descriptionEdit->moveCursor(QTextCursor::End);
     QTest::keyClicks(editor->descriptionEdit, "memo meanwhile");
-    ASSERT_EQ(sqlite3_exec(blocker.get(), "commit", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(blocker->TryExec("commit"), "");
     ASSERT_TRUE(Settle());
 
     EXPECT_EQ(Title(db, "1"), "saved title");
@@ -279,6 +421,7 @@ TEST_F(EditedScenes, UndoAndRedoOfASaveRestoreValuesAndStorageClasses) {
     editor->SetValue(EditorRow::Longitude, "13");
     editor->SetValue(EditorRow::Latitude, "north");
     editor->SetValue(EditorRow::Title, "saved title");
+    dialogs.yesNoAnswers = {true};  // "north" is stored as text in Latitude
     editor->SaveChanges();
     ASSERT_TRUE(Settle());
     EXPECT_EQ(Query(db, "select typeof(longitude) || typeof(latitude) from scenes where id = 2"),
@@ -375,7 +518,7 @@ TEST_F(EditedScenes, TheWindowsAnswerWhileALongClipIsDeletedAndASecondEditIsRefu
     QTimer timer;
     timer.setInterval(10);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (++ticks == 5) sqlite3_exec(blocker.get(), "commit", nullptr, nullptr, nullptr);
+        if (++ticks == 5) blocker->Exec("commit");
     });
     timer.start();
     dialogs.yesNoAnswers = {true};
@@ -594,25 +737,38 @@ TEST_F(EditedScenes, UndoOfADeleteWhoseIdWasTakenBringsTheSceneBackUnderAFreeId)
 TEST_F(EditedScenes, APlaceOnTheMapKeepsANamedLocationAndReplacesCoordinates) {
     struct Case {
         const char* name;
-        const char* location;
-        const char* after;
+        const char* latitude;  // the scene's point before the place is chosen
+        const char* longitude;
+        QString location;
+        QString after;
     };
+    // 5.65 km from the nearest town: the coordinates, written as the scene maker writes them.
+    const QString made = "48.10000, 11.50000";
+    const QString brasilia = QString::fromUtf8("Brasília, BR");
     const Case cases[] = {
-        {"a place name", "Berlin, Alexanderplatz", "Berlin, Alexanderplatz"},
-        {"a name with numbers", "Platz 1, 10178 Berlin", "Platz 1, 10178 Berlin"},
-        {"coordinates", "52.521013,13.411893", "48.1,11.5"},
-        {"coordinates with spaces and signs", " -33.9 , 18.4 ", "48.1,11.5"},
-        {"empty", "", "48.1,11.5"},
+        {"a place name", "52.5", "13.4", "Berlin, Alexanderplatz", "Berlin, Alexanderplatz"},
+        {"a name with numbers", "52.5", "13.4", "Platz 1, 10178 Berlin", "Platz 1, 10178 Berlin"},
+        {"coordinates", "52.5", "13.4", "52.521013,13.411893", made},
+        {"coordinates with spaces and signs", "", "", " -33.9 , 18.4 ", made},
+        {"empty", "", "", "", made},
+        {"the town named for the previous point", "-15.7801", "-47.9292", brasilia, made},
+        {"the town's name, the scene elsewhere", "52.5", "13.4", brasilia, brasilia},
     };
     OpenAfresh(db);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        editor->SetValue(EditorRow::Latitude, c.latitude);
+        editor->SetValue(EditorRow::Longitude, c.longitude);
         editor->SetValue(EditorRow::Location, c.location);
         ASSERT_TRUE(editor->PlaceAt("48.1", "11.5"));
         EXPECT_EQ(editor->Value(EditorRow::Location), c.after);
         EXPECT_EQ(editor->Value(EditorRow::Latitude), "48.1");
         EXPECT_EQ(editor->Value(EditorRow::Longitude), "11.5");
     }
+    // A place near a town names it.
+    editor->SetValue(EditorRow::Location, "");
+    ASSERT_TRUE(editor->PlaceAt("-15.7801", "-47.9292"));
+    EXPECT_EQ(editor->Value(EditorRow::Location), brasilia);
     // Saved, the name stays in the database beside the new coordinates.
     editor->SetValue(EditorRow::Location, "Berlin, Alexanderplatz");
     editor->SaveChanges();

@@ -55,7 +55,6 @@ TEST(SceneListData, CellsReadBackAsSetAndTravelWithTheirRowids) {
     EXPECT_EQ(list->Text(SceneField::Location, 0), notLatin);
     EXPECT_EQ(list->Text(SceneField::Title, 1), multiLine);
     EXPECT_EQ(list->Text(SceneField::Title, 3), QString()) << "outside the list";
-    EXPECT_EQ(list->Text(SceneField::Count, 0), QString());
 
     // The list window's sort moves whole rows, rowids with them; the snapshot stays as read.
     const std::vector<size_t> order = OrderByField(*list, SceneField::Title, false);
@@ -101,12 +100,12 @@ TEST(SceneListData, AHeaderSortComparesNumbersAsNumbersAndTitlesNaturallyEitherW
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int field = *FieldOfColumn(c.column);
+        const SceneField field = *FieldOfColumn(c.column);
         std::vector<SceneList::Texts> rows;
         std::vector<std::optional<std::int64_t>> rowids;
         for (qsizetype i = 0; i < c.cells.size(); ++i) {
             SceneList::Texts row = Row(QString::number(i + 1), {});
-            row[static_cast<size_t>(field)] = c.cells[i];
+            row[field] = c.cells[i];
             rows.push_back(row);
             rowids.push_back(100 + i);
         }
@@ -157,10 +156,7 @@ TEST(SceneListData, RowsWhoseBytesAreNotUtf8AreFoundByTheirText) {
     const QString path = dir.filePath("scenes.db");
     {
         RawDb raw(path);
-        raw.Exec(
-            "create table scenes (id text, scene text, priority text, date text, time text, "
-            "title text, location text, latitude, longitude, persons text, description "
-            "text, file text, position text, duration text, video blob)");
+        raw.Exec(ScenesTable().Id("text"));
         raw.Exec(
             "insert into scenes (id, title, latitude) values ('a', 'first', 1.5), "
             "(cast(x'41ff42' as text), 'second', '52,5')");
@@ -174,9 +170,8 @@ TEST(SceneListData, RowsWhoseBytesAreNotUtf8AreFoundByTheirText) {
     const auto texts = test::SceneTexts(*db, SortKey::Id);
     ASSERT_EQ(list.Size(), 2u);
     for (size_t r = 0; r < list.Size(); ++r) {
-        for (int f = 0; f < SceneField::Count; ++f)
-            EXPECT_EQ(list.Text(f, r), texts[r][static_cast<size_t>(f)])
-                << "row " << r << " field " << f;
+        for (SceneField f : kSceneFields)
+            EXPECT_EQ(list.Text(f, r), texts[r][f]) << "row " << r << " field " << FieldIndex(f);
     }
     EXPECT_EQ(list.Text(SceneField::Latitude, 1), "1.5");
     EXPECT_EQ(list.Rowid(0), 2);
@@ -193,10 +188,7 @@ class ListWindows : public ScenesWindowsFixture {
         db = dir.filePath("repeating.db");
         {
             RawDb raw(db);
-            raw.Exec(
-                "create table scenes (id integer, scene text, priority text, date text, "
-                "time text, title text, location text, latitude, longitude, persons text, "
-                "description text, file text, position text, duration text, video blob)");
+            raw.Exec(ScenesTable().Id("integer"));
             raw.Exec(
                 "insert into scenes (rowid, id, title, description) values "
                 "(1, 5, 'first five', 'one'), (2, 5, 'second five', 'two'), "

@@ -1,11 +1,11 @@
 #pragma once
 // What the tests of the scenes windows share, and the program's window tests with them: the
-// application object, copies of the sample database in a private folder, plain SQL on the copies
-// (set-up and independent read-back), a wait for the scene session to settle, and the scenes list
-// with its description window over a real session.
+// application object, copies of the sample database in a private folder, a wait for the scene
+// session to settle, and the scenes list with its description window over a real session. Plain
+// SQL on the copies (set-up and independent read-back) comes from the shared scene-database
+// fixture.
 #include <QtCore/qtestsupport_core.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QFile>
 #include <QStringList>
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "SceneDatabaseFixture.h"
 #include "scenes/SceneDescriptionWindow.h"
 #include "scenes/ScenesListWindow.h"
 #include "scenes/ShownList.h"
@@ -38,34 +39,6 @@ inline QString CopySampleDatabase(const QTemporaryDir& dir, const QString& name)
     const QString path = dir.filePath(name);
     EXPECT_TRUE(QFile::copy(FixtureDb(), path));
     return path;
-}
-
-// Runs one SQL text on a database file.
-inline void Exec(const QString& db, const std::string& sql) {
-    sqlite3* h = nullptr;
-    ASSERT_EQ(sqlite3_open(db.toUtf8().constData(), &h), SQLITE_OK);
-    char* err = nullptr;
-    const int rc = sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &err);
-    const std::string message = err ? err : "";
-    sqlite3_free(err);
-    sqlite3_close(h);
-    ASSERT_EQ(rc, SQLITE_OK) << message;
-}
-
-// The first column of the first row of `sql`, as its bytes.
-inline QByteArray Query(const QString& db, const std::string& sql) {
-    sqlite3* h = nullptr;
-    sqlite3_open(db.toUtf8().constData(), &h);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr);
-    QByteArray out;
-    if (sqlite3_step(st) == SQLITE_ROW) {
-        out = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, 0)),
-                         sqlite3_column_bytes(st, 0));
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(h);
-    return out;
 }
 
 // Waits until the session has nothing queued or running on its database thread and no write step

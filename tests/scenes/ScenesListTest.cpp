@@ -1,7 +1,6 @@
 // The scenes list and scene description windows on a real sample database: listing, sorting,
 // navigation, activation, Save and Delete, and the failures that must lose nothing.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QAction>
 #include <QActionGroup>
@@ -21,6 +20,7 @@
 #include <QTest>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -524,13 +524,12 @@ TEST_F(ScenesList, AClipThatCannotBeReadLeavesNoOtherScenesClipToPlay) {
         std::function<void()> step;
         const char* reason;
     };
-    sqlite3* locker = nullptr;
+    std::unique_ptr<RawDb> locker;
     const Case cases[] = {
         {"the database locked by another program",
          [&] {
-             ASSERT_EQ(sqlite3_open(db.toUtf8().constData(), &locker), SQLITE_OK);
-             ASSERT_EQ(sqlite3_exec(locker, "begin exclusive", nullptr, nullptr, nullptr),
-                       SQLITE_OK);
+             locker = std::make_unique<RawDb>(db);
+             ASSERT_EQ(locker->TryExec("begin exclusive"), "");
              list->GoToNextRow();
          },
          "database is locked"},
@@ -547,8 +546,7 @@ TEST_F(ScenesList, AClipThatCannotBeReadLeavesNoOtherScenesClipToPlay) {
         c.step();
         // The lock is held until the clip's reading has given up.
         ASSERT_TRUE(Settle());
-        sqlite3_close(locker);
-        locker = nullptr;
+        locker.reset();
         EXPECT_FALSE(QFile::exists(ClipFile()));
         ASSERT_EQ(dialogs.messages.size(), 1);
         EXPECT_TRUE(dialogs.messages[0].contains(c.reason)) << dialogs.messages[0].toStdString();

@@ -23,7 +23,7 @@ class ShownList {
     QString Cell(ListColumn column, int n) const {
         const int row = proxy_.ListRow(n - 1);
         if (row < 0) return QString();
-        if (const std::optional<int> field = FieldOfColumn(column))
+        if (const std::optional<SceneField> field = FieldOfColumn(column))
             return proxy_.List()->Text(*field, static_cast<size_t>(row));
         return proxy_.index(n - 1, SectionOf(column)).data().toString();
     }

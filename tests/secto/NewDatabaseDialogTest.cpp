@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -295,6 +296,76 @@ TEST_F(NewDatabaseDialogTest, SeveralFilesAtOnceAndDropsAreAdded) {
     QDragEnterEvent remote(QPoint(10, 10), Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&dialog, &remote);
     EXPECT_FALSE(remote.isAccepted());
+}
+
+// "Cuts from a file...": the list is chosen through the file dialog, the length rules step aside,
+// a list takes one video, and secto makes the scenes at its cuts; a list with a bad line is
+// refused whole with its line named, and no database is made. "By content" goes back.
+TEST_F(NewDatabaseDialogTest, CutsFromAFileMakeTheScenesThere) {
+    const QString list = dir_.filePath("cuts.txt");
+    {
+        QFile file(list);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("# where the clips change\n1.6\n5.6\n");
+    }
+    NewDatabaseDialog dialog(dialogs_);
+    dialog.show();
+    dialog.AddVideo(Fixture("joined.mp4"));
+    dialog.AddVideo(Fixture("plain.ogv"));
+    const QString database = dir_.filePath("cut.db");
+    dialog.SetDatabase(database);
+    dialogs_.openAnswers = {list};
+    Click(dialog, "Cuts from a file...");
+    EXPECT_EQ(dialogs_.openProposals, QStringList{QFileInfo(Fixture("joined.mp4")).path()});
+    ASSERT_EQ(dialogs_.openHints.size(), 1);
+    EXPECT_TRUE(dialogs_.openHints[0].filter.contains("*.csv"));
+    EXPECT_EQ(dialog.CutList(), list);
+    EXPECT_FALSE(Button(dialog, "Make scenes")->isEnabled());
+    EXPECT_TRUE(StatusText(dialog).contains("A cut list is for one video"));
+    EXPECT_FALSE(dialog.findChild<QCheckBox*>()->isEnabled());
+
+    auto* videos = dialog.findChild<QListWidget*>();
+    videos->item(1)->setSelected(true);
+    Click(dialog, "Remove");
+    EXPECT_TRUE(Button(dialog, "Make scenes")->isEnabled());
+    EXPECT_FALSE(StatusText(dialog).contains("A cut list is for one video"));
+    const QStringList arguments = dialog.SectoArguments();
+    EXPECT_EQ(arguments.mid(0, 2), (QStringList{"--cuts", list}));
+    EXPECT_FALSE(arguments.contains("--min-length"));
+
+    QSignalSpy finished(&dialog, &NewDatabaseDialog::MakingFinished);
+    dialogs_.yesNoAnswers = {false};
+    Click(dialog, "Make scenes");
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
+    EXPECT_EQ(finished.at(0).at(0).toInt(), 0);
+    const auto rows = test::SceneTexts(*SceneDatabase::Open(database), SortKey::Id);
+    ASSERT_EQ(rows.size(), 3u);
+    const double starts[] = {0, 1.6, 5.6}, durations[] = {1.6, 4, 8.8};
+    for (size_t k = 0; k < rows.size(); ++k) {
+        EXPECT_NEAR(rows[k][12].toDouble(), starts[k], 1e-6) << k;
+        EXPECT_NEAR(rows[k][13].toDouble(), durations[k], 1e-6) << k;
+    }
+    EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.join('|').toStdString();
+
+    {
+        QFile file(list);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("1.6\nlater\n5.6\n");
+    }
+    const QString refused = dir_.filePath("refused.db");
+    dialog.SetDatabase(refused);
+    Click(dialog, "Make scenes");
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
+    EXPECT_EQ(finished.at(1).at(0).toInt(), 1);
+    ASSERT_EQ(dialogs_.messages.size(), 1);
+    EXPECT_TRUE(dialogs_.messages[0].contains(list + ": line 2: \"later\" is not a time"))
+        << dialogs_.messages[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(refused));
+
+    Click(dialog, "By content");
+    EXPECT_TRUE(dialog.CutList().isEmpty());
+    EXPECT_TRUE(dialog.SectoArguments().contains("--min-length"));
+    EXPECT_TRUE(dialog.findChild<QCheckBox*>()->isEnabled());
 }
 
 }  // namespace

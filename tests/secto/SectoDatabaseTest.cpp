@@ -13,23 +13,14 @@ namespace orvanta {
 namespace {
 
 using test::Fixture;
-using test::PlainDb;
+using test::RawDb;
 using test::RunSecto;
+using test::ScenesTable;
 using test::SectoRun;
 
 QByteArray Bytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
-}
-
-// The table scenes with the program's fifteen columns, `id` declared as given, and `extra`
-// (column definitions) after them.
-QString ScenesTable(const QString& id, const QString& extra = {}) {
-    return "create table scenes (id " + id +
-           ", scene text, priority text, date text, time text, title text, location text, "
-           "latitude, longitude, persons text, description text, file text, position text, "
-           "duration text, video blob" +
-           (extra.isEmpty() ? QString() : ", " + extra) + ")";
 }
 
 // Rows of earlier scenes, as another tool may have written them.
@@ -40,7 +31,7 @@ QString InsertOld(const QString& id) {
 
 // (file, position) pairs held by more than one row.
 QStringList Doubled(const QString& database) {
-    return PlainDb(database).Rows(
+    return RawDb(database).Rows(
         "select file, cast(position as real), count(*) from scenes "
         "group by file, cast(position as real) having count(*) > 1");
 }
@@ -69,7 +60,7 @@ TEST(SectoDatabase, TwoRunsAtOnceWriteEachSceneOnce) {
         EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
         EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
         EXPECT_EQ(Doubled(database).join('\n').toStdString(), "");
-        EXPECT_EQ(PlainDb(database).Rows("select count(*), count(distinct id) from scenes"),
+        EXPECT_EQ(RawDb(database).Rows("select count(*), count(distinct id) from scenes"),
                   QStringList{"12|12"});
         EXPECT_EQ(first.End("added").toInt() + second.End("added").toInt(), 12 - before);
         EXPECT_EQ(first.End("failed"), "0");
@@ -82,7 +73,7 @@ TEST(SectoDatabase, TwoRunsAtOnceWriteEachSceneOnce) {
 TEST(SectoDatabase, NewIdsAreUniqueWhateverTheIdColumnsType) {
     struct Case {
         const char* name;
-        QString id;
+        std::string id;
         QStringList old;
     } cases[] = {
         {"integer primary key", "integer primary key", {"5", "7"}},
@@ -97,15 +88,15 @@ TEST(SectoDatabase, NewIdsAreUniqueWhateverTheIdColumnsType) {
         QTemporaryDir dir;
         const QString database = dir.filePath("ids.db");
         {
-            PlainDb db(database);
-            ASSERT_EQ(db.Exec(ScenesTable(c.id)), "");
-            for (const QString& id : c.old) ASSERT_EQ(db.Exec(InsertOld(id)), "");
+            RawDb db(database);
+            ASSERT_EQ(db.TryExec(ScenesTable().Id(c.id)), "");
+            for (const QString& id : c.old) ASSERT_EQ(db.TryExec(InsertOld(id)), "");
         }
         const SectoRun run = RunSecto({"--max-length", "1", database, Fixture("plain.ogv")});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(run.End("added"), "3");
         EXPECT_EQ(run.End("failed"), "0");
-        const QStringList ids = PlainDb(database).Rows("select cast(id as text) from scenes");
+        const QStringList ids = RawDb(database).Rows("select cast(id as text) from scenes");
         EXPECT_EQ(ids.size(), c.old.size() + 3);
         EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), ids.size())
             << ids.join(' ').toStdString();
@@ -123,10 +114,10 @@ TEST(SectoDatabase, ARefusedRowIsCountedAsFailed) {
     QTemporaryDir dir;
     const QString database = dir.filePath("picky.db");
     {
-        PlainDb db(database);
-        ASSERT_EQ(db.Exec(ScenesTable("integer primary key")), "");
-        ASSERT_EQ(db.Exec("create trigger picky before insert on scenes when new.title like "
-                          "'%scene 2' begin select raise(abort, 'no second scenes here'); end"),
+        RawDb db(database);
+        ASSERT_EQ(db.TryExec(ScenesTable()), "");
+        ASSERT_EQ(db.TryExec("create trigger picky before insert on scenes when new.title like "
+                             "'%scene 2' begin select raise(abort, 'no second scenes here'); end"),
                   "");
     }
     const SectoRun run = RunSecto({"--max-length", "1", database, Fixture("plain.ogv")});
@@ -138,7 +129,7 @@ TEST(SectoDatabase, ARefusedRowIsCountedAsFailed) {
     EXPECT_EQ(failed[0].fields["scene"], "2");
     EXPECT_TRUE(failed[0].fields["reason"].contains("no second scenes here"));
     EXPECT_TRUE(run.err.contains("no second scenes here")) << run.err.toStdString();
-    EXPECT_EQ(PlainDb(database).Rows("select title from scenes order by position"),
+    EXPECT_EQ(RawDb(database).Rows("select title from scenes order by position"),
               (QStringList{"plain.ogv, scene 1", "plain.ogv, scene 3"}));
 }
 
@@ -147,29 +138,29 @@ TEST(SectoDatabase, ARefusedRowIsCountedAsFailed) {
 TEST(SectoDatabase, RefusesATableWithAColumnItCannotFill) {
     struct Case {
         const char* name;
-        QString table;
+        ScenesTable table;
         int exitCode;
         const char* stderrHas;
     } cases[] = {
-        {"not null, no default", ScenesTable("integer primary key", "owner text not null"), 1,
-         "\"owner\""},
-        {"two of them", ScenesTable("integer primary key", "owner not null, kind int not null"), 1,
+        {"not null, no default", ScenesTable().Column("owner", "text not null"), 1, "\"owner\""},
+        {"two of them", ScenesTable().Column("owner", "not null").Column("kind", "int not null"), 1,
          "\"kind\""},
-        {"not null with a default",
-         ScenesTable("integer primary key", "owner text not null default 'me'"), 0, ""},
-        {"may be null", ScenesTable("integer primary key", "owner text"), 0, ""},
-        {"a second rowid name", ScenesTable("text", "rid integer primary key not null"), 0, ""},
+        {"not null with a default", ScenesTable().Column("owner", "text not null default 'me'"), 0,
+         ""},
+        {"may be null", ScenesTable().Column("owner", "text"), 0, ""},
+        {"a second rowid name",
+         ScenesTable().Id("text").Column("rid", "integer primary key not null"), 0, ""},
         {"its own coordinates not null, a video without a place",
-         "create table scenes (id integer primary key, scene, priority, date, time, title, "
-         "location, latitude not null, longitude not null, persons, description, file, "
-         "position, duration, video)",
+         ScenesTable(ScenesTable::Types::None)
+             .Column("latitude", "not null")
+             .Column("longitude", "not null"),
          0, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         const QString database = dir.filePath("extra.db");
-        ASSERT_EQ(PlainDb(database).Exec(c.table), "");
+        ASSERT_EQ(RawDb(database).TryExec(c.table), "");
         const QByteArray before = Bytes(database);
         const SectoRun run = RunSecto({database, Fixture("plain.ogv")});
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
@@ -178,7 +169,7 @@ TEST(SectoDatabase, RefusesATableWithAColumnItCannotFill) {
             EXPECT_TRUE(run.Of("source").empty()) << "refused only after reading the videos";
             EXPECT_TRUE(Bytes(database) == before) << "the file was changed";
         } else {
-            EXPECT_EQ(PlainDb(database).Rows("select count(*) from scenes"), QStringList{"1"});
+            EXPECT_EQ(RawDb(database).Rows("select count(*) from scenes"), QStringList{"1"});
         }
     }
 }
@@ -189,10 +180,11 @@ TEST(SectoDatabase, RefusesAForeignFileUnlessAsked) {
     QTemporaryDir dir;
     const QString foreign = dir.filePath("accounts.db");
     {
-        PlainDb db(foreign);
-        ASSERT_EQ(db.Exec("create table customers (name text); create table invoices (total); "
-                          "insert into customers values ('Ada'); insert into invoices values (3)"),
-                  "");
+        RawDb db(foreign);
+        ASSERT_EQ(
+            db.TryExec("create table customers (name text); create table invoices (total); "
+                       "insert into customers values ('Ada'); insert into invoices values (3)"),
+            "");
     }
     const QByteArray before = Bytes(foreign);
     const SectoRun refused = RunSecto({foreign, Fixture("plain.ogv")});
@@ -205,7 +197,7 @@ TEST(SectoDatabase, RefusesAForeignFileUnlessAsked) {
     const SectoRun asked = RunSecto({"--add-table", foreign, Fixture("plain.ogv")});
     ASSERT_EQ(asked.exitCode, 0) << asked.err.toStdString();
     EXPECT_EQ(asked.End("added"), "1");
-    PlainDb db(foreign);
+    RawDb db(foreign);
     EXPECT_EQ(db.Rows("select count(*) from scenes"), QStringList{"1"});
     EXPECT_EQ(db.Rows("select name from customers union all select total from invoices"),
               (QStringList{"Ada", "3"}));
@@ -217,8 +209,8 @@ TEST(SectoDatabase, RefusesAForeignFileUnlessAsked) {
     }
     const SectoRun intoEmpty = RunSecto({empty, Fixture("plain.ogv")});
     ASSERT_EQ(intoEmpty.exitCode, 0) << intoEmpty.err.toStdString();
-    EXPECT_EQ(PlainDb(empty).Rows("select count(*) from scenes"), QStringList{"1"});
-    EXPECT_EQ(PlainDb(empty).Rows("pragma page_size"), QStringList{"65536"});
+    EXPECT_EQ(RawDb(empty).Rows("select count(*) from scenes"), QStringList{"1"});
+    EXPECT_EQ(RawDb(empty).Rows("pragma page_size"), QStringList{"65536"});
 }
 
 }  // namespace

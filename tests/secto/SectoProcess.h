@@ -1,8 +1,7 @@
 #pragma once
 // The real secto as the tests run it: started as a process, its records parsed, killed when it
-// passes the deadline; and plain SQLite on the files it writes.
-#include <sqlite3.h>
-
+// passes the deadline. Plain SQLite on the files it writes comes from the shared scene-database
+// fixture.
 #include <QFile>
 #include <QMap>
 #include <QProcess>
@@ -11,6 +10,8 @@
 #include <memory>
 #include <ostream>
 #include <vector>
+
+#include "SceneDatabaseFixture.h"
 
 // Failures show texts as texts.
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -110,47 +111,5 @@ inline SectoRun RunSecto(const QStringList& arguments, const QStringList& enviro
     StartSecto(process, arguments, environment);
     return FinishSecto(process, deadlineMs);
 }
-
-// A connection of its own to a database file, for what the program's store does not do.
-class PlainDb {
-  public:
-    explicit PlainDb(const QString& path) {
-        sqlite3* raw = nullptr;
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &raw,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        db_.reset(raw);
-    }
-    // Runs statements; returns SQLite's message, "" when they ran.
-    QString Exec(const QString& sql) {
-        char* message = nullptr;
-        if (sqlite3_exec(db_.get(), sql.toUtf8().constData(), nullptr, nullptr, &message) ==
-            SQLITE_OK)
-            return {};
-        const QString text = QString::fromUtf8(message ? message : "failed");
-        sqlite3_free(message);
-        return text;
-    }
-    // Every row of a query, its columns as texts joined by "|" (NULL as "NULL").
-    QStringList Rows(const QString& sql) {
-        QStringList rows;
-        sqlite3_stmt* raw = nullptr;
-        if (sqlite3_prepare_v2(db_.get(), sql.toUtf8().constData(), -1, &raw, nullptr) != SQLITE_OK)
-            return {"error: " + QString::fromUtf8(sqlite3_errmsg(db_.get()))};
-        std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> statement(raw, sqlite3_finalize);
-        while (sqlite3_step(raw) == SQLITE_ROW) {
-            QStringList columns;
-            for (int i = 0; i < sqlite3_column_count(raw); ++i)
-                columns << (sqlite3_column_type(raw, i) == SQLITE_NULL
-                                ? QString("NULL")
-                                : QString::fromUtf8(
-                                      reinterpret_cast<const char*>(sqlite3_column_text(raw, i))));
-            rows << columns.join('|');
-        }
-        return rows;
-    }
-
-  private:
-    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db_{nullptr, sqlite3_close};
-};
 
 }  // namespace orvanta::test

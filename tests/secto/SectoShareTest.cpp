@@ -21,13 +21,13 @@ namespace {
 
 using secto::Piece;
 using test::Fixture;
-using test::PlainDb;
+using test::RawDb;
 using test::RunSecto;
 using test::SectoRun;
 
 // Every row in id order, every column as SQLite quotes it (the clip's bytes in full).
 QStringList Dump(const QString& path) {
-    PlainDb db(path);
+    RawDb db(path);
     const QStringList names = db.Rows("select name from pragma_table_info('scenes') order by cid");
     if (names.isEmpty()) return {"no table scenes in " + path};
     QStringList quoted;
@@ -176,7 +176,7 @@ TEST_F(SectoShares, AShareKilledAndRunAgainMergesAsOneRun) {
     ASSERT_TRUE(added);
     process.kill();
     process.waitForFinished();
-    const int kept = PlainDb(parts[0]).Rows("select count(*) from scenes").value(0).toInt();
+    const int kept = RawDb(parts[0]).Rows("select count(*) from scenes").value(0).toInt();
     EXPECT_GT(kept, 0);
 
     const SectoRun rerun = Share(0, 2, parts[0]);
@@ -219,7 +219,7 @@ TEST_F(SectoShares, MergeReportsBadPartsAndMergesTheOthers) {
         file.write(QByteArray("SQLite format 3") + QByteArray(4096, '\x5a'));
     }
     const QString foreign = dir_->filePath("foreign.db");
-    ASSERT_EQ(PlainDb(foreign).Exec("create table invoices (number integer, total real)"), "");
+    ASSERT_EQ(RawDb(foreign).TryExec("create table invoices (number integer, total real)"), "");
     const QString missing = dir_->filePath("missing.db");
     const QString merged = dir_->filePath("some.db");
     const SectoRun merge = RunSecto({"--merge", merged, damaged, good, foreign, missing});
@@ -244,12 +244,12 @@ TEST_F(SectoShares, MergeAddsAPartsOwnColumnAndSkipsTheScenesThere) {
     const QString merged = dir_->filePath("half.db");
     ASSERT_TRUE(QFile::copy(one_, part));
     ASSERT_TRUE(QFile::copy(one_, merged));
-    PlainDb partDb(part);
-    ASSERT_EQ(partDb.Exec("alter table scenes add column mood text; update scenes set mood = "
-                          "'calm ' || id"),
+    RawDb partDb(part);
+    ASSERT_EQ(partDb.TryExec("alter table scenes add column mood text; update scenes set mood = "
+                             "'calm ' || id"),
               "");
-    PlainDb mergedDb(merged);
-    ASSERT_EQ(mergedDb.Exec("delete from scenes where id % 2 = 0"), "");
+    RawDb mergedDb(merged);
+    ASSERT_EQ(mergedDb.TryExec("delete from scenes where id % 2 = 0"), "");
     const int total = partDb.Rows("select count(*) from scenes").value(0).toInt();
     const int kept = mergedDb.Rows("select count(*) from scenes").value(0).toInt();
     const int last = mergedDb.Rows("select max(id) from scenes").value(0).toInt();
@@ -268,7 +268,7 @@ TEST_F(SectoShares, MergeAddsAPartsOwnColumnAndSkipsTheScenesThere) {
         "select m.id, p.id from scenes m join part.scenes p on p.file = m.file and p.position = "
         "m.position and p.video = m.video and p.mood is m.mood where m.id > " +
         QString::number(last) + " order by m.id";
-    ASSERT_EQ(mergedDb.Exec("attach '" + part + "' as part"), "");
+    ASSERT_EQ(mergedDb.TryExec("attach '" + part + "' as part"), "");
     const QStringList pairs = mergedDb.Rows(mergedRows);
     ASSERT_EQ(pairs.size(), total - kept);
     QStringList partIds;

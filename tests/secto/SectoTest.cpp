@@ -468,7 +468,7 @@ TEST_F(SectoTest, AddsToAnExistingDatabase) {
 // of Munich). A source without a place leaves them NULL.
 TEST_F(SectoTest, StoresNumbersAsNumbers) {
     ASSERT_EQ(run_->exitCode, 4) << run_->err.toStdString();
-    test::PlainDb db(database_);
+    test::RawDb db(database_);
     const QStringList classes = db.Rows(
         "select typeof(id), typeof(priority), typeof(position), typeof(duration), "
         "typeof(latitude), typeof(longitude), typeof(location), typeof(scene) "
@@ -502,7 +502,7 @@ TEST(SectoResume, FinishesWhenScenesBeforeTheMissingOnesArePresent) {
     const QString whole = dir.filePath("whole.db");
     const SectoRun first = RunSecto(rules + QStringList{whole, Fixture("plain.ogv")});
     ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
-    const QStringList wholeRows = test::PlainDb(whole).Rows(
+    const QStringList wholeRows = test::RawDb(whole).Rows(
         "select id, file, position, duration, length(video) from scenes order by id");
     ASSERT_EQ(wholeRows.size(), 6);
     for (const auto& c : cases) {
@@ -510,7 +510,7 @@ TEST(SectoResume, FinishesWhenScenesBeforeTheMissingOnesArePresent) {
         const QString database =
             dir.filePath(QString("resumed%1.db").arg(c.name).replace(' ', '-'));
         ASSERT_TRUE(QFile::copy(whole, database));
-        EXPECT_EQ(test::PlainDb(database).Exec(QString("delete from scenes where ") + c.deleted),
+        EXPECT_EQ(test::RawDb(database).TryExec(QString("delete from scenes where ") + c.deleted),
                   "");
         const SectoRun again = RunSecto(
             rules + QStringList{"--jobs", QString::number(c.jobs), database, Fixture("plain.ogv")},
@@ -518,7 +518,7 @@ TEST(SectoResume, FinishesWhenScenesBeforeTheMissingOnesArePresent) {
         ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
         EXPECT_EQ(again.End("present"), QString::number(c.present));
         EXPECT_EQ(again.End("added"), QString::number(6 - c.present));
-        const QStringList rows = test::PlainDb(database).Rows(
+        const QStringList rows = test::RawDb(database).Rows(
             "select id, file, position, duration, length(video) from scenes order by position");
         // Added scenes take new ids after the others; the rest of each row is the whole run's.
         const auto withoutId = [](QStringList list) {
@@ -775,13 +775,7 @@ TEST(SectoFailures, NothingDoneIsAnError) {
         file.write(QByteArray(4096, 'x'));
     }
     const QString otherTable = dir.filePath("other.db");
-    {
-        sqlite3* db = nullptr;
-        sqlite3_open(QFile::encodeName(otherTable).constData(), &db);
-        sqlite3_exec(db, "create table scenes (id integer primary key, title text)", nullptr,
-                     nullptr, nullptr);
-        sqlite3_close(db);
-    }
+    test::RawDb(otherTable).Exec(test::ScenesTable().Only({"id", "title"}));
     struct Case {
         const char* name;
         QStringList arguments;

@@ -2,7 +2,6 @@
 // thread writes a large clip out or waits for a lock, the newest activation wins, and a failure
 // reaches the user once with the file and the reason.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -13,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "SceneDatabaseFixture.h"
 #include "session/SceneSession.h"
 #include "ui/ScriptedDialogs.h"
 
@@ -30,32 +30,7 @@ QCoreApplication* g_app = [] {
 constexpr int kDeadlineMs = 60000;
 
 // A plain connection of another "process": set-up, locks and the independent read-back.
-class Peer {
-  public:
-    explicit Peer(const QString& path) {
-        EXPECT_EQ(sqlite3_open(path.toUtf8().constData(), &db_), SQLITE_OK);
-    }
-    ~Peer() { sqlite3_close(db_); }
-    void Exec(const std::string& sql) {
-        char* err = nullptr;
-        const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
-        EXPECT_EQ(rc, SQLITE_OK) << (err ? err : "") << " in " << sql;
-        sqlite3_free(err);
-    }
-    QByteArray Blob(const std::string& sql) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr);
-        QByteArray out;
-        if (sqlite3_step(st) == SQLITE_ROW)
-            out = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, 0)),
-                             sqlite3_column_bytes(st, 0));
-        sqlite3_finalize(st);
-        return out;
-    }
-
-  private:
-    sqlite3* db_ = nullptr;
-};
+using Peer = test::RawDb;
 
 class Session : public ::testing::Test {
   protected:
@@ -63,10 +38,8 @@ class Session : public ::testing::Test {
         ASSERT_TRUE(dir.isValid());
         path = dir.filePath("scenes.db");
         Peer peer(path);
+        peer.Exec(test::ScenesTable(test::ScenesTable::Types::Numbers));
         peer.Exec(
-            "create table scenes (id integer primary key, scene text, priority integer, date "
-            "text, time text, title text, location text, latitude real, longitude real, persons "
-            "text, description text, file text, position real, duration real, video blob);"
             "insert into scenes (id, title, file, position, video) values "
             "(1, 'large', 'a.mp4', 0, randomblob(40 * 1024 * 1024)),"
             "(2, 'small', 'a.mp4', 5, x'4f676753'),"
@@ -111,6 +84,41 @@ struct Ticker {
 };
 
 }  // namespace
+
+// Another writer's commit (secto adding scenes, another instance saving) is read within a second,
+// in the list's order; the session's own writes and a look that finds nothing read nothing.
+TEST_F(Session, TheListFollowsAnotherWritersCommits) {
+    OpenAndSettle();
+    ASSERT_TRUE(session->ReadList(SortKey::FilePosition));
+    ASSERT_TRUE(Settled());
+    QList<ListChange::Cause> causes;
+    QObject::connect(session.get(), &SceneSession::listChanged,
+                     [&causes](const ListChange& change) { causes << change.cause; });
+    Peer peer(path);
+    peer.Exec(
+        "begin; update scenes set title = 'changed' where id = 3;"
+        "insert into scenes (id, title, file, position) values (4, 'added', '0.mp4', 0); commit");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !causes.isEmpty(); }, kDeadlineMs));
+    EXPECT_EQ(causes, QList<ListChange::Cause>{ListChange::Cause::Written});
+    const SceneList& list = *session->List();
+    ASSERT_EQ(list.Size(), 4u);
+    QStringList titles;
+    for (size_t i = 0; i < list.Size(); ++i) titles << list.Text(SceneField::Title, i);
+    EXPECT_EQ(titles, QStringList({"added", "large", "small", "changed"})) << "still by file";
+    EXPECT_EQ(session->Order(), SortKey::FilePosition);
+
+    // The session's own save is read once, as its step's own list: the next list read is the
+    // one another writer's commit causes.
+    causes.clear();
+    ASSERT_NE(session->Save(KeyOf(0), {{SceneField::Title, "own"}}), 0u);
+    ASSERT_TRUE(Settled());
+    peer.Exec("update scenes set title = 'again' where id = 4");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return causes.size() >= 2; }, kDeadlineMs));
+    EXPECT_EQ(causes,
+              QList<ListChange::Cause>({ListChange::Cause::Saved, ListChange::Cause::Written}));
+    EXPECT_TRUE(session->List()->FindText(SceneField::Title, "again"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
 
 TEST_F(Session, LargeClipIsWrittenOutWhileTheLoopRuns) {
     OpenAndSettle();
@@ -282,8 +290,7 @@ class SessionEdits : public Session {
     // The editor filled from row `index` as the description does, then a title typed.
     void TypeTitle(size_t index, const QString& title) {
         SceneEdits::Texts texts;
-        for (int field = 0; field < SceneField::Count; ++field)
-            texts[static_cast<size_t>(field)] = session->List()->Text(field, index);
+        for (SceneField field : kSceneFields) texts[field] = session->List()->Text(field, index);
         session->Edits().Fill(KeyOf(index), *session->List(), index, texts);
         session->Edits().Set(SceneField::Title, title);
         ASSERT_TRUE(session->Edits().Unsaved());

@@ -26,6 +26,8 @@ namespace {
 
 using test::ById;
 using test::RawDb;
+using test::ScenesTable;
+using test::SqlText;
 using ::testing::HasSubstr;
 
 // Root writes to any file whatever its mode. While this lives, the thread runs without the
@@ -54,7 +56,7 @@ class SceneDatabaseErrorsTest : public ::testing::Test {
     }
     void MakeScenes() {
         RawDb raw(path_);
-        raw.Exec(test::kScenesSchema);
+        raw.Exec(test::ScenesTable());
         raw.Exec(
             "insert into scenes (id, scene, video) values (1, 'one', x'0102'), (2, 'two', NULL)");
     }
@@ -110,10 +112,7 @@ TEST_F(SceneDatabaseErrorsTest, ADatabaseWithoutScenesOrWithoutAColumnFailsItsSt
 
     {
         RawDb raw(path_);
-        raw.Exec(
-            "create table scenes (id integer primary key, scene, priority, date, time, title, "
-            "location, "
-            "latitude, longitude, description, file, position, duration)");
+        raw.Exec(ScenesTable(ScenesTable::Types::None).Without({"persons", "video"}));
         raw.Exec("insert into scenes (id, scene) values (1, 'one')");
     }
     db = SceneDatabase::Open(path_);
@@ -149,7 +148,7 @@ void Damage(const QString& path, qint64 offset, const QByteArray& bytes) {
 TEST_F(SceneDatabaseErrorsTest, ADamagedPageFailsTheReadPartWayAndKeepsWhatCameBefore) {
     {
         RawDb raw(path_);
-        raw.Exec(test::kScenesSchema);
+        raw.Exec(test::ScenesTable());
         raw.Exec(
             "with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000) "
             "insert into scenes (id, title, description) select i, 'scene ' || i, printf('%.200c', "
@@ -232,7 +231,7 @@ TEST_F(SceneDatabaseErrorsTest, ADatabaseMovedReplacedOrDeletedWhileOpenSaysWhic
     };
     const auto newFileAt = [](const QString& path) {
         RawDb fresh(path + ".new");
-        fresh.Exec(test::kScenesSchema);
+        fresh.Exec(test::ScenesTable());
         ASSERT_EQ(::rename(QFile::encodeName(path + ".new").constData(),
                            QFile::encodeName(path).constData()),
                   0);
@@ -373,16 +372,15 @@ std::string Saved(const SaveResult& r) {
 }
 
 TEST_F(SceneDatabaseErrorsTest, FaultsAndOddDatabasesChangeOnlyWhatWasEditedOrNothing) {
-    const std::string withRowid =
-        "create table scenes (id integer, scene text, priority, date, time, title, location, "
-        "latitude, longitude, persons, description, file, position, duration, video blob)";
-    const std::string untyped =
-        "create table scenes (id, scene text, priority, date, time, title, location, latitude, "
-        "longitude, persons, description, file, position, duration, video blob)";
+    const auto untypedTable = [] {
+        return ScenesTable(ScenesTable::Types::None)
+            .Column("scene", "text")
+            .Column("video", "blob");
+    };
+    const std::string withRowid = untypedTable().Id("integer").Sql();
+    const std::string untyped = untypedTable().Id("").Sql();
     const std::string noRowid =
-        "create table scenes (id, scene text primary key, priority, date, time, title, location, "
-        "latitude, longitude, persons, description, file, position, duration, video blob) "
-        "without rowid";
+        untypedTable().Id("").Column("scene", "text primary key").WithoutRowid().Sql();
     struct Case {
         const char* name;
         std::string schema;

@@ -18,6 +18,8 @@ namespace {
 
 using test::ById;
 using test::RawDb;
+using test::ScenesTable;
+using test::SqlText;
 
 class SceneDatabaseTest : public ::testing::Test {
   protected:
@@ -25,7 +27,7 @@ class SceneDatabaseTest : public ::testing::Test {
         ASSERT_TRUE(dir_.isValid());
         path_ = dir_.filePath("scenes.db");
         RawDb raw(path_);
-        raw.Exec(test::kScenesSchema);
+        raw.Exec(test::ScenesTable());
     }
     QStringList Ids(const std::vector<SceneFields>& rows) {
         QStringList ids;
@@ -179,7 +181,7 @@ TEST_F(SceneDatabaseTest, SaveStoresTheThirteenTextsOfOneRowAndItsUndoRestoresTh
         "11a1.5,13c3.5");
 
     // What the save returns is enough to write every field back in its storage class.
-    std::vector<std::pair<int, StoredValue>> undo;
+    std::vector<std::pair<SceneField, StoredValue>> undo;
     for (const FieldChange& change : saved.changes) undo.emplace_back(change.field, change.before);
     EXPECT_EQ(db->WriteStoredValues(ById("12"), undo), 1);
     EXPECT_TRUE(raw.Blob("select quote(latitude) || quote(title) from scenes") == before);
@@ -284,10 +286,7 @@ TEST_F(SceneDatabaseTest, EveryOrderComparesNumbersAsNumbersWhateverTheirStorage
     };
     {
         RawDb raw(path);
-        raw.Exec(
-            "create table scenes (id integer primary key, scene, priority, date, time, title, "
-            "location, latitude, longitude, persons, description, file, position, duration, "
-            "video)");
+        raw.Exec(ScenesTable(ScenesTable::Types::None));
         for (const auto& row : rows) {
             std::string values;
             for (const Literal& l : row) values += (values.empty() ? "" : ",") + l.Sql();
@@ -379,15 +378,13 @@ TEST_F(SceneDatabaseTest, ATypedNumberIsStoredAsANumberWhereTheFieldHeldOrHoldsN
     // Untyped columns, so that what is stored is what the save chose, not the column's affinity.
     const QString path = dir_.filePath("untyped.db");
     RawDb raw(path);
-    raw.Exec(
-        "create table scenes (id integer primary key, scene, priority, date, time, title, "
-        "location, latitude, longitude, persons, description, file, position, duration, video)");
+    raw.Exec(ScenesTable(ScenesTable::Types::None));
     raw.Exec(
         "insert into scenes (id, title, latitude, longitude, position, duration, priority) values "
         "(1, 7, 2.5, NULL, '11.240', 3, 'high')");
     struct Case {
         const char* name;
-        int field;
+        SceneField field;
         const char* column;
         QString typed;
         const char* stored;  // quote() of the stored value
@@ -441,7 +438,7 @@ TEST_F(SceneDatabaseTest, AFailedSaveOrDeleteIsRolledBackAndLeavesNoTransactionO
     // A transaction left open would hold the write lock: the other connection could not write,
     // and the next save would never reach the file.
     sqlite3_busy_timeout(raw.get(), 0);
-    EXPECT_EQ(raw.TryExec("update scenes set title = 'other' where id = 2"), SQLITE_OK);
+    EXPECT_EQ(raw.TryExec("update scenes set title = 'other' where id = 2"), "");
     db->SaveScene(ById("1"), {{SceneField::Scene, "fine"}});
     EXPECT_EQ(raw.Text("select group_concat(id || scene, ',') from scenes"), "1fine,2b");
 }
@@ -457,11 +454,7 @@ TEST_F(SceneDatabaseTest, ClipsWithoutRowIdsOrLargerThanOneChunkArriveWhole) {
         SCOPED_TRACE(path.toStdString());
         RawDb raw(path);
         if (path == plainPath)
-            raw.Exec(
-                "create table scenes (id text primary key, scene, priority, date, time, title, "
-                "location, "
-                "latitude, longitude, persons, description, file, position, duration, video) "
-                "without rowid");
+            raw.Exec(ScenesTable(ScenesTable::Types::None).Id("text primary key").WithoutRowid());
         sqlite3_stmt* insert = nullptr;
         sqlite3_prepare_v2(
             raw.get(),
@@ -497,9 +490,7 @@ TEST_F(SceneDatabaseTest, AnExtractionAbandonedBetweenPiecesLeavesNothingAndHold
     for (char& c : clip) c = static_cast<char>(random());
     const QString plainPath = dir_.filePath("norowid.db");
     RawDb(plainPath).Exec(
-        "create table scenes (id text primary key, scene, priority, date, time, title, location, "
-        "latitude, longitude, persons, description, file, position, duration, video) without "
-        "rowid");
+        ScenesTable(ScenesTable::Types::None).Id("text primary key").WithoutRowid());
     for (const QString& path : {path_, plainPath}) {
         RawDb raw(path);
         sqlite3_stmt* insert = nullptr;
@@ -542,7 +533,7 @@ TEST_F(SceneDatabaseTest, AnExtractionAbandonedBetweenPiecesLeavesNothingAndHold
         // request is served on the same connection.
         RawDb raw(c.path, false);
         sqlite3_busy_timeout(raw.get(), 0);
-        EXPECT_EQ(raw.TryExec("update scenes set scene = 'seen' where id = '2'"), SQLITE_OK);
+        EXPECT_EQ(raw.TryExec("update scenes set scene = 'seen' where id = '2'"), "");
         ASSERT_TRUE(db->ExtractClip(ById("2"), target, [] { return true; }));
         EXPECT_EQ(test::ReadFileBytes(target), QByteArray("\x01\x02", 2));
     }
@@ -563,7 +554,7 @@ TEST_F(SceneDatabaseTest, AClipChangedByAnotherProgramIsReadInItsNewForm) {
         RawDb raw(path);
         raw.Exec(std::string("pragma journal_mode = ") + mode);
         raw.Exec("pragma wal_autocheckpoint = 0");
-        raw.Exec(test::kScenesSchema);
+        raw.Exec(test::ScenesTable());
         const auto store = [&raw](const QByteArray& clip) {
             sqlite3_stmt* update = nullptr;
             sqlite3_prepare_v2(raw.get(), "insert or replace into scenes (id, video) values (1, ?)",

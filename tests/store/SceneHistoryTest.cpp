@@ -26,6 +26,8 @@ namespace {
 using test::ById;
 using test::ByRowid;
 using test::RawDb;
+using test::ScenesTable;
+using test::SqlText;
 using ::testing::HasSubstr;
 
 // A clip of three pieces and a bit, so that piece boundaries and a short last piece are crossed.
@@ -45,7 +47,7 @@ class SceneHistoryTest : public ::testing::Test {
         ASSERT_TRUE(QDir().mkpath(work_));
     }
 
-    void MakeTable(const std::string& schema = test::kScenesSchema) { RawDb(path_).Exec(schema); }
+    void MakeTable(const SqlText& schema = ScenesTable()) { RawDb(path_).Exec(schema); }
 
     std::unique_ptr<SceneHistory> History(SceneHistory::Options options = {}) {
         return std::make_unique<SceneHistory>(path_, work_, QStringLiteral("7_"), options);
@@ -599,11 +601,8 @@ TEST_F(SceneHistoryTest, AKillInsideADeleteOrAnUndoLeavesTheSceneWholeOrDeleted)
 
 TEST_F(SceneHistoryTest, UndoOfADeleteWhoseIdWasTakenBringsTheRowBackWholeUnderAFreeId) {
     const std::pair<const char*, std::string> schemas[] = {
-        {"id is the rowid", test::kScenesSchema},
-        {"a unique id beside the rowid",
-         "create table scenes (id integer unique, scene text, priority text, date text, time "
-         "text, title text, location text, latitude, longitude, persons text, description text, "
-         "file text, position text, duration text, video blob)"},
+        {"id is the rowid", ScenesTable().Sql()},
+        {"a unique id beside the rowid", ScenesTable().Id("integer unique").Sql()},
     };
     const QByteArray clip = RandomBytes(2 * (1 << 20) + 99, 6);
     for (const auto& [name, schema] : schemas) {
@@ -661,10 +660,7 @@ TEST_F(SceneHistoryTest, UndoOfADeleteWhoseIdWasTakenBringsTheRowBackWholeUnderA
 }
 
 TEST_F(SceneHistoryTest, WithDuplicateIdsOnlyTheOneRowIsTouched) {
-    MakeTable(
-        "create table scenes (id integer, scene text, priority text, date text, time text, title "
-        "text, location text, latitude, longitude, persons text, description text, file text, "
-        "position text, duration text, video blob)");
+    MakeTable(ScenesTable().Id("integer"));
     RawDb raw(path_, false);
     raw.Exec(
         "insert into scenes (id, scene, video) values (5, 'first', x'aa'), (5, 'second', x'bb'),"
@@ -696,13 +692,15 @@ TEST_F(SceneHistoryTest, WithDuplicateIdsOnlyTheOneRowIsTouched) {
 TEST_F(SceneHistoryTest, TheHistoryAndTheStoreFindTheSameRowForEachKey) {
     // One rule for both: a key without a rowid names the rows whose id reads as its text, in the
     // id's own storage class, and must name exactly one.
-    const std::string withRowid =
-        "create table scenes (id, scene text, priority, date, time, title, location, latitude, "
-        "longitude, persons, description, file, position, duration, video blob)";
+    const auto untypedTable = [] {
+        return ScenesTable(ScenesTable::Types::None)
+            .Id("")
+            .Column("scene", "text")
+            .Column("video", "blob");
+    };
+    const std::string withRowid = untypedTable().Sql();
     const std::string noRowid =
-        "create table scenes (id, scene text primary key, priority, date, time, title, location, "
-        "latitude, longitude, persons, description, file, position, duration, video blob) "
-        "without rowid";
+        untypedTable().Column("scene", "text primary key").WithoutRowid().Sql();
     const std::pair<const char*, const char*> cases[] = {
         {"5", "dup1,dup2,null,real,text"},
         {"2.5", "dup1,dup2,int,null,text"},
@@ -751,9 +749,11 @@ TEST_F(SceneHistoryTest, TheHistoryAndTheStoreFindTheSameRowForEachKey) {
 }
 
 TEST_F(SceneHistoryTest, AColumnNamedRowidDoesNotHideTheRowid) {
-    MakeTable("create table scenes (id integer, rowid text, scene text, video blob)");
+    MakeTable(ScenesTable().Only({"id", "scene", "video"}).Id("integer").Column("rowid", "text"));
     RawDb raw(path_, false);
-    raw.Exec("insert into scenes values (1, '900', 'one', x'01'), (2, '800', 'two', x'02')");
+    raw.Exec(
+        "insert into scenes (id, rowid, scene, video) values (1, '900', 'one', x'01'), "
+        "(2, '800', 'two', x'02')");
     const std::string original = State("1", false) + raw.Text(
                                                          "select group_concat(_rowid_) "
                                                          "from scenes");
@@ -770,9 +770,10 @@ TEST_F(SceneHistoryTest, AColumnNamedRowidDoesNotHideTheRowid) {
 }
 
 TEST_F(SceneHistoryTest, ATableWithoutRowidsIsReachedByItsId) {
-    MakeTable(
-        "create table scenes (id text primary key, scene text, latitude, video blob) without "
-        "rowid");
+    MakeTable(ScenesTable()
+                  .Only({"id", "scene", "latitude", "video"})
+                  .Id("text primary key")
+                  .WithoutRowid());
     RawDb raw(path_, false);
     raw.Exec(
         "insert into scenes values ('a', 'one', 1.25, x'0102'), ('b', cast(x'ff' as text), NULL, "

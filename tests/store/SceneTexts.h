@@ -12,7 +12,7 @@
 namespace orvanta {
 
 // The fourteen texts of a row in SceneField order.
-using SceneFields = std::array<QString, SceneField::Count>;
+using SceneFields = PerField<QString>;
 
 namespace test {
 
