@@ -9,8 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <numbers>
 #include <unordered_map>
+
+#include "text/GeoNames.h"
 
 #ifndef ORVANTA_ZONE_PLACES
 #error "ORVANTA_ZONE_PLACES (the places-with-zones file) is set by secto/CMakeLists.txt"
@@ -21,20 +22,7 @@ namespace {
 
 // The nearest town further than this is no guide to the clock: the point is at sea.
 constexpr double kFarthestPlaceKm = 400;
-constexpr double kEarthRadiusKm = 6371;
-
-// Column numbers (0-based) of the GeoNames table.
-constexpr size_t kLatitudeColumn = 4;
-constexpr size_t kLongitudeColumn = 5;
-constexpr size_t kZoneColumn = 17;
-
-void OnSphere(double latitude, double longitude, double& x, double& y, double& z) {
-    const double phi = latitude * std::numbers::pi / 180,
-                 lambda = longitude * std::numbers::pi / 180;
-    x = std::cos(phi) * std::cos(lambda);
-    y = std::cos(phi) * std::sin(lambda);
-    z = std::sin(phi);
-}
+using namespace geonames;
 
 cctz::time_zone ZoneOf(const RecordingClock& clock) {
     if (clock.zone.empty()) return cctz::fixed_time_zone(std::chrono::seconds(clock.offsetSeconds));
@@ -50,15 +38,7 @@ PlaceZones::PlaceZones(const std::string& file) {
     std::unordered_map<std::string, unsigned> zoneIndex;
     std::vector<std::string_view> fields;
     for (std::string line; std::getline(in, line);) {
-        fields.clear();
-        size_t from = 0;
-        for (;;) {
-            const size_t tab = line.find('\t', from);
-            fields.emplace_back(line.data() + from,
-                                (tab == std::string::npos ? line.size() : tab) - from);
-            if (tab == std::string::npos || fields.size() > kZoneColumn) break;
-            from = tab + 1;
-        }
+        SplitFields(line, kZoneColumn, fields);
         if (fields.size() <= kZoneColumn || fields[kZoneColumn].empty()) continue;
         char* end = nullptr;
         const std::string latitudeText(fields[kLatitudeColumn]),
@@ -70,17 +50,15 @@ PlaceZones::PlaceZones(const std::string& file) {
         const auto [at, added] = zoneIndex.try_emplace(std::string(fields[kZoneColumn]),
                                                        static_cast<unsigned>(zones_.size()));
         if (added) zones_.emplace_back(fields[kZoneColumn]);
-        double x, y, z;
-        OnSphere(latitude, longitude, x, y, z);
-        places_.push_back(
-            {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), at->second});
+        const SpherePoint on = OnSphere(latitude, longitude);
+        places_.push_back({static_cast<float>(on.x), static_cast<float>(on.y),
+                           static_cast<float>(on.z), at->second});
     }
 }
 
 std::optional<std::string> PlaceZones::ZoneAt(const GeoPoint& point) const {
     if (places_.empty()) return std::nullopt;
-    double x, y, z;
-    OnSphere(point.latitude, point.longitude, x, y, z);
+    const auto [x, y, z] = OnSphere(point.latitude, point.longitude);
     // The nearest place on the sphere is the one whose direction is closest to the point's.
     float best = -2;
     unsigned zone = 0;

@@ -9,7 +9,6 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <thread>
 
 #include "ProgressLines.h"
 #include "SceneStore.h"
@@ -23,7 +22,6 @@ namespace orvanta::secto {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kLockPoll = std::chrono::milliseconds(100);
 // Positions are stored in whole milliseconds: two within half of one are the same scene.
 constexpr double kSamePosition = 0.0005;
 
@@ -179,11 +177,7 @@ class Merge {
         if (lock.TryTake()) return true;
         if (options_.noWait) return false;
         announce();
-        while (!lock.TryTake()) {
-            if (stop_) return false;
-            std::this_thread::sleep_for(kLockPoll);
-        }
-        return true;
+        return lock.TakeWaiting(stop_);
     }
 
     void Failed(size_t index, const std::string& path, const std::string& reason) {

@@ -4,10 +4,12 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <thread>
 
 #include "store/ColumnList.h"
 #include "store/DatabaseErrors.h"
@@ -128,6 +130,17 @@ bool WriterLock::TryTake() {
     fl.l_len = 1;
     held_ = fcntl(fd_.get(), F_OFD_SETLK, &fl) == 0;
     return held_ || (errno != EAGAIN && errno != EACCES);
+}
+
+bool WriterLock::TakeWaiting(const std::atomic<bool>& stop) {
+    // Polled rather than a blocking F_OFD_SETLKW, so that a stop is heard within a tenth of a
+    // second.
+    constexpr auto kPoll = std::chrono::milliseconds(100);
+    while (!TryTake()) {
+        if (stop) return false;
+        std::this_thread::sleep_for(kPoll);
+    }
+    return true;
 }
 
 SceneStore::SceneStore(const std::string& path, bool addTable, WriterLock lock)

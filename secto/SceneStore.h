@@ -3,6 +3,7 @@
 // new file with 64 KiB pages, numbers stored as numbers. Every value goes in bound; every scene is
 // one transaction, so an interrupted run leaves a valid database holding every scene it finished.
 // Written through the store's SQLite layer, whose column list it shares with the program.
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -45,6 +46,8 @@ class WriterLock {
     // Takes the lock without waiting: false while another secto holds it. Where the file system
     // keeps no record locks it counts as taken, but not as held.
     bool TryTake();
+    // Takes the lock, waiting while another secto holds it; false when `stop` is set meanwhile.
+    bool TakeWaiting(const std::atomic<bool>& stop);
     // True when the lock keeps every other secto out.
     bool Held() const { return held_; }
 

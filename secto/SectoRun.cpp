@@ -331,11 +331,7 @@ class Run {
         out_.Record("wait", {{"database", database}});
         out_.Say("secto: another secto is writing into %s; waiting until it ends\n",
                  database.c_str());
-        while (!lock.TryTake()) {
-            if (stop_) return false;
-            std::this_thread::sleep_for(kStopPoll);
-        }
-        return true;
+        return lock.TakeWaiting(stop_);
     }
 
     void Failed(size_t index, const std::string& path, const std::string& reason) {

@@ -8,8 +8,9 @@
 #include <future>
 #include <memory>
 #include <mutex>
-#include <numbers>
 #include <string_view>
+
+#include "text/GeoNames.h"
 
 #ifndef ORVANTA_ZONE_PLACES
 #error "ORVANTA_ZONE_PLACES (the GeoNames towns file) is set by src/text/CMakeLists.txt"
@@ -18,21 +19,7 @@
 namespace orvanta {
 namespace {
 
-constexpr double kEarthRadiusKm = 6371;
-
-// Column numbers (0-based) of the GeoNames table.
-constexpr size_t kNameColumn = 1;
-constexpr size_t kLatitudeColumn = 4;
-constexpr size_t kLongitudeColumn = 5;
-constexpr size_t kCountryColumn = 8;
-
-void OnSphere(double latitude, double longitude, double& x, double& y, double& z) {
-    const double phi = latitude * std::numbers::pi / 180,
-                 lambda = longitude * std::numbers::pi / 180;
-    x = std::cos(phi) * std::cos(lambda);
-    y = std::cos(phi) * std::sin(lambda);
-    z = std::sin(phi);
-}
+using namespace geonames;
 
 // from_chars reads numbers the same in every locale, unlike strtod.
 std::optional<double> ReadDegrees(std::string_view text, double limit) {
@@ -61,15 +48,7 @@ TownList::TownList(const std::string& file) {
     std::ifstream in(file);
     std::vector<std::string_view> fields;
     for (std::string line; std::getline(in, line);) {
-        fields.clear();
-        size_t from = 0;
-        for (;;) {
-            const size_t tab = line.find('\t', from);
-            fields.emplace_back(line.data() + from,
-                                (tab == std::string::npos ? line.size() : tab) - from);
-            if (tab == std::string::npos || fields.size() > kCountryColumn) break;
-            from = tab + 1;
-        }
+        SplitFields(line, kCountryColumn, fields);
         if (fields.size() <= kCountryColumn || fields[kNameColumn].empty()) continue;
         const auto latitude = ReadDegrees(fields[kLatitudeColumn], 90);
         const auto longitude = ReadDegrees(fields[kLongitudeColumn], 180);
@@ -79,9 +58,8 @@ TownList::TownList(const std::string& file) {
             name += ", ";
             name += fields[kCountryColumn];
         }
-        double x, y, z;
-        OnSphere(*latitude, *longitude, x, y, z);
-        towns_.push_back({x, y, z, std::move(name)});
+        const SpherePoint at = OnSphere(*latitude, *longitude);
+        towns_.push_back({at.x, at.y, at.z, std::move(name)});
     }
 }
 
@@ -89,8 +67,7 @@ std::optional<std::string> TownList::NameNear(double latitude, double longitude,
                                               double withinKm) const {
     if (towns_.empty() || !std::isfinite(latitude) || !std::isfinite(longitude))
         return std::nullopt;
-    double x, y, z;
-    OnSphere(latitude, longitude, x, y, z);
+    const auto [x, y, z] = OnSphere(latitude, longitude);
     // The nearest town is the one at the shortest chord; squared chords, unlike the cosines of
     // the angles, still tell metres apart in a double.
     double best = 5;  // more than the longest chord squared
