@@ -37,14 +37,12 @@ FrameServerClient::FrameServerClient(const QString& exeDir, const QString& ipcBa
     connect(worker, &FrameExchangeWorker::frameRead, this, &FrameServerClient::TakeFrame);
 }
 
-// The work queued on the worker is done before its thread is asked to end (a quit could drop an
-// "exit" still in the queue); everything but that "exit" has been given up, so this waits at
-// most for the grace of a server that does not end. By then the window is gone.
+// The "exit" queued on the worker is sent before its thread ends; everything else has been given
+// up, so the thread's end waits at most for the grace of a server that does not end. By then the
+// window is gone.
 FrameServerClient::~FrameServerClient() {
-    FrameExchangeWorker* worker = exchanges_->worker();
-    worker->Abandon();
-    QMetaObject::invokeMethod(
-        worker, [] {}, Qt::BlockingQueuedConnection);
+    exchanges_->worker()->Abandon();
+    exchanges_->EndAfterQueuedWork();
     exchanges_.reset();
 }
 

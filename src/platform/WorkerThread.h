@@ -18,8 +18,15 @@ class WorkerThread {
         thread_.start();
     }
     ~WorkerThread() {
-        thread_.quit();
+        if (!ending_) thread_.quit();
         thread_.wait();
+    }
+    // Ends the thread once the work already queued on the worker has run: a quit from here could
+    // drop a last step still in the queue. The holder's end then waits for it.
+    void EndAfterQueuedWork() {
+        ending_ = true;
+        QMetaObject::invokeMethod(
+            worker_, [thread = &thread_] { thread->quit(); }, Qt::QueuedConnection);
     }
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;
@@ -28,6 +35,7 @@ class WorkerThread {
   private:
     QThread thread_;
     Worker* worker_;
+    bool ending_ = false;
 };
 
 }  // namespace orvanta
