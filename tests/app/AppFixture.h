@@ -30,8 +30,9 @@ inline OrvantaApplication* MakeProgramApplication(const char* programName) {
 
 // The whole program as main composes it, its main window shown, over a copy of the sample
 // database (db, not yet opened), with a private temporary folder and settings, and a scripted
-// person answering its dialogs.
-class ProgramFixture : public ::testing::Test {
+// person answering its dialogs (ScriptedDialogs, or a test's own kind of it).
+template <typename Person>
+class ProgramFixtureWith : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
@@ -64,9 +65,11 @@ class ProgramFixture : public ::testing::Test {
 
     QTemporaryDir dir;
     QString db;
-    ScriptedDialogs dialogs;
+    Person dialogs;
     RecordingOpener opener;
     std::unique_ptr<Composition> app;
 };
+
+using ProgramFixture = ProgramFixtureWith<ScriptedDialogs>;
 
 }  // namespace orvanta::test

@@ -105,29 +105,8 @@ class CancellingDialogs : public ScriptedDialogs {
     };
 };
 
-class SceneExportTest : public ::testing::Test {
+class SceneExportTest : public ProgramFixtureWith<CancellingDialogs> {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        qputenv("TEMP", dir.filePath("tmp").toLocal8Bit());
-        QDir().mkpath(dir.filePath("tmp"));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("config"));
-        db = CopySampleDatabase(dir, "scenes.db");
-        Program()->SetDialogs(&dialogs);
-        app = std::make_unique<Composition>(dialogs, opener,
-                                            QString::fromLocal8Bit(qgetenv("ORVANTA_BIN_DIR")));
-        app->mainWindow->show();
-    }
-    void TearDown() override {
-        if (app) app->mainWindow->close();
-        app.reset();
-        Program()->SetDialogs(nullptr);
-    }
-    static OrvantaApplication* Program() {
-        return static_cast<OrvantaApplication*>(QCoreApplication::instance());
-    }
-    ShownList Shown() const { return ShownList(*app->scenesList); }
-
     void Open() {
         ASSERT_TRUE(app->scenesList->OpenFile(db));
         ASSERT_TRUE(Settled(*app->session));
@@ -152,11 +131,6 @@ class SceneExportTest : public ::testing::Test {
         return QTest::qWaitFor([&] { return finished.count() == 1; }, 600000);
     }
 
-    QTemporaryDir dir;
-    QString db;
-    CancellingDialogs dialogs;
-    RecordingOpener opener;
-    std::unique_ptr<Composition> app;
     bool leaseHeld = false;
 };
 
